@@ -1,0 +1,3 @@
+#include "lowlevel/CPUID.h"
+
+CPUID::~CPUID() = default;

@@ -1,0 +1,3 @@
+#include "lowlevel/IO.h"
+
+IO::~IO() = default;

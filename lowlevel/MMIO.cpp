@@ -1,0 +1,3 @@
+#include "lowlevel/MMIO.h"
+
+MMIO::~MMIO() = default;

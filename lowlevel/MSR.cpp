@@ -1,0 +1,3 @@
+#include "lowlevel/MSR.h"
+
+MSR::~MSR() = default;

@@ -1,0 +1,3 @@
+#include "lowlevel/Memory.h"
+
+Memory::~Memory() = default;

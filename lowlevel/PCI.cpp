@@ -1,0 +1,3 @@
+#include "lowlevel/PCI.h"
+
+PCI::~PCI() = default;

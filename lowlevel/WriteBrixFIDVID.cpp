@@ -1,0 +1,3 @@
+#include "lowlevel/WriteBrixFIDVID.h"
+
+WriteBrixFIDVID::~WriteBrixFIDVID() = default;
