@@ -1,0 +1,3 @@
+#include "lowlevel/OSTransactionBuffer.h"
+
+OSTransactionBuffer::~OSTransactionBuffer() = default;

@@ -1,0 +1,5 @@
+#include "lowlevel/TransactionResult.h"
+
+TransactionResult::TransactionResult() : status(NOT_EXECUTED) {}
+
+TransactionResult::~TransactionResult() = default;
