@@ -1,0 +1,6 @@
+#include "pstates/CorePStateError.h"
+
+CorePStateError::CorePStateError(const std::string& message)
+    : PStateError(message)
+{
+}

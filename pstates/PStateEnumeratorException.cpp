@@ -1,0 +1,6 @@
+#include "pstates/PStateEnumeratorException.h"
+
+PStateEnumeratorException::PStateEnumeratorException(const std::string& message)
+    : std::runtime_error(message)
+{
+}

@@ -1,0 +1,6 @@
+#include "pstates/PStateError.h"
+
+PStateError::PStateError(const std::string& message)
+    : std::runtime_error(message)
+{
+}
