@@ -1,0 +1,258 @@
+#include "transition/CoreLogReader.h"
+#include "transition/TransitionLogs.h"
+#include "transition/TransitionLogsException.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+void writeFile(const QString& path, const std::string& text)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << text;
+}
+
+std::string readFile(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A run directory as a logged run leaves it: table dump, header, one log per core.
+class RunDirectory
+{
+public:
+    RunDirectory() : m_run(m_temp.filePath("run")) { QDir().mkdir(m_run); }
+
+    void addCore(const std::string& apicId, const std::string& rows)
+    {
+        m_cores.push_back(apicId + ".csv");
+        writeFile(file(apicId + ".csv"), "timestamp,target,result,success\n" + rows);
+    }
+    void writeHeader(const std::vector<std::string>& names, const std::string& eol = "\n")
+    {
+        std::string text;
+        for (const auto& name : names)
+            text += name + eol;
+        writeFile(file("header.txt"), text + eol + "Wed May 20 03:40:13 1998" + eol);
+    }
+    void finish(const std::string& tables = "PState source: msr\n\n")
+    {
+        writeFile(file("pstateTables.csv"), tables);
+        writeHeader(m_cores);
+    }
+    QString file(const std::string& name) const { return QDir(m_run).filePath(QString::fromStdString(name)); }
+    std::string dir() const { return m_run.toStdString(); }
+    std::string logFile() const { return m_temp.filePath("VantrelLog.csv").toStdString(); }
+    QString tempPath(const char* name) const { return m_temp.filePath(name); }
+    bool exists() const { return QDir(m_run).exists(); }
+
+    std::string consolidate(std::vector<int>* progress = nullptr) const
+    {
+        TransitionLogs::consolidate(dir(), logFile(), [progress](int value) {
+            if (progress)
+                progress->push_back(value);
+        });
+        return readFile(QString::fromStdString(logFile()));
+    }
+
+private:
+    QTemporaryDir m_temp;
+    QString m_run;
+    std::vector<std::string> m_cores;
+};
+
+const char* const twoCoreHeader =
+    "PState source: msr\n\n"
+    "Run started: Wed May 20 03:40:13 1998\n\n"
+    "  APICID:,                  0,,,                  1,,\n"
+    "timestamp,target,result,success,target,result,success\n";
+
+} // namespace
+
+TEST(TransitionLogsConsolidate, MergesByTimestampWithEmptyBlocks)
+{
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n5,2,2,P\n9,3,0,F\n");
+    run.addCore("1", "0,1,1,P\n5,2,2,P\n7,3,3,P\n");
+    run.finish();
+
+    EXPECT_EQ(run.consolidate(), std::string(twoCoreHeader)
+                                     + "0,1,1,P,1,1,P\n"
+                                       "5,2,2,P,2,2,P\n"
+                                       "7,,,,3,3,P\n"
+                                       "9,3,0,F,,,\n");
+    EXPECT_FALSE(run.exists());
+}
+
+TEST(TransitionLogsConsolidate, EndedLogKeepsItsEmptyBlockAndRepeatedStampsGiveTwoRows)
+{
+    RunDirectory run;
+    run.addCore("0", "3,1,1,P\n");
+    run.addCore("1", "3,0x10/0x12,0x10/0x12,P\n3,2,2,P\n8,1,1,P\n");
+    run.finish();
+
+    EXPECT_EQ(run.consolidate(), std::string(twoCoreHeader)
+                                     + "3,1,1,P,0x10/0x12,0x10/0x12,P\n"
+                                       "3,,,,2,2,P\n"
+                                       "8,,,,1,1,P\n");
+}
+
+TEST(TransitionLogsConsolidate, DayWrapsKeepRowsOrdered)
+{
+    RunDirectory run;
+    run.addCore("0", "86399990,1,1,P\n3,2,2,P\n86399000,1,1,P\n4,2,2,P\n");
+    run.finish();
+    std::string log = run.consolidate();
+    EXPECT_NE(log.find("86399990,1,1,P\n86400003,2,2,P\n172799000,1,1,P\n172800004,2,2,P\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(TransitionLogsConsolidate, AcceptsCrlfAndDropsCutOffLastLine)
+{
+    RunDirectory run;
+    run.addCore("4", "1,1,1,P\r\n2,2,2,F\r\n3,1");
+    writeFile(run.file("pstateTables.csv"), "T\n");
+    run.writeHeader({"4.csv"}, "\r\n");
+    std::string log = run.consolidate();
+    EXPECT_NE(log.find("Run started: Wed May 20 03:40:13 1998\n"), std::string::npos);
+    EXPECT_NE(log.find("\n1,1,1,P\n2,2,2,F\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n3,"), std::string::npos);
+}
+
+TEST(TransitionLogsConsolidate, EmptyAndHeaderOnlyLogs)
+{
+    RunDirectory run;
+    run.addCore("0", "");
+    writeFile(run.file("1.csv"), "");
+    run.finish();
+    run.writeHeader({"0.csv", "1.csv"});
+    std::vector<int> progress;
+    std::string log = run.consolidate(&progress);
+    EXPECT_EQ(log, twoCoreHeader);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST(TransitionLogsConsolidate, ProgressStaysBelowHundredUntilCleanUp)
+{
+    RunDirectory run;
+    std::string rows;
+    for (int i = 0; i < 200; ++i)
+        rows += std::to_string(i) + ",1,1,P\n";
+    run.addCore("0", rows);
+    run.addCore("1", "0,1,1,P\n");
+    run.finish();
+    std::vector<int> progress;
+    run.consolidate(&progress);
+    ASSERT_GE(progress.size(), 2u);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+        EXPECT_LE(progress[i], 99);
+        EXPECT_LE(progress[i], progress[i + 1]);
+    }
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST(TransitionLogsConsolidate, Refusals)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RunDirectory&)> damage;
+        std::string expected; // "@" stands for the run directory
+    };
+    const std::vector<Case> cases = {
+        {"missing header", [](RunDirectory& r) { QFile::remove(r.file("header.txt")); },
+         "Could not open log header. No logs to consolidate."},
+        {"missing table dump", [](RunDirectory& r) { QFile::remove(r.file("pstateTables.csv")); },
+         "Could not open PState Table from log."},
+        {"missing core log", [](RunDirectory& r) { QFile::remove(r.file("1.csv")); },
+         "Could not open core log file: @/1.csv"},
+        {"parent path in header", [](RunDirectory& r) { r.writeHeader({"0.csv", "../victim.csv"}); },
+         "Could not open core log file: ../victim.csv"},
+        {"absolute path in header",
+         [](RunDirectory& r) { r.writeHeader({r.tempPath("victim.csv").toStdString()}); },
+         "Could not open core log file: "},
+    };
+    for (const Case& c : cases) {
+        RunDirectory run;
+        run.addCore("0", "0,1,1,P\n");
+        run.addCore("1", "0,1,1,P\n");
+        run.finish();
+        writeFile(run.tempPath("victim.csv"), "timestamp,target,result,success\n0,1,1,P\n");
+        c.damage(run);
+        std::string expected = c.expected;
+        std::size_t at = expected.find('@');
+        if (at != std::string::npos)
+            expected.replace(at, 1, run.dir());
+        try {
+            run.consolidate();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const TransitionLogsException& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << c.name;
+        }
+        EXPECT_TRUE(run.exists()) << c.name;
+        EXPECT_TRUE(QFile::exists(run.tempPath("victim.csv"))) << c.name;
+        EXPECT_TRUE(QFile::exists(run.file("0.csv"))) << c.name;
+    }
+}
+
+TEST(TransitionLogsConsolidate, UnwritableLogFileIsRefused)
+{
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    run.finish();
+    std::string target = run.dir() + "/no/such/dir/log.csv";
+    try {
+        TransitionLogs::consolidate(run.dir(), target, nullptr);
+        FAIL();
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not create log file: " + target);
+    }
+    EXPECT_TRUE(run.exists());
+}
+
+TEST(TransitionLogsConsolidate, MalformedInputNeverCrashes)
+{
+    std::mt19937 random(20261216);
+    const std::string alphabet = "0123456789,,,\n\r PF-x/";
+    for (int round = 0; round < 300; ++round) {
+        RunDirectory run;
+        int cores = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < cores; ++c) {
+            std::string rows;
+            int length = static_cast<int>(random() % 200);
+            for (int i = 0; i < length; ++i)
+                rows += alphabet[random() % alphabet.size()];
+            run.addCore(std::to_string(c), rows);
+        }
+        run.finish();
+        std::string log = run.consolidate();
+        EXPECT_FALSE(run.exists());
+        EXPECT_NE(log.find("timestamp"), std::string::npos);
+    }
+}
+
+TEST(TransitionLogsRunDirectory, BesideTheLogFile)
+{
+    EXPECT_EQ(TransitionLogs::runDirectoryFor("/logs/run.csv"), "/logs/run");
+    EXPECT_EQ(TransitionLogs::runDirectoryFor("/logs/run.2.csv"), "/logs/run.2");
+    EXPECT_EQ(TransitionLogs::runDirectoryFor("/logs/VantrelLog"), "/logs/VantrelLog.run");
+}
+
+TEST(TransitionLogsRunDirectory, PlainFileNames)
+{
+    EXPECT_TRUE(TransitionLogs::isPlainFileName("12.csv"));
+    for (const char* name : {"", ".", "..", "../x", "a/b", "/abs.csv", "c:x", "a\\b"})
+        EXPECT_FALSE(TransitionLogs::isPlainFileName(name)) << name;
+}

@@ -1,0 +1,61 @@
+#ifndef TRANSITION_CORELOGREADER_H
+#define TRANSITION_CORELOGREADER_H
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+// Reads one core's transition log row by row during a consolidation.
+class CoreLogReader
+{
+public:
+    static const uint64_t millisecondsPerDay = 86400000ULL;
+
+    // Opens the log and drops its header row; throws TransitionLogsException.
+    explicit CoreLogReader(const std::string& path);
+
+    // Reads the next row. At the end of the log the fields keep their values and ended() is true.
+    void read();
+
+    bool ended() const { return m_ended; }
+    bool needsRead() const { return m_needsRead; }
+    void setNeedsRead(bool needsRead) { m_needsRead = needsRead; }
+    bool drivesProgress() const { return m_drivesProgress; }
+    void setDrivesProgress(bool drives) { m_drivesProgress = drives; }
+
+    const std::string& path() const { return m_path; }
+    const std::string& apicId() const { return m_apicId; }
+    uint64_t timestamp() const { return m_timestamp; }
+    const std::string& target() const { return m_target; }
+    const std::string& result() const { return m_result; }
+    const std::string& success() const { return m_success; }
+
+    // Bytes consumed so far, including line ends.
+    uint64_t position() const { return m_position; }
+    uint64_t size() const { return m_size; }
+
+    void close();
+
+private:
+    bool readLine(std::string& line);
+    void parseRow(const std::string& line);
+
+    std::string m_path;
+    std::unique_ptr<std::ifstream> m_stream;
+    std::unique_ptr<char[]> m_buffer;
+    bool m_needsRead = true;
+    bool m_drivesProgress = false;
+    bool m_ended = false;
+    uint64_t m_timestamp = 0;
+    uint64_t m_dayOffset = 0;
+    std::string m_target;
+    std::string m_result;
+    std::string m_success;
+    std::string m_apicId;
+    std::string m_line;
+    uint64_t m_position = 0;
+    uint64_t m_size = 0;
+};
+
+#endif
