@@ -1,0 +1,5 @@
+#include "lowlevel/ComputeUnit.h"
+
+ComputeUnit::ComputeUnit() : id(0), index(0), node(nullptr)
+{
+}

@@ -1,0 +1,10 @@
+#include "lowlevel/Package.h"
+
+Package::Package() : id(0)
+{
+}
+
+bool Package::lessById(const Package* a, const Package* b)
+{
+    return a->id < b->id;
+}

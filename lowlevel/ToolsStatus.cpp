@@ -1,0 +1,1 @@
+#include "lowlevel/ToolsStatus.h"
