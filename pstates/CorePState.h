@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct CPU;
+class CPU;
 struct PSSEntry;
 struct XPSSEntry;
 class SystemAccessor;

@@ -2,7 +2,7 @@
 #define VANTREL_PSTATES_COREPSTATEAPPLIESTOCORE_H
 
 class CorePState;
-struct CPU;
+class CPU;
 
 // True when the P-state's cpus() hold a CPU with the APIC ID of the held CPU. CPUs are
 // matched by APIC ID, so a different record of the same processor matches too.

@@ -6,7 +6,7 @@
 #include <vector>
 
 class CorePState;
-struct CPU;
+class CPU;
 
 // The core P-states of one CPU in table order (as built or edited, not sorted), with the
 // source they came from. The table owns its P-states: callers iterate, index, insert,

@@ -2,7 +2,7 @@
 #define VANTREL_PSTATES_COREPSTATETABLEAPPLIESTOCORE_H
 
 class CorePStateTable;
-struct CPU;
+class CPU;
 
 // True when the table is not empty and the cpus() of its first P-state hold a CPU with
 // the APIC ID of the held CPU. An empty table never matches.

@@ -1,0 +1,28 @@
+#include "pstates/NodeRegisterLock.h"
+
+#include "lowlevel/CPU.h"
+#include "lowlevel/Node.h"
+
+#include <array>
+
+namespace {
+constexpr unsigned DEVICE_COUNT = 32;
+}
+
+std::mutex& NodeRegisterLock::forDevice(uint8_t device)
+{
+    static std::array<std::mutex, DEVICE_COUNT> locks;
+    return locks[device % DEVICE_COUNT];
+}
+
+std::mutex& NodeRegisterLock::forNode(int nodeId)
+{
+    return forDevice(static_cast<uint8_t>(NB_DEVICE_BASE + nodeId));
+}
+
+uint8_t NodeRegisterLock::deviceOf(const CPU* cpu)
+{
+    if (!cpu || !cpu->node)
+        return NB_DEVICE_BASE;
+    return static_cast<uint8_t>(NB_DEVICE_BASE + cpu->node->id);
+}

@@ -1,0 +1,27 @@
+#ifndef VANTREL_PSTATES_NODEREGISTERLOCK_H
+#define VANTREL_PSTATES_NODEREGISTERLOCK_H
+
+#include <cstdint>
+#include <mutex>
+
+class CPU;
+
+// One lock per northbridge device, serialising the read-modify-writes of a per-node
+// register (D18F3xDC, D18F4x15C and their kind) that several threads may make at once.
+// A leaf lock: take it last and hold it for one read-modify-write only; while it is held
+// nothing polls, sleeps or takes another lock.
+class NodeRegisterLock
+{
+public:
+    // Northbridge functions live on bus 0, device 18h plus the node number.
+    static constexpr uint8_t NB_DEVICE_BASE = 0x18;
+
+    // The lock of a PCI device number (every device 0-31 has its own).
+    static std::mutex& forDevice(uint8_t device);
+    // The lock of the node's device, 18h + node id.
+    static std::mutex& forNode(int nodeId);
+    // The device number of the CPU's node; 18h for a CPU without a node.
+    static uint8_t deviceOf(const CPU* cpu);
+};
+
+#endif
