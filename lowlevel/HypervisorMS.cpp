@@ -1,0 +1,6 @@
+#include "lowlevel/HypervisorMS.h"
+
+HypervisorMS::HypervisorMS(CPUID* cpuid)
+    : Hypervisor(cpuid, 1, KIND_MS)
+{
+}

@@ -1,0 +1,6 @@
+#include "lowlevel/HypervisorVmWare.h"
+
+HypervisorVmWare::HypervisorVmWare(CPUID* cpuid)
+    : Hypervisor(cpuid, 1, KIND_VMWARE)
+{
+}

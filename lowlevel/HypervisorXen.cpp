@@ -1,0 +1,6 @@
+#include "lowlevel/HypervisorXen.h"
+
+HypervisorXen::HypervisorXen(CPUID* cpuid)
+    : Hypervisor(cpuid, 1, KIND_XEN)
+{
+}
