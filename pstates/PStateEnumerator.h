@@ -7,6 +7,10 @@
 #include "pstates/CorePStateTable.h"
 #include "pstates/TransitionDomainList.h"
 
+#include <memory>
+#include <string>
+
+class CPU;
 class CPUTopology;
 
 // Forms the transition domains of the machine. One static instance per family group
@@ -32,6 +36,16 @@ public:
 
 protected:
     PStateEnumerator() = default;
+
+    // Appends the CPU's (blank P-state, table) pair; throws "Could not find PState Table
+    // for CPU (APICID) <hex>h" when either is missing.
+    static void appendCPU(TransitionDomain& domain, const CPU* cpu,
+                          const CorePStateTable::CorePStateTableList& tables,
+                          const CorePState::CorePStateList& pstates);
+    // Lower-case hexadecimal without prefix, as the messages write ids.
+    static std::string hex(int value);
+    // The list for the caller, or null (and the list deleted) when it holds no domain.
+    static TransitionDomainList* unlessEmpty(std::unique_ptr<TransitionDomainList> list);
 };
 
 #endif

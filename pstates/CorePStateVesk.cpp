@@ -1,0 +1,339 @@
+#include "pstates/CorePStateVesk.h"
+
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUFeatures.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/SystemAccessor.h"
+#include "lowlevel/XPSSEntry.h"
+#include "pstates/CorePStateError.h"
+#include "pstates/NodeRegisterLock.h"
+
+#include <cmath>
+
+namespace {
+
+// The processors whose D18F4x15C counts boosted P-states.
+constexpr int BOOST_REVISION = 4;
+constexpr size_t XPSS_CONTROL_SIZE = 8;
+
+uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
+{
+    return static_cast<uint8_t>((value >> shift) & mask);
+}
+
+uint64_t place(uint64_t value, uint64_t field, unsigned shift, uint64_t mask)
+{
+    return (value & ~(mask << shift)) | ((field & mask) << shift);
+}
+
+// value / 2^exponent rounded down; the setters take any code, so no shift may overflow.
+uint32_t divideByPowerOfTwo(uint32_t value, uint8_t exponent)
+{
+    return exponent < 32 ? value >> exponent : 0;
+}
+
+double vidVoltage(uint8_t vid)
+{
+    return 1.55 - 0.0125 * vid;
+}
+
+const CPU* firstCPU(const SystemAccessor& accessor)
+{
+    const CPUTopology* topology = accessor.topology();
+    if (!topology || topology->cpus().empty())
+        return nullptr;
+    return topology->cpus().front();
+}
+
+} // namespace
+
+CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu)
+{
+    initialise(cpu);
+    readNbFields(accessor);
+}
+
+CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu,
+                               const PSSEntry& entry, bool includeDisabled)
+{
+    initialise(cpu);
+    m_pssEntry.reset(new PSSEntry(entry));
+    m_boostStateCount = readBoostStateCount(accessor);
+    const uint32_t n = entry.Control;
+    uint32_t msr = 0;
+    if (!msrForControl(n, m_boostStateCount, msr))
+        throw CorePStateError("PSS is referencing PState " + std::to_string(n)
+                              + " , which is out of range.");
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "PSS is referencing PState " + std::to_string(n) + " , which is Disabled.");
+    m_softwareIndex = static_cast<int>(n);
+    m_hardwareIndex = m_boostStateCount + static_cast<int>(n);
+}
+
+CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu,
+                               const XPSSEntry& entry, bool includeDisabled)
+{
+    initialise(cpu);
+    m_xpssEntry.reset(new XPSSEntry(entry));
+    if (entry.Control.size() != XPSS_CONTROL_SIZE)
+        throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
+    m_boostStateCount = readBoostStateCount(accessor);
+    const uint64_t control = XPSSEntry::littleEndianValue(entry.Control);
+    const uint32_t n = static_cast<uint32_t>(control);
+    const int index = static_cast<int>(control & 0xFFu);
+    uint32_t msr = 0;
+    if (!msrForControl(n, m_boostStateCount, msr))
+        throw CorePStateError("XPSS is referencing PState " + std::to_string(n)
+                              + " , which is out of range.");
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "XPSS is referencing PState " + std::to_string(index) + " , which is Disabled.");
+    m_softwareIndex = index;
+    m_hardwareIndex = m_boostStateCount + static_cast<int>(n);
+}
+
+CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr,
+                               bool includeDisabled)
+{
+    initialise(cpu);
+    m_boostStateCount = readBoostStateCount(accessor);
+    const int64_t n = static_cast<int64_t>(msr) - static_cast<int64_t>(MSR_C001_0064);
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "MSR address is referring to PState " + std::to_string(n) + " , which is disabled.");
+    m_hardwareIndex = static_cast<int>(n);
+    m_softwareIndex = m_hardwareIndex - m_boostStateCount;
+}
+
+CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset,
+                               bool includeDisabled)
+{
+    initialise(cpu);
+    m_boostStateCount = readBoostStateCount(accessor);
+    const uint8_t device = NodeRegisterLock::deviceOf(cpu);
+    uint32_t fused = 0;
+    uint32_t fusedNbVids = 0;
+    PCI* pci = accessor.pci();
+    if (pci) {
+        if (!pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused))
+            fused = 0;
+        if (!pci->readExt32(0, 0, device, NB_FUNCTION4, D18F4x1F4, fusedNbVids))
+            fusedNbVids = 0;
+    }
+    if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
+        throw CorePStateError("P-State Specification register is referring to disabled PState.");
+    readNbFields(accessor);
+    decodeFused(fused, fusedNbVids);
+    m_hardwareIndex = (static_cast<int>(offset) - D18F4x1E0) / 4;
+    m_softwareIndex = m_hardwareIndex - m_boostStateCount;
+}
+
+CorePStateVesk::CorePStateVesk(const CorePStateVesk& other)
+    : CorePState(other),
+      m_cpu(other.m_cpu),
+      m_enabled(other.m_enabled),
+      m_fid(other.m_fid),
+      m_vid(other.m_vid),
+      m_did(other.m_did),
+      m_nbFidEnabled(other.m_nbFidEnabled),
+      m_nbFid(other.m_nbFid),
+      m_nbDid(other.m_nbDid),
+      m_nbVid(other.m_nbVid),
+      m_iddDiv(other.m_iddDiv),
+      m_iddValue(other.m_iddValue),
+      m_boostStateCount(other.m_boostStateCount),
+      m_hardwareIndex(other.m_hardwareIndex),
+      m_softwareIndex(other.m_softwareIndex),
+      m_cpus(1, other.m_cpu),
+      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
+      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
+{
+}
+
+CorePStateVesk& CorePStateVesk::operator=(const CorePStateVesk& other)
+{
+    if (this != &other) {
+        CorePStateVesk copy(other);
+        m_cpu = copy.m_cpu;
+        m_enabled = copy.m_enabled;
+        m_fid = copy.m_fid;
+        m_vid = copy.m_vid;
+        m_did = copy.m_did;
+        m_nbFidEnabled = copy.m_nbFidEnabled;
+        m_nbFid = copy.m_nbFid;
+        m_nbDid = copy.m_nbDid;
+        m_nbVid = copy.m_nbVid;
+        m_iddDiv = copy.m_iddDiv;
+        m_iddValue = copy.m_iddValue;
+        m_boostStateCount = copy.m_boostStateCount;
+        m_hardwareIndex = copy.m_hardwareIndex;
+        m_softwareIndex = copy.m_softwareIndex;
+        m_cpus.swap(copy.m_cpus);
+        m_pssEntry.swap(copy.m_pssEntry);
+        m_xpssEntry.swap(copy.m_xpssEntry);
+    }
+    return *this;
+}
+
+CorePStateVesk::~CorePStateVesk() = default;
+
+CorePStateVesk* CorePStateVesk::clone() const
+{
+    return new CorePStateVesk(*this);
+}
+
+std::string CorePStateVesk::name() const
+{
+    if (isBoosted())
+        return "Pb" + std::to_string(m_hardwareIndex);
+    return "P" + std::to_string(m_softwareIndex);
+}
+
+uint32_t CorePStateVesk::frequency() const
+{
+    return divideByPowerOfTwo(100u * (m_fid + 16u), m_did);
+}
+
+double CorePStateVesk::voltage() const
+{
+    return vidVoltage(m_vid);
+}
+
+uint32_t CorePStateVesk::nbFrequency() const
+{
+    if (m_nbFidEnabled != 1)
+        return 800;
+    return divideByPowerOfTwo(200u * (m_nbFid + 4u), m_nbDid);
+}
+
+double CorePStateVesk::nbVoltage() const
+{
+    return vidVoltage(m_nbVid);
+}
+
+bool CorePStateVesk::operator==(const PState& other) const
+{
+    const CorePStateVesk* vesk = dynamic_cast<const CorePStateVesk*>(&other);
+    if (!vesk)
+        return false;
+    if (!m_cpu || !vesk->m_cpu || m_cpu->apicId != vesk->m_cpu->apicId)
+        return false;
+    return m_fid == vesk->m_fid && m_vid == vesk->m_vid && m_did == vesk->m_did;
+}
+
+bool CorePStateVesk::operator<(const PState& other) const
+{
+    const CorePStateVesk* vesk = dynamic_cast<const CorePStateVesk*>(&other);
+    if (!vesk)
+        return false;
+    if (frequency() != vesk->frequency())
+        return frequency() < vesk->frequency();
+    return m_vid > vesk->m_vid;
+}
+
+bool CorePStateVesk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
+{
+    MSR* access = accessor.msr(m_cpu);
+    if (!access)
+        return false;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!access->read(msr, high, low, 0, 0, false))
+        return false;
+    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
+    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = place(value, m_fid, FID_SHIFT, FID_MASK);
+    value = place(value, m_vid, VID_SHIFT, VID_MASK);
+    value = place(value, m_did, DID_SHIFT, DID_MASK);
+    value = place(value, m_nbDid, NBDID_SHIFT, NBDID_MASK);
+    value = place(value, m_nbVid, NBVID_SHIFT, NBVID_MASK);
+    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value),
+                         0, 0, false);
+}
+
+uint8_t CorePStateVesk::readBoostStateCount(const SystemAccessor& accessor)
+{
+    const CPU* first = firstCPU(accessor);
+    CPUID* cpuid = first ? accessor.cpuid(first) : nullptr;
+    PCI* pci = accessor.pci();
+    if (!cpuid || !pci)
+        return 0;
+    if (CPUFeatures(cpuid).revision() != BOOST_REVISION)
+        return 0;
+    uint32_t value = 0;
+    if (!pci->readExt32(0, 0, NodeRegisterLock::NB_DEVICE_BASE, NB_FUNCTION4, D18F4x15C, value))
+        return 0;
+    return static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & 1u);
+}
+
+bool CorePStateVesk::msrForControl(uint64_t control, uint8_t boostStateCount, uint32_t& msr)
+{
+    const uint64_t n = control + boostStateCount;
+    if (n >= static_cast<uint64_t>(PSTATE_REGISTER_COUNT))
+        return false;
+    msr = MSR_C001_0064 + static_cast<uint32_t>(n);
+    return true;
+}
+
+void CorePStateVesk::initialise(const CPU* cpu)
+{
+    m_cpu = cpu;
+    m_cpus.assign(1, cpu);
+}
+
+void CorePStateVesk::readNbFields(const SystemAccessor& accessor)
+{
+    uint32_t value = 0;
+    PCI* pci = accessor.pci();
+    if (!pci || !pci->read32(0, NodeRegisterLock::deviceOf(m_cpu), NB_FUNCTION3, D18F3xD4, value))
+        value = 0;
+    m_nbFid = static_cast<uint8_t>(value & NBFID_MASK);
+    m_nbFidEnabled = static_cast<uint8_t>((value >> NBFID_ENABLED_SHIFT) & 1u);
+}
+
+uint64_t CorePStateVesk::readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr)
+{
+    MSR* access = accessor.msr(cpu);
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!access || !access->read(msr, high, low, 0, 0, false))
+        return 0;
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+void CorePStateVesk::decodeMsr(uint64_t value)
+{
+    m_enabled = (value >> ENABLE_SHIFT) & 1u;
+    m_fid = field(value, FID_SHIFT, FID_MASK);
+    m_did = field(value, DID_SHIFT, DID_MASK);
+    m_vid = field(value, VID_SHIFT, VID_MASK);
+    m_nbDid = field(value, NBDID_SHIFT, NBDID_MASK);
+    m_nbVid = field(value, NBVID_SHIFT, NBVID_MASK);
+    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+}
+
+void CorePStateVesk::decodeFused(uint32_t value, uint32_t fusedNbVids)
+{
+    m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
+    m_fid = field(value, FID_SHIFT, FID_MASK);
+    m_did = field(value, DID_SHIFT, DID_MASK);
+    m_vid = field(value, VID_SHIFT, VID_MASK);
+    m_nbDid = field(value, FUSED_NBDID_SHIFT, NBDID_MASK);
+    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+    m_nbVid = field(fusedNbVids, m_nbDid ? FUSED_NBVID1_SHIFT : 0u, NBVID_MASK);
+}
+
+void CorePStateVesk::buildFromMsr(const SystemAccessor& accessor, uint32_t msr,
+                                  bool includeDisabled, const std::string& disabledText)
+{
+    const uint64_t value = readMsr(accessor, m_cpu, msr);
+    if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
+        throw CorePStateError(disabledText);
+    readNbFields(accessor);
+    decodeMsr(value);
+}
