@@ -1,0 +1,7 @@
+#include "features/MemoryPState.h"
+
+MemoryPState::MemoryPStateList::~MemoryPStateList()
+{
+    for (MemoryPState* pstate : *this)
+        delete pstate;
+}

@@ -1,0 +1,6 @@
+#include "features/MemoryPStateEnumeratorException.h"
+
+MemoryPStateEnumeratorException::MemoryPStateEnumeratorException(const std::string& message)
+    : std::runtime_error(message)
+{
+}

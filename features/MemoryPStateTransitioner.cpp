@@ -1,0 +1,3 @@
+#include "features/MemoryPStateTransitioner.h"
+
+MemoryPStateTransitioner::~MemoryPStateTransitioner() = default;

@@ -1,0 +1,7 @@
+#include "features/NBPState.h"
+
+NBPState::NBPStateList::~NBPStateList()
+{
+    for (NBPState* pstate : *this)
+        delete pstate;
+}

@@ -1,0 +1,6 @@
+#include "features/NBPStateEnumeratorException.h"
+
+NBPStateEnumeratorException::NBPStateEnumeratorException(const std::string& message)
+    : std::runtime_error(message)
+{
+}

@@ -1,0 +1,46 @@
+#ifndef VANTREL_FEATURES_NBPSTATETRANSITIONTHREAD_H
+#define VANTREL_FEATURES_NBPSTATETRANSITIONTHREAD_H
+
+#include "highlevel/ui/mainwindow/Messenger.h"
+#include "highlevel/ui/mainwindow/NBTransitionMessage.h"
+#include "transition/StoppableThread.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+class NodeNBTransitioner;
+class NBPStateTransitionOrderer;
+class PStateTransitionSynchronizer;
+
+// The worker of one node's NB P-state: steps through its orderer with its delay. It logs
+// nothing, counts no loops, posts nothing and waits on no synchronizer.
+class NBPStateTransitionThread : public StoppableThread
+{
+public:
+    explicit NBPStateTransitionThread(NodeNBTransitioner* owner);
+    ~NBPStateTransitionThread() override;
+
+    void setOrderer(NBPStateTransitionOrderer* orderer);
+    void setSynchronizer(PStateTransitionSynchronizer* synchronizer);
+    void setMessenger(Messenger<NBTransitionMessage>* messenger);
+    void setLogging(bool on);
+    void setDelay(int ms);
+    void setPaused(bool paused);
+
+protected:
+    void step() override;
+    void onStopRequested() override;
+
+private:
+    NodeNBTransitioner* m_owner;
+    NBPStateTransitionOrderer* m_orderer;
+    PStateTransitionSynchronizer* m_synchronizer;
+    Messenger<NBTransitionMessage>* m_messenger;
+    bool m_logging;
+    int m_delay;
+    bool m_paused;
+    QMutex m_pauseMutex;
+    QWaitCondition m_pauseCondition;
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "features/NBPStateTransitioner.h"
+
+NBPStateTransitioner::~NBPStateTransitioner() = default;

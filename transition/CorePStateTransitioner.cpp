@@ -1,0 +1,3 @@
+#include "transition/CorePStateTransitioner.h"
+
+CorePStateTransitioner::~CorePStateTransitioner() = default;

@@ -1,0 +1,17 @@
+#ifndef VANTREL_TRANSITION_COREPSTATETRANSITIONER_H
+#define VANTREL_TRANSITION_COREPSTATETRANSITIONER_H
+
+#include "transition/PStateTransitioner.h"
+
+// The driver of core P-states; one per machine, made through the family registry
+// (FamilyFactory<CorePStateTransitioner, SystemAccessor>) and owned by whoever asked.
+class CorePStateTransitioner : public PStateTransitioner
+{
+public:
+    ~CorePStateTransitioner() override;
+
+    // Every status test of a transition reads its register at most this often, back to back.
+    static constexpr int MAX_STATUS_READS = 1024;
+};
+
+#endif

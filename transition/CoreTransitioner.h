@@ -1,0 +1,83 @@
+#ifndef VANTREL_TRANSITION_CORETRANSITIONER_H
+#define VANTREL_TRANSITION_CORETRANSITIONER_H
+
+#include "transition/PStateTransitionThread.h"
+
+#include <QRecursiveMutex>
+
+#include <vector>
+
+class CorePState;
+class PState;
+class CorePStateTable;
+class CorePStateTransitioner;
+class PStateOrderedSet;
+class PStateTransitionOrderer;
+class PStateTransitionSynchronizer;
+struct CPU;
+
+// Controls the P-state of one (blank P-state, table) pair of a transition domain: answers
+// the current, next, first and last selectable states and moves the core through the
+// shared driver. Requests from the GUI thread and from the core's worker thread are
+// serialised by one recursive mutex, so transitions never overlap on a core.
+class CoreTransitioner
+{
+public:
+    explicit CoreTransitioner(CorePStateTransitioner* driver);
+    // Stops and joins the worker before the orderer it uses goes.
+    ~CoreTransitioner();
+    CoreTransitioner(const CoreTransitioner&) = delete;
+    CoreTransitioner& operator=(const CoreTransitioner&) = delete;
+
+    void init(CorePState* holder, CorePStateTable* table, PStateOrderedSet* orderedSet);
+    void setMode(bool automatic);
+    bool isAutomatic() const { return m_automatic; }
+    void recount();
+
+    CorePState* current();
+    bool transitionTo(CorePState* target);
+    CorePState* nextUp();
+    CorePState* nextDown();
+    CorePState* first();
+    CorePState* last();
+    // The i-th selectable P-state in table order (i clamped to the last one); null when
+    // the core has no selectable P-state.
+    CorePState* pstateAt(int i);
+    int selectableCount() const { return m_selectableCount; }
+    // The last target requested, or the state found current by init().
+    CorePState* lastTarget();
+
+    void start(PStateTransitionSynchronizer* synchronizer);
+    void stop();
+    void setOrderer(PStateTransitionOrderer* orderer);
+    PStateTransitionOrderer* orderer() const { return m_orderer; }
+    void setSyncDelay(int ms);
+    void setDelay(int ms);
+
+    PStateTransitionThread& thread() { return m_thread; }
+    const std::vector<const CPU*>* cpus() const;
+    CorePStateTable* pstateTable() const { return m_table; }
+    PStateOrderedSet* orderedSet() const { return m_orderedSet; }
+    CorePStateTransitioner* driver() const { return m_driver; }
+    // The transitioner's own mutex; hold it around several calls that must be atomic.
+    QRecursiveMutex& mutex() { return m_mutex; }
+
+private:
+    bool isSelectable(const CorePState* pstate) const;
+    CorePState* tableEntryFor(const PState* element) const;
+    CorePState* firstSelectableInTable() const;
+    CorePState* step(bool up);
+
+    bool m_automatic;
+    int m_selectableCount;
+    CorePStateTransitioner* m_driver;
+    PStateTransitionThread m_thread;
+    CorePState* m_holder;
+    CorePStateTable* m_table;
+    PStateOrderedSet* m_orderedSet;
+    PStateTransitionOrderer* m_orderer;
+    CorePState* m_lastTarget;
+    QRecursiveMutex m_mutex;
+};
+
+#endif

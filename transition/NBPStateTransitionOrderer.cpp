@@ -1,0 +1,3 @@
+#include "transition/NBPStateTransitionOrderer.h"
+
+NBPStateTransitionOrderer::~NBPStateTransitionOrderer() = default;

@@ -1,0 +1,13 @@
+#include "transition/NBPStateUpOrderer.h"
+
+#include "features/NodeNBTransitioner.h"
+
+NBPStateUpOrderer::NBPStateUpOrderer(NodeNBTransitioner* node)
+    : m_node(node)
+{
+}
+
+NBPState* NBPStateUpOrderer::next()
+{
+    return m_node->nextUp();
+}

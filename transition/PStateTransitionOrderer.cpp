@@ -1,0 +1,3 @@
+#include "transition/PStateTransitionOrderer.h"
+
+PStateTransitionOrderer::~PStateTransitionOrderer() = default;

@@ -1,0 +1,15 @@
+#ifndef VANTREL_TRANSITION_PSTATETRANSITIONORDERER_H
+#define VANTREL_TRANSITION_PSTATETRANSITIONORDERER_H
+
+class CorePState;
+
+// Decides where a core's worker thread goes next; asked once per step by that thread only.
+class PStateTransitionOrderer
+{
+public:
+    virtual ~PStateTransitionOrderer();
+    // An entry of the core's table, or null when the core has nothing to go to.
+    virtual CorePState* next() = 0;
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "transition/PStateTransitionSynchronizer.h"
+
+PStateTransitionSynchronizer::~PStateTransitionSynchronizer() = default;

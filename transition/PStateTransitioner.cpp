@@ -1,0 +1,3 @@
+#include "transition/PStateTransitioner.h"
+
+PStateTransitioner::~PStateTransitioner() = default;
