@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct CPU;
+class CPU;
 struct CPUIDRegisters;
 
 // Executes CPUID (EAX = leaf, ECX = 0) on one processor. Null target: whichever processor

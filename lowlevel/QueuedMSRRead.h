@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct CPU;
+class CPU;
 
 // A read of one MSR of one CPU, executed as part of a batch.
 class QueuedMSRRead : public QueuedTransaction

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct CPU;
+class CPU;
 
 // A write of one MSR of one CPU, executed as part of a batch.
 class QueuedMSRWrite : public QueuedTransaction

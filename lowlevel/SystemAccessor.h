@@ -11,7 +11,7 @@ class MSR;
 class Memory;
 class PCI;
 class WriteBrixFIDVID;
-struct CPU;
+class CPU;
 
 // The hub through which everything above the platform layer reaches the hardware: the PCI
 // accessor, the topology and one bound accessor of each kind per CPU. Filled once at
