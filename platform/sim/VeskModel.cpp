@@ -1,0 +1,243 @@
+#include "platform/sim/VeskModel.h"
+
+#include "platform/sim/Machine.h"
+
+#include <QJsonValue>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;
+constexpr unsigned CURPSTATE_SHIFT = 16;        // C001_0070/71 [18:16]
+constexpr unsigned PSTATEMAXVAL_SHIFT = 8;      // D18F3xDC [10:8]
+constexpr unsigned NUMBOOSTSTATES_SHIFT = 2;    // D18F4x15C [2]
+constexpr uint32_t BOOSTSRC_MASK = 0x3;         // D18F4x15C [1:0]
+constexpr unsigned CPBDIS_SHIFT = 25;           // C001_0015 [25]
+constexpr uint64_t FID_MASK = 0x3F;             // [5:0]
+constexpr unsigned DID_SHIFT = 6;               // [8:6]
+constexpr uint64_t DID_MASK = 0x7;
+// FID, DID, VID, NbDid and NbVid: the COF/VID fields, alike in the P-state registers,
+// C001_0070 and C001_0071.
+constexpr uint64_t COFVID_FIELDS_MASK = 0x3Full | (0x7ull << 6) | (0x7Full << 9) | (0x1ull << 22) | (0x7Full << 25);
+constexpr int PSTATE_REGISTERS = 5;
+constexpr uint32_t CPUID_Fn0000_0006 = 0x00000006u;
+constexpr uint32_t EFFFREQ_BIT = 1u << 0;       // CPUID 6 ECX[0]: APERF/MPERF present
+constexpr int NB_FUNCTION3 = 3;
+constexpr int NB_FUNCTION4 = 4;
+
+int intKey(const QJsonObject& object, const char* key, int fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? value.toInt(fallback) : fallback;
+}
+
+} // namespace
+
+static FamilyModelRegistration veskRegistration("vesk", [](const Profile& profile) {
+    return std::unique_ptr<FamilyModel>(new VeskModel(profile));
+});
+
+VeskModel::VeskModel(const Profile& profile)
+{
+    const QJsonObject& b = profile.behaviour;
+    m_settleReads = intKey(b, "settleReads", 2);
+    m_settleReadsMax = intKey(b, "settleReadsMax", -1);
+    m_settleMicroseconds = intKey(b, "settleMicroseconds", 2000);
+    m_never = b.value(QLatin1String("neverSettle")).toBool(false);
+    m_startPState = intKey(b, "startPState", 0);
+    m_random.seed(static_cast<uint32_t>(intKey(b, "seed", 1)));
+}
+
+void VeskModel::setSettleReads(int reads, int readsMax)
+{
+    m_settleReads = reads;
+    m_settleReadsMax = readsMax;
+}
+
+void VeskModel::setSettleMicroseconds(int64_t us) { m_settleMicroseconds = us; }
+void VeskModel::setNeverSettle(bool never) { m_never = never; }
+void VeskModel::setWrongState(int hardwareNumber) { m_wrongState = hardwareNumber; }
+
+uint32_t VeskModel::frequencyOf(uint64_t fields)
+{
+    const uint32_t fid = static_cast<uint32_t>(fields & FID_MASK);
+    const uint32_t did = static_cast<uint32_t>((fields >> DID_SHIFT) & DID_MASK);
+    return (100u * (fid + 0x10u)) >> did;
+}
+
+int VeskModel::boostedCount(Machine& machine) const
+{
+    return static_cast<int>((machine.peekNode(0, NB_FUNCTION4, D18F4x15C) >> NUMBOOSTSTATES_SHIFT) & 1u);
+}
+
+bool VeskModel::boostOn(Machine& machine, int cpu) const
+{
+    const bool source = (machine.peekNode(0, NB_FUNCTION4, D18F4x15C) & BOOSTSRC_MASK) != 0;
+    const bool disabled = (machine.peekMsr(cpu, MSR_C001_0015) >> CPBDIS_SHIFT) & 1u;
+    return boostedCount(machine) > 0 && source && !disabled;
+}
+
+int VeskModel::pstateMaximum(Machine& machine) const
+{
+    uint32_t dc = 0;
+    if (!machine.peekPci(0, NODE_DEVICE_BASE, NB_FUNCTION3, D18F3xDC, dc))
+        return PSTATE_REGISTERS - 1;
+    return static_cast<int>((dc >> PSTATEMAXVAL_SHIFT) & PSTATE_NUMBER_MASK);
+}
+
+bool VeskModel::hasCounters(Machine& machine, int cpu) const
+{
+    uint64_t value = 0;
+    if (machine.peekMsr(cpu, MSR_APERF, value))
+        return true;
+    const CpuProfile* profile = machine.cpu(cpu);
+    if (!profile)
+        return false;
+    auto leaf = profile->cpuid.find(CPUID_Fn0000_0006);
+    return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
+}
+
+uint64_t VeskModel::counterValue(const Counter& counter, uint32_t mhz) const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - counter.since).count();
+    return counter.base + static_cast<uint64_t>(elapsed) * mhz / 1000u;
+}
+
+void VeskModel::attach(Machine& machine)
+{
+    std::lock_guard<std::recursive_mutex> guard(machine.lock());
+    const int boosted = boostedCount(machine);
+    for (const CpuProfile& cpu : machine.profile().cpus) {
+        CoreState& core = m_cores[cpu.osIndex];
+        const int hardware = std::clamp(m_startPState + boosted, 0, PSTATE_REGISTERS - 1);
+        core.mperfMHz = frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted)));
+        applyState(machine, cpu.osIndex, machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(hardware)), hardware);
+    }
+}
+
+void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardware)
+{
+    const uint64_t numberMask = PSTATE_NUMBER_MASK << CURPSTATE_SHIFT;
+    const uint64_t old = machine.peekMsr(cpu, MSR_C001_0071);
+    const uint64_t status = (old & ~(COFVID_FIELDS_MASK | numberMask)) | (fields & COFVID_FIELDS_MASK)
+                            | ((static_cast<uint64_t>(hardware) & PSTATE_NUMBER_MASK) << CURPSTATE_SHIFT);
+    machine.pokeMsr(cpu, MSR_C001_0071, status);
+    const int software = std::max(hardware - boostedCount(machine), 0);
+    machine.pokeMsr(cpu, MSR_C001_0063, static_cast<uint64_t>(software));
+
+    CoreState& core = m_cores[cpu];
+    core.aperf.base = counterValue(core.aperf, core.aperfMHz);
+    core.aperf.since = Clock::now();
+    core.aperfMHz = frequencyOf(fields);
+}
+
+void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware)
+{
+    ++m_requests;
+    Pending& pending = m_cores[cpu].pending;
+    pending.active = true;
+    pending.never = m_never.load();
+    pending.fields = fields;
+    pending.hardware = hardware;
+    const int low = m_settleReads.load();
+    const int high = m_settleReadsMax.load();
+    pending.readsLeft = high > low ? std::uniform_int_distribution<int>(low, high)(m_random) : low;
+    pending.deadline = Clock::now() + std::chrono::microseconds(m_settleMicroseconds.load());
+    if (pending.readsLeft <= 0 && !pending.never)
+        settle(machine, cpu);
+}
+
+void VeskModel::settle(Machine& machine, int cpu)
+{
+    Pending& pending = m_cores[cpu].pending;
+    pending.active = false;
+    int hardware = pending.hardware;
+    uint64_t fields = pending.fields;
+    const int wrong = m_wrongState.load();
+    if (wrong >= 0) {
+        hardware = wrong;
+        fields = machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(wrong));
+    }
+    applyState(machine, cpu, fields, hardware);
+}
+
+void VeskModel::settleExpired(Machine& machine)
+{
+    const Clock::time_point now = Clock::now();
+    for (auto& entry : m_cores) {
+        const Pending& pending = entry.second.pending;
+        if (pending.active && !pending.never && now >= pending.deadline)
+            settle(machine, entry.first);
+    }
+}
+
+void VeskModel::statusRead(Machine& machine, int cpu)
+{
+    Pending& pending = m_cores[cpu].pending;
+    if (!pending.active || pending.never)
+        return;
+    if (--pending.readsLeft <= 0)
+        settle(machine, cpu);
+}
+
+Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value)
+{
+    settleExpired(machine);
+    switch (msr) {
+    case MSR_C001_0063:
+    case MSR_C001_0071:
+        statusRead(machine, cpu);
+        return Hook::Default;
+    case MSR_APERF:
+    case MSR_MPERF: {
+        if (!hasCounters(machine, cpu))
+            return Hook::Default;
+        CoreState& core = m_cores[cpu];
+        value = msr == MSR_APERF ? counterValue(core.aperf, core.aperfMHz) : counterValue(core.mperf, core.mperfMHz);
+        return Hook::Handled;
+    }
+    default:
+        return Hook::Default;
+    }
+}
+
+Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value)
+{
+    settleExpired(machine);
+    switch (msr) {
+    case MSR_C001_0062: {
+        const int boosted = boostedCount(machine);
+        const int software = static_cast<int>(value & PSTATE_NUMBER_MASK);
+        int hardware = software + boosted;
+        if (software == 0 && boostOn(machine, cpu))
+            hardware = 0;
+        hardware = std::min(hardware, std::max(pstateMaximum(machine), boosted));
+        machine.pokeMsr(cpu, MSR_C001_0062, value);
+        uint64_t fields = 0;
+        if (machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(hardware), fields))
+            request(machine, cpu, fields, hardware);
+        return Hook::Handled;
+    }
+    case MSR_C001_0070:
+        machine.pokeMsr(cpu, MSR_C001_0070, value);
+        request(machine, cpu, value & COFVID_FIELDS_MASK,
+                static_cast<int>((value >> CURPSTATE_SHIFT) & PSTATE_NUMBER_MASK));
+        return Hook::Handled;
+    case MSR_APERF:
+    case MSR_MPERF: {
+        if (!hasCounters(machine, cpu))
+            return Hook::Default;
+        Counter& counter = msr == MSR_APERF ? m_cores[cpu].aperf : m_cores[cpu].mperf;
+        counter.base = value;
+        counter.since = Clock::now();
+        return Hook::Handled;
+    }
+    default:
+        return Hook::Default;
+    }
+}
+
+} // namespace sim
