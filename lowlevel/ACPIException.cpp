@@ -1,0 +1,6 @@
+#include "lowlevel/ACPIException.h"
+
+ACPIException::ACPIException()
+    : std::runtime_error("ACPI: Null ACPI table pointer.")
+{
+}

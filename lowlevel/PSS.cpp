@@ -1,0 +1,3 @@
+#include "lowlevel/PSS.h"
+
+PSS::~PSS() = default;

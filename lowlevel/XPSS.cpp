@@ -1,0 +1,3 @@
+#include "lowlevel/XPSS.h"
+
+XPSS::~XPSS() = default;
