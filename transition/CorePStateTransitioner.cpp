@@ -1,3 +1,12 @@
 #include "transition/CorePStateTransitioner.h"
 
 CorePStateTransitioner::~CorePStateTransitioner() = default;
+
+bool CorePStateTransitioner::supportsAutomaticMode() const
+{
+    return false;
+}
+
+void CorePStateTransitioner::setAutomaticMode(int)
+{
+}

@@ -12,6 +12,11 @@ public:
 
     // Every status test of a transition reads its register at most this often, back to back.
     static constexpr int MAX_STATUS_READS = 1024;
+
+    // Automatic boost control, offered by the families whose drivers override these
+    // (the coordinator refuses the mode for every other driver).
+    virtual bool supportsAutomaticMode() const;
+    virtual void setAutomaticMode(int on);
 };
 
 #endif

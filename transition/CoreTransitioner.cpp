@@ -1,5 +1,6 @@
 #include "transition/CoreTransitioner.h"
 
+#include "lowlevel/CPU.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "transition/CorePStateTransitioner.h"
@@ -198,6 +199,20 @@ CorePState* CoreTransitioner::pstateAt(int i)
         ++seen;
     }
     return nullptr;
+}
+
+std::string CoreTransitioner::startRefusal() const
+{
+    const std::vector<const CPU*>* list = cpus();
+    const std::string core = "core " + std::to_string(list && !list->empty() ? list->front()->apicId : -1);
+    if (m_selectableCount <= 0)
+        return "The transition test cannot start: " + core + " has no selectable P-state.";
+    if (!m_orderer)
+        return "The transition test cannot start: " + core + " has no transition order.";
+    if (!m_orderer->canServe())
+        return "The transition test cannot start: the transition order of " + core
+               + " has no P-state to go to (an empty custom list or nothing to choose from).";
+    return std::string();
 }
 
 void CoreTransitioner::start(PStateTransitionSynchronizer* synchronizer)

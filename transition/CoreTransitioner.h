@@ -5,6 +5,7 @@
 
 #include <QRecursiveMutex>
 
+#include <string>
 #include <vector>
 
 class CorePState;
@@ -47,6 +48,10 @@ public:
     // The last target requested, or the state found current by init().
     CorePState* lastTarget();
 
+    // Empty when a run of this core can start; otherwise why it cannot (for the
+    // "Vantrel Warning" box): no selectable P-state, no orderer, or an orderer that could
+    // never give a target.
+    std::string startRefusal() const;
     void start(PStateTransitionSynchronizer* synchronizer);
     void stop();
     void setOrderer(PStateTransitionOrderer* orderer);

@@ -21,3 +21,8 @@ CorePState* PStateCustomOrderer::next()
         return pstates[static_cast<unsigned>(index)];
     return pstates.back();
 }
+
+bool PStateCustomOrderer::canServe() const
+{
+    return !m_indexes.empty();
+}

@@ -13,7 +13,10 @@ class PStateCustomOrderer : public PStateTransitionOrderer
 {
 public:
     PStateCustomOrderer(const std::list<int>& indexes, CoreTransitioner* core);
+    PStateCustomOrderer(const PStateCustomOrderer&) = delete;
+    PStateCustomOrderer& operator=(const PStateCustomOrderer&) = delete;
     CorePState* next() override;
+    bool canServe() const override;
 
 private:
     std::list<int> m_indexes;

@@ -41,3 +41,8 @@ CorePState* PStateRandomOrderer::next()
     }
     return m_core->pstateAt(index);
 }
+
+bool PStateRandomOrderer::canServe() const
+{
+    return m_core->selectableCount() > 0 && (!m_picker || m_picker->maximum() > 0);
+}

@@ -14,6 +14,7 @@ class PStateRandomOrderer : public PStateTransitionOrderer
 public:
     PStateRandomOrderer(CoreTransitioner* core, SyncRandomPicker* picker);
     CorePState* next() override;
+    bool canServe() const override;
 
 private:
     void seed();

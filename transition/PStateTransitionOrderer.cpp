@@ -1,3 +1,8 @@
 #include "transition/PStateTransitionOrderer.h"
 
 PStateTransitionOrderer::~PStateTransitionOrderer() = default;
+
+bool PStateTransitionOrderer::canServe() const
+{
+    return true;
+}

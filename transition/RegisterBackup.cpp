@@ -1,0 +1,3 @@
+#include "transition/RegisterBackup.h"
+
+RegisterBackup::~RegisterBackup() = default;

@@ -1,0 +1,69 @@
+#ifndef VANTREL_TRANSITION_REGISTERBACKUPVESK_H
+#define VANTREL_TRANSITION_REGISTERBACKUPVESK_H
+
+#include "transition/RegisterBackup.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+class CPU;
+class Node;
+class SystemAccessor;
+
+// The Vesk backup: D18F3xA0, D18F3xD8, D18F3xDC (and D18F4x15C with its BoostLock on
+// processors with boost) of every node; the five P-state MSRs (and C001_0015 with boost)
+// and the current P-state number of every CPU.
+class RegisterBackupVesk : public RegisterBackup
+{
+public:
+    static constexpr uint32_t MSR_C001_0015 = 0xC0010015u;
+    static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
+    static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
+    static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
+    static constexpr uint32_t MSR_C001_0068 = 0xC0010068u;
+    static constexpr uint8_t D18F3xA0 = 0xA0;
+    static constexpr uint8_t D18F3xD8 = 0xD8;
+    static constexpr uint8_t D18F3xDC = 0xDC;
+    static constexpr uint16_t D18F4x15C = 0x15C;
+    static constexpr unsigned BOOSTLOCK_SHIFT = 31;       // D18F4x15C [31]
+    static constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;   // C001_0062/63 [2:0]
+    static constexpr unsigned long RESTORE_WAIT_MS = 100; // per CPU, after its P-state request
+
+    explicit RegisterBackupVesk(SystemAccessor* accessor);
+
+    void backup() override;
+    void restore() override;
+
+    // (function, offset) of a northbridge register.
+    typedef std::pair<int, int> RegisterKey;
+
+private:
+    struct SavedCPU
+    {
+        const CPU* cpu = nullptr;
+        std::map<uint32_t, uint64_t> msrs;
+        bool hasPState = false;
+        unsigned pstate = 0;
+    };
+    struct SavedNode
+    {
+        const Node* node = nullptr;
+        std::map<RegisterKey, uint32_t> registers;
+        std::map<RegisterKey, uint32_t> extended;
+    };
+
+    void backupNode(const Node* node);
+    void backupCPU(const CPU* cpu);
+    void restoreCPU(const SavedCPU& saved);
+    void restoreBoostLock(const SavedNode& saved);
+
+    SystemAccessor* m_accessor;
+    uint8_t m_savedBoostLock;
+    bool m_boostCapable;
+    // Keyed by APIC ID and node id; only registers whose read succeeded are in the maps.
+    std::map<int, SavedCPU> m_cpus;
+    std::map<int, SavedNode> m_nodes;
+};
+
+#endif

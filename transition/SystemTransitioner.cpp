@@ -1,0 +1,480 @@
+#include "transition/SystemTransitioner.h"
+
+#include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "app/SystemFamily.h"
+#include "features/MemoryPStateEnumeratorException.h"
+#include "features/MemoryPStateOrderedSet.h"
+#include "features/MemoryPStateTableListFactoryParam.h"
+#include "features/MemoryPStateTransitioner.h"
+#include "features/NBPStateEnumeratorException.h"
+#include "features/NBPStateOrderedSet.h"
+#include "features/NBPStateTableListFactoryParam.h"
+#include "features/NBPStateTransitioner.h"
+#include "features/NodeMemoryTransitioner.h"
+#include "features/NodeNBTransitioner.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
+#include "pstates/PStateEnumerator.h"
+#include "pstates/PStateEnumeratorException.h"
+#include "pstates/PStatePrinter.h"
+#include "transition/CorePStateTransitioner.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateOrderedSet.h"
+#include "transition/PStateTransitionSynchronizer.h"
+#include "transition/RegisterBackup.h"
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+void debugLine(const wchar_t* text)
+{
+    logDebug << text << std::flush;
+}
+
+// The NB and memory parts use their lists in the active-states mode.
+constexpr int ACTIVE_STATES = 0;
+constexpr int ALL_STATES = 2;
+constexpr int ORDER_MODE_0 = 0;
+
+template <class Product>
+Product* createFor(SystemAccessor* accessor)
+{
+    return FamilyFactory<Product, SystemAccessor>::createForSystem(*accessor, *accessor);
+}
+
+int firstApicId(CoreTransitioner* core)
+{
+    const std::vector<const CPU*>* cpus = core->cpus();
+    return cpus && !cpus->empty() ? cpus->front()->apicId : -1;
+}
+
+} // namespace
+
+SystemTransitioner::SystemTransitioner(SystemAccessor* accessor, CorePStateTable::Source source)
+    : m_accessor(accessor),
+      m_backup(nullptr),
+      m_tables(nullptr),
+      m_blanks(nullptr),
+      m_domains(nullptr),
+      m_orderedSet(nullptr),
+      m_driver(nullptr),
+      m_synchronizer(nullptr),
+      m_logs(this),
+      m_loggedRun(false),
+      m_sortMode(0),
+      m_nbDriver(nullptr),
+      m_nbBlanks(nullptr),
+      m_nbTables(nullptr),
+      m_nbGroups(nullptr),
+      m_nbOrderedSet(nullptr),
+      m_memoryDriver(nullptr),
+      m_memoryBlanks(nullptr),
+      m_memoryTables(nullptr),
+      m_memoryGroups(nullptr),
+      m_memoryOrderedSet(nullptr)
+{
+    try {
+        m_backup = createFor<RegisterBackup>(m_accessor);
+        if (m_backup) {
+            debugLine(L"Backing up registers");
+            m_backup->backup();
+        }
+        debugLine(L"Creating PStateTransitioner");
+        m_driver = createFor<CorePStateTransitioner>(m_accessor);
+        if (!m_driver)
+            throw SystemTransitionerException("Could not create PStateTransitioner. CPU may be unsupported.");
+        debugLine(L"Creating blank PStates");
+        m_blanks = createFor<CorePState::CorePStateList>(m_accessor);
+        if (!m_blanks)
+            throw SystemTransitionerException("Could not create blank PStates. CPU may be unsupported");
+        debugLine(L"Creating PStateTables");
+        m_tables = FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            *m_accessor, CorePStateTableListFactoryParam(m_accessor, source, false, false));
+        if (!m_tables)
+            throw SystemTransitionerException("No PState Tables Present");
+        m_orderedSet = new PStateOrderedSet(*m_tables, m_sortMode);
+        createCoreTransitioners();
+        debugLine(L"Creating Core Transitioners Complete");
+        createNBPart();
+        createMemoryPart();
+        debugLine(L"Creating NB Transitioners Complete");
+    } catch (...) {
+        // The destructor does not run for a half-built object; release what was made.
+        release();
+        throw;
+    }
+}
+
+SystemTransitioner::~SystemTransitioner()
+{
+    release();
+}
+
+void SystemTransitioner::release()
+{
+    stopThreads();
+    deleteCoreTransitioners();
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        delete controller;
+    m_nbControllers.clear();
+    for (NodeMemoryTransitioner* controller : m_memoryControllers)
+        delete controller;
+    m_memoryControllers.clear();
+    delete m_domains;
+    m_domains = nullptr;
+    delete m_blanks;
+    m_blanks = nullptr;
+    delete m_tables;
+    m_tables = nullptr;
+    delete m_driver;
+    m_driver = nullptr;
+    delete m_orderedSet;
+    m_orderedSet = nullptr;
+    delete m_nbGroups;
+    m_nbGroups = nullptr;
+    delete m_nbBlanks;
+    m_nbBlanks = nullptr;
+    delete m_nbTables;
+    m_nbTables = nullptr;
+    delete m_nbDriver;
+    m_nbDriver = nullptr;
+    delete m_nbOrderedSet;
+    m_nbOrderedSet = nullptr;
+    delete m_memoryGroups;
+    m_memoryGroups = nullptr;
+    delete m_memoryBlanks;
+    m_memoryBlanks = nullptr;
+    delete m_memoryTables;
+    m_memoryTables = nullptr;
+    delete m_memoryDriver;
+    m_memoryDriver = nullptr;
+    delete m_memoryOrderedSet;
+    m_memoryOrderedSet = nullptr;
+    delete m_synchronizer;
+    m_synchronizer = nullptr;
+    delete m_backup;
+    m_backup = nullptr;
+}
+
+// Every thread ends, paused or waiting in the synchronizer, before its objects go.
+void SystemTransitioner::stopThreads()
+{
+    if (m_synchronizer)
+        m_synchronizer->requestStop();
+    for (CoreTransitioner* core : m_cores)
+        core->thread().stop();
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        controller->thread().stop();
+    for (CoreTransitioner* core : m_cores)
+        core->thread().wait();
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        controller->thread().wait();
+}
+
+void SystemTransitioner::deleteCoreTransitioners()
+{
+    for (CoreTransitioner* core : m_cores)
+        delete core;
+    m_cores.clear();
+}
+
+TransitionDomainList* SystemTransitioner::enumerate(CorePStateTable::CorePStateTableList* tables)
+{
+    TransitionDomainList* domains = PStateEnumerator::enumerateForFamily(systemFamily(*m_accessor),
+                                                                       *m_accessor->topology(), *tables, *m_blanks);
+    if (!domains)
+        throw PStateEnumeratorException("no transition domain");
+    return domains;
+}
+
+size_t SystemTransitioner::pairCount(const TransitionDomainList* domains) const
+{
+    size_t count = 0;
+    if (domains) {
+        for (const TransitionDomain& domain : *domains)
+            count += domain.size();
+    }
+    return count;
+}
+
+void SystemTransitioner::createCoreTransitioners()
+{
+    debugLine(L"Enumerating PStates");
+    delete m_domains;
+    m_domains = nullptr;
+    try {
+        m_domains = enumerate(m_tables);
+    } catch (const PStateEnumeratorException& e) {
+        throw SystemTransitionerException(std::string("Could not enumerate PState Tables: ") + e.what());
+    }
+    stopThreads();
+    deleteCoreTransitioners();
+    debugLine(L"Creating Core Transitioners");
+    for (TransitionDomain& domain : *m_domains) {
+        for (std::pair<CorePState*, CorePStateTable*>& pair : domain) {
+            CoreTransitioner* core = new CoreTransitioner(m_driver);
+            m_cores.push_back(core);
+            core->init(pair.first, pair.second, m_orderedSet);
+        }
+    }
+}
+
+void SystemTransitioner::initCoreTransitioners()
+{
+    size_t k = 0;
+    for (TransitionDomain& domain : *m_domains) {
+        for (std::pair<CorePState*, CorePStateTable*>& pair : domain) {
+            if (k < m_cores.size())
+                m_cores[k]->init(pair.first, pair.second, m_orderedSet);
+            ++k;
+        }
+    }
+}
+
+void SystemTransitioner::createNBPart()
+{
+    debugLine(L"Creating NBPStateTransitioner");
+    m_nbDriver = createFor<NBPStateTransitioner>(m_accessor);
+    if (!m_nbDriver)
+        return;
+    debugLine(L"Creating blank NBPStates");
+    m_nbBlanks = createFor<NBPState::NBPStateList>(m_accessor);
+    if (!m_nbBlanks)
+        throw SystemTransitionerException("Could not create blank NBPStates.");
+    debugLine(L"Creating NBPStateTables");
+    m_nbTables = FamilyFactory<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>::createForSystem(
+        *m_accessor, NBPStateTableListFactoryParam(m_accessor, ACTIVE_STATES));
+    if (!m_nbTables)
+        throw SystemTransitionerException("No NBPState Tables Present");
+    debugLine(L"Enumerating NBPStates");
+    try {
+        m_nbGroups = NBPStateEnumerator::enumerateForFamily(systemFamily(*m_accessor), m_accessor->topology(),
+                                                            m_nbTables, m_nbBlanks);
+    } catch (const NBPStateEnumeratorException& e) {
+        throw SystemTransitionerException(std::string("Could not enumerate NBPState Tables: ") + e.what());
+    }
+    if (!m_nbGroups)
+        throw SystemTransitionerException("Could not enumerate NBPState Tables: no node");
+    m_nbOrderedSet = new NBPStateOrderedSet(*m_nbTables, ORDER_MODE_0);
+    debugLine(L"Creating Node NB Transitioners");
+    for (std::pair<NBPState*, NBPStateTable*>& pair : *m_nbGroups) {
+        NodeNBTransitioner* controller = new NodeNBTransitioner(m_nbDriver);
+        m_nbControllers.push_back(controller);
+        controller->init(pair.first, pair.second, m_nbOrderedSet);
+    }
+}
+
+void SystemTransitioner::createMemoryPart()
+{
+    debugLine(L"Creating MemoryPStateTransitioner");
+    m_memoryDriver = createFor<MemoryPStateTransitioner>(m_accessor);
+    if (!m_memoryDriver)
+        return;
+    debugLine(L"Creating blank MemoryPStates");
+    m_memoryBlanks = createFor<MemoryPState::MemoryPStateList>(m_accessor);
+    if (!m_memoryBlanks)
+        throw SystemTransitionerException("Could not create blank MemoryPStates.");
+    debugLine(L"Creating MemoryPStateTables");
+    m_memoryTables = FamilyFactory<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>::
+        createForSystem(*m_accessor, MemoryPStateTableListFactoryParam(m_accessor, ACTIVE_STATES));
+    if (!m_memoryTables)
+        throw SystemTransitionerException("No MemoryPState Tables Present");
+    debugLine(L"Enumerating MemoryPStates");
+    try {
+        m_memoryGroups = MemoryPStateEnumerator::enumerateForFamily(systemFamily(*m_accessor), m_accessor->topology(),
+                                                                    m_memoryTables, m_memoryBlanks);
+    } catch (const MemoryPStateEnumeratorException& e) {
+        throw SystemTransitionerException(std::string("Could not enumerate MemoryPState Tables: ") + e.what());
+    }
+    if (!m_memoryGroups)
+        throw SystemTransitionerException("Could not enumerate MemoryPState Tables: no node");
+    m_memoryOrderedSet = new MemoryPStateOrderedSet(*m_memoryTables, ORDER_MODE_0);
+    for (std::pair<MemoryPState*, MemoryPStateTable*>& pair : *m_memoryGroups) {
+        NodeMemoryTransitioner* controller = new NodeMemoryTransitioner(m_memoryDriver);
+        m_memoryControllers.push_back(controller);
+        controller->init(pair.first, pair.second, m_memoryOrderedSet);
+    }
+}
+
+std::string SystemTransitioner::startRefusal() const
+{
+    for (CoreTransitioner* core : m_cores) {
+        std::string refusal = core->startRefusal();
+        if (!refusal.empty())
+            return refusal;
+    }
+    return std::string();
+}
+
+void SystemTransitioner::executeAll(PStateTransitionSynchronizer* synchronizer)
+{
+    if (synchronizer != m_synchronizer) {
+        delete m_synchronizer;
+        m_synchronizer = synchronizer;
+    }
+    const std::string refusal = startRefusal();
+    if (!refusal.empty())
+        throw SystemTransitionerException(refusal);
+    if (m_logFilePath.empty()) {
+        for (CoreTransitioner* core : m_cores)
+            core->thread().setLogging(false);
+    } else {
+        m_logs.createLogDirectory(m_logFilePath, m_logDirectory);
+        m_loggedRun = true;
+    }
+    for (CoreTransitioner* core : m_cores)
+        core->start(m_synchronizer);
+}
+
+void SystemTransitioner::stopAll(bool consolidate)
+{
+    stopThreads();
+    if (!m_loggedRun)
+        return;
+    m_loggedRun = false;
+    if (consolidate)
+        m_logs.consolidate(m_logDirectory, m_logFilePath, [](int) {});
+}
+
+void SystemTransitioner::pauseAll()
+{
+    for (CoreTransitioner* core : m_cores) {
+        logDebug << L"Pausing " << firstApicId(core) << std::flush;
+        core->thread().setPaused(true);
+    }
+}
+
+void SystemTransitioner::resumeAll()
+{
+    for (CoreTransitioner* core : m_cores) {
+        logDebug << L"Resuming " << firstApicId(core) << std::flush;
+        core->thread().setPaused(false);
+    }
+}
+
+void SystemTransitioner::allFirst()
+{
+    for (CoreTransitioner* core : m_cores) {
+        QMutexLocker lock(&core->mutex());
+        core->transitionTo(core->first());
+    }
+}
+
+void SystemTransitioner::allLast()
+{
+    for (CoreTransitioner* core : m_cores) {
+        QMutexLocker lock(&core->mutex());
+        core->transitionTo(core->last());
+    }
+}
+
+void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const std::string& logFile,
+                                         const TransitionLogs::ProgressReceiver& progress)
+{
+    m_logs.consolidate(logDirectory, logFile, progress);
+}
+
+bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict, bool includeDisabled)
+{
+    if (m_backup && (source == CorePStateTable::Pss || source == CorePStateTable::Xpss))
+        m_backup->restore();
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
+        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            *m_accessor, CorePStateTableListFactoryParam(m_accessor, source, strict, includeDisabled)));
+    if (!tables)
+        return false;
+    std::unique_ptr<TransitionDomainList> domains;
+    try {
+        domains.reset(enumerate(tables.get()));
+    } catch (const PStateEnumeratorException&) {
+        return false;
+    }
+    // The controllers are re-initialised by position; a different count would leave some
+    // pointing at deleted tables.
+    if (pairCount(domains.get()) != m_cores.size())
+        return false;
+    delete m_domains;
+    m_domains = domains.release();
+    delete m_tables;
+    m_tables = tables.release();
+    rebuildCoreTransitioners(false);
+    return true;
+}
+
+void SystemTransitioner::rebuildCoreTransitioners(bool reenumerate)
+{
+    if (reenumerate) {
+        std::unique_ptr<TransitionDomainList> domains(enumerate(m_tables));
+        if (pairCount(domains.get()) != m_cores.size())
+            throw SystemTransitionerException("Could not enumerate PState Tables: the number of cores changed");
+        delete m_domains;
+        m_domains = domains.release();
+    }
+    PStateOrderedSet* old = m_orderedSet;
+    m_orderedSet = new PStateOrderedSet(*m_tables, m_sortMode);
+    initCoreTransitioners();
+    delete old;
+}
+
+bool SystemTransitioner::loadNBPStates(bool all)
+{
+    if (!m_nbDriver)
+        return false;
+    std::unique_ptr<NBPStateTable::NBPStateTableList> tables(
+        FamilyFactory<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>::createForSystem(
+            *m_accessor, NBPStateTableListFactoryParam(m_accessor, all ? ALL_STATES : ACTIVE_STATES)));
+    if (!tables)
+        return false;
+    std::unique_ptr<NBPStateGroups> groups;
+    try {
+        groups.reset(NBPStateEnumerator::enumerateForFamily(systemFamily(*m_accessor), m_accessor->topology(),
+                                                            tables.get(), m_nbBlanks));
+    } catch (const NBPStateEnumeratorException&) {
+        return false;
+    }
+    if (!groups || groups->size() != m_nbControllers.size())
+        return false;
+    delete m_nbGroups;
+    m_nbGroups = groups.release();
+    delete m_nbTables;
+    m_nbTables = tables.release();
+    NBPStateOrderedSet* old = m_nbOrderedSet;
+    m_nbOrderedSet = new NBPStateOrderedSet(*m_nbTables, ORDER_MODE_0);
+    debugLine(L"Creating Node NB Transitioners");
+    for (size_t k = 0; k < m_nbGroups->size(); ++k)
+        m_nbControllers[k]->init((*m_nbGroups)[k].first, (*m_nbGroups)[k].second, m_nbOrderedSet);
+    delete old;
+    return true;
+}
+
+void SystemTransitioner::setAutomaticMode(bool on)
+{
+    if (!m_driver || !m_driver->supportsAutomaticMode()) {
+        logFatal << L"Set Automatic tried in a family other than Sorn and Pirk." << std::flush;
+        throw std::runtime_error("Incorrect mode attempted");
+    }
+    for (CoreTransitioner* core : m_cores)
+        core->setMode(on);
+    m_driver->setAutomaticMode(on ? 1 : 0);
+}
+
+void SystemTransitioner::dumpPStateTables(const std::string& fileName)
+{
+    std::ofstream out(fileName.c_str(), std::ios::out | std::ios::trunc);
+    if (!out)
+        throw SystemTransitionerException("Could not open file: " + fileName);
+    std::unique_ptr<PStatePrinter> printer(createFor<PStatePrinter>(m_accessor));
+    if (!printer)
+        throw SystemTransitionerException("Cannot Dump P-State Tables for this CPU Family");
+    printer->printAll(*m_tables, out);
+}
+
+void SystemTransitioner::restoreRegisters()
+{
+    if (m_backup)
+        m_backup->restore();
+}
