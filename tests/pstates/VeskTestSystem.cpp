@@ -1,0 +1,109 @@
+#include "tests/pstates/VeskTestSystem.h"
+
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/PCI_win.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace {
+
+// Family 10h model 0Ah: revision index 4, the one with boosted P-states.
+const char* const VESK_PROFILE = R"({
+  "name": "vesk-pstates-test",
+  "model": "vesk",
+  "cpuid": {
+    "00000000": ["00000005", "68747541", "52565863", "69746E65"],
+    "00000001": ["00100FA0", "00040800", "00802009", "178BFBFF"],
+    "80000000": ["8000001B", "68747541", "52565863", "69746E65"],
+    "80000007": ["00000000", "00000000", "00000000", "000003F9"],
+    "80000008": ["00003030", "00000000", "00003003", "00000000"]
+  },
+  "msrs": {
+    "C001001F": "0000000000000000",
+    "C0010064": "8000004B3E001812",
+    "C0010065": "8000004B3E00200C",
+    "C0010066": "800000323E003405",
+    "C0010067": "800000323E004400",
+    "C0010068": "800000323E005840",
+    "C0010071": "0045006000000000"
+  },
+  "nodeCount": 1,
+  "nodePci": {
+    "F0x000": "12001022",
+    "F3xD4": "00000026",
+    "F3xDC": "00000400",
+    "F4x15C": "00000004",
+    "F4x1E0": "08003812",
+    "F4x1E4": "0800200C",
+    "F4x1E8": "08003405",
+    "F4x1EC": "08004400",
+    "F4x1F0": "00005840",
+    "F4x1F4": "00001234"
+  },
+  "extendedConfig": { "route": "cf8" },
+  "acpi": { "pss": false, "xpss": false }
+})";
+
+} // namespace
+
+sim::Profile VeskTestSystem::veskProfile(int cpuCount)
+{
+    QJsonObject document = QJsonDocument::fromJson(VESK_PROFILE).object();
+    document.insert("cpuCount", cpuCount);
+    QString error;
+    sim::Profile profile = sim::Profile::fromJson(document, &error);
+    if (!profile.isValid())
+        throw std::runtime_error("vesk test profile: " + error.toStdString());
+    return profile;
+}
+
+sim::Profile VeskTestSystem::veskAcpiProfile(int cpuCount)
+{
+    QJsonObject document = QJsonDocument::fromJson(VESK_PROFILE).object();
+    document.insert("cpuCount", cpuCount);
+    QJsonObject acpi;
+    acpi.insert("pss", true);
+    acpi.insert("xpss", true);
+    document.insert("acpi", acpi);
+    QString error;
+    sim::Profile profile = sim::Profile::fromJson(document, &error);
+    if (!profile.isValid())
+        throw std::runtime_error("vesk-acpi test profile: " + error.toStdString());
+    return profile;
+}
+
+VeskTestSystem::VeskTestSystem(const sim::Profile& profile)
+    : m_machine(profile),
+      m_topology(new CPUTopologyXVR),
+      m_pci(new PCI_win),
+      m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+{
+    m_accessor->createMemoryAccessors();
+    m_accessor->createCPUIDAccessors();
+    m_accessor->createIOAccessors();
+    m_accessor->createMSRAccessors();
+    m_accessor->createMMIOAccessors();
+}
+
+VeskTestSystem::~VeskTestSystem()
+{
+    m_accessor.reset();
+    m_pci.reset();
+    m_topology.reset();
+}
+
+const CPU* VeskTestSystem::cpu(int index) const
+{
+    return m_topology->cpus().at(index);
+}
+
+std::string VeskTestSystem::sourceDir()
+{
+    const std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/'));
+}
