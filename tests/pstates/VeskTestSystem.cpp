@@ -5,6 +5,7 @@
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,28 +14,25 @@
 namespace {
 
 // Family 10h model 0Ah: revision index 4, the one with boosted P-states.
+// The vesk preset with every register the P-state model reads stated here: family 10h
+// model 0Ah (revision index 4, the one with boosted P-states), one boosted state, COFVID
+// limits, NB FID, "PState Max Value" and the fused P-state registers.
 const char* const VESK_PROFILE = R"({
+  "base": "vesk",
   "name": "vesk-pstates-test",
-  "model": "vesk",
   "cpuid": {
-    "00000000": ["00000005", "68747541", "52565863", "69746E65"],
     "00000001": ["00100FA0", "00040800", "00802009", "178BFBFF"],
-    "80000000": ["8000001B", "68747541", "52565863", "69746E65"],
-    "80000007": ["00000000", "00000000", "00000000", "000003F9"],
-    "80000008": ["00003030", "00000000", "00003003", "00000000"]
+    "80000007": ["00000000", "00000000", "00000000", "000001F9"]
   },
   "msrs": {
-    "C001001F": "0000000000000000",
     "C0010064": "8000004B3E001812",
     "C0010065": "8000004B3E00200C",
     "C0010066": "800000323E003405",
     "C0010067": "800000323E004400",
     "C0010068": "800000323E005840",
-    "C0010071": "0045006000000000"
+    "C0010071": "004500603E01200C"
   },
-  "nodeCount": 1,
   "nodePci": {
-    "F0x000": "12001022",
     "F3xD4": "00000026",
     "F3xDC": "00000400",
     "F4x15C": "00000004",
@@ -49,12 +47,29 @@ const char* const VESK_PROFILE = R"({
   "acpi": { "pss": false, "xpss": false }
 })";
 
+void setCpuCount(QJsonObject& document, int cpuCount)
+{
+    QJsonArray apicIds;
+    for (int i = 0; i < cpuCount; ++i)
+        apicIds.append(i);
+    document.insert("cpuCount", cpuCount);
+    document.insert("apicIds", apicIds);
+    QJsonObject os;
+    os.insert("processorCount", cpuCount);
+    document.insert("os", os);
+    // CPUID 8000_0008h ECX[7:0]: cores per package minus one.
+    QJsonObject cpuid = document.value("cpuid").toObject();
+    cpuid.insert("80000008", QJsonArray{"00003030", "00000000",
+                                        QString::number(0x2000 + cpuCount - 1, 16), "00000000"});
+    document.insert("cpuid", cpuid);
+}
+
 } // namespace
 
 sim::Profile VeskTestSystem::veskProfile(int cpuCount)
 {
     QJsonObject document = QJsonDocument::fromJson(VESK_PROFILE).object();
-    document.insert("cpuCount", cpuCount);
+    setCpuCount(document, cpuCount);
     QString error;
     sim::Profile profile = sim::Profile::fromJson(document, &error);
     if (!profile.isValid())
@@ -65,7 +80,7 @@ sim::Profile VeskTestSystem::veskProfile(int cpuCount)
 sim::Profile VeskTestSystem::veskAcpiProfile(int cpuCount)
 {
     QJsonObject document = QJsonDocument::fromJson(VESK_PROFILE).object();
-    document.insert("cpuCount", cpuCount);
+    setCpuCount(document, cpuCount);
     QJsonObject acpi;
     acpi.insert("pss", true);
     acpi.insert("xpss", true);
