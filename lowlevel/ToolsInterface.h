@@ -134,12 +134,15 @@ public:
 
     // Requests of at most 256 bytes; stops at the first failed request or nonzero status.
     bool readPhysical(uint64_t address, uint16_t length, void* buffer, ToolsStatus* status = nullptr);
-    // One search; the pattern is cut to 256 bytes. match is 0 unless a match was found.
+    // One search; the pattern is cut to 256 bytes; a copy length above 8192 is refused
+    // (nothing is sent, win32Error ERROR_INVALID_PARAMETER). match is 0 unless a match was found.
     // Returns whether the request succeeded; driverStatus 0 means a match.
     bool findPattern(uint64_t start, uint32_t searchLength, const void* pattern, uint32_t patternLength,
                      uint32_t step, uint64_t& match, void* copyBuffer, uint32_t copyLength,
                      ToolsStatus* status = nullptr);
 
+    // PCI reads store the value only when the request succeeded with status 0, so a failed
+    // read never hands out a value.
     bool readPCI8(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg, uint8_t& value,
                   ToolsStatus* status = nullptr);
     bool readPCI16(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg, uint16_t& value,
@@ -186,7 +189,8 @@ private:
     ToolsInterface(const ToolsInterface&) = delete;
     ToolsInterface& operator=(const ToolsInterface&) = delete;
 
-    char* findDevicePath(ToolsStatus* status);
+    // The detail record of the first present device interface (free with std::free), or null.
+    PSP_DEVICE_INTERFACE_DETAIL_DATA_A findDevicePath(ToolsStatus* status);
     bool send(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, ToolsStatus* status,
               uint16_t (*replyStatus)(const void* out));
 

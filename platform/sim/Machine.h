@@ -26,7 +26,7 @@ enum class Space
     Msr,
     Pci,    // register = (function << 12) | offset; node = device - 18h (or -1 for other devices)
     Port,   // register = port number
-    Memory, // register = physical address (low 32 bits), value = first dword
+    Memory, // register = physical address (low 32 bits), value = length in bytes
     Cpuid,  // register = leaf (traced only)
     Ioctl   // register = request code (fault plan: a driver request code fails)
 };
@@ -206,8 +206,10 @@ public:
     ToolsDevice& device() { return *m_device; }
     // Executes one request record as the device does for DeviceIoControl, on the calling
     // thread's CPU. The batch executor uses it for the records embedded in a batch.
+    // On failure *error (when given) receives the Windows error code.
     bool driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength, uint8_t* out,
-                       uint32_t outLength, uint32_t& returned, const QString& path = QString());
+                       uint32_t outLength, uint32_t& returned, const QString& path = QString(),
+                       uint32_t* error = nullptr);
     void setRequestLogging(bool on);
     std::vector<DriverRequest> requests() const;
     void clearRequests();
@@ -245,7 +247,7 @@ private:
     std::unique_ptr<ToolsDevice> m_device;
     std::vector<Fault> m_faults;
     std::mt19937 m_random;
-    bool m_tracing = true;
+    bool m_tracing = true; // bounded: the oldest half is dropped when full
     std::vector<TraceEntry> m_trace;
     std::vector<uint8_t> m_port80;
     uint32_t m_cf8 = 0;

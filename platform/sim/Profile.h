@@ -103,7 +103,8 @@ struct Profile
     static QStringList presetNames();
     static QString presetDirectory();
 
-    bool isValid() const { return !cpus.empty() || !name.isEmpty(); }
+    bool valid = false;      // set by a successful load
+    bool isValid() const { return valid; }
 
     // Helpers for tests that build or change machines in code.
     CpuProfile* cpu(int osIndex);

@@ -44,7 +44,8 @@ typedef void* HLOCAL;
 typedef void* HGLOBAL;
 typedef void* HWND;
 typedef void* HDEVINFO;
-typedef intptr_t (*FARPROC)();
+// As generic as a function pointer gets, so casts to and from it draw no warning.
+typedef void (*FARPROC)();
 
 #ifndef TRUE
 #define TRUE 1
@@ -109,10 +110,12 @@ typedef OVERLAPPED* LPOVERLAPPED;
 #define ERROR_PROC_NOT_FOUND 127u
 #define ERROR_ALREADY_EXISTS 183u
 #define ERROR_ENVVAR_NOT_FOUND 203u
+#define ERROR_MORE_DATA 234u
 #define ERROR_NO_MORE_ITEMS 259u
 #define ERROR_NOACCESS 998u
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812u
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813u
+#define ERROR_INVALID_USER_BUFFER 1784u
 
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
@@ -153,6 +156,7 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer,
 #define DIGCF_ALLCLASSES 0x00000004u
 #define DIGCF_PROFILE 0x00000008u
 #define DIGCF_DEVICEINTERFACE 0x00000010u
+#define SPINT_ACTIVE 0x00000001u
 
 struct SP_DEVINFO_DATA
 {
@@ -267,6 +271,8 @@ typedef BOOL(WINAPI* PIsWow64Process)(HANDLE, PBOOL);
 // every module for which an export was registered (see platform/win32/Win32Exports.h).
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+// procName may be an ordinal: MAKEINTRESOURCEA(n) (registered as "#n").
+#define MAKEINTRESOURCEA(i) ((LPCSTR)((ULONG_PTR)((WORD)(i))))
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL WINAPI FreeLibrary(HMODULE module);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
@@ -324,6 +330,7 @@ HLOCAL WINAPI LocalFree(HLOCAL memory); // NULL on success
 #define LANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+#define LANG_USER_DEFAULT 0x0400
 
 // FROM_SYSTEM only; arguments must be NULL (inserts are ignored). With ALLOCATE_BUFFER the
 // buffer argument is really an LPSTR* and receives LocalAlloc'ed text freed by LocalFree.

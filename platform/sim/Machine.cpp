@@ -1,0 +1,1101 @@
+#include "platform/sim/Machine.h"
+
+#include "platform/sim/AcpiTableBuilder.h"
+#include "platform/sim/ToolsDevice.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t PAGE_SIZE = 4096;
+constexpr size_t TRACE_LIMIT = 200000;
+constexpr size_t REQUEST_LIMIT = 20000;
+constexpr uint16_t CONFIG_SPACE_END = 0x1000;
+constexpr uint32_t CF8_ENABLE = 0x80000000u;
+constexpr int CF8_BUS_SHIFT = 16;
+constexpr int CF8_DEVICE_SHIFT = 11;
+constexpr int CF8_FUNCTION_SHIFT = 8;
+constexpr uint32_t CF8_REGISTER_MASK = 0xFC;
+constexpr int CF8_EXT_REGISTER_SHIFT = 24;
+constexpr uint32_t CF8_EXT_REGISTER_MASK = 0xF;
+constexpr int MMIO_BUS_SHIFT = 20;
+constexpr int MMIO_DEVICE_SHIFT = 15;
+constexpr int MMIO_FUNCTION_SHIFT = 12;
+constexpr uint64_t MMIO_BYTES_PER_BUS = 1ull << 20;
+constexpr int MAX_BUS_RANGE = 8;
+
+std::atomic<uint64_t> g_nextId{1};
+std::atomic<int> g_nextThread{1};
+
+struct ThreadAffinity
+{
+    uint64_t machine = 0;
+    uint64_t mask = 0;
+};
+thread_local ThreadAffinity t_affinity;
+
+std::mutex g_currentLock;
+std::shared_ptr<Machine> g_current;
+
+uint64_t pciKey(int bus, int device, int function, uint16_t offset)
+{
+    return (uint64_t(bus & 0xFF) << 24) | (uint64_t(device & 0x1F) << 19)
+        | (uint64_t(function & 7) << 16) | offset;
+}
+
+uint32_t functionKey(int bus, int device, int function)
+{
+    return (uint32_t(bus & 0xFF) << 8) | (uint32_t(device & 0x1F) << 3) | uint32_t(function & 7);
+}
+
+int nodeOf(int bus, int device)
+{
+    return bus == 0 && device >= NODE_DEVICE_BASE ? device - NODE_DEVICE_BASE : -1;
+}
+
+bool validWidth(uint16_t offset, int width)
+{
+    return (width == 1 || width == 2 || width == 4) && offset < CONFIG_SPACE_END
+        && (offset & 3) + width <= 4;
+}
+
+uint32_t widthMask(int width)
+{
+    return width == 4 ? 0xFFFFFFFFu : ((1u << (8 * width)) - 1);
+}
+
+template <typename T> void trimHalf(std::vector<T>& log, size_t limit)
+{
+    if (log.size() >= limit)
+        log.erase(log.begin(), log.begin() + std::ptrdiff_t(limit / 2));
+}
+
+} // namespace
+
+// ---- Fault helpers --------------------------------------------------------------------------
+
+Fault Fault::msr(uint32_t msr, Access access, int cpu, Mode mode, int n)
+{
+    Fault f;
+    f.space = Space::Msr;
+    f.reg = msr;
+    f.access = access;
+    f.cpu = cpu;
+    f.mode = mode;
+    f.n = n;
+    return f;
+}
+
+Fault Fault::pci(int node, int function, uint16_t offset, Access access, Mode mode, int n)
+{
+    Fault f;
+    f.space = Space::Pci;
+    f.reg = (uint32_t(function) << 12) | (offset & 0xFFCu);
+    f.access = access;
+    f.node = node;
+    f.mode = mode;
+    f.n = n;
+    return f;
+}
+
+Fault Fault::port(uint16_t port, Access access, Mode mode, int n)
+{
+    Fault f;
+    f.space = Space::Port;
+    f.reg = port;
+    f.access = access;
+    f.mode = mode;
+    f.n = n;
+    return f;
+}
+
+Fault Fault::ioctl(uint32_t code, Mode mode, int n)
+{
+    Fault f;
+    f.space = Space::Ioctl;
+    f.reg = code;
+    f.mode = mode;
+    f.n = n;
+    return f;
+}
+
+// ---- construction -------------------------------------------------------------------------
+
+Machine::Machine(const Profile& profile)
+    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1)
+{
+    m_device.reset(new ToolsDevice(*this));
+}
+
+Machine::~Machine() = default;
+
+std::shared_ptr<Machine> Machine::create(const Profile& profile, QString* error)
+{
+    if (!profile.isValid()) {
+        if (error)
+            *error = "the machine profile was not loaded";
+        return nullptr;
+    }
+    std::shared_ptr<Machine> machine(new Machine(profile));
+    if (!machine->build(error))
+        return nullptr;
+    return machine;
+}
+
+bool Machine::build(QString* error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<int> apicIds;
+    for (const CpuProfile& cpu : m_profile.cpus) {
+        if (std::find(apicIds.begin(), apicIds.end(), cpu.apicId) != apicIds.end()) {
+            if (error)
+                *error = QString("two CPUs have APIC ID %1").arg(cpu.apicId);
+            return false;
+        }
+        apicIds.push_back(cpu.apicId);
+        m_msrs[cpu.osIndex] = cpu.msrs;
+        m_cpuid[cpu.osIndex] = cpu.cpuid;
+    }
+    for (const NodeProfile& node : m_profile.nodes) {
+        int device = NODE_DEVICE_BASE + node.id;
+        for (const auto& function : node.functions) {
+            // A function the profile lists answers; its unlisted registers do not exist.
+            m_pciStrict[functionKey(0, device, function.first)] = true;
+            for (const auto& reg : function.second)
+                m_pci[pciKey(0, device, function.first, reg.first)] = reg.second;
+        }
+    }
+    for (const PciFunctionProfile& f : m_profile.pciDevices) {
+        m_pciStrict[functionKey(f.bus, f.device, f.function)] = f.strict;
+        for (const auto& reg : f.dwords)
+            m_pci[pciKey(f.bus, f.device, f.function, reg.first)] = reg.second;
+    }
+    for (const MemoryBlock& block : m_profile.memory)
+        pokeMemory(block.address, block.bytes);
+    m_driverDevices = m_profile.driverPresent ? m_profile.driverDevices : 0;
+    if (m_profile.route == ExtendedRoute::Mmio) {
+        uint64_t value = (m_profile.mmioBase & MMIO_CFG_BASE_MASK)
+            | (uint64_t(m_profile.busRange) << MMIO_CFG_BUS_RANGE_SHIFT) | MMIO_CFG_ENABLE;
+        for (auto& cpu : m_msrs)
+            cpu.second[MSR_C001_0058] = value;
+    }
+    QString acpiError;
+    if (!buildAcpiTables(*this, m_profile, &acpiError)) {
+        if (error)
+            *error = acpiError.isEmpty() ? QString("the firmware tables cannot be built") : acpiError;
+        return false;
+    }
+    if (m_profile.model != "plain" && !hasFamilyModel(m_profile.model))
+        qWarning("machine profile \"%s\": no behaviour model \"%s\", plain registers are used",
+                 qPrintable(m_profile.name), qPrintable(m_profile.model));
+    m_model = createFamilyModel(m_profile.model, m_profile);
+    m_model->attach(*this);
+    if (error)
+        error->clear();
+    return true;
+}
+
+// ---- the installed machine -----------------------------------------------------------------
+
+std::shared_ptr<Machine> Machine::current()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_currentLock);
+        if (g_current)
+            return g_current;
+    }
+    QByteArray chosen = qgetenv("VANTREL_MACHINE");
+    QString name = chosen.isEmpty() ? QString("vesk") : QString::fromLocal8Bit(chosen);
+    QString error;
+    Profile profile = Profile::load(name, &error);
+    std::shared_ptr<Machine> machine;
+    if (profile.isValid())
+        machine = create(profile, &error);
+    if (!machine) {
+        std::fprintf(stderr, "Vantrel: cannot set up the machine \"%s\": %s\n", qPrintable(name),
+                     qPrintable(error));
+        std::exit(2);
+    }
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    if (!g_current)
+        g_current = machine;
+    return g_current;
+}
+
+void Machine::install(std::shared_ptr<Machine> machine)
+{
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    g_current = std::move(machine);
+}
+
+std::shared_ptr<Machine> Machine::installProfile(const Profile& profile)
+{
+    QString error;
+    std::shared_ptr<Machine> machine = create(profile, &error);
+    if (!machine)
+        throw std::runtime_error(("machine profile: " + error).toStdString());
+    install(machine);
+    return machine;
+}
+
+std::shared_ptr<Machine> Machine::installPreset(const QString& name)
+{
+    QString error;
+    Profile profile = Profile::preset(name, &error);
+    if (!profile.isValid())
+        throw std::runtime_error(error.toStdString());
+    return installProfile(profile);
+}
+
+static std::shared_ptr<Machine> currentOrNull()
+{
+    std::lock_guard<std::mutex> guard(g_currentLock);
+    return g_current;
+}
+
+ScopedMachine::ScopedMachine(std::shared_ptr<Machine> machine)
+    : m_machine(std::move(machine)), m_previous(currentOrNull())
+{
+    Machine::install(m_machine);
+}
+
+static std::shared_ptr<Machine> createOrThrow(const Profile& profile)
+{
+    QString error;
+    std::shared_ptr<Machine> machine = Machine::create(profile, &error);
+    if (!machine)
+        throw std::runtime_error(("machine profile: " + error).toStdString());
+    return machine;
+}
+
+static Profile presetOrThrow(const QString& name)
+{
+    QString error;
+    Profile profile = Profile::preset(name, &error);
+    if (!profile.isValid())
+        throw std::runtime_error(error.toStdString());
+    return profile;
+}
+
+ScopedMachine::ScopedMachine(const Profile& profile) : ScopedMachine(createOrThrow(profile))
+{
+}
+
+ScopedMachine::ScopedMachine(const QString& presetName)
+    : ScopedMachine(createOrThrow(presetOrThrow(presetName)))
+{
+}
+
+ScopedMachine::~ScopedMachine()
+{
+    Machine::install(m_previous);
+}
+
+// ---- processors and affinity ----------------------------------------------------------------
+
+int Machine::osProcessorCount() const
+{
+    return m_profile.os.processorCount >= 0 ? m_profile.os.processorCount : cpuCount();
+}
+
+uint64_t Machine::processMask() const
+{
+    if (m_profile.os.processMask != 0)
+        return m_profile.os.processMask;
+    uint64_t mask = 0;
+    for (const CpuProfile& cpu : m_profile.cpus)
+        mask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
+    return mask;
+}
+
+bool Machine::hasCpu(int osIndex) const
+{
+    return cpu(osIndex) != nullptr;
+}
+
+const CpuProfile* Machine::cpu(int osIndex) const
+{
+    for (const CpuProfile& c : m_profile.cpus)
+        if (c.osIndex == osIndex)
+            return &c;
+    return nullptr;
+}
+
+uint64_t Machine::threadMask() const
+{
+    return t_affinity.machine == m_id ? t_affinity.mask : processMask();
+}
+
+bool Machine::threadPinned() const
+{
+    return t_affinity.machine == m_id;
+}
+
+uint64_t Machine::setThreadMask(uint64_t mask)
+{
+    uint64_t process = processMask();
+    if (mask == 0 || (mask & ~process) != 0)
+        return 0;
+    uint64_t previous = threadMask();
+    t_affinity.machine = m_id;
+    t_affinity.mask = mask;
+    return previous;
+}
+
+int Machine::currentCpu() const
+{
+    uint64_t mask = threadMask() & processMask();
+    for (int bit = 63; bit >= 0; --bit)
+        if ((mask >> bit) & 1u)
+            if (hasCpu(bit))
+                return bit;
+    return -1;
+}
+
+int Machine::threadNumber()
+{
+    thread_local int number = g_nextThread++;
+    return number;
+}
+
+// ---- fault plan and trace -------------------------------------------------------------------
+
+bool Machine::faultHits(Space space, Access access, uint32_t reg, int cpu, int bus, int device)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (Fault& f : m_faults) {
+        if (f.space != space || (f.access != Access::Any && f.access != access))
+            continue;
+        if (space == Space::Pci) {
+            if (f.reg != reg)
+                continue;
+            if (f.node >= 0 && nodeOf(bus, device) != f.node)
+                continue;
+            if (f.bus >= 0 && f.bus != bus)
+                continue;
+            if (f.device >= 0 && f.device != device)
+                continue;
+        } else if (f.reg != reg) {
+            continue;
+        }
+        if (space != Space::Pci && f.cpu >= 0 && f.cpu != cpu)
+            continue;
+        switch (f.mode) {
+        case Fault::Always:
+            return true;
+        case Fault::Once:
+            if (!f.spent) {
+                f.spent = true;
+                return true;
+            }
+            break;
+        case Fault::AfterN:
+            if (++f.seen > f.n)
+                return true;
+            break;
+        case Fault::Rate:
+            if (std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < f.rate)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+void Machine::addFault(const Fault& fault)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_faults.push_back(fault);
+}
+
+void Machine::clearFaults()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_faults.clear();
+}
+
+void Machine::setFaultSeed(uint32_t seed)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_random.seed(seed);
+}
+
+void Machine::setDriverDevices(int count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_driverDevices = std::max(0, count);
+}
+
+int Machine::driverDevices() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_driverDevices;
+}
+
+void Machine::record(const TraceEntry& entry)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_tracing)
+        return;
+    trimHalf(m_trace, TRACE_LIMIT);
+    m_trace.push_back(entry);
+}
+
+void Machine::setTracing(bool on)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_tracing = on;
+}
+
+std::vector<TraceEntry> Machine::trace() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_trace;
+}
+
+void Machine::clearTrace()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_trace.clear();
+}
+
+std::vector<uint8_t> Machine::port80() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_port80;
+}
+
+void Machine::clearPort80()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_port80.clear();
+}
+
+// ---- CPUID and MSRs ------------------------------------------------------------------------------
+
+bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& out)
+{
+    (void)subleaf;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto cpuIt = m_cpuid.find(cpuIndex);
+    if (cpuIt == m_cpuid.end())
+        return false;
+    auto it = cpuIt->second.find(leaf);
+    out = it == cpuIt->second.end() ? CpuidLeaf() : it->second;
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Cpuid;
+    e.reg = leaf;
+    e.value = out.eax;
+    record(e);
+    return true;
+}
+
+bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    uint64_t v = 0;
+    bool ok = false;
+    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
+        Hook hook = m_model->readMsr(*this, cpuIndex, msr, v);
+        ok = hook == Hook::Handled || (hook == Hook::Default && peekMsr(cpuIndex, msr, v));
+    }
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Msr;
+    e.reg = msr;
+    e.value = ok ? v : 0;
+    e.ok = ok;
+    record(e);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (msr == MSR_C001_001F && m_profile.route != ExtendedRoute::Cf8)
+        value &= ~NB_CFG_ENABLE_CF8_EXT_CFG; // the route is not offered: the bit does not stick
+    bool ok = false;
+    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Write, msr, cpuIndex, -1, -1)) {
+        Hook hook = m_model->writeMsr(*this, cpuIndex, msr, value);
+        if (hook == Hook::Handled) {
+            ok = true;
+        } else if (hook == Hook::Default) {
+            uint64_t old = 0;
+            ok = peekMsr(cpuIndex, msr, old);
+            if (ok)
+                pokeMsr(cpuIndex, msr, value);
+        }
+    }
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Msr;
+    e.reg = msr;
+    e.value = value;
+    e.write = true;
+    e.ok = ok;
+    record(e);
+    return ok;
+}
+
+// ---- configuration space -------------------------------------------------------------------------
+
+bool Machine::configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpuIndex)
+{
+    auto strict = m_pciStrict.find(functionKey(bus, device, function));
+    if (strict == m_pciStrict.end()) {
+        dword = 0xFFFFFFFFu; // nothing answers: the bus reads all ones
+        return true;
+    }
+    if (faultHits(Space::Pci, Access::Read, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
+        return false;
+    int node = nodeOf(bus, device);
+    if (node >= 0 && strict->second) {
+        Hook hook = m_model->readPci(*this, node, function, offset, dword);
+        if (hook != Hook::Default)
+            return hook == Hook::Handled;
+    }
+    auto it = m_pci.find(pciKey(bus, device, function, offset));
+    if (it != m_pci.end()) {
+        dword = it->second;
+        return true;
+    }
+    if (strict->second)
+        return false;
+    dword = 0;
+    return true;
+}
+
+bool Machine::configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpuIndex)
+{
+    auto strict = m_pciStrict.find(functionKey(bus, device, function));
+    if (strict == m_pciStrict.end())
+        return true; // nothing answers: the write goes nowhere
+    if (faultHits(Space::Pci, Access::Write, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
+        return false;
+    int node = nodeOf(bus, device);
+    if (node >= 0 && strict->second) {
+        Hook hook = m_model->writePci(*this, node, function, offset, dword);
+        if (hook != Hook::Default)
+            return hook == Hook::Handled;
+    }
+    uint64_t key = pciKey(bus, device, function, offset);
+    if (strict->second && m_pci.find(key) == m_pci.end())
+        return false;
+    m_pci[key] = dword;
+    return true;
+}
+
+bool Machine::readPci(int bus, int device, int function, uint16_t offset, int width, uint32_t& value, int cpuIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    uint32_t dword = 0;
+    bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
+        && function >= 0 && function < 8
+        && configRead(bus, device, function, uint16_t(offset & ~3u), dword, cpuIndex);
+    uint32_t v = ok ? (dword >> (8 * (offset & 3))) & widthMask(width) : 0;
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Pci;
+    e.node = nodeOf(bus, device);
+    e.bus = bus;
+    e.device = device;
+    e.function = function;
+    e.reg = offset;
+    e.value = v;
+    e.ok = ok;
+    record(e);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool Machine::writePci(int bus, int device, int function, uint16_t offset, int width, uint32_t value, int cpuIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
+        && function >= 0 && function < 8;
+    uint16_t aligned = uint16_t(offset & ~3u);
+    uint32_t dword = value;
+    if (ok && width != 4) {
+        // A narrow write changes only its bytes of the register.
+        uint32_t old = 0;
+        ok = peekPci(bus, device, function, aligned, old)
+            || m_pciStrict.find(functionKey(bus, device, function)) == m_pciStrict.end();
+        int shift = 8 * (offset & 3);
+        uint32_t mask = widthMask(width) << shift;
+        dword = (old & ~mask) | ((value << shift) & mask);
+    }
+    ok = ok && configWrite(bus, device, function, aligned, dword, cpuIndex);
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Pci;
+    e.node = nodeOf(bus, device);
+    e.bus = bus;
+    e.device = device;
+    e.function = function;
+    e.reg = offset;
+    e.value = value;
+    e.write = true;
+    e.ok = ok;
+    record(e);
+    return ok;
+}
+
+// ---- I/O ports -------------------------------------------------------------------------------------
+
+bool Machine::extendedCf8(int cpuIndex) const
+{
+    if (m_profile.route != ExtendedRoute::Cf8)
+        return false;
+    uint64_t nbCfg = 0;
+    return peekMsr(cpuIndex, MSR_C001_001F, nbCfg) && (nbCfg & NB_CFG_ENABLE_CF8_EXT_CFG) != 0;
+}
+
+bool Machine::readPort(int cpuIndex, uint16_t port, int width, uint32_t& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool ok = (width == 1 || width == 2 || width == 4)
+        && !faultHits(Space::Port, Access::Read, port, cpuIndex, -1, -1);
+    uint32_t v = 0xFFFFFFFFu;
+    if (ok && port == PORT_CF8 && width == 4) {
+        v = m_cf8;
+    } else if (ok && port >= PORT_CFC && port + width <= PORT_CFC + 4 && (m_cf8 & CF8_ENABLE)) {
+        uint16_t reg = uint16_t((m_cf8 & CF8_REGISTER_MASK) | (port - PORT_CFC));
+        if (extendedCf8(cpuIndex))
+            reg |= uint16_t(((m_cf8 >> CF8_EXT_REGISTER_SHIFT) & CF8_EXT_REGISTER_MASK) << 8);
+        ok = readPci(int((m_cf8 >> CF8_BUS_SHIFT) & 0xFF), int((m_cf8 >> CF8_DEVICE_SHIFT) & 0x1F),
+                     int((m_cf8 >> CF8_FUNCTION_SHIFT) & 7), reg, width, v, cpuIndex);
+    }
+    v &= widthMask(width);
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Port;
+    e.reg = port;
+    e.value = v;
+    e.ok = ok;
+    record(e);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool Machine::writePort(int cpuIndex, uint16_t port, int width, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool ok = (width == 1 || width == 2 || width == 4)
+        && !faultHits(Space::Port, Access::Write, port, cpuIndex, -1, -1);
+    value &= ok ? widthMask(width) : 0xFFFFFFFFu;
+    if (ok && port == PORT_CF8 && width == 4) {
+        m_cf8 = value;
+    } else if (ok && port == PORT_80) {
+        m_port80.push_back(uint8_t(value));
+    } else if (ok && port >= PORT_CFC && port + width <= PORT_CFC + 4 && (m_cf8 & CF8_ENABLE)) {
+        uint16_t reg = uint16_t((m_cf8 & CF8_REGISTER_MASK) | (port - PORT_CFC));
+        if (extendedCf8(cpuIndex))
+            reg |= uint16_t(((m_cf8 >> CF8_EXT_REGISTER_SHIFT) & CF8_EXT_REGISTER_MASK) << 8);
+        ok = writePci(int((m_cf8 >> CF8_BUS_SHIFT) & 0xFF), int((m_cf8 >> CF8_DEVICE_SHIFT) & 0x1F),
+                      int((m_cf8 >> CF8_FUNCTION_SHIFT) & 7), reg, width, value, cpuIndex);
+    }
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.cpu = cpuIndex;
+    e.space = Space::Port;
+    e.reg = port;
+    e.value = value;
+    e.write = true;
+    e.ok = ok;
+    record(e);
+    return ok;
+}
+
+// ---- physical memory -----------------------------------------------------------------------------
+
+bool Machine::mmioConfigRange(uint64_t& base, uint64_t& size) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_profile.route == ExtendedRoute::Mcfg) {
+        base = m_profile.mmioBase;
+        size = MMIO_BYTES_PER_BUS << std::min(m_profile.busRange, MAX_BUS_RANGE);
+        return true;
+    }
+    if (m_profile.route != ExtendedRoute::Mmio || m_profile.cpus.empty())
+        return false;
+    int first = m_profile.cpus.front().osIndex;
+    for (const CpuProfile& c : m_profile.cpus)
+        first = std::min(first, c.osIndex);
+    uint64_t msr = 0;
+    if (!peekMsr(first, MSR_C001_0058, msr) || !(msr & MMIO_CFG_ENABLE))
+        return false;
+    base = msr & MMIO_CFG_BASE_MASK;
+    int range = int((msr & MMIO_CFG_BUS_RANGE_MASK) >> MMIO_CFG_BUS_RANGE_SHIFT);
+    size = MMIO_BYTES_PER_BUS << std::min(range, MAX_BUS_RANGE);
+    return base != 0;
+}
+
+bool Machine::readPhysical(uint64_t address, void* buffer, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool ok = !faultHits(Space::Memory, Access::Read, uint32_t(address), -1, -1, -1);
+    uint64_t base = 0, size = 0;
+    bool config = mmioConfigRange(base, size);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    for (size_t i = 0; ok && i < length; ++i) {
+        uint64_t a = address + i;
+        if (config && a >= base && a - base < size) {
+            uint64_t off = a - base;
+            uint32_t dword = 0;
+            ok = configRead(int(off >> MMIO_BUS_SHIFT), int((off >> MMIO_DEVICE_SHIFT) & 0x1F),
+                            int((off >> MMIO_FUNCTION_SHIFT) & 7), uint16_t(off & 0xFFC), dword, -1);
+            out[i] = uint8_t(dword >> (8 * (off & 3)));
+            continue;
+        }
+        auto page = m_pages.find(a / PAGE_SIZE);
+        out[i] = page == m_pages.end() ? 0 : page->second[a % PAGE_SIZE];
+    }
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.space = Space::Memory;
+    e.reg = uint32_t(address);
+    e.value = length;
+    e.ok = ok;
+    record(e);
+    return ok;
+}
+
+bool Machine::writePhysical(uint64_t address, const void* buffer, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool ok = !faultHits(Space::Memory, Access::Write, uint32_t(address), -1, -1, -1);
+    uint64_t base = 0, size = 0;
+    bool config = mmioConfigRange(base, size);
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    for (size_t i = 0; ok && i < length;) {
+        uint64_t a = address + i;
+        if (config && a >= base && a - base < size) {
+            uint64_t off = a - base;
+            int bus = int(off >> MMIO_BUS_SHIFT), device = int((off >> MMIO_DEVICE_SHIFT) & 0x1F);
+            int function = int((off >> MMIO_FUNCTION_SHIFT) & 7);
+            uint16_t reg = uint16_t(off & 0xFFC);
+            uint32_t dword = 0;
+            size_t first = size_t(off & 3);
+            size_t n = std::min<size_t>(4 - first, length - i);
+            if (first != 0 || n != 4)
+                ok = configRead(bus, device, function, reg, dword, -1);
+            for (size_t k = 0; ok && k < n; ++k) {
+                uint32_t shift = uint32_t(8 * (first + k));
+                dword = (dword & ~(0xFFu << shift)) | (uint32_t(in[i + k]) << shift);
+            }
+            ok = ok && configWrite(bus, device, function, reg, dword, -1);
+            i += n;
+            continue;
+        }
+        std::vector<uint8_t>& page = m_pages[a / PAGE_SIZE];
+        if (page.empty())
+            page.assign(PAGE_SIZE, 0);
+        page[a % PAGE_SIZE] = in[i];
+        ++i;
+    }
+    TraceEntry e;
+    e.thread = threadNumber();
+    e.space = Space::Memory;
+    e.reg = uint32_t(address);
+    e.value = length;
+    e.write = true;
+    e.ok = ok;
+    record(e);
+    return ok;
+}
+
+bool Machine::findPattern(uint64_t start, uint32_t length, const uint8_t* pattern,
+                          uint32_t patternLength, uint32_t step, uint64_t& match)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (patternLength == 0 || step == 0 || patternLength > length)
+        return false;
+    bool allZero = std::all_of(pattern, pattern + patternLength, [](uint8_t b) { return b == 0; });
+    std::vector<uint8_t> window(patternLength);
+    auto matches = [&](uint64_t at) {
+        for (uint32_t i = 0; i < patternLength; ++i) {
+            uint64_t a = at + i;
+            auto page = m_pages.find(a / PAGE_SIZE);
+            window[i] = page == m_pages.end() ? 0 : page->second[a % PAGE_SIZE];
+        }
+        return std::memcmp(window.data(), pattern, patternLength) == 0;
+    };
+    uint64_t end = start + (length - patternLength); // last position at which it fits
+    uint64_t at = start;
+    while (true) {
+        if (!allZero) {
+            // Unbacked memory reads as zeros and cannot hold a non-zero pattern: jump to the
+            // first position whose window reaches a backed page.
+            auto page = m_pages.lower_bound(at / PAGE_SIZE);
+            if (page == m_pages.end())
+                return false;
+            uint64_t pageStart = page->first * PAGE_SIZE;
+            uint64_t earliest = pageStart >= patternLength - 1 ? pageStart - (patternLength - 1) : 0;
+            if (earliest > at) {
+                uint64_t k = (earliest - at + step - 1) / step;
+                if (k > (end - at) / step)
+                    return false;
+                at += k * step;
+            }
+        }
+        if (matches(at)) {
+            match = at;
+            return true;
+        }
+        if (end - at < step)
+            return false;
+        at += step;
+    }
+}
+
+// ---- raw register file -------------------------------------------------------------------------------
+
+bool Machine::peekMsr(int cpuIndex, uint32_t msr, uint64_t& value) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto cpuIt = m_msrs.find(cpuIndex);
+    if (cpuIt == m_msrs.end())
+        return false;
+    auto it = cpuIt->second.find(msr);
+    if (it == cpuIt->second.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+uint64_t Machine::peekMsr(int cpuIndex, uint32_t msr) const
+{
+    uint64_t value = 0;
+    peekMsr(cpuIndex, msr, value);
+    return value;
+}
+
+void Machine::pokeMsr(int cpuIndex, uint32_t msr, uint64_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (hasCpu(cpuIndex))
+        m_msrs[cpuIndex][msr] = value;
+}
+
+void Machine::removeMsr(int cpuIndex, uint32_t msr)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto it = m_msrs.find(cpuIndex);
+    if (it != m_msrs.end())
+        it->second.erase(msr);
+}
+
+bool Machine::peekPci(int bus, int device, int function, uint16_t offset, uint32_t& value) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto it = m_pci.find(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
+    if (it == m_pci.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+uint32_t Machine::peekNode(int node, int function, uint16_t offset) const
+{
+    uint32_t value = 0;
+    peekPci(0, NODE_DEVICE_BASE + node, function, offset, value);
+    return value;
+}
+
+void Machine::pokePci(int bus, int device, int function, uint16_t offset, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    uint32_t key = functionKey(bus, device, function);
+    if (m_pciStrict.find(key) == m_pciStrict.end())
+        m_pciStrict[key] = nodeOf(bus, device) >= 0;
+    m_pci[pciKey(bus, device, function, uint16_t(offset & 0xFFC))] = value;
+}
+
+void Machine::pokeNode(int node, int function, uint16_t offset, uint32_t value)
+{
+    pokePci(0, NODE_DEVICE_BASE + node, function, offset, value);
+}
+
+void Machine::removePci(int bus, int device, int function, uint16_t offset)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_pci.erase(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
+}
+
+void Machine::setCpuid(int cpuIndex, uint32_t leaf, const CpuidLeaf& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (hasCpu(cpuIndex))
+        m_cpuid[cpuIndex][leaf] = value;
+}
+
+void Machine::pokeMemory(uint64_t address, const QByteArray& bytes)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (int i = 0; i < bytes.size(); ++i) {
+        uint64_t a = address + uint64_t(i);
+        std::vector<uint8_t>& page = m_pages[a / PAGE_SIZE];
+        if (page.empty())
+            page.assign(PAGE_SIZE, 0);
+        page[a % PAGE_SIZE] = uint8_t(bytes[i]);
+    }
+}
+
+QByteArray Machine::peekMemory(uint64_t address, size_t length) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    QByteArray bytes(int(length), '\0');
+    for (size_t i = 0; i < length; ++i) {
+        uint64_t a = address + i;
+        auto page = m_pages.find(a / PAGE_SIZE);
+        if (page != m_pages.end())
+            bytes[int(i)] = char(page->second[a % PAGE_SIZE]);
+    }
+    return bytes;
+}
+
+int Machine::nodeCount() const
+{
+    return int(m_profile.nodes.size());
+}
+
+void Machine::setModel(std::unique_ptr<FamilyModel> model)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_model = model ? std::move(model) : std::unique_ptr<FamilyModel>(new PlainModel);
+    m_model->attach(*this);
+}
+
+// ---- tools-driver device -------------------------------------------------------------------------
+
+bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength, uint8_t* out,
+                            uint32_t outLength, uint32_t& returned, const QString& path, uint32_t* error)
+{
+    DriverRequest logged;
+    bool logging = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        logging = m_logRequests;
+    }
+    int cpuIndex = currentCpu();
+    if (logging) {
+        logged.thread = threadNumber();
+        logged.cpu = cpuIndex;
+        logged.path = path;
+        logged.code = code;
+        if (in)
+            logged.in = QByteArray(reinterpret_cast<const char*>(in), int(inLength));
+    }
+    uint32_t err = 0;
+    returned = 0;
+    bool ok;
+    if (faultHits(Space::Ioctl, Access::Any, code, cpuIndex, -1, -1)) {
+        ok = false;
+        err = 31; // ERROR_GEN_FAILURE
+    } else {
+        ok = m_device->request(code, in, inLength, out, outLength, returned, &err);
+    }
+    ReplyFilter filter;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        filter = m_replyFilter;
+    }
+    if (filter && out) {
+        QByteArray reply(reinterpret_cast<const char*>(out), int(outLength));
+        bool filtered = ok;
+        filter(code, reply, filtered);
+        std::memcpy(out, reply.constData(), std::min<size_t>(outLength, size_t(reply.size())));
+        if (ok && !filtered)
+            err = 31;
+        ok = filtered;
+    }
+    if (logging) {
+        if (out && ok)
+            logged.out = QByteArray(reinterpret_cast<const char*>(out), int(outLength));
+        logged.succeeded = ok;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        trimHalf(m_requests, REQUEST_LIMIT);
+        m_requests.push_back(logged);
+    }
+    if (error)
+        *error = ok ? 0 : err;
+    return ok;
+}
+
+void Machine::setRequestLogging(bool on)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_logRequests = on;
+}
+
+std::vector<DriverRequest> Machine::requests() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_requests;
+}
+
+void Machine::clearRequests()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_requests.clear();
+}
+
+int Machine::openDeviceHandles() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_openHandles;
+}
+
+int Machine::deviceOpenCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_openCount;
+}
+
+std::vector<QString> Machine::openedPaths() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_openedPaths;
+}
+
+void Machine::noteDeviceOpened(const QString& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ++m_openHandles;
+    ++m_openCount;
+    trimHalf(m_openedPaths, REQUEST_LIMIT);
+    m_openedPaths.push_back(path);
+}
+
+void Machine::noteDeviceClosed()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    --m_openHandles;
+}
+
+void Machine::setReplyFilter(ReplyFilter filter)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_replyFilter = std::move(filter);
+}
+
+} // namespace sim
