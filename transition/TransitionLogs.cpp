@@ -1,20 +1,230 @@
 #include "transition/TransitionLogs.h"
 
-#include "transition/SystemTransitioner.h"
+#include "transition/CoreLogReader.h"
+#include "transition/TransitionLogsException.h"
 
-// Logged runs and their consolidation are not part of this build yet; both refuse cleanly
-// so that a logged run starts no thread and a consolidation removes nothing.
-TransitionLogs::TransitionLogs(SystemTransitioner* owner)
-    : m_owner(owner)
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+const char* const tableDumpName = "pstateTables.csv";
+const char* const headerName = "header.txt";
+const std::size_t outputBufferSize = 1 << 20;
+
+typedef std::vector<std::unique_ptr<CoreLogReader>> Readers;
+
+std::string pathIn(const std::string& directory, const std::string& name)
+{
+    return QDir(QString::fromStdString(directory)).filePath(QString::fromStdString(name)).toStdString();
+}
+
+bool readHeaderLine(std::ifstream& header, std::string& line)
+{
+    if (!std::getline(header, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+// Buffered output of the consolidated log; rows are built in place to keep the merge cheap.
+class LogWriter
+{
+public:
+    explicit LogWriter(const std::string& path)
+        : m_file(std::fopen(path.c_str(), "wb"))
+    {
+        if (m_file)
+            std::setvbuf(m_file, nullptr, _IOFBF, outputBufferSize);
+    }
+    ~LogWriter()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    bool isOpen() const { return m_file != nullptr; }
+    void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), m_file); }
+    void write(const char* text, std::size_t size) { std::fwrite(text, 1, size, m_file); }
+
+private:
+    std::FILE* m_file;
+};
+
+void copyTableDump(const std::string& logDirectory, LogWriter& out)
+{
+    std::ifstream dump(pathIn(logDirectory, tableDumpName), std::ios::binary);
+    if (!dump.is_open())
+        throw TransitionLogsException("Could not open PState Table from log.");
+    char buffer[1 << 14];
+    while (dump.read(buffer, sizeof buffer) || dump.gcount() > 0)
+        out.write(buffer, static_cast<std::size_t>(dump.gcount()));
+}
+
+Readers openReaders(const std::string& logDirectory, std::ifstream& header)
+{
+    Readers readers;
+    std::string name;
+    while (readHeaderLine(header, name) && !name.empty()) {
+        // header.txt is outside input: never follow it out of the run directory.
+        if (!TransitionLogs::isPlainFileName(name))
+            throw TransitionLogsException("Could not open core log file: " + name);
+        readers.emplace_back(new CoreLogReader(pathIn(logDirectory, name)));
+    }
+    CoreLogReader* largest = nullptr;
+    for (auto& reader : readers)
+        if (!largest || reader->size() > largest->size())
+            largest = reader.get();
+    if (largest)
+        largest->setDrivesProgress(true);
+    return readers;
+}
+
+void writeColumnHeaders(const Readers& readers, const std::string& startTime, LogWriter& out)
+{
+    std::ostringstream text;
+    text << "Run started: " << startTime << "\n\n  APICID:";
+    for (const auto& reader : readers)
+        text << ',' << std::setw(19) << std::right << reader->apicId() << ",,";
+    text << "\ntimestamp";
+    for (std::size_t i = 0; i < readers.size(); ++i)
+        text << ",target,result,success";
+    text << '\n';
+    out.write(text.str());
+}
+
+void reportProgress(const CoreLogReader& reader, const TransitionLogs::ProgressReceiver& receiver)
+{
+    if (reader.size() == 0 || !receiver)
+        return;
+    receiver(static_cast<int>(reader.position() * 99ULL / reader.size()));
+}
+
+// One pass per output row: cores whose current row carries the current timestamp fill their
+// column block, all others leave it empty.
+void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressReceiver& receiver)
+{
+    std::size_t remaining = readers.size();
+    uint64_t current = 0;
+    std::string row;
+    char stamp[24];
+    while (remaining > 0) {
+        std::size_t matched = 0;
+        bool haveCandidate = false;
+        uint64_t next = 0;
+        row.clear();
+        for (auto& reader : readers) {
+            if (reader->ended()) {
+                row += ",,,";
+                continue;
+            }
+            if (reader->needsRead()) {
+                reader->read();
+                if (reader->ended()) {
+                    --remaining;
+                    row += ",,,";
+                    continue;
+                }
+                if (reader->drivesProgress())
+                    reportProgress(*reader, receiver);
+            }
+            if (reader->timestamp() == current) {
+                row += ',';
+                row += reader->target();
+                row += ',';
+                row += reader->result();
+                row += ',';
+                row += reader->success();
+                ++matched;
+                reader->setNeedsRead(true);
+            } else {
+                row += ",,,";
+                if (!haveCandidate || reader->timestamp() < next) {
+                    next = reader->timestamp();
+                    haveCandidate = true;
+                }
+            }
+        }
+        if (matched == 0) {
+            current = next;
+            continue;
+        }
+        int length = std::snprintf(stamp, sizeof stamp, "%llu", static_cast<unsigned long long>(current));
+        out.write(stamp, static_cast<std::size_t>(length));
+        row += '\n';
+        out.write(row);
+    }
+}
+
+void removeRunDirectory(const std::string& logDirectory, Readers& readers)
+{
+    QDir directory(QString::fromStdString(logDirectory));
+    for (auto& reader : readers) {
+        reader->close();
+        directory.remove(QString::fromStdString(reader->path()));
+    }
+    directory.remove(headerName);
+    directory.remove(tableDumpName);
+    directory.rmdir(directory.absolutePath());
+}
+}
+
+TransitionLogs::TransitionLogs(SystemTransitioner* systemTransitioner)
+    : m_systemTransitioner(systemTransitioner)
 {
 }
 
-bool TransitionLogs::createLogDirectory(const std::string& logFilePath, std::string&)
+std::string TransitionLogs::runDirectoryFor(const std::string& logFilePath)
 {
-    throw TransitionLogsException("Could not create temporary directory: " + logFilePath);
+    QFileInfo info(QString::fromStdString(logFilePath));
+    QString name = info.completeBaseName();
+    // Without an extension the base name is the file's own name; keep the two apart.
+    if (info.suffix().isEmpty())
+        name = info.fileName() + ".run";
+    return info.dir().filePath(name).toStdString();
 }
 
-void TransitionLogs::consolidate(const std::string&, const std::string&, const ProgressReceiver&)
+bool TransitionLogs::isPlainFileName(const std::string& name)
 {
-    throw TransitionLogsException("Could not open log header. No logs to consolidate.");
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+           && name.find('\\') == std::string::npos && name.find(':') == std::string::npos;
+}
+
+void TransitionLogs::consolidate(const std::string& logDirectory, const std::string& logFile,
+                                 const ProgressReceiver& receiver)
+{
+    LogWriter out(logFile);
+    if (!out.isOpen())
+        throw TransitionLogsException("Could not create log file: " + logFile);
+
+    std::ifstream header(pathIn(logDirectory, headerName), std::ios::binary);
+    if (!header.is_open())
+        throw TransitionLogsException("Could not open log header. No logs to consolidate.");
+
+    copyTableDump(logDirectory, out);
+    Readers readers = openReaders(logDirectory, header);
+
+    std::string startTime;
+    readHeaderLine(header, startTime);
+    header.close();
+
+    writeColumnHeaders(readers, startTime, out);
+    mergeRows(readers, out, receiver);
+    removeRunDirectory(logDirectory, readers);
+    if (receiver)
+        receiver(100);
+}
+
+bool TransitionLogs::createLogDirectory(const std::string& logFilePath, std::string& logDirectory)
+{
+    (void)m_systemTransitioner;
+    logDirectory.clear();
+    throw TransitionLogsException("Could not create temporary directory: " + runDirectoryFor(logFilePath));
 }

@@ -1,34 +1,38 @@
-#ifndef VANTREL_TRANSITION_TRANSITIONLOGS_H
-#define VANTREL_TRANSITION_TRANSITIONLOGS_H
-
-#include "transition/TransitionLogsException.h"
+#ifndef TRANSITION_TRANSITIONLOGS_H
+#define TRANSITION_TRANSITIONLOGS_H
 
 #include <functional>
 #include <string>
 
 class SystemTransitioner;
 
-// The run directory of a logged run (table dump, header, one CSV log per core) and the
-// merge of the per-core logs into the user's log file.
+// The run directory of a logged run (table dump, header, one CSV log per core) and the merge
+// of the per-core logs into the user's log file.
 class TransitionLogs
 {
 public:
-    // Receives the merge's progress, 0 to 100.
+    // Takes progress values from 0 to 100.
     typedef std::function<void(int)> ProgressReceiver;
 
-    explicit TransitionLogs(SystemTransitioner* owner);
+    explicit TransitionLogs(SystemTransitioner* systemTransitioner);
 
-    // Makes the run directory beside the log file, dumps the tables, writes the header and
-    // gives every core thread its log; runDirectory receives the directory's absolute
-    // path. Throws TransitionLogsException.
-    bool createLogDirectory(const std::string& logFilePath, std::string& runDirectory);
-    // Merges the per-core logs of the run directory into the log file and removes the
-    // directory. Throws TransitionLogsException.
-    void consolidate(const std::string& runDirectory, const std::string& logFile,
-                     const ProgressReceiver& progress);
+    // Makes the run directory beside logFilePath, dumps the tables, writes header.txt and gives
+    // every core thread its log path. Throws TransitionLogsException.
+    bool createLogDirectory(const std::string& logFilePath, std::string& logDirectory);
+
+    // Merges the logs of logDirectory by timestamp into logFile and removes the directory.
+    // Throws TransitionLogsException; a failed merge leaves the directory for a later attempt.
+    static void consolidate(const std::string& logDirectory, const std::string& logFile,
+                            const ProgressReceiver& receiver);
+
+    // The run directory that belongs to a log file.
+    static std::string runDirectoryFor(const std::string& logFilePath);
+
+    // Whether a name listed in header.txt is a plain file name inside the run directory.
+    static bool isPlainFileName(const std::string& name);
 
 private:
-    SystemTransitioner* m_owner;
+    SystemTransitioner* m_systemTransitioner;
 };
 
 #endif

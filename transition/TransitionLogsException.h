@@ -1,15 +1,14 @@
-#ifndef VANTREL_TRANSITION_TRANSITIONLOGSEXCEPTION_H
-#define VANTREL_TRANSITION_TRANSITIONLOGSEXCEPTION_H
+#ifndef TRANSITION_TRANSITIONLOGSEXCEPTION_H
+#define TRANSITION_TRANSITIONLOGSEXCEPTION_H
 
 #include <stdexcept>
 #include <string>
 
-// A run directory, header, table dump or log that cannot be made or read; the text is the
-// message shown to the user.
+// Failure to prepare or merge the logs of a logged run; the text is shown to the user.
 class TransitionLogsException : public std::runtime_error
 {
 public:
-    explicit TransitionLogsException(const std::string& message);
+    explicit TransitionLogsException(const std::string& message) : std::runtime_error(message) {}
 };
 
 #endif
