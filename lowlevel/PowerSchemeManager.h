@@ -1,0 +1,36 @@
+#ifndef LOWLEVEL_POWERSCHEMEMANAGER_H
+#define LOWLEVEL_POWERSCHEMEMANAGER_H
+
+#include "lowlevel/PowerScheme.h"
+
+#include <string>
+#include <vector>
+
+// The operating system's power schemes: the active one, and the scheme that keeps the processor
+// state fixed, which is active while tests run.
+class PowerSchemeManager
+{
+public:
+    typedef std::vector<PowerScheme*> Schemes;
+
+    // The manager for the running Windows version; throws PowerSchemeError.
+    static PowerSchemeManager* create();
+
+    virtual ~PowerSchemeManager();
+    virtual void refresh() = 0;
+    virtual const PowerScheme* activeScheme() = 0;
+    virtual bool setActive(const PowerScheme& scheme) = 0;
+    virtual const Schemes& schemes() const;
+    virtual const PowerScheme* fixedScheme() const;
+    virtual bool activateFixedScheme();
+
+protected:
+    void clearSchemes();
+    // The system's text for the calling thread's last error, empty when it has none.
+    static std::string systemErrorText();
+
+    Schemes m_schemes;
+    const PowerScheme* m_fixedScheme = nullptr;
+};
+
+#endif

@@ -1,0 +1,141 @@
+#include "platform/win32/PowerPolicyStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace win32 {
+
+namespace {
+PowerSchemeRecord scheme(const char* guid, const char* name, unsigned minimum, unsigned maximum)
+{
+    PowerSchemeRecord record;
+    guidFromString(guid, record.guid);
+    record.name = name;
+    record.minimum = minimum;
+    record.maximum = maximum;
+    return record;
+}
+
+PowerSchemeRecord schemeFromJson(const QJsonObject& object)
+{
+    PowerSchemeRecord record;
+    guidFromString(object.value("guid").toString().toStdString(), record.guid);
+    record.name = object.value("name").toString().toStdString();
+    record.hasProcessorValues = object.contains("minimum") && object.contains("maximum");
+    record.minimum = static_cast<unsigned>(object.value("minimum").toInt());
+    record.maximum = static_cast<unsigned>(object.value("maximum").toInt());
+    return record;
+}
+
+QJsonObject schemeToJson(const PowerSchemeRecord& record)
+{
+    QJsonObject object;
+    object.insert("guid", QString::fromStdString(guidToString(record.guid)));
+    object.insert("name", QString::fromStdString(record.name));
+    if (record.hasProcessorValues) {
+        object.insert("minimum", static_cast<int>(record.minimum));
+        object.insert("maximum", static_cast<int>(record.maximum));
+    }
+    return object;
+}
+} // namespace
+
+std::string powerStatePath()
+{
+    const char* path = std::getenv("VANTREL_POWER_STATE");
+    if (path && *path)
+        return path;
+    return QDir::home().filePath(".local/state/vantrel/power-schemes.json").toStdString();
+}
+
+PowerPolicyState defaultPowerPolicy()
+{
+    PowerPolicyState state;
+    state.schemes = {scheme("381b4222-f694-41f0-9685-ff5bb260df2e", "Balanced", 5, 100),
+                     scheme("8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", "High performance", 100, 100),
+                     scheme("a1841308-3541-4fab-bc81-f71556f20b4a", "Power saver", 5, 50)};
+    state.active = 0;
+    return state;
+}
+
+PowerPolicyState loadPowerPolicy()
+{
+    QFile file(QString::fromStdString(powerStatePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultPowerPolicy();
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (!root.contains("schemes"))
+        return defaultPowerPolicy();
+    PowerPolicyState state;
+    for (const QJsonValue& value : root.value("schemes").toArray())
+        state.schemes.push_back(schemeFromJson(value.toObject()));
+    state.active = -1;
+    GUID active{};
+    if (guidFromString(root.value("active").toString().toStdString(), active))
+        for (std::size_t i = 0; i < state.schemes.size(); ++i)
+            if (state.schemes[i].guid == active)
+                state.active = static_cast<int>(i);
+    state.activeQueryFails = root.value("activeQueryFails").toBool();
+    state.activationFails = root.value("activationFails").toBool();
+    return state;
+}
+
+bool savePowerPolicy(const PowerPolicyState& state)
+{
+    QJsonArray schemes;
+    for (const PowerSchemeRecord& record : state.schemes)
+        schemes.append(schemeToJson(record));
+    QJsonObject root;
+    root.insert("schemes", schemes);
+    if (state.active >= 0 && state.active < static_cast<int>(state.schemes.size()))
+        root.insert("active", QString::fromStdString(guidToString(state.schemes[state.active].guid)));
+    if (state.activeQueryFails)
+        root.insert("activeQueryFails", true);
+    if (state.activationFails)
+        root.insert("activationFails", true);
+
+    QString path = QString::fromStdString(powerStatePath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(root).toJson());
+    return file.commit();
+}
+
+std::string guidToString(const GUID& guid)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+bool guidFromString(const std::string& text, GUID& guid)
+{
+    unsigned data1, data2, data3, bytes[8];
+    char tail;
+    int fields = std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%c", &data1, &data2,
+                             &data3, &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
+                             &bytes[5], &bytes[6], &bytes[7], &tail);
+    if (fields != 11)
+        return false;
+    guid.Data1 = data1;
+    guid.Data2 = static_cast<uint16_t>(data2);
+    guid.Data3 = static_cast<uint16_t>(data3);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<uint8_t>(bytes[i]);
+    return true;
+}
+
+} // namespace win32

@@ -1,0 +1,42 @@
+#ifndef PLATFORM_WIN32_POWERPOLICYSTORE_H
+#define PLATFORM_WIN32_POWERPOLICYSTORE_H
+
+#include "platform/win32/Win32.h"
+
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// The operating system's power schemes behind the PowrProf functions: a JSON state file, so that
+// what a process left active can be checked after it ends. The file is named by the environment
+// variable VANTREL_POWER_STATE, else ~/.local/state/vantrel/power-schemes.json; a missing file
+// starts with the usual three schemes, "Balanced" active.
+struct PowerSchemeRecord
+{
+    GUID guid{};
+    std::string name;
+    bool hasProcessorValues = true; // false: reading the processor values fails
+    unsigned minimum = 5;           // processor state minimum and maximum on AC power, percent
+    unsigned maximum = 100;
+};
+
+struct PowerPolicyState
+{
+    std::vector<PowerSchemeRecord> schemes;
+    int active = 0;                  // index into schemes; -1 when none
+    bool activeQueryFails = false;
+    bool activationFails = false;
+};
+
+std::string powerStatePath();
+PowerPolicyState loadPowerPolicy();
+bool savePowerPolicy(const PowerPolicyState& state);
+PowerPolicyState defaultPowerPolicy();
+
+std::string guidToString(const GUID& guid);
+bool guidFromString(const std::string& text, GUID& guid);
+
+} // namespace win32
+
+#endif
