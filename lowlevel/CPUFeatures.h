@@ -5,7 +5,7 @@
 
 class CPUID;
 class PCI;
-struct CPU;
+class CPU;
 struct CPUIDRegisters;
 
 // Identity of one processor: vendor, family value, model, stepping, revision index,
