@@ -1,5 +1,7 @@
 #include "app/CommandlineErrorDialog.h"
 
+#include "ui_CommandlineErrorView.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -13,20 +15,22 @@ ModalDialogRunner& dialogRunner()
 } // namespace
 
 CommandlineErrorDialog::CommandlineErrorDialog(const QString& message, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), m_ui(new Ui::CommandlineErrorView)
 {
-    m_ui.setupUi(this);
+    m_ui->setupUi(this);
     setModal(true);
     if (message.isEmpty()) {
-        m_ui.m_errorLabel->hide();
-        m_ui.m_error->hide();
+        m_ui->m_errorLabel->hide();
+        m_ui->m_error->hide();
         setWindowTitle(QCoreApplication::translate("CommandlineErrorView", "Commandline Parameters"));
     } else {
         // The message quotes the user's argument, which must never be read as markup.
-        m_ui.m_error->setTextFormat(Qt::PlainText);
-        m_ui.m_error->setText(message);
+        m_ui->m_error->setTextFormat(Qt::PlainText);
+        m_ui->m_error->setText(message);
     }
 }
+
+CommandlineErrorDialog::~CommandlineErrorDialog() = default;
 
 void showCommandlineDialog(const QString& message, QWidget* parent)
 {

@@ -1,12 +1,15 @@
 #ifndef VANTREL_APP_COMMANDLINEERRORDIALOG_H
 #define VANTREL_APP_COMMANDLINEERRORDIALOG_H
 
-#include "ui_CommandlineErrorView.h"
-
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace Ui {
+class CommandlineErrorView;
+}
 
 // The command-line dialog: the help page of every option, with the message of a wrong option
 // above it. An empty message asks for the help page alone.
@@ -16,9 +19,11 @@ class CommandlineErrorDialog : public QDialog
 
 public:
     CommandlineErrorDialog(const QString& message, QWidget* parent);
+    ~CommandlineErrorDialog() override;
 
 private:
-    Ui::CommandlineErrorView m_ui;
+    // The generated form stays out of this header: only this library sees it.
+    std::unique_ptr<Ui::CommandlineErrorView> m_ui;
 };
 
 // Shows the dialog modally and returns when it is closed.
