@@ -190,6 +190,7 @@ bool OSTransactionBuffer_win::execute(uint8_t option)
     if (m_buffer.empty())
         return false;
     store<uint16_t>(m_buffer, HEADER_OPTION, option);
+    clearReadValues();
     // Without the process mask the thread could not be given its affinity back.
     const uint64_t processMask = processAffinityMask();
     if (processMask == 0)
@@ -199,6 +200,23 @@ bool OSTransactionBuffer_win::execute(uint8_t option)
     setThreadAffinity(processMask);
     rewind();
     return sent;
+}
+
+void OSTransactionBuffer_win::clearReadValues()
+{
+    // A read sends 0 in its value field; what the driver wrote there on the previous
+    // execution must not travel again.
+    uint32_t record = m_descriptorEnd;
+    for (uint32_t descriptor = HEADER_SIZE; descriptor < m_descriptorEnd; descriptor += DESCRIPTOR_SIZE) {
+        const uint32_t code = load<uint32_t>(m_buffer, descriptor + DESCRIPTOR_CODE);
+        if (code == ToolsInterface::IOCTL_SET_AFFINITY) {
+            record += AFFINITY_RECORD_SIZE;
+            continue;
+        }
+        if (code == ToolsInterface::IOCTL_READ_MSR)
+            store<uint64_t>(m_buffer, record + MSR_VALUE, 0);
+        record += MSR_RECORD_SIZE;
+    }
 }
 
 bool OSTransactionBuffer_win::collect(TransactionResult& result, uint64_t* value)

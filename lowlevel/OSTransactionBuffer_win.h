@@ -51,6 +51,7 @@ private:
     bool fits(uint32_t recordLength) const;
     bool collect(TransactionResult& result, uint64_t* value);
     void rewind();
+    void clearReadValues();
 
     uint32_t m_size;
     uint32_t m_descriptorEnd;
