@@ -5,10 +5,14 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/CorePStateTableVesk.h"
 #include "pstates/CorePStateVesk.h"
+#include "pstates/NodeRegisterLock.h"
 #include "tests/pstates/VeskTestSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -253,6 +257,22 @@ TEST_F(CorePStateTableVeskTest, PStateMaxValueReadModifyWrite)
     EXPECT_FALSE(writesTo(machine().trace(), sim::Space::Pci, 0xDC));
     EXPECT_EQ(0x12345278u, machine().peekNode(0, 3, 0xDC));
     EXPECT_EQ(0, table.pstateMaxVal());
+}
+
+// The read-modify-write of D18F3xDC holds the node's register lock, so it cannot
+// interleave with another read-modify-write of the node's registers.
+TEST_F(CorePStateTableVeskTest, PStateMaxValueWaitsForTheNodeLock)
+{
+    CorePStateTableVesk table(system.accessor(), cpu0(), CorePStateTable::Msr, false);
+    std::unique_lock<std::mutex> held(NodeRegisterLock::forNode(0));
+    bool written = false;
+    std::thread writer([&] { written = table.setPStateMaxVal(2); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0x400u, machine().peekNode(0, 3, 0xDC));
+    held.unlock();
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(0x200u, machine().peekNode(0, 3, 0xDC));
 }
 
 TEST_F(CorePStateTableVeskTest, FailedMsrWriteStopsTheTable)
