@@ -232,8 +232,8 @@ struct Options
     bool tablesAbove4G = false;
     bool uefi = false;
     uint64_t rootPointer = 0;
-    bool pss = true;
-    bool xpss = true;
+    bool pss = false;
+    bool xpss = false;
     bool generatedSsdt = true;
     int xpssBufferSize = 8;
     int processors = -1;      // -1: one per CPU
@@ -283,8 +283,8 @@ Options parseOptions(const Profile& profile)
     o.rootPointer = a.contains("rootPointer")
         ? number(a.value("rootPointer"), "rootPointer", 0xFFFFFFFFu - ROOT_POINTER_LENGTH)
         : (o.uefi ? DEFAULT_UEFI_ROOT_POINTER : DEFAULT_LEGACY_ROOT_POINTER);
-    o.pss = flag(a, "pss", true);
-    o.xpss = flag(a, "xpss", true);
+    o.pss = flag(a, "pss", false);
+    o.xpss = flag(a, "xpss", false);
     o.generatedSsdt = flag(a, "generatedSsdt", true);
     if (a.contains("xpssBufferSize"))
         o.xpssBufferSize = int(number(a.value("xpssBufferSize"), "xpssBufferSize", 8));
@@ -416,6 +416,8 @@ QByteArray xpssObject(const std::vector<State>& states, int bufferSize)
 QByteArray processorObjects(const Profile& profile, const Options& o, int first, int last)
 {
     QByteArray processors;
+    if (!o.pss && !o.xpss)
+        return processors;  // no P-state objects: nothing to generate
     for (int i = first; i < last; ++i) {
         const std::vector<State> states = statesOf(profile, o, i);
         QByteArray body;

@@ -1,0 +1,408 @@
+#include "lowlevel/ACPIException.h"
+#include "lowlevel/ACPITables.h"
+#include "platform/sim/AcpiTableBuilder.h"
+#include "platform/win32/Win32.h"
+#include "tests/lowlevel/AcpiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace acpitest;
+
+namespace {
+
+constexpr uint32_t MSR_C001_0112 = 0xC0010112u;
+
+std::vector<std::string> signatures(const ACPITables& tables)
+{
+    std::vector<std::string> result;
+    for (const ACPITable* table : tables.allTables())
+        result.push_back(table->signature);
+    return result;
+}
+
+bool readsUefiWindowRegister(const sim::Machine& machine)
+{
+    for (const sim::TraceEntry& entry : machine.trace()) {
+        if (entry.space == sim::Space::Msr && entry.reg == MSR_C001_0112 && !entry.write)
+            return true;
+    }
+    return false;
+}
+
+// A legacy machine without firmware tables of its own: the operating system has nothing to
+// hand over, so a walk sees only what a FakeMemory holds.
+sim::Profile machineWithoutTables()
+{
+    return profileWith(QJsonObject{{"present", false}});
+}
+
+}  // namespace
+
+TEST(ACPITables, GeneratedTablesAreRegisteredChildrenFirst)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{{"pss", true}}));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+
+    // RSDT and XSDT list the same addresses: each table once, in the order of the RSDT.
+    const std::vector<std::string> expected = {"FACS", "DSDT", "FACP", "SSDT",
+                                               "RSDT", "XSDT", "RSD PTR "};
+    EXPECT_EQ(expected, signatures(tables));
+
+    sim::AcpiLayout layout;
+    ASSERT_TRUE(sim::acpiLayout(*machine, layout));
+    ASSERT_NE(nullptr, tables.getTable("RSD PTR "));
+    EXPECT_EQ(layout.rootPointer, tables.getTable("RSD PTR ")->address);
+    EXPECT_EQ(36u, tables.getTable("RSD PTR ")->length);
+    EXPECT_EQ(layout.dsdt, tables.getTable("DSDT")->address);
+    EXPECT_EQ(layout.facs, tables.getTable("FACS")->address);
+    EXPECT_EQ(layout.xsdt, tables.getTable("XSDT")->address);
+    EXPECT_EQ(nullptr, tables.getTable("dsdt"));
+    EXPECT_TRUE(tables.getTables("MCFG").empty());
+    for (const ACPITable* table : tables.allTables())
+        EXPECT_EQ(table->length, table->data.size());
+    EXPECT_FALSE(readsUefiWindowRegister(*machine));
+}
+
+TEST(ACPITables, LegacySearchLooksAtTwoChunksOnly)
+{
+    sim::ScopedMachine machine(machineWithoutTables());
+    machine->clearTrace();
+    FakeMemory memory;
+    const uint64_t rsdt = 0x7F000000;
+    memory.poke(0xF0000, rootPointer(0, uint32_t(rsdt), 0));
+    memory.poke(rsdt, table("RSDT", QByteArray()));
+
+    ACPITables tables(&memory);
+
+    ASSERT_EQ(2u, memory.searches.size());
+    EXPECT_EQ(0xE0000u, memory.searches[0].start);
+    EXPECT_EQ(0xF0000u, memory.searches[1].start);
+    for (const FakeMemory::Search& search : memory.searches) {
+        EXPECT_EQ(0xFFFFu, search.length);
+        EXPECT_EQ(16u, search.step);
+    }
+    EXPECT_EQ((std::vector<std::string>{"RSDT", "RSD PTR "}), signatures(tables));
+    EXPECT_EQ(20u, tables.getTable("RSD PTR ")->length);
+    EXPECT_FALSE(readsUefiWindowRegister(*machine));
+}
+
+TEST(ACPITables, RootPointerOutsideTheLegacyAreaIsNotSearchedFurther)
+{
+    sim::ScopedMachine machine(machineWithoutTables());
+    FakeMemory memory;
+    memory.poke(0x9FC00, rootPointer(2, 0x7F000000, 0));
+    memory.poke(0x7F000000, table("RSDT", QByteArray()));
+
+    ACPITables tables(&memory);
+
+    EXPECT_EQ(2u, memory.searches.size());
+    EXPECT_TRUE(tables.allTables().empty());
+    EXPECT_EQ(nullptr, tables.getTable("RSDT"));
+    EXPECT_TRUE(tables.getTables("SSDT").empty());
+}
+
+TEST(ACPITables, OperatingSystemTableServesWhenTheSearchFindsNothing)
+{
+    // A legacy machine whose root pointer lies below E0000h: only the operating system's copy
+    // of the root table leads to the tables.
+    sim::ScopedMachine machine(profileWith(QJsonObject{{"pss", true}, {"rootPointer", "0009FC00"}}));
+    PGetSystemFirmwareTable query = reinterpret_cast<PGetSystemFirmwareTable>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("Kernel32.dll"),
+                                               "GetSystemFirmwareTable")));
+    ASSERT_NE(nullptr, query);
+    if (query(0x41435049u, 0x54445358u, nullptr, 0) == 0)
+        GTEST_SKIP() << "the simulated operating system does not hand out this machine's XSDT";
+
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+    EXPECT_EQ((std::vector<std::string>{"FACS", "DSDT", "FACP", "SSDT", "XSDT", "RSD PTR "}),
+              signatures(tables));
+    const ACPITable* placeholder = tables.getTable("RSD PTR ");
+    EXPECT_EQ(0u, placeholder->address);
+    EXPECT_EQ(36u, placeholder->length);
+    EXPECT_EQ(QByteArray("RSD PTR ", 8) + QByteArray(28, '\0'),
+              QByteArray(reinterpret_cast<const char*>(placeholder->data.data()), 36));
+}
+
+TEST(ACPITables, UefiWindowComesFromTheProcessor)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{{"pss", true}}, true));
+    machine->clearTrace();
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+
+    EXPECT_TRUE(readsUefiWindowRegister(*machine));
+    sim::AcpiLayout layout;
+    ASSERT_TRUE(sim::acpiLayout(*machine, layout));
+    EXPECT_EQ(0x7FFE0000u, layout.rootPointer);
+    ASSERT_NE(nullptr, tables.getTable("RSD PTR "));
+    EXPECT_EQ(layout.rootPointer, tables.getTable("RSD PTR ")->address);
+    EXPECT_EQ(1u, tables.getTables("SSDT").size());
+}
+
+TEST(ACPITables, UefiSecondSearchTakesTheLaterRootPointerWhole)
+{
+    sim::Profile profile = machineWithoutTables();
+    profile.os.uefi = true;
+    profile.setMsr(MSR_C001_0112, 0x7FFF0000u);
+    sim::ScopedMachine machine(profile);
+    FakeMemory memory;
+    memory.poke(0x7FFE0000, rootPointer(0, 0x7F000000, 0));  // stale copy
+    memory.poke(0x7FFE0040, rootPointer(0, 0x7F001000, 0));  // live one
+    memory.poke(0x7F000000, table("RSDT", le(0x7F002000, 4)));
+    memory.poke(0x7F001000, table("RSDT", QByteArray()));
+    memory.poke(0x7F002000, table("SSDT", QByteArray()));
+
+    ACPITables tables(&memory);
+
+    ASSERT_FALSE(memory.searches.empty());
+    EXPECT_EQ(0x7FEF0000u, memory.searches.front().start);
+    EXPECT_EQ(4u, memory.searches.back().step);
+    EXPECT_EQ(0x7FFE0004u, memory.searches.back().start);
+    EXPECT_EQ(0x7FFE0040u, tables.getTable("RSD PTR ")->address);
+    EXPECT_EQ(0x7F001000u, tables.getTable("RSDT")->address);
+    EXPECT_TRUE(tables.getTables("SSDT").empty());
+}
+
+TEST(ACPITables, UefiWindowBelowOneMegabyteSearchesNothing)
+{
+    struct Case {
+        const char* what;
+        uint64_t windowRegister;
+        bool failRead;
+    };
+    const Case cases[] = {{"window end below 1 MB", 0x000F0000u, false},
+                          {"failed register read", 0x7FFF0000u, true}};
+    for (const Case& c : cases) {
+        sim::Profile profile = machineWithoutTables();
+        profile.os.uefi = true;
+        profile.setMsr(MSR_C001_0112, c.windowRegister);
+        sim::ScopedMachine machine(profile);
+        if (c.failRead)
+            machine->addFault(sim::Fault::msr(MSR_C001_0112, sim::Access::Read));
+        FakeMemory memory;
+        memory.poke(0x7FFE0000, rootPointer(0, 0x7F000000, 0));
+        memory.poke(0x7F000000, table("RSDT", QByteArray()));
+
+        ACPITables tables(&memory);
+        EXPECT_TRUE(memory.searches.empty()) << c.what;
+        EXPECT_TRUE(tables.allTables().empty()) << c.what;
+    }
+}
+
+TEST(ACPITables, FailedWindowRegisterReadFallsBackToTheOperatingSystem)
+{
+    // The root pointer lies in the legacy area, where the operating system finds it; the
+    // processor's window register cannot be read, so no window is searched.
+    sim::Profile profile = profileWith(QJsonObject{{"pss", true}, {"rootPointer", "000F0000"}},
+                                       true);
+    sim::ScopedMachine machine(profile);
+    machine->addFault(sim::Fault::msr(MSR_C001_0112, sim::Access::Read));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+
+    EXPECT_EQ((std::vector<std::string>{"FACS", "DSDT", "FACP", "SSDT", "XSDT", "RSD PTR "}),
+              signatures(tables));
+    EXPECT_EQ(0u, tables.getTable("RSD PTR ")->address);
+}
+
+TEST(ACPITables, RevisionZeroIgnoresTheXsdtAddress)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{{"revision", 0}, {"xsdt", true}}));
+    sim::AcpiLayout layout;
+    ASSERT_TRUE(sim::acpiLayout(*machine, layout));
+    ASSERT_NE(0u, layout.xsdt);
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+    EXPECT_EQ(nullptr, tables.getTable("XSDT"));
+    EXPECT_EQ(20u, tables.getTable("RSD PTR ")->length);
+    EXPECT_NE(nullptr, tables.getTable("FACP"));
+}
+
+TEST(ACPITables, XsdtEntryAtAnAddressOfItsOwnIsASeparateTable)
+{
+    sim::ScopedMachine machine(machineWithoutTables());
+    FakeMemory memory;
+    const uint64_t base = 0x7F000000;
+    memory.poke(0xE0000, rootPointer(2, uint32_t(base), base + 0x100));
+    memory.poke(base, table("RSDT", le(base + 0x200, 4)));
+    memory.poke(base + 0x100, table("XSDT", le(base + 0x200, 8) + le(base + 0x500, 8)));
+    memory.poke(base + 0x200, facp(uint32_t(base + 0x800), uint32_t(base + 0x900)));
+    memory.poke(base + 0x500, facp(uint32_t(base + 0x800), uint32_t(base + 0x900)));
+    memory.poke(base + 0x800, table("FACS", QByteArray(28, '\0')));
+    memory.poke(base + 0x900, table("DSDT", QByteArray()));
+
+    ACPITables tables(&memory);
+
+    EXPECT_EQ((std::vector<std::string>{"FACS", "DSDT", "FACP", "RSDT", "FACP", "XSDT",
+                                        "RSD PTR "}),
+              signatures(tables));
+    ASSERT_EQ(2u, tables.getTables("FACP").size());
+    EXPECT_EQ(base + 0x200, tables.getTable("FACP")->address);
+    EXPECT_EQ(base + 0x500, tables.getTables("FACP")[1]->address);
+}
+
+TEST(ACPITables, TablesAboveFourGigabytesAreReachedThroughTheXsdt)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{{"pss", true}, {"tablesAbove4G", true}}));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+
+    ASSERT_NE(nullptr, tables.getTable("XSDT"));
+    EXPECT_GT(tables.getTable("XSDT")->address, 0xFFFFFFFFull);
+    ASSERT_NE(nullptr, tables.getTable("SSDT"));
+    EXPECT_GT(tables.getTable("SSDT")->address, 0xFFFFFFFFull);
+    EXPECT_EQ(36u, tables.getTable("RSDT")->length);
+    EXPECT_LE(tables.getTable("DSDT")->address, 0xFFFFFFFFull);
+}
+
+TEST(ACPITables, MalformedFirmwareGivesTheErrorOrFewerTables)
+{
+    struct Case {
+        const char* variant;
+        bool throws;
+        std::function<void(const ACPITables&)> check;
+    };
+    const Case cases[] = {
+        {"zeroRsdtAddress", true, nullptr},
+        {"zeroEntry", true, nullptr},
+        {"zeroFacs", true, nullptr},
+        {"zeroDsdt", true, nullptr},
+        {"shortRsdt", false, [](const ACPITables& t) {
+             EXPECT_EQ(nullptr, t.getTable("RSDT"));
+             EXPECT_NE(nullptr, t.getTable("SSDT"));  // still reached through the XSDT
+         }},
+        {"shortXsdt", false, [](const ACPITables& t) {
+             EXPECT_EQ(nullptr, t.getTable("XSDT"));
+             EXPECT_NE(nullptr, t.getTable("SSDT"));
+         }},
+        {"hugeLength", false, [](const ACPITables& t) {
+             EXPECT_TRUE(t.getTables("SSDT").empty());
+             EXPECT_NE(nullptr, t.getTable("DSDT"));
+         }},
+        {"selfXsdt", false, [](const ACPITables& t) {
+             EXPECT_EQ(1u, t.getTables("XSDT").size());
+             EXPECT_EQ(1u, t.getTables("SSDT").size());
+         }},
+        {"rootTableCycle", false, [](const ACPITables& t) {
+             EXPECT_EQ(1u, t.getTables("XSDT").size());
+             EXPECT_EQ(1u, t.getTables("RSDT").size());
+             EXPECT_EQ(1u, t.getTables("FACP").size());
+         }},
+        {"truncatedAml", false, [](const ACPITables& t) {
+             ASSERT_NE(nullptr, t.getTable("SSDT"));
+             EXPECT_EQ(t.getTable("SSDT")->length, t.getTable("SSDT")->data.size());
+             EXPECT_LT(t.getTable("SSDT")->length, 100u);
+         }},
+        {"hugeRootPointerLength", false, [](const ACPITables& t) {
+             EXPECT_EQ(20u, t.getTable("RSD PTR ")->length);
+             EXPECT_EQ(nullptr, t.getTable("XSDT"));
+             EXPECT_NE(nullptr, t.getTable("SSDT"));
+         }},
+        {"shortFacp", false, [](const ACPITables& t) {
+             EXPECT_NE(nullptr, t.getTable("FACP"));
+             EXPECT_EQ(nullptr, t.getTable("DSDT"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        sim::ScopedMachine machine(profileWith(QJsonObject{
+            {"pss", true}, {"xpss", true}, {"malformed", QJsonArray{c.variant}}}));
+        FirstCpuMemory memory;
+        if (c.throws) {
+            try {
+                ACPITables tables(&memory.memory);
+                ADD_FAILURE() << "no exception";
+            } catch (const ACPIException& e) {
+                EXPECT_STREQ("ACPI: Null ACPI table pointer.", e.what());
+            }
+            continue;
+        }
+        ACPITables tables(&memory.memory);
+        c.check(tables);
+    }
+}
+
+TEST(ACPITables, NoRootPointerAndNoOperatingSystemTablesMeansNoTables)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{
+        {"malformed", QJsonArray{"noRootPointer"}}, {"osTables", false}}));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+    EXPECT_TRUE(tables.allTables().empty());
+    EXPECT_EQ(nullptr, tables.getTable("DSDT"));
+    EXPECT_TRUE(tables.getTables("SSDT").empty());
+}
+
+TEST(ACPITables, FailedTableReadLeavesTheTableOut)
+{
+    sim::ScopedMachine machine(machineWithoutTables());
+    FakeMemory memory;
+    const uint64_t base = 0x7F000000;
+    memory.poke(0xE0000, rootPointer(0, uint32_t(base), 0));
+    memory.poke(base, table("RSDT", le(base + 0x100, 4) + le(base + 0x200, 4)));
+    memory.poke(base + 0x100, table("SSDT", QByteArray(8, '\x01')));
+    memory.poke(base + 0x200, table("SSDT", QByteArray(8, '\x02')));
+    memory.failAddress = base + 0x100 + 40;
+
+    ACPITables tables(&memory);
+    ASSERT_EQ(1u, tables.getTables("SSDT").size());
+    EXPECT_EQ(base + 0x200, tables.getTable("SSDT")->address);
+}
+
+TEST(ACPITables, MutatedTablesNeverCrashOrRunAway)
+{
+    // The generated tables of a machine with every kind of table, copied into a FakeMemory
+    // and mutated at random (fixed seed), with a bias for lengths and table addresses.
+    sim::Profile profile = profileWith(QJsonObject{
+        {"pss", true}, {"xpss", true}, {"tables", QJsonArray{"ssdt-4cpu-pss-xpss.dat"}},
+        {"mcfg", QJsonObject{{"base", "E0000000"}}}});
+    sim::ScopedMachine machine(profile);
+    sim::AcpiLayout layout;
+    ASSERT_TRUE(sim::acpiLayout(*machine, layout));
+    const uint64_t area = layout.facs;
+    const QByteArray tablesArea = machine->peekMemory(area, 0x4000);
+    const QByteArray root = machine->peekMemory(layout.rootPointer, 36);
+
+    sim::ScopedMachine quiet(machineWithoutTables());
+    std::mt19937 random(0x5EED1234u);
+    const int interesting[] = {0, 1, 4, 5, 6, 7, 16, 20, 24, 36, 40, 44};
+    int exceptions = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = tablesArea;
+        QByteArray pointer = root;
+        const int mutations = 1 + int(random() % 6);
+        for (int m = 0; m < mutations; ++m) {
+            const uint32_t what = random() % 10;
+            if (what == 0) {
+                pointer[int(random() % 36)] = char(random());
+            } else {
+                // Near a table start (aligned to 16) or anywhere.
+                int at = what < 6 ? int(random() % (bytes.size() / 16)) * 16
+                                        + interesting[random() % 12]
+                                  : int(random() % bytes.size());
+                at %= bytes.size();
+                bytes[at] = random() % 3 == 0 ? char(0xFF) : char(random());
+            }
+        }
+        FakeMemory memory;
+        memory.poke(area, bytes);
+        memory.poke(layout.rootPointer, pointer);
+        try {
+            ACPITables tables(&memory);
+            EXPECT_LE(tables.allTables().size(), ACPITables::MAX_TABLE_COUNT + 1);
+            for (const ACPITable* table : tables.allTables()) {
+                ASSERT_EQ(table->length, table->data.size());
+                ASSERT_LE(table->length, ACPITables::MAX_TABLE_LENGTH);
+            }
+        } catch (const ACPIException&) {
+            ++exceptions;
+        }
+        ASSERT_LT(memory.bytesRead, 64u * 1024u * 1024u) << "round " << round;
+    }
+    EXPECT_GT(exceptions, 0);
+}
