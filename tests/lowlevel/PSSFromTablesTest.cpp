@@ -159,3 +159,36 @@ TEST(PSSFromTables, BadTableFileIsAProfileError)
     EXPECT_EQ(nullptr, sim::Machine::create(profile, &error));
     EXPECT_TRUE(error.contains("ssdt-4cpu-pss-xpss.expected.json")) << error.toStdString();
 }
+
+TEST(PSSFromTables, DsdtFileAndSsdtFileServeFourProcessors)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{
+        {"tables", QJsonArray{"dsdt-2cpu-pss.dat", "ssdt-2cpu-pss.dat"}}}));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+    PSS_generic pss(tables);
+
+    const std::vector<std::vector<uint32_t>> frequencies = {
+        {2000, 1000}, {2000, 1000}, {1800, 900, 600}, {1800}};
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        std::unique_ptr<CPU> cpu = cpuRecord(index);
+        std::vector<PSSEntry> entries;
+        ASSERT_EQ(0, pss.get(cpu.get(), entries));
+        ASSERT_EQ(frequencies[index].size(), entries.size());
+        for (size_t s = 0; s < entries.size(); ++s) {
+            EXPECT_EQ(frequencies[index][s], entries[s].CoreFrequency);
+            EXPECT_EQ(uint32_t(s), entries[s].Control);
+            EXPECT_EQ(uint32_t(s), entries[s].Status);
+        }
+    }
+    EXPECT_EQ(15000u, [&] {
+        std::vector<PSSEntry> entries;
+        std::unique_ptr<CPU> cpu = cpuRecord(0);
+        pss.get(cpu.get(), entries);
+        return entries.at(0).Power;
+    }());
+    std::unique_ptr<CPU> fifth = cpuRecord(4);
+    std::vector<PSSEntry> entries;
+    EXPECT_EQ(-1, pss.get(fifth.get(), entries));
+}
