@@ -149,7 +149,12 @@ TEST(PStateTransitionThread, LoggedRunWritesBothHeadersBeforeAnyTransition)
         system.core(i).thread().setLogPath(logs[i]);
         system.core(i).start(nullptr);
     }
-    ASSERT_TRUE(waitFor([&] { return system.driver().eventCount() >= 10; }));
+    ASSERT_TRUE(waitFor([&] {
+        int perCore[2] = {0, 0};
+        for (const TransitionEvent& e : system.driver().events())
+            ++perCore[e.apicId];
+        return perCore[0] >= 3 && perCore[1] >= 3;
+    }));
     for (int i = 0; i < 2; ++i)
         system.core(i).thread().stopAndWait();
     EXPECT_EQ(missingHeaders.load(), 0);
