@@ -380,6 +380,59 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
         " | incomplete hypervisor"}),
     [](const ::testing::TestParamInfo<TopologyCase>& info) { return std::string(info.param.name); });
 
+// 4 packages of 16 cores, two nodes of 8 each: node 2d holds APIC IDs 16d to 16d + 7,
+// node 2d + 1 the next eight, both renumbered from 0.
+std::string vesk64()
+{
+    std::ostringstream out;
+    for (int node = 0; node < 8; ++node) {
+        out << "N" << node << " i" << node % 2 << " P" << node / 2 << ":";
+        for (int core = 0; core < 8; ++core)
+            out << " " << node * 8 + core << "@" << node * 8 + core << "c" << core;
+        out << " | ";
+    }
+    for (int package = 0; package < 4; ++package)
+        out << "P" << package << ": N" << 2 * package << " N" << 2 * package + 1 << " | ";
+    return out.str() + "complete";
+}
+
+const char* const VESK_PRESET = "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | complete";
+const char* const VESK_HYPERVISOR = "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | complete hypervisor";
+
+TEST(CPUTopology, Presets)
+{
+    const struct { const char* preset; std::string expected; } presets[] = {
+        {"vesk", VESK_PRESET},
+        {"foreign", VESK_PRESET},
+        {"vesk-2node",
+         "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 4@4c4 5@5c5"
+         " | N1 i1 P0: 6@6c0 7@7c1 8@8c2 9@9c3 10@10c4 11@11c5"
+         " | N2 i1 P1: 22@18c0 23@19c1 24@20c2 25@21c3 26@22c4 27@23c5"
+         " | N3 i0 P1: 16@12c0 17@13c1 18@14c2 19@15c3 20@16c4 21@17c5"
+         " | P0: N0 N1 | P1: N3 N2 | complete"},
+        {"vesk-64", vesk64()},
+        {"vesk-xen", VESK_HYPERVISOR},
+        {"vesk-vmware", VESK_HYPERVISOR},
+        {"vesk-microsoft", VESK_HYPERVISOR},
+        {"family6",
+         "N0 i0 P0: 0@0c0 | N1 i0 P1: 1@1c0 | N2 i0 P2: 2@2c0 | N3 i0 P3: 3@3c0"
+         " | P0: N0 | P1: N1 | P2: N2 | P3: N3 | incomplete"},
+    };
+    for (const auto& preset : presets) {
+        SCOPED_TRACE(preset.preset);
+        sim::ScopedMachine machine(QString(preset.preset));
+        CPUTopologyXVR topology;
+        EXPECT_EQ(preset.expected, describe(topology));
+        expectConsistent(topology);
+    }
+}
+
+TEST(CPUTopology, UnknownPresetIsRefused)
+{
+    sim::ScopedMachine machine(QString("unknown"));
+    EXPECT_THROW(CPUTopologyXVR(), CPUTopologyError);
+}
+
 TEST(CPUTopology, UnknownFamilyIsRefused)
 {
     Spec spec;
