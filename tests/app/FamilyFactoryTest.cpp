@@ -1,7 +1,13 @@
 #include "app/EnumeratorRegistry.h"
 #include "app/FamilyFactory.h"
+#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/SystemAccessor.h"
+#include "platform/sim/Machine.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <memory>
 #include <string>
@@ -90,6 +96,50 @@ TEST(FamilyFactory, FirstDestroyedFactoryTakesTheRegistryWithIt)
     NamedFactory<4> again("again", {CPUFeatures::Sorn});
     EXPECT_EQ("again", madeFor<4>(CPUFeatures::Sorn));
     EXPECT_EQ("null", madeFor<4>(CPUFeatures::Vesk));
+}
+
+// Processor 0 (APIC ID 0) is a Taly, processor 1 (APIC ID 1) a Vesk. An unpinned thread
+// runs on the last processor, so only a lookup that asks the topology's first CPU sees Taly.
+sim::Profile mixedProfile()
+{
+    const QJsonObject document{
+        {"name", "mixed"},
+        {"cpuCount", 2},
+        {"nodeCount", 1},
+        {"cpuid", QJsonObject{{"00000001", QJsonArray{"00200F30", "0", "0", "0"}},
+                              {"80000008", QJsonArray{"0", "0", "00001001", "0"}}}},
+        {"cpuOverrides", QJsonObject{{"1", QJsonObject{{"cpuid", QJsonObject{
+            {"00000001", QJsonArray{"00100FA0", "0", "0", "0"}}}}}}}},
+        {"msrs", QJsonObject{{"C001001F", "0040000000000000"}}},
+        {"nodePci", QJsonObject{{"F0x000", "12001022"}, {"F0x068", "0"}, {"F3xE8", "0"}}}};
+    QString error;
+    sim::Profile profile = sim::Profile::fromJson(document, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return profile;
+}
+
+TEST(FamilyFactory, CreateForSystemAsksTheFirstCPU)
+{
+    NamedFactory<5> taly("taly", {CPUFeatures::Taly});
+    NamedFactory<5> vesk("vesk", {CPUFeatures::Vesk});
+    sim::ScopedMachine machine(mixedProfile());
+    CPUTopologyXVR topology;
+    SystemAccessor accessor(&topology, nullptr);
+    accessor.createCPUIDAccessors();
+    std::unique_ptr<Product<5>> product(
+        FamilyFactory<Product<5>, int>::createForSystem(accessor, 7));
+    ASSERT_TRUE(product);
+    EXPECT_EQ("taly", product->madeBy);
+    EXPECT_EQ(7, product->param);
+}
+
+TEST(FamilyFactory, CreateForSystemWithoutCPUIDAccessorMakesNothing)
+{
+    NamedFactory<6> taly("taly", {CPUFeatures::Taly, CPUFeatures::Vesk});
+    sim::ScopedMachine machine(mixedProfile());
+    CPUTopologyXVR topology;
+    SystemAccessor accessor(&topology, nullptr);
+    EXPECT_EQ(nullptr, (FamilyFactory<Product<6>, int>::createForSystem(accessor, 0)));
 }
 
 class Enumerator : public EnumeratorRegistry<Enumerator>
