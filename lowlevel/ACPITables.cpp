@@ -319,7 +319,9 @@ bool ACPITables::loadFirmwareTable(uint32_t signature)
     const UINT written = getTable(FIRMWARE_PROVIDER_ACPI, signature, buffer.data(), size);
     if (written == 0 || written > size)
         return false;
-    loadTableFromBuffer(buffer.data(), written);
+    // An unusable copy from the operating system counts as none.
+    if (!loadTableFromBuffer(buffer.data(), written))
+        return false;
 
     auto placeholder = std::make_unique<ACPITable>();
     placeholder->data.assign(ROOT_POINTER_V2_LENGTH, 0);
@@ -331,16 +333,16 @@ bool ACPITables::loadFirmwareTable(uint32_t signature)
     return true;
 }
 
-void ACPITables::loadTableFromBuffer(const unsigned char* buffer, uint32_t size)
+bool ACPITables::loadTableFromBuffer(const unsigned char* buffer, uint32_t size)
 {
     if (size < TABLE_HEADER_LENGTH)
-        return;
+        return false;
     const uint32_t length = readLE32(buffer + TABLE_LENGTH_OFFSET);
     if (length < TABLE_HEADER_LENGTH || length > size)
-        return;
+        return false;
     const uint64_t address = reinterpret_cast<uintptr_t>(buffer);
     if (!claimAddress(address))
-        return;
+        return false;
     auto table = std::make_unique<ACPITable>();
     table->data.assign(buffer, buffer + length);
     table->length = length;
@@ -348,4 +350,5 @@ void ACPITables::loadTableFromBuffer(const unsigned char* buffer, uint32_t size)
     table->signature.assign(reinterpret_cast<const char*>(buffer), SIGNATURE_LENGTH);
     followTable(*table, 0);
     registerTable(std::move(table));
+    return true;
 }

@@ -58,7 +58,7 @@ private:
     bool loadFirmwareTable(uint32_t signature);
 
     void loadTable(uint64_t address, int depth);
-    void loadTableFromBuffer(const unsigned char* buffer, uint32_t size);
+    bool loadTableFromBuffer(const unsigned char* buffer, uint32_t size);
     void followTable(ACPITable& table, int depth);
     void followEntries(const ACPITable& table, uint32_t entrySize, int depth);
     void registerTable(std::unique_ptr<ACPITable> table);

@@ -117,6 +117,8 @@ bool PCIExtHelper::setAccessType(int type)
 
 bool PCIExtHelper::prepare(int type)
 {
+    if ((type == IoPorts && m_cf8Ready) || (type == MemoryMapped && m_mmioReady))
+        return true;
     std::lock_guard<std::mutex> guard(m_setUpLock);
     return setUp(type);
 }

@@ -1,6 +1,7 @@
 #ifndef VANTREL_LOWLEVEL_PCIEXTHELPER_H
 #define VANTREL_LOWLEVEL_PCIEXTHELPER_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,8 +72,10 @@ private:
     int m_type;
     uint64_t m_mmioBase;
     unsigned m_mmioLastBus;
-    bool m_cf8Ready;
-    bool m_mmioReady;
+    // Set once a method is set up (its base and bus range are written before); accesses
+    // check them without a lock.
+    std::atomic<bool> m_cf8Ready;
+    std::atomic<bool> m_mmioReady;
     mutable std::mutex m_setUpLock;
 };
 

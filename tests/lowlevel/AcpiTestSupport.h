@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -70,8 +71,16 @@ public:
         bytesRead += count;
         ++reads;
         auto* out = static_cast<uint8_t*>(buffer);
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = peek(address + i);
+        for (uint32_t done = 0; done < count;) {
+            const uint64_t at = address + done;
+            const uint32_t chunk = uint32_t(std::min<uint64_t>(count - done, PAGE - at % PAGE));
+            auto page = m_pages.find(at / PAGE);
+            if (page == m_pages.end())
+                std::memset(out + done, 0, chunk);
+            else
+                std::memcpy(out + done, page->second.data() + at % PAGE, chunk);
+            done += chunk;
+        }
         return !(failAddress >= address && failAddress - address < count);
     }
 
