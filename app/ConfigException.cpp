@@ -1,0 +1,6 @@
+#include "app/ConfigException.h"
+
+ConfigException::ConfigException(const std::string& message)
+    : std::runtime_error(message)
+{
+}

@@ -1,0 +1,183 @@
+#include "app/ConfigurationFile.h"
+
+#include "app/ConfigException.h"
+#include "app/ValueIterator.h"
+
+#include <QDomElement>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QXmlStreamReader>
+#include <boost/lexical_cast.hpp>
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+// The program's keys are a few levels deep; a limit keeps hostile files from exhausting the
+// stack.
+const int MAX_ELEMENT_DEPTH = 64;
+const int INDENT = 1;
+
+void printOpenFailure(const QString& fileName, QFileDevice::FileError error)
+{
+    std::cout << "Could not open file " << fileName.toStdString() << ": "
+              << static_cast<int>(error) << std::endl;
+}
+
+void printConfigException(const char* text)
+{
+    std::cout << "Config exception: " << text << std::endl;
+}
+
+} // namespace
+
+ConfigurationFile::ConfigurationFile() = default;
+
+ConfigurationFile::~ConfigurationFile() = default;
+
+void ConfigurationFile::save(const QString& fileName)
+{
+    document_ = QDomDocument();
+    try {
+        writeElement(Configuration::instance().rootIterator(), document_);
+    } catch (const std::exception& e) {
+        // A value whose type differs from its key's type has no text form; better no file
+        // than a file that cannot be loaded.
+        printConfigException(e.what());
+        return;
+    }
+
+    // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        printOpenFailure(fileName, file.error());
+        return;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    document_.save(stream, INDENT);
+    stream.flush();
+    if (!file.commit())
+        std::cout << "Could not write file " << fileName.toStdString() << ": "
+                  << static_cast<int>(file.error()) << std::endl;
+}
+
+void ConfigurationFile::writeElement(const ValueIterator& element, QDomNode& parent)
+{
+    QDomElement node = document_.createElement(QString::fromStdString(element.name()));
+    parent.appendChild(node);
+    for (ChildIterator key = element.childrenBegin(); key != element.childrenEnd(); ++key)
+        for (ValueIterator value = key.valuesBegin(); value != key.valuesEnd(); ++value)
+            writeElement(value, node);
+    if (element.hasValue())
+        node.appendChild(document_.createTextNode(QString::fromStdString(element.getString())));
+}
+
+bool ConfigurationFile::load(const QString& fileName, bool commit)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printOpenFailure(fileName, file.error());
+        return false;
+    }
+    // The stream reader builds the document without recursion, so deep nesting cannot
+    // exhaust the stack while parsing.
+    QXmlStreamReader reader(&file);
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    const bool parsed = document.setContent(&reader, true, &message, &line, &column);
+    file.close();
+    if (!parsed) {
+        std::cout << "XML Loading Error (line: " << line << " column: " << column
+                  << "): " << message.toStdString() << std::endl;
+        return false;
+    }
+
+    Configuration& config = Configuration::instance();
+    Configuration::Array tree = config.copyTree();
+    const QDomElement root = document.documentElement();
+    try {
+        readRoot(root, tree);
+    } catch (const ConfigException& e) {
+        printConfigException(e.what());
+        return false;
+    } catch (const boost::bad_lexical_cast& e) {
+        printConfigException(e.what());
+        return false;
+    }
+
+    document_ = document;
+    rootTag_ = root.tagName().toStdString();
+    config.swapTree(tree);
+    if (treeBeforeLoad_.empty())
+        treeBeforeLoad_ = std::move(tree);
+    if (commit)
+        this->commit();
+    return true;
+}
+
+void ConfigurationFile::readRoot(const QDomElement& root, Configuration::Array& tree)
+{
+    ValueIterator target = Configuration::instance().rootIterator(tree);
+    const std::string text = readChildren(root, target, 0);
+    if (text.empty())
+        return;
+    if (!target.hasConverter())
+        throw ConfigException("setTempString() called before type is known.");
+    target.setTempString(text);
+}
+
+// Reads the child elements into target, numbering them per tag name, and returns the
+// element's own text.
+std::string ConfigurationFile::readChildren(const QDomElement& element, ValueIterator& target,
+                                            int depth)
+{
+    std::map<QString, unsigned int> numbers;
+    std::string text;
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement()) {
+            const QDomElement child = node.toElement();
+            readElement(child, numbers[child.tagName()]++, target, depth + 1);
+        } else if (node.isText()) {
+            text += node.nodeValue().toStdString();
+        }
+    }
+    return text;
+}
+
+void ConfigurationFile::readElement(const QDomElement& element, unsigned int number,
+                                    ValueIterator& parent, int depth)
+{
+    if (depth > MAX_ELEMENT_DEPTH)
+        throw ConfigException("Configuration elements are nested too deeply.");
+    const std::string name = element.tagName().toStdString();
+    ValueIterator target = number >= parent.childSize(name) ? parent.appendChild(name)
+                                                             : parent.child(name, number);
+    const std::string text = readChildren(element, target, depth);
+    if (!text.empty())
+        target.setTempString(text);
+}
+
+void ConfigurationFile::commit()
+{
+    Configuration& config = Configuration::instance();
+    config.commit();
+    if (!rootTag_.empty())
+        config.setRootName(rootTag_);
+    treeBeforeLoad_.clear();
+}
+
+void ConfigurationFile::rollback()
+{
+    Configuration& config = Configuration::instance();
+    if (treeBeforeLoad_.empty()) {
+        config.rollback();
+        return;
+    }
+    config.swapTree(treeBeforeLoad_);
+    treeBeforeLoad_.clear();
+}

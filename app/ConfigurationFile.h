@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/Configuration.h"
+
+#include <QDomDocument>
+#include <QString>
+
+#include <string>
+
+class QDomElement;
+class QDomNode;
+
+// Saves the committed configuration tree as XML (".vnx") and loads such a file into the
+// pending copies, for the caller to commit or roll back. Made for one save, or for one load
+// and its commit or rollback. Messages go to standard output.
+class ConfigurationFile
+{
+public:
+    ConfigurationFile();
+    ~ConfigurationFile();
+
+    ConfigurationFile(const ConfigurationFile&) = delete;
+    ConfigurationFile& operator=(const ConfigurationFile&) = delete;
+
+    void save(const QString& fileName);
+    // True when the file was accepted. A refused file leaves the tree exactly as it was.
+    bool load(const QString& fileName, bool commit);
+    void commit();
+    // After an accepted load: puts back the tree as it was before the load, keys and
+    // elements that the file added included.
+    void rollback();
+
+private:
+    void writeElement(const ValueIterator& element, QDomNode& parent);
+    std::string readChildren(const QDomElement& element, ValueIterator& target, int depth);
+    void readElement(const QDomElement& element, unsigned int number, ValueIterator& parent,
+                     int depth);
+    void readRoot(const QDomElement& root, Configuration::Array& tree);
+
+    QDomDocument document_;
+    std::string rootTag_;
+    Configuration::Array treeBeforeLoad_;
+};
