@@ -1,0 +1,221 @@
+#include "tests/transition/FakeCore.h"
+#include "tests/transition/SimSystem.h"
+
+#include "app/LogStream.h"
+#include "app/Logger.h"
+#include "app/OStreamAppender.h"
+#include "pstates/CorePState.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateCustomOrderer.h"
+#include "transition/PStateOrderedSet.h"
+#include "transition/PStateUpOrderer.h"
+#include "transition/SimultaneousTransitionSynchronizer.h"
+#include "transition/SystemTransitioner.h"
+#include "transition/TransitionLogsException.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Collects the DEBUG lines of the root logger for one test.
+class CapturedLog
+{
+public:
+    CapturedLog()
+    {
+        OStreamAppender appender(m_out, L"transition-test", false);
+        appender.setThreshold(LogLevel::DEBUG);
+        appender.setHeader(false);
+        Logger::addGlobalAppender(appender);
+        rootLogger.setThreshold(LogLevel::DEBUG);
+    }
+    ~CapturedLog()
+    {
+        rootLogger.setThreshold(LogLevel::NONE);
+        Logger::removeGlobalAppenders();
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> result;
+        std::wistringstream in(m_out.str());
+        std::wstring line;
+        while (std::getline(in, line))
+            result.push_back(std::string(line.begin(), line.end()));
+        return result;
+    }
+
+private:
+    std::wostringstream m_out;
+};
+
+void giveUpOrderers(SystemTransitioner& transitioner)
+{
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        core->setOrderer(new PStateUpOrderer(core));
+}
+
+} // namespace
+
+TEST(SystemTransitioner, ConstructionOrderAndItsLogLines)
+{
+    SimSystem system;
+    CapturedLog log;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    std::vector<std::string> steps;
+    for (const std::string& line : log.lines()) {
+        if (line.rfind("Backing up ", 0) != 0 || line == "Backing up registers")
+            steps.push_back(line);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Backing up registers", "Creating PStateTransitioner", "Creating blank PStates",
+                         "Creating PStateTables", "Enumerating PStates", "Creating Core Transitioners",
+                         "Creating Core Transitioners Complete", "Creating NBPStateTransitioner",
+                         "Creating MemoryPStateTransitioner", "Creating NB Transitioners Complete"}));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Backing up 0x3 0xa0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Backing up CPU 3"), lines.end());
+    EXPECT_EQ(transitioner.coreTransitioners().size(), 4u);
+    EXPECT_TRUE(transitioner.nbTransitioners().empty());
+    EXPECT_EQ(transitioner.nbPStateTables(), nullptr);
+    EXPECT_EQ(transitioner.nbPStateOrder(), nullptr);
+    EXPECT_TRUE(transitioner.memoryTransitioners().empty());
+    EXPECT_EQ(transitioner.memoryPStateOrder(), nullptr);
+}
+
+TEST(SystemTransitioner, AllLastAndAllFirstMoveEveryCore)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    transitioner.allLast();
+    for (CoreTransitioner* core : transitioner.coreTransitioners()) {
+        ASSERT_NE(core->current(), nullptr);
+        EXPECT_EQ(core->current()->frequency(), 800u);
+    }
+    transitioner.allFirst();
+    // The boosted state is not selectable outside automatic mode.
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        EXPECT_EQ(core->current()->frequency(), 2800u);
+}
+
+TEST(SystemTransitioner, RunsPausesResumesAndStopsInEveryMode)
+{
+    SimSystem system;
+    system.machine().setTracing(false);
+    CapturedLog log;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    giveUpOrderers(transitioner);
+    for (int mode = 0; mode < 2; ++mode) {
+        const uint64_t before = system.model().requestCount();
+        transitioner.executeAll(mode ? new SimultaneousTransitionSynchronizer(4, nullptr) : nullptr);
+        ASSERT_TRUE(waitFor([&] { return system.model().requestCount() > before + 20; }));
+        transitioner.pauseAll();
+        transitioner.resumeAll();
+        transitioner.pauseAll();
+        transitioner.stopAll(true);
+        for (CoreTransitioner* core : transitioner.coreTransitioners()) {
+            EXPECT_FALSE(core->thread().isRunning());
+            core->thread().setPaused(false);
+        }
+    }
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Pausing 0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Resuming 3"), lines.end());
+}
+
+TEST(SystemTransitioner, RefusesToStartACoreThatCannotRunAndStartsNoThread)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    giveUpOrderers(transitioner);
+    CoreTransitioner* last = transitioner.coreTransitioners().back();
+    last->setOrderer(new PStateCustomOrderer({}, last));
+    EXPECT_NE(transitioner.startRefusal(), "");
+    EXPECT_THROW(transitioner.executeAll(new SimultaneousTransitionSynchronizer(4, nullptr)),
+                 SystemTransitionerException);
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        EXPECT_FALSE(core->thread().isRunning());
+}
+
+TEST(SystemTransitioner, ALoggedRunThatCannotMakeItsDirectoryStartsNoThread)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    giveUpOrderers(transitioner);
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        core->thread().setLogging(true);
+    QTemporaryDir dir;
+    const std::string logFile = dir.filePath("run.csv").toStdString();
+    QDir().mkdir(dir.filePath("run"));  // a directory left behind by an earlier run
+    transitioner.setLogFilePath(logFile);
+    EXPECT_THROW(transitioner.executeAll(nullptr), TransitionLogsException);
+    EXPECT_FALSE(transitioner.isLoggedRun());
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        EXPECT_FALSE(core->thread().isRunning());
+
+    // An unlogged run clears the logging flag of threads that logged before.
+    transitioner.setLogFilePath("");
+    transitioner.executeAll(nullptr);
+    transitioner.stopAll(true);
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        EXPECT_FALSE(core->thread().isLogging());
+}
+
+TEST(SystemTransitioner, ReloadsKeepTheControllersAndRestoreForFirmwareSources)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    const std::vector<CoreTransitioner*> cores = transitioner.coreTransitioners();
+    EXPECT_TRUE(transitioner.loadPStates(CorePStateTable::Msr, true, false));
+    EXPECT_EQ(transitioner.coreTransitioners(), cores);
+    EXPECT_EQ(cores[0]->pstateTable(), transitioner.corePStateTables()->front());
+    // The vesk preset has no _PSS: the load fails, but the registers were restored first.
+    system.machine().pokeMsr(0, 0xC0010065, 0x8000004B3E00200Dull);
+    EXPECT_FALSE(transitioner.loadPStates(CorePStateTable::Pss, true, false));
+    EXPECT_EQ(system.machine().peekMsr(0, 0xC0010065), 0x8000004B3E00200Cull);
+    transitioner.setSortMode(1);
+    transitioner.rebuildCoreTransitioners(true);
+    EXPECT_EQ((*transitioner.pstateOrder()->begin())->frequency(), 800u);
+}
+
+TEST(SystemTransitioner, DumpsAndRefusals)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("tables.csv").toStdString();
+    transitioner.dumpPStateTables(file);
+    std::ifstream in(file);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("PState source: ", 0), 0u) << first;
+    try {
+        transitioner.dumpPStateTables(dir.filePath("missing/tables.csv").toStdString());
+        ADD_FAILURE() << "no exception";
+    } catch (const SystemTransitionerException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Could not open file: ", 0), 0u);
+    }
+    try {
+        transitioner.setAutomaticMode(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Incorrect mode attempted");
+    }
+}
+
+TEST(SystemTransitioner, DestructionDuringASynchronizedRunWithPausedThreads)
+{
+    SimSystem system;
+    system.machine().setTracing(false);
+    std::unique_ptr<SystemTransitioner> transitioner(new SystemTransitioner(&system.accessor(), CorePStateTable::Auto));
+    giveUpOrderers(*transitioner);
+    transitioner->coreTransitioners()[1]->thread().setPaused(true);
+    transitioner->executeAll(new SimultaneousTransitionSynchronizer(4, nullptr));
+    QThread::msleep(20);
+    transitioner.reset();
+}
