@@ -1,8 +1,15 @@
 #include "transition/TransitionLogs.h"
 
+#include "lowlevel/CPU.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
 #include "transition/CoreLogReader.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/SystemTransitioner.h"
+#include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogsException.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -224,7 +231,49 @@ void TransitionLogs::consolidate(const std::string& logDirectory, const std::str
 
 bool TransitionLogs::createLogDirectory(const std::string& logFilePath, std::string& logDirectory)
 {
-    (void)m_systemTransitioner;
-    logDirectory.clear();
-    throw TransitionLogsException("Could not create temporary directory: " + runDirectoryFor(logFilePath));
+    QString runPath = QString::fromStdString(runDirectoryFor(logFilePath));
+    QFileInfo run(runPath);
+    if (!QDir().mkdir(runPath))
+        throw TransitionLogsException("Could not create temporary directory: "
+                                      + run.absoluteFilePath().toStdString());
+    QDir directory(run.absoluteFilePath());
+    // A failed start removes what it made, so that the next logged run can start.
+    try {
+        writeRunDirectory(directory);
+    } catch (...) {
+        directory.removeRecursively();
+        throw;
+    }
+    logDirectory = directory.absolutePath().toStdString();
+    return true;
+}
+
+void TransitionLogs::writeRunDirectory(const QDir& directory)
+{
+    try {
+        m_systemTransitioner->dumpPStateTables(directory.filePath(tableDumpName).toStdString());
+    } catch (const SystemTransitionerException& e) {
+        throw TransitionLogsException(e.what());
+    }
+    std::ofstream header(directory.filePath(headerName).toStdString(), std::ios::binary | std::ios::trunc);
+    if (!header.is_open())
+        throw TransitionLogsException("Could not create log header");
+    for (CoreTransitioner* core : m_systemTransitioner->coreTransitioners()) {
+        std::string name = std::to_string(logApicId(*core)) + ".csv";
+        core->thread().setLogging(true);
+        core->thread().setLogPath(directory.absoluteFilePath(QString::fromStdString(name)).toStdString());
+        header << name << '\n';
+    }
+    header << '\n' << QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() << '\n';
+    if (!header.good())
+        throw TransitionLogsException("Could not create log header");
+}
+
+// A core's log is named after the first CPU of the first P-state of its table.
+int TransitionLogs::logApicId(const CoreTransitioner& core)
+{
+    const CorePStateTable* table = core.pstateTable();
+    if (!table || table->pstates.empty() || table->pstates.front()->cpus().empty())
+        return 0;
+    return table->pstates.front()->cpus().front()->apicId;
 }

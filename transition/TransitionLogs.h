@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+class CoreTransitioner;
+class QDir;
 class SystemTransitioner;
 
 // The run directory of a logged run (table dump, header, one CSV log per core) and the merge
@@ -32,6 +34,9 @@ public:
     static bool isPlainFileName(const std::string& name);
 
 private:
+    void writeRunDirectory(const QDir& directory);
+    static int logApicId(const CoreTransitioner& core);
+
     SystemTransitioner* m_systemTransitioner;
 };
 

@@ -1,0 +1,158 @@
+#include "SimSystem.h"
+
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateTransitionThread.h"
+#include "transition/PStateUpOrderer.h"
+#include "transition/SystemTransitioner.h"
+#include "transition/TransitionLogs.h"
+#include "transition/TransitionLogsException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string readFile(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// A coordinator on the simulated vesk machine whose cores step up through their tables.
+class LoggedRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_system.reset(new SimSystem("vesk"));
+        m_transitioner.reset(new SystemTransitioner(&m_system->accessor(), CorePStateTable::Auto));
+        for (CoreTransitioner* core : m_transitioner->coreTransitioners())
+            core->setOrderer(new PStateUpOrderer(core));
+        m_logFile = m_dir.filePath("VantrelLog.csv");
+        m_transitioner->setLogFilePath(m_logFile.toStdString());
+    }
+    void TearDown() override
+    {
+        m_transitioner.reset();
+        m_system.reset();
+    }
+
+    // Runs until every core has logged at least `rows` rows, then stops without consolidating.
+    void runUntil(std::size_t rows)
+    {
+        m_transitioner->executeAll(nullptr);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !allCoresLogged(rows))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_transitioner->stopAll(false);
+        ASSERT_TRUE(allCoresLogged(rows));
+    }
+    bool allCoresLogged(std::size_t rows) const
+    {
+        for (CoreTransitioner* core : m_transitioner->coreTransitioners())
+            if (lines(readFile(QString::fromStdString(core->thread().logPath()))).size() < rows + 1)
+                return false;
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimSystem> m_system;
+    std::unique_ptr<SystemTransitioner> m_transitioner;
+    QString m_logFile;
+};
+
+} // namespace
+
+TEST_F(LoggedRun, RunDirectoryHoldsTablesHeaderAndOneLogPerCore)
+{
+    runUntil(5);
+    QDir run(QString::fromStdString(m_transitioner->logDirectory()));
+    EXPECT_EQ(run.absolutePath(), QDir(m_dir.filePath("VantrelLog")).absolutePath());
+
+    std::vector<std::string> header = lines(readFile(run.filePath("header.txt")));
+    ASSERT_EQ(header.size(), 6u);
+    EXPECT_EQ((std::vector<std::string>(header.begin(), header.begin() + 5)),
+              (std::vector<std::string>{"0.csv", "1.csv", "2.csv", "3.csv", ""}));
+    EXPECT_FALSE(header[5].empty());
+
+    for (const char* name : {"0.csv", "1.csv", "2.csv", "3.csv"}) {
+        std::vector<std::string> rows = lines(readFile(run.filePath(name)));
+        ASSERT_FALSE(rows.empty()) << name;
+        EXPECT_EQ(rows.front(), "timestamp,target,result,success");
+        // From P0, the highest selectable state, up wraps to P3 (hardware index 4); the
+        // boosted Pb0 is not selectable. Every move is confirmed by the machine.
+        EXPECT_EQ(rows[1].substr(rows[1].find(',')), ",4,4,P") << name;
+    }
+}
+
+TEST_F(LoggedRun, ConsolidatedLogMatchesTheGoldenFrameAndKeepsEveryRow)
+{
+    runUntil(8);
+    QString run = QString::fromStdString(m_transitioner->logDirectory());
+    std::string tables = readFile(QDir(run).filePath("pstateTables.csv"));
+    std::size_t rowsPerCore[4];
+    for (int core = 0; core < 4; ++core)
+        rowsPerCore[core] = lines(readFile(QDir(run).filePath(QString("%1.csv").arg(core)))).size() - 1;
+
+    m_transitioner->consolidateLogs(run.toStdString(), m_logFile.toStdString(), nullptr);
+    EXPECT_FALSE(QDir(run).exists());
+
+    std::string log = readFile(m_logFile);
+    ASSERT_EQ(log.compare(0, tables.size(), tables), 0);
+    std::vector<std::string> rest = lines(log.substr(tables.size()));
+    ASSERT_GE(rest.size(), 4u);
+    // The frame is fixed but for the start time.
+    rest[0] = rest[0].substr(0, std::string("Run started: ").size());
+    std::string frame = rest[0] + "\n" + rest[1] + "\n" + rest[2] + "\n" + rest[3] + "\n";
+    EXPECT_EQ(tables + frame, readFile(QString(VANTREL_SOURCE_DIR) + "/tests/transition/golden/vesk-logged-run.csv"));
+
+    std::size_t counted[4] = {0, 0, 0, 0};
+    for (std::size_t i = 4; i < rest.size(); ++i) {
+        std::vector<std::string> fields;
+        std::stringstream row(rest[i]);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        fields.resize(13);
+        for (int core = 0; core < 4; ++core)
+            if (!fields[1 + 3 * core].empty()) {
+                ++counted[core];
+                EXPECT_EQ(fields[3 + 3 * core], "P");
+            }
+    }
+    for (int core = 0; core < 4; ++core)
+        EXPECT_EQ(counted[core], rowsPerCore[core]) << core;
+}
+
+TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
+{
+    ASSERT_TRUE(QDir().mkdir(m_dir.filePath("VantrelLog")));
+    try {
+        m_transitioner->executeAll(nullptr);
+        FAIL();
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not create temporary directory: " + QDir(m_dir.filePath("VantrelLog")).absolutePath().toStdString());
+    }
+    for (CoreTransitioner* core : m_transitioner->coreTransitioners())
+        EXPECT_FALSE(core->thread().isRunning());
+}
