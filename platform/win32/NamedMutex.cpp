@@ -127,10 +127,8 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
             }
         }
     }
-    std::shared_ptr<NamedMutex> mutex(new NamedMutex);
-    mutex->m_name = name;
     if (name.empty())
-        return mutex; // unnamed: private to this process
+        return std::shared_ptr<NamedMutex>(new NamedMutex); // unnamed: private to this process
     int dirFd = openPrivateDirectory(error);
     if (dirFd < 0)
         return nullptr;
@@ -139,15 +137,19 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
     if (fd < 0)
         return nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int lockError = errno;
         ::close(fd);
-        if (errno != EWOULDBLOCK) {
+        fd = -1;
+        if (lockError != EWOULDBLOCK) {
             error = ERROR_ACCESS_DENIED;
             return nullptr;
         }
         existed = true; // another process holds it
-    } else {
-        mutex->m_fd = fd;
     }
+    // Made only on success: a NamedMutex destroyed here would take the registry lock again.
+    std::shared_ptr<NamedMutex> mutex(new NamedMutex);
+    mutex->m_name = name;
+    mutex->m_fd = fd;
     r.mutexes[name] = mutex;
     return mutex;
 }

@@ -1,0 +1,245 @@
+#include "platform/sim/Machine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+const uint32_t MSR_C001_0015 = 0xC0010015;
+const uint32_t MSR_C001_001F = 0xC001001F;
+const uint32_t MSR_C001_0058 = 0xC0010058;
+const uint32_t MSR_ABSENT = 0xC00100FF;
+const int NB = 0x18;
+const int F3 = 3;
+const int F4 = 4;
+const uint16_t D18F3xDC = 0xDC;
+const uint16_t D18F4x15C = 0x15C;
+const uint64_t NB_CFG_BIT46 = 1ull << 46;
+const uint64_t MMIO_BASE = 0xE0000000;
+
+uint32_t cf8Address(int bus, int device, int function, uint16_t reg)
+{
+    return 0x80000000u | (uint32_t(reg >> 8) << 24) | (uint32_t(bus) << 16) | (uint32_t(device) << 11)
+        | (uint32_t(function) << 8) | (reg & 0xFCu);
+}
+
+TEST(Machine, RegistersTheProcessorLacksFailToRead)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    uint64_t msr = 5;
+    EXPECT_FALSE(m->readMsr(0, MSR_ABSENT, msr));
+    EXPECT_EQ(msr, 5u);
+    EXPECT_FALSE(m->writeMsr(0, MSR_ABSENT, 1));
+    uint32_t value = 5;
+    EXPECT_FALSE(m->readPci(0, NB, F3, 0xFC, 4, value));
+    EXPECT_EQ(value, 5u);
+    EXPECT_FALSE(m->readMsr(9, MSR_C001_0015, msr)); // no such CPU
+}
+
+TEST(Machine, AbsentDevicesReadAllOnes)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    uint32_t value = 0;
+    EXPECT_TRUE(m->readPci(0, NB + 7, 0, 0, 4, value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_TRUE(m->readPci(3, 0, 0, 0, 4, value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+}
+
+TEST(Machine, NarrowPciAccessesTouchOnlyTheirBytes)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    ASSERT_TRUE(m->writePci(0, NB, F3, D18F3xDC + 2, 2, 0xABCD));
+    EXPECT_EQ(m->peekNode(0, F3, D18F3xDC), 0xABCD0400u);
+    uint32_t value = 0;
+    ASSERT_TRUE(m->readPci(0, NB, F3, D18F3xDC + 1, 1, value));
+    EXPECT_EQ(value, 0x04u);
+    EXPECT_FALSE(m->readPci(0, NB, F3, D18F3xDC + 3, 2, value)); // crosses the dword
+}
+
+TEST(Machine, Cf8ReachesLegacyRegisters)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    int cpu = 0;
+    ASSERT_TRUE(m->writePort(cpu, sim::PORT_CF8, 4, cf8Address(0, NB, F3, D18F3xDC)));
+    uint32_t value = 0;
+    ASSERT_TRUE(m->readPort(cpu, sim::PORT_CFC, 4, value));
+    EXPECT_EQ(value, 0x00000400u);
+}
+
+TEST(Machine, Cf8ReachesExtendedRegistersOnlyWhileNbCfgBit46IsSet)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    int cpu = 0;
+    m->pokeNode(0, F4, 0x05C, 0x5C5C5C5C); // what the register bits [7:0] alone would reach
+    ASSERT_TRUE(m->writePort(cpu, sim::PORT_CF8, 4, cf8Address(0, NB, F4, D18F4x15C)));
+    uint32_t value = 0;
+    ASSERT_TRUE(m->readPort(cpu, sim::PORT_CFC, 4, value));
+    EXPECT_EQ(value, 0x5C5C5C5Cu);
+
+    uint64_t nbCfg = 0;
+    ASSERT_TRUE(m->readMsr(cpu, MSR_C001_001F, nbCfg));
+    ASSERT_TRUE(m->writeMsr(cpu, MSR_C001_001F, nbCfg | NB_CFG_BIT46));
+    ASSERT_TRUE(m->readPort(cpu, sim::PORT_CFC, 4, value));
+    EXPECT_EQ(value, 0x00000004u);
+    // Another CPU has not enabled it.
+    ASSERT_TRUE(m->readPort(1, sim::PORT_CFC, 4, value));
+    EXPECT_EQ(value, 0x5C5C5C5Cu);
+}
+
+TEST(Machine, Bit46DoesNotStickWithoutTheCf8Route)
+{
+    sim::Profile p = sim::Profile::preset("vesk");
+    p.route = sim::ExtendedRoute::None;
+    sim::ScopedMachine m(p);
+    uint64_t nbCfg = 0;
+    ASSERT_TRUE(m->writeMsr(0, MSR_C001_001F, m->peekMsr(0, MSR_C001_001F) | NB_CFG_BIT46));
+    ASSERT_TRUE(m->readMsr(0, MSR_C001_001F, nbCfg));
+    EXPECT_EQ(nbCfg & NB_CFG_BIT46, 0u);
+}
+
+TEST(Machine, MmioConfigurationRangeAnswersOnlyWhileEnabled)
+{
+    sim::Profile p = sim::Profile::preset("vesk");
+    p.route = sim::ExtendedRoute::Mmio;
+    p.mmioBase = MMIO_BASE;
+    p.busRange = 8;
+    sim::ScopedMachine m(p);
+    EXPECT_EQ(m->peekMsr(0, MSR_C001_0058), MMIO_BASE | (8u << 2) | 1u);
+    const uint64_t address = MMIO_BASE + (uint64_t(NB) << 15) + (uint64_t(F4) << 12) + D18F4x15C;
+    uint32_t value = 0;
+    ASSERT_TRUE(m->readPhysical(address, &value, 4));
+    EXPECT_EQ(value, 0x00000004u);
+    uint32_t written = 0x00000084;
+    ASSERT_TRUE(m->writePhysical(address, &written, 4));
+    EXPECT_EQ(m->peekNode(0, F4, D18F4x15C), 0x84u);
+
+    // Enable clear: the range is plain memory again.
+    m->pokeMsr(0, MSR_C001_0058, MMIO_BASE | (8u << 2));
+    ASSERT_TRUE(m->readPhysical(address, &value, 4));
+    EXPECT_EQ(value, 0u);
+}
+
+TEST(Machine, Port80WritesAreRecorded)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    ASSERT_TRUE(m->writePort(0, sim::PORT_80, 1, 0x8C));
+    ASSERT_TRUE(m->writePort(0, sim::PORT_80, 1, 0xC6));
+    EXPECT_EQ(m->port80(), (std::vector<uint8_t>{0x8C, 0xC6}));
+}
+
+TEST(Machine, FaultModes)
+{
+    struct Case
+    {
+        sim::Fault::Mode mode;
+        int n;
+        double rate;
+        std::vector<bool> expected; // success of successive reads
+    };
+    const Case cases[] = {
+        {sim::Fault::Always, 0, 0, {false, false, false}},
+        {sim::Fault::Once, 0, 0, {false, true, true}},
+        {sim::Fault::AfterN, 2, 0, {true, true, false, false}},
+        {sim::Fault::Rate, 0, 0.0, {true, true, true}},
+        {sim::Fault::Rate, 0, 1.0, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        sim::ScopedMachine m(QString("vesk"));
+        sim::Fault f = sim::Fault::msr(MSR_C001_0015, sim::Access::Read, 2, c.mode, c.n);
+        f.rate = c.rate;
+        m->addFault(f);
+        uint64_t value = 0;
+        for (bool ok : c.expected)
+            EXPECT_EQ(m->readMsr(2, MSR_C001_0015, value), ok);
+        EXPECT_TRUE(m->readMsr(1, MSR_C001_0015, value)); // another CPU
+        EXPECT_TRUE(m->writeMsr(2, MSR_C001_0015, value)); // a write
+    }
+}
+
+TEST(Machine, RateFaultsAreReproducible)
+{
+    auto run = [](uint32_t seed) {
+        sim::ScopedMachine m(QString("vesk"));
+        m->setFaultSeed(seed);
+        sim::Fault f = sim::Fault::msr(MSR_C001_0015, sim::Access::Read, -1, sim::Fault::Rate);
+        f.rate = 0.5;
+        m->addFault(f);
+        std::vector<bool> results;
+        uint64_t value = 0;
+        for (int i = 0; i < 64; ++i)
+            results.push_back(m->readMsr(0, MSR_C001_0015, value));
+        return results;
+    };
+    std::vector<bool> first = run(7);
+    EXPECT_EQ(first, run(7));
+    EXPECT_NE(std::count(first.begin(), first.end(), true), 0);
+    EXPECT_NE(std::count(first.begin(), first.end(), false), 0);
+}
+
+TEST(Machine, NodeFaultsHitOnlyTheirNodeRegister)
+{
+    sim::Profile p = sim::Profile::preset("vesk");
+    p.nodes.push_back(p.nodes[0]);
+    p.nodes[1].id = 1;
+    sim::ScopedMachine m(p);
+    m->addFault(sim::Fault::pci(1, F3, D18F3xDC, sim::Access::Write));
+    EXPECT_TRUE(m->writePci(0, NB, F3, D18F3xDC, 4, 1));
+    EXPECT_FALSE(m->writePci(0, NB + 1, F3, D18F3xDC, 4, 1));
+    uint32_t value = 0;
+    EXPECT_TRUE(m->readPci(0, NB + 1, F3, D18F3xDC, 4, value));
+}
+
+TEST(Machine, TraceRecordsEveryAccessInOrder)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    m->clearTrace();
+    uint64_t value = 0;
+    ASSERT_TRUE(m->readMsr(1, MSR_C001_0015, value));
+    ASSERT_TRUE(m->writeMsr(2, MSR_C001_0015, 0x42));
+    EXPECT_FALSE(m->readMsr(3, MSR_ABSENT, value));
+    ASSERT_TRUE(m->writePci(0, NB, F3, D18F3xDC, 4, 0x401, 0));
+    std::vector<sim::TraceEntry> t = m->trace();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].cpu, 1);
+    EXPECT_EQ(t[0].reg, MSR_C001_0015);
+    EXPECT_FALSE(t[0].write);
+    EXPECT_EQ(t[1].cpu, 2);
+    EXPECT_EQ(t[1].value, 0x42u);
+    EXPECT_TRUE(t[1].write);
+    EXPECT_FALSE(t[2].ok);
+    EXPECT_EQ(t[3].space, sim::Space::Pci);
+    EXPECT_EQ(t[3].node, 0);
+    EXPECT_EQ(t[3].function, F3);
+    EXPECT_EQ(t[3].reg, D18F3xDC);
+    EXPECT_EQ(t[3].thread, sim::Machine::threadNumber());
+}
+
+TEST(Machine, PatternSearchHonoursTheStep)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    const uint8_t text[] = {'Z', 'Q', 'X', 'W'};
+    m->pokeMemory(0x300008, QByteArray(reinterpret_cast<const char*>(text), 4)); // not 16-aligned
+    m->pokeMemory(0x300020, QByteArray(reinterpret_cast<const char*>(text), 4));
+    uint64_t match = 0;
+    ASSERT_TRUE(m->findPattern(0x300000, 0x1000, text, 4, 16, match));
+    EXPECT_EQ(match, 0x300020u);
+    ASSERT_TRUE(m->findPattern(0x300000, 0x1000, text, 4, 8, match));
+    EXPECT_EQ(match, 0x300008u);
+    EXPECT_FALSE(m->findPattern(0x300000, 0x20, text, 4, 16, match)); // 300020h is past the range
+    EXPECT_FALSE(m->findPattern(0x100000000ull, 0xFFFFFFFF, text, 4, 16, match));
+}
+
+TEST(Machine, InstalledMachinesNest)
+{
+    sim::ScopedMachine outer(QString("vesk"));
+    {
+        sim::ScopedMachine inner(QString("nodriver"));
+        EXPECT_EQ(sim::Machine::current(), inner.get());
+    }
+    EXPECT_EQ(sim::Machine::current(), outer.get());
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "platform/sim/Machine.h"
+#include "platform/sim/ToolsDevice.h"
+#include "platform/win32/Win32.h"
+#include "platform/win32/Win32Exports.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Lock files go to a directory of this test alone.
+class NamedMutexes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        saved = qgetenv("XDG_RUNTIME_DIR");
+        hadSaved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (hadSaved)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QString lockDir() const { return runtime.filePath(QString("vantrel-%1").arg(geteuid())); }
+
+    QTemporaryDir runtime;
+    QByteArray saved;
+    bool hadSaved = false;
+};
+
+TEST_F(NamedMutexes, SecondCreatorSeesAlreadyExists)
+{
+    HANDLE first = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    HANDLE other = CreateMutexA(nullptr, FALSE, "XVR_Other");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_TRUE(CloseHandle(other));
+
+    HANDLE again = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(again);
+    struct stat st;
+    ASSERT_EQ(stat(lockDir().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Run in a separate process by the test below: reports what CreateMutexA answered there.
+TEST(NamedMutexProbe, InAnotherProcess)
+{
+    if (!qEnvironmentVariableIsSet("VANTREL_MUTEX_PROBE"))
+        GTEST_SKIP() << "only run as the probe process";
+    HANDLE h = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    std::fflush(stdout);
+    _exit(h == nullptr ? 2 : GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0);
+}
+
+TEST_F(NamedMutexes, AnotherProcessSeesItUntilThisOneCloses)
+{
+    auto otherProcessSees = [this]() -> int {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTREL_MUTEX_PROBE", "1");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        probe.setProcessEnvironment(env);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=NamedMutexProbe.InAnotherProcess"});
+        if (!probe.waitForFinished(30000)) {
+            probe.kill();
+            probe.waitForFinished(5000);
+            return -1;
+        }
+        return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    };
+    HANDLE mine = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(otherProcessSees(), 1);
+    CloseHandle(mine);
+    EXPECT_EQ(otherProcessSees(), 0);
+}
+
+TEST_F(NamedMutexes, NamesCannotLeaveTheDirectory)
+{
+    HANDLE h = CreateMutexA(nullptr, FALSE, "../../escape/Global\\name");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(QDir(lockDir()).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(runtime.filePath("escape")));
+    CloseHandle(h);
+}
+
+TEST_F(NamedMutexes, PlantedLinksAreRefused)
+{
+    // The directory itself is a link to a place someone else chose.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), lockDir()));
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "XVR_Vantrel"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(QFile::remove(lockDir()));
+
+    // The lock file is a link.
+    ASSERT_TRUE(QDir().mkdir(lockDir()));
+    ASSERT_EQ(chmod(lockDir().toLocal8Bit().constData(), 0700), 0);
+    QString target = elsewhere.filePath("victim");
+    ASSERT_TRUE(QFile::link(target, lockDir() + "/mutex-XVR_Vantrel"));
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "XVR_Vantrel"), nullptr);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(NamedMutexes, DirectoryOpenToOthersIsRefused)
+{
+    ASSERT_TRUE(QDir().mkdir(lockDir()));
+    ASSERT_EQ(chmod(lockDir().toLocal8Bit().constData(), 0777), 0);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "XVR_Vantrel"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(Win32, ModuleVersionResourceIsTheBuildVersion)
+{
+    char path[260] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, DWORD(sizeof(path)));
+    DWORD handle = 7;
+    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    HGLOBAL block = GlobalAlloc(GPTR, size);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT infoLength = 0;
+    ASSERT_TRUE(VerQueryValueA(block, "\\", reinterpret_cast<LPVOID*>(&info), &infoLength));
+    EXPECT_EQ(infoLength, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(info->dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(HIWORD(info->dwProductVersionMS), VANTREL_VERSION_MAJOR);
+    EXPECT_EQ(LOWORD(info->dwProductVersionMS), VANTREL_VERSION_MINOR);
+    EXPECT_EQ(HIWORD(info->dwProductVersionLS), VANTREL_VERSION_PATCH);
+    EXPECT_EQ(LOWORD(info->dwProductVersionLS), VANTREL_VERSION_TWEAK);
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block, "\\StringFileInfo\\040904b0\\ProductVersion",
+                               reinterpret_cast<LPVOID*>(&text), &infoLength));
+    EXPECT_STREQ(text, "3.4.0.0");
+    EXPECT_FALSE(VerQueryValueA(block, "\\StringFileInfo\\040904b0\\Nothing", reinterpret_cast<LPVOID*>(&text),
+                                &infoLength));
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(GetFileVersionInfoSizeA("/no/such/file", &handle), 0u);
+}
+
+TEST(Win32, ModuleFileNameIsCutToTheBuffer)
+{
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof(small)), 4u);
+    EXPECT_EQ(small[3], '\0');
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST(Win32, SystemInformationFollowsTheProfile)
+{
+    sim::Profile p = sim::Profile::preset("vesk");
+    p.os.processorCount = 6;
+    p.os.major = 5;
+    p.os.minor = 1;
+    p.os.build = 2600;
+    sim::ScopedMachine m(p);
+    SYSTEM_INFO info;
+    GetNativeSystemInfo(&info);
+    EXPECT_EQ(info.dwNumberOfProcessors, 6u);
+    EXPECT_EQ(info.dwActiveProcessorMask, 0xFu);
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+    EXPECT_EQ(info.wProcessorLevel, 0x10);
+
+    OSVERSIONINFOA version;
+    std::memset(&version, 0, sizeof(version));
+    EXPECT_FALSE(GetVersionExA(&version)); // size not set
+    version.dwOSVersionInfoSize = sizeof(version);
+    ASSERT_TRUE(GetVersionExA(&version));
+    EXPECT_EQ(version.dwMajorVersion, 5u);
+    EXPECT_EQ(version.dwMinorVersion, 1u);
+    EXPECT_EQ(version.dwBuildNumber, 2600u);
+    EXPECT_EQ(version.dwPlatformId, VER_PLATFORM_WIN32_NT);
+}
+
+TEST(Win32, FirmwareTypeShowsInTheVariableQuery)
+{
+    for (bool uefi : {false, true}) {
+        sim::Profile p = sim::Profile::preset("vesk");
+        p.os.uefi = uefi;
+        sim::ScopedMachine m(p);
+        EXPECT_EQ(GetFirmwareEnvironmentVariableA("", "{00000000-0000-0000-0000-000000000000}", nullptr, 0), 0u);
+        EXPECT_EQ(GetLastError() == ERROR_INVALID_FUNCTION, !uefi);
+    }
+}
+
+TEST(Win32, RunTimeLookup)
+{
+    HMODULE kernel = LoadLibraryA("Kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(GetModuleHandleA("KERNEL32"), kernel);
+    FARPROC proc = GetProcAddress(kernel, "GetSystemFirmwareTable");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(reinterpret_cast<PGetSystemFirmwareTable>(proc), &GetSystemFirmwareTable);
+    EXPECT_EQ(GetProcAddress(kernel, "NoSuchFunction"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(LoadLibraryA("nosuch.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    win32::registerExport("testlib.dll", "#14", reinterpret_cast<FARPROC>(&GetTickCount));
+    HMODULE lib = LoadLibraryA("TestLib.dll");
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(14)), reinterpret_cast<FARPROC>(&GetTickCount));
+    win32::unregisterModule("testlib");
+    EXPECT_EQ(LoadLibraryA("TestLib.dll"), nullptr);
+}
+
+TEST(Win32, FirmwareTableComesFromPhysicalMemory)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    UINT size = GetSystemFirmwareTable(FIRMWARE_TABLE_PROVIDER_ACPI, 0x54445352 /* RSDT */, nullptr, 0);
+    if (size == 0)
+        GTEST_SKIP() << "the preset has no firmware tables";
+    QByteArray table(int(size), '\0');
+    ASSERT_EQ(GetSystemFirmwareTable(FIRMWARE_TABLE_PROVIDER_ACPI, 0x54445352, table.data(), size), size);
+    EXPECT_EQ(table.left(4), QByteArray("RSDT"));
+    EXPECT_EQ(GetSystemFirmwareTable(FIRMWARE_TABLE_PROVIDER_ACPI, 0x21212121, nullptr, 0), 0u);
+}
+
+TEST(Win32, ErrorTextsAreAllocatedAndFreed)
+{
+    char* text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
+                                      | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                  nullptr, ERROR_ACCESS_DENIED, LANG_USER_DEFAULT,
+                                  reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    ASSERT_GT(length, 0u);
+    EXPECT_STREQ(text, "Access is denied.\r\n");
+    EXPECT_EQ(LocalFree(text), nullptr);
+    text = nullptr;
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, 0x7FFF1234, 0,
+                             reinterpret_cast<LPSTR>(&text), 0, nullptr),
+              0u);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST(Win32, DeviceLookupFollowsTheSizeProtocol)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    GUID cls;
+    std::memcpy(&cls, sim::ToolsDevice::interfaceClassBytes(), sizeof(cls));
+    HDEVINFO set = SetupDiGetClassDevsA(&cls, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    ASSERT_NE(set, INVALID_HANDLE_VALUE);
+    SP_DEVICE_INTERFACE_DATA data;
+    std::memset(&data, 0, sizeof(data));
+    data.cbSize = sizeof(data);
+    ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &cls, 0, &data));
+    EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &cls, 1, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
+    DWORD required = 0;
+    EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::string path = sim::ToolsDevice::devicePath(0).toStdString();
+    EXPECT_EQ(required, 4 + path.size() + 1);
+    std::vector<char> buffer(required);
+    auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data());
+    detail->cbSize = 5; // wrong size
+    EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, nullptr));
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    ASSERT_TRUE(SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, nullptr));
+    EXPECT_EQ(std::string(buffer.data() + 4), path);
+    EXPECT_TRUE(SetupDiDestroyDeviceInfoList(set));
+    EXPECT_FALSE(SetupDiDestroyDeviceInfoList(set));
+
+    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m->openDeviceHandles(), 1);
+    DWORD returned = 0;
+    unsigned char record[3] = {};
+    EXPECT_FALSE(DeviceIoControl(device, 0xFFF02804, record, sizeof(record), record, sizeof(record), &returned,
+                                 nullptr)); // short record
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(DeviceIoControl(device, 0xFFF02F00, record, sizeof(record), record, sizeof(record), &returned,
+                                 nullptr)); // a code the device does not know
+    EXPECT_TRUE(CloseHandle(device));
+    EXPECT_FALSE(CloseHandle(device));
+    EXPECT_EQ(m->openDeviceHandles(), 0);
+    EXPECT_EQ(CreateFileA("\\\\.\\Other", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
+} // namespace
