@@ -11,5 +11,9 @@ dir="$ROOT/build"
 [ -n "$sanitize" ] && dir="$ROOT/build-$sanitize"
 build_vantrel "$dir" RelWithDebInfo -DVANTREL_SANITIZE="$sanitize"
 export QT_QPA_PLATFORM=offscreen
+if [ "$sanitize" = address ]; then
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
