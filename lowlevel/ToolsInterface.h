@@ -33,8 +33,8 @@ public:
     static const DWORD IOCTL_SET_AFFINITY = 0xFFF028BCu;
     static const DWORD IOCTL_EXECUTE_BATCH = 0xFFF028C0u;
 
-    static const uint32_t PHYSICAL_READ_MAX = 256;   // bytes per physical-read request
-    static const uint32_t PATTERN_MAX = 256;         // pattern bytes per search
+    static constexpr uint32_t PHYSICAL_READ_MAX = 256;   // bytes per physical-read request
+    static constexpr uint32_t PATTERN_MAX = 256;         // pattern bytes per search
     static const uint32_t PATTERN_COPY_MAX = 8192;   // bytes copied from the match
 
 #pragma pack(push, 1)
