@@ -406,3 +406,25 @@ TEST(ACPITables, MutatedTablesNeverCrashOrRunAway)
     }
     EXPECT_GT(exceptions, 0);
 }
+
+TEST(ACPITables, SsdtsKeepTheirRootTableOrder)
+{
+    sim::ScopedMachine machine(profileWith(QJsonObject{
+        {"pss", true}, {"tables", QJsonArray{"ssdt-2cpu-pss.dat", "ssdt-4cpu-pss-xpss.dat"}}}));
+    FirstCpuMemory memory;
+    ACPITables tables(&memory.memory);
+
+    const std::vector<const ACPITable*> ssdts = tables.getTables("SSDT");
+    ASSERT_EQ(3u, ssdts.size());
+    EXPECT_EQ(ssdts[0], tables.getTable("SSDT"));
+    // The generated SSDT, then the files in the order the profile names them.
+    EXPECT_EQ(std::string("XVRSIM"),
+              std::string(reinterpret_cast<const char*>(ssdts[0]->data.data()) + 10, 6));
+    EXPECT_EQ(151u, ssdts[1]->length);
+    EXPECT_EQ(2398u, ssdts[2]->length);
+    EXPECT_LT(ssdts[0]->address, ssdts[1]->address);
+    const std::vector<const ACPITable*> blocks = tables.definitionBlocks();
+    ASSERT_EQ(4u, blocks.size());
+    EXPECT_EQ(tables.getTable("DSDT"), blocks[0]);
+    EXPECT_EQ(ssdts, std::vector<const ACPITable*>(blocks.begin() + 1, blocks.end()));
+}
