@@ -773,16 +773,14 @@ bool buildAcpiTables(Machine& machine, const Profile& profile, QString* error)
 
 bool acpiFirmwareTable(const Machine& machine, uint32_t tableId, QByteArray& table)
 {
+    const bool xsdt = tableId == getLE32("XSDT", 0);
+    if (!xsdt && tableId != getLE32("RSDT", 0))
+        return false;
     std::lock_guard<std::mutex> guard(registryLock());
     auto it = registry().find(machine.id());
-    if (it == registry().end() || !it->second.osTables)
+    if (it == registry().end())
         return false;
-    const QByteArray& bytes = tableId == getLE32("XSDT", 0) ? it->second.xsdt
-        : tableId == getLE32("RSDT", 0)                    ? it->second.rsdt
-                                                           : QByteArray();
-    if (bytes.isEmpty())
-        return false;
-    table = bytes;
+    table = it->second.osTables ? (xsdt ? it->second.xsdt : it->second.rsdt) : QByteArray();
     return true;
 }
 

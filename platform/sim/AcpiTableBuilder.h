@@ -19,9 +19,12 @@ struct Profile;
 // not created). The "acpi" section of the profile is described in platform/sim/README.md.
 bool buildAcpiTables(Machine& machine, const Profile& profile, QString* error);
 
-// The root table the operating system hands out through GetSystemFirmwareTable('ACPI', id):
-// `tableId` is the signature read as a little-endian number ('XSDT' = 54445358h, 'RSDT' =
-// 54445352h). False when the machine offers no such table to the operating system.
+// The root table the operating system hands out through GetSystemFirmwareTable('ACPI', id),
+// for the Win32 layer: `tableId` is the signature read as a little-endian number ('XSDT' =
+// 54445358h, 'RSDT' = 54445352h). True when this builder decides the answer: `table` then
+// holds the table, or is empty when the machine's operating system has none (profile "acpi":
+// "osTables": false, no tables, no XSDT). False for other ids and for machines this builder
+// did not build; the caller then answers by other means.
 bool acpiFirmwareTable(const Machine& machine, uint32_t tableId, QByteArray& table);
 
 // Physical addresses where the builder placed things (tests check the walk against them).
