@@ -1,0 +1,6 @@
+#include "features/MiscFeatureSornPirk.h"
+
+MiscFeatureSornPirk::MiscFeatureSornPirk(const SystemAccessor* accessor)
+    : m_accessor(accessor)
+{
+}

@@ -1,0 +1,135 @@
+#include "highlevel/ui/MessageBoxes.h"
+
+#include <QByteArray>
+
+#include <exception>
+#include <unistd.h>
+
+namespace MessageBoxes
+{
+namespace
+{
+Handler& handler()
+{
+    static Handler installed;
+    return installed;
+}
+
+bool nonInteractive()
+{
+    return qEnvironmentVariable("VANTREL_NONINTERACTIVE") == QLatin1String("1");
+}
+
+// Straight to file descriptor 2 as UTF-8, so the text is not mixed up with wide output.
+void writeToStandardError(const Request& request)
+{
+    QByteArray bytes = (request.title + QLatin1String(": ") + request.text + QLatin1Char('\n')).toUtf8();
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        ssize_t written = ::write(2, data, left);
+        if (written <= 0)
+            break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+QMessageBox::StandardButton showBox(const Request& request)
+{
+    switch (request.kind) {
+    case Kind::Critical:
+        return QMessageBox::critical(request.parent, request.title, request.text, request.buttons,
+                                     request.defaultButton);
+    case Kind::Warning:
+        return QMessageBox::warning(request.parent, request.title, request.text, request.buttons,
+                                    request.defaultButton);
+    case Kind::Information:
+        return QMessageBox::information(request.parent, request.title, request.text, request.buttons,
+                                        request.defaultButton);
+    case Kind::Question:
+        break;
+    }
+    return QMessageBox::question(request.parent, request.title, request.text, request.buttons,
+                                 request.defaultButton);
+}
+
+QMessageBox::StandardButton ask(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    Request request{kind, parent, title, text, buttons, defaultButton};
+    if (handler())
+        return handler()(request);
+    if (nonInteractive()) {
+        writeToStandardError(request);
+        return defaultAnswer(request);
+    }
+    return showBox(request);
+}
+}
+
+QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return ask(Kind::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    return ask(Kind::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    return ask(Kind::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return ask(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+void showVantrelError(QWidget* parent, const QString& text)
+{
+    critical(parent, QStringLiteral("Vantrel Error"), text);
+}
+
+bool guarded(QWidget* parent, const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& error) {
+        showVantrelError(parent, QString::fromUtf8(error.what()));
+    } catch (...) {
+        showVantrelError(parent, QStringLiteral("Unknown Fatal Error"));
+    }
+    return false;
+}
+
+QMessageBox::StandardButton defaultAnswer(const Request& request)
+{
+    if (request.defaultButton != QMessageBox::NoButton)
+        return request.defaultButton;
+    const QMessageBox::StandardButton preferred[] = {QMessageBox::Ok, QMessageBox::Yes,
+                                                     QMessageBox::Cancel, QMessageBox::No};
+    for (QMessageBox::StandardButton button : preferred) {
+        if (request.buttons & button)
+            return button;
+    }
+    return QMessageBox::NoButton;
+}
+
+void setHandler(const Handler& newHandler)
+{
+    handler() = newHandler;
+}
+}

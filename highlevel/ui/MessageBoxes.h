@@ -1,0 +1,60 @@
+#ifndef VANTREL_HIGHLEVEL_UI_MESSAGEBOXES_H
+#define VANTREL_HIGHLEVEL_UI_MESSAGEBOXES_H
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The one way the program shows a message box. Normally a QMessageBox; with the
+// environment variable VANTREL_NONINTERACTIVE=1 the title and text go to standard error
+// and the default answer is taken; a test may install a handler that answers instead.
+// Nothing modal can then hang an unattended run or a test.
+namespace MessageBoxes
+{
+enum class Kind { Critical, Warning, Information, Question };
+
+struct Request
+{
+    Kind kind;
+    QWidget* parent;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+};
+
+typedef std::function<QMessageBox::StandardButton(const Request&)> Handler;
+
+QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The "Vantrel Error" box with the text of an exception that reached a slot.
+void showVantrelError(QWidget* parent, const QString& text);
+
+// Runs a slot body; an exception that would reach the event loop becomes the
+// "Vantrel Error" box ("Unknown Fatal Error" for anything not derived from
+// std::exception). True when the body returned normally.
+bool guarded(QWidget* parent, const std::function<void()>& body);
+
+// The answer a box takes without a person: the default button when one is given, else
+// the first of Ok, Yes, Cancel, No that the box offers.
+QMessageBox::StandardButton defaultAnswer(const Request& request);
+
+// For tests: every box goes to the handler (an empty handler restores normal boxes).
+void setHandler(const Handler& handler);
+}
+
+#endif

@@ -1,0 +1,335 @@
+#include "highlevel/ui/mainwindow/CoreController.h"
+
+#include "app/LogStream.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/CoreLabel.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
+#include "highlevel/ui/mainwindow/PStateLabelController.h"
+#include "highlevel/ui/mainwindow/PStateLabelsController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/HTInfo.h"
+#include "lowlevel/Node.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateOrderedSet.h"
+#include "transition/SamePState.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace
+{
+const char* const GEAR_ICON = ":/Vantrel/highlevel/ui/images/Gear_small.png";
+const char* const UP_ICON = ":/Vantrel/highlevel/ui/images/NextUp_small.png";
+const char* const DOWN_ICON = ":/Vantrel/highlevel/ui/images/NextDown_small.png";
+const char* const EXECUTE_ICON = ":/Vantrel/highlevel/ui/images/Execute_small.png";
+
+QToolButton* makeToolButton(QWidget* container, const char* name, const char* icon)
+{
+    QToolButton* button = new QToolButton(container);
+    button->setObjectName(QLatin1String(name));
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    button->setMaximumSize(32767, 32767);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    return button;
+}
+
+QWidget* dialogParent(QObject* object)
+{
+    return qobject_cast<QWidget*>(object->parent());
+}
+}
+
+CoreController::CoreController(CoreTransitioner* core, HTInfo* htInfo, QWidget* parent)
+    : QObject(parent),
+      m_parent(parent),
+      m_maxLoops(0),
+      m_label(new CoreLabel(parent)),
+      m_container(new QWidget),
+      m_core(core),
+      m_htInfo(htInfo),
+      m_grid(nullptr),
+      m_runningCores(0),
+      m_soloNBRuns(0),
+      m_messenger(new EventMessenger<TransitionMessage>(this))
+{
+    connect(this, SIGNAL(currentPStateChanged(CorePState*,int)), m_label,
+            SLOT(currentPStateChanged(CorePState*,int)));
+    setupButtons();
+    m_core->thread().setMessenger(m_messenger.get());
+    connect(m_config, SIGNAL(clicked()), this, SLOT(onConfig()));
+    connect(m_up, SIGNAL(clicked()), this, SLOT(onUp()));
+    connect(m_down, SIGNAL(clicked()), this, SLOT(onDown()));
+    connect(m_run, SIGNAL(toggled(bool)), this, SLOT(onRunToggled(bool)));
+}
+
+// The core transitioner (and with it the thread that used the messenger) is owned by the
+// system transitioner and is gone or stopped by now; only the widgets are left to free.
+CoreController::~CoreController()
+{
+    clearPStates();
+    delete m_container;
+    delete m_label;
+}
+
+void CoreController::setupButtons()
+{
+    m_container->setObjectName(QStringLiteral("CoreButtons"));
+    m_container->resize(24, 88);
+    m_container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_container->setWindowTitle(QStringLiteral("Form2"));
+    vboxLayout = new QVBoxLayout(m_container);
+    vboxLayout->setObjectName(QStringLiteral("vboxLayout"));
+    vboxLayout->setSpacing(0);
+    vboxLayout->setContentsMargins(0, 0, 0, 0);
+    m_config = makeToolButton(m_container, "m_config", GEAR_ICON);
+    m_config->setFont(QFont());
+    m_up = makeToolButton(m_container, "m_up", UP_ICON);
+    m_down = makeToolButton(m_container, "m_down", DOWN_ICON);
+    m_run = makeToolButton(m_container, "m_run", EXECUTE_ICON);
+    m_run->setCheckable(true);
+    m_run->setToolTip(QStringLiteral("Execution"));
+    vboxLayout->addWidget(m_config);
+    vboxLayout->addWidget(m_up);
+    vboxLayout->addWidget(m_down);
+    vboxLayout->addWidget(m_run);
+}
+
+int CoreController::addToLayout(PStateLabelsController* labels, QGridLayout* grid, int startRow, int column)
+{
+    m_grid = grid;
+    grid->addWidget(m_label, startRow + 1, column);
+    m_label->show();
+    PStateOrderedSet* ordered = m_core->orderedSet();
+    CorePStateTable* table = m_core->pstateTable();
+    int i = 0;
+    for (PState* element : *ordered) {
+        int row = startRow + 3 + i;
+        CorePState* entry = nullptr;
+        for (CorePState* candidate : table->pstates) {
+            if (SamePState::same(candidate, element)) {
+                entry = candidate;
+                break;
+            }
+        }
+        if (entry) {
+            PStateButton* button = new PStateButton(entry, m_parent);
+            grid->addWidget(button, row, column);
+            button->show();
+            connect(button, SIGNAL(pstateClicked(CorePState*)), this, SLOT(onPStateClicked(CorePState*)));
+            PStateLabelController* label = labels->label(i);
+            connect(button, SIGNAL(mouseEntered()), label, SLOT(highlight()));
+            connect(button, SIGNAL(mouseLeft()), label, SLOT(unhighlight()));
+            connect(this, SIGNAL(currentPStateChanged(CorePState*)), button, SLOT(currentPStateChanged(CorePState*)));
+            connect(this, SIGNAL(pstateFailed(CorePState*)), button, SLOT(pstateFailed(CorePState*)));
+            m_buttons.append(button);
+        } else {
+            QSpacerItem* spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+            grid->addItem(spacer, row, column, 1, 1);
+            m_spacers.append(spacer);
+        }
+        ++i;
+    }
+    const std::vector<const CPU*>* cpus = m_core->cpus();
+    if (cpus)
+        m_label->setCPUs(*cpus);
+    int rows = static_cast<int>(ordered->size());
+    grid->addWidget(m_container, startRow + rows + 4, column);
+    m_container->show();
+    return startRow + rows + 5;
+}
+
+void CoreController::clearPStates()
+{
+    for (PStateButton* button : m_buttons) {
+        disconnect(this, SIGNAL(currentPStateChanged(CorePState*)), button, SLOT(currentPStateChanged(CorePState*)));
+        disconnect(this, SIGNAL(pstateFailed(CorePState*)), button, SLOT(pstateFailed(CorePState*)));
+        button->hide();
+        if (m_grid)
+            m_grid->removeWidget(button);
+        button->setParent(nullptr);
+        delete button;
+    }
+    m_buttons.clear();
+    for (QSpacerItem* spacer : m_spacers) {
+        if (m_grid)
+            m_grid->removeItem(spacer);
+        delete spacer;
+    }
+    m_spacers.clear();
+    if (m_grid) {
+        m_grid->removeWidget(m_label);
+        m_grid->removeWidget(m_container);
+    }
+    // The grid is replaced at every relayout; forget it until the next placement.
+    m_grid = nullptr;
+}
+
+void CoreController::setMaxLoops(int loopCount)
+{
+    m_maxLoops = loopCount;
+    m_core->thread().setLoopCounting(loopCount > 0);
+}
+
+void CoreController::onPStateClicked(CorePState* pstate)
+{
+    MessageBoxes::guarded(dialogParent(this), [this, pstate] {
+        logDebug << L"PState clicked" << std::flush;
+        if (!m_core->transitionTo(pstate))
+            emit pstateFailed(pstate);
+        update();
+    });
+}
+
+void CoreController::step(bool up)
+{
+    CorePState* target = up ? m_core->nextUp() : m_core->nextDown();
+    if (!target)
+        return;
+    if (!m_core->transitionTo(target))
+        emit pstateFailed(target);
+    update();
+}
+
+void CoreController::onUp()
+{
+    MessageBoxes::guarded(dialogParent(this), [this] { step(true); });
+}
+
+void CoreController::onDown()
+{
+    MessageBoxes::guarded(dialogParent(this), [this] { step(false); });
+}
+
+// The worker thread refills the core's current-state holder while it runs, so the state
+// is read and copied under the core's own lock and only the copy is shown.
+void CoreController::update()
+{
+    MessageBoxes::guarded(dialogParent(this), [this] {
+        std::unique_ptr<CorePState> current;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_core->mutex());
+            CorePState* read = m_core->current();
+            if (read)
+                current.reset(read->clone());
+        }
+        if (!current)
+            return;
+        emit currentPStateChanged(current.get());
+        int htFrequency = 0;
+        const std::vector<const CPU*>& cpus = current->cpus();
+        if (m_htInfo && !cpus.empty() && cpus.front()->node)
+            htFrequency = static_cast<int>(m_htInfo->maxLinkFrequency(cpus.front()->node->id));
+        emit currentPStateChanged(current.get(), htFrequency);
+    });
+}
+
+void CoreController::customEvent(QEvent* event)
+{
+    if (event->type() != EventMessenger<TransitionMessage>::MESSAGE_EVENT)
+        return;
+    EventMessenger<TransitionMessage>::MessageEvent* messageEvent =
+        dynamic_cast<EventMessenger<TransitionMessage>::MessageEvent*>(event);
+    if (!messageEvent)
+        return;
+    MessageBoxes::guarded(dialogParent(this), [this, messageEvent] { handleMessage(messageEvent->message()); });
+}
+
+void CoreController::handleMessage(const TransitionMessage& message)
+{
+    if (message.kind == TransitionMessage::TRANSITION_RESULT) {
+        if (!message.ok)
+            emit pstateFailed(message.pstate);
+    } else if (message.kind == TransitionMessage::LOOP_COUNT) {
+        if (m_maxLoops > 0 && message.count == m_maxLoops)
+            emit finishedLooping();
+    }
+}
+
+void CoreController::onConfig()
+{
+    const std::vector<const CPU*>* cpus = m_core->cpus();
+    if (cpus && !cpus->empty())
+        emit showConfigCPU(*cpus->front());
+}
+
+void CoreController::onRunToggled(bool checked)
+{
+    MessageBoxes::guarded(dialogParent(this), [this, checked] {
+        if (checked) {
+            std::string refusal = m_core->startRefusal();
+            if (!refusal.empty()) {
+                // A core that cannot run leaves its button released; nothing started.
+                QSignalBlocker blocker(m_run);
+                m_run->setChecked(false);
+                MessageBoxes::warning(dialogParent(this), QStringLiteral("Vantrel Warning"),
+                                      QString::fromStdString(refusal));
+                return;
+            }
+            m_core->thread().setLogging(false);
+            m_core->start(nullptr);
+            m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Stop_small.png")));
+            emit runStarted();
+        } else {
+            m_core->thread().stopAndWait();
+            m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Execute_small.png")));
+            emit runStopped();
+        }
+    });
+}
+
+void CoreController::onStop()
+{
+    if (m_run->isChecked())
+        m_run->setChecked(false);
+}
+
+void CoreController::onRunAllToggled(bool running)
+{
+    m_run->setEnabled(!running);
+    m_up->setEnabled(!running);
+    m_down->setEnabled(!running);
+}
+
+void CoreController::onConfigChanged()
+{
+    MessageBoxes::guarded(dialogParent(this), [this] {
+        for (PStateButton* button : m_buttons)
+            button->refreshColors();
+    });
+}
+
+void CoreController::updateConfigButton()
+{
+    m_config->setEnabled(m_runningCores == 0 && m_soloNBRuns == 0);
+}
+
+void CoreController::onCoresStarted(int)
+{
+    ++m_runningCores;
+    m_config->setEnabled(false);
+}
+
+void CoreController::onCoresStopped(int)
+{
+    --m_runningCores;
+    updateConfigButton();
+}
+
+void CoreController::onSoloNBStarted()
+{
+    ++m_soloNBRuns;
+    m_config->setEnabled(false);
+}
+
+void CoreController::onSoloNBStopped()
+{
+    --m_soloNBRuns;
+    updateConfigButton();
+}

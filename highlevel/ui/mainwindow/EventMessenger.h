@@ -1,0 +1,50 @@
+#ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_EVENTMESSENGER_H
+#define VANTREL_HIGHLEVEL_UI_MAINWINDOW_EVENTMESSENGER_H
+
+#include "highlevel/ui/mainwindow/Messenger.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+// Delivers each message as a posted Qt event to a receiver living on the GUI thread, so
+// a worker thread never touches a widget. send() takes no lock and may be called from
+// any thread; Qt hands the events to the receiver's customEvent in posting order and
+// deletes them after delivery.
+template <typename T>
+class EventMessenger : public Messenger<T>
+{
+public:
+    static constexpr QEvent::Type MESSAGE_EVENT = QEvent::User;  // type 1000
+
+    class MessageEvent : public QEvent
+    {
+    public:
+        explicit MessageEvent(const T& message)
+            : QEvent(MESSAGE_EVENT), m_message(message)
+        {
+        }
+        ~MessageEvent() override = default;
+
+        const T& message() const { return m_message; }
+
+    private:
+        T m_message;
+    };
+
+    // The receiver is not owned; it must outlive every event posted to it.
+    explicit EventMessenger(QObject* receiver)
+        : m_receiver(receiver)
+    {
+    }
+
+    void send(const T& message) override
+    {
+        QCoreApplication::postEvent(m_receiver, new MessageEvent(message));
+    }
+
+private:
+    QObject* m_receiver;
+};
+
+#endif

@@ -1,0 +1,139 @@
+#include "highlevel/ui/mainwindow/PStateButton.h"
+
+#include "app/Configuration.h"
+#include "highlevel/ui/mainwindow/PStatePopupController.h"
+#include "lowlevel/CPU.h"
+#include "pstates/CorePState.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace
+{
+const QPoint POPUP_OFFSET(10, 10);
+
+QColor configuredColor(int apicId, const char* key)
+{
+    return Configuration::instance()
+        .child("cpuSettings")
+        .child("colors")
+        .child("CPU" + std::to_string(apicId))
+        .child(key)
+        .getValue<QColor>();
+}
+}
+
+PStateButton::PStateButton(CorePState* pstate, QWidget* parent)
+    : QAbstractButton(parent),
+      m_pstate(pstate),
+      m_popup(nullptr),
+      m_activeColor(Qt::green),
+      m_inactiveColor(Qt::white),
+      m_errorColor(Qt::red),
+      m_disabledColor(Qt::gray),
+      m_failed(false)
+{
+    if (pstate->hardwareIndex() >= 0) {
+        m_caption = pstate->isBoosted() ? QStringLiteral("Pb%1").arg(pstate->hardwareIndex())
+                                        : QStringLiteral("P%1").arg(pstate->softwareIndex());
+    }
+    setMinimumSize(20, 20);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    setColor(restingColor());
+    setFocusPolicy(Qt::NoFocus);
+    m_popup = new PStatePopupController(this);
+    m_popup->hide();
+    m_popup->setPState(pstate, 0);
+    connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
+}
+
+QColor PStateButton::color() const
+{
+    return palette().color(QPalette::Window);
+}
+
+void PStateButton::setColor(const QColor& color)
+{
+    QPalette copy = palette();
+    copy.setColor(QPalette::Window, color);
+    setPalette(copy);
+}
+
+QColor PStateButton::restingColor() const
+{
+    return m_pstate->isEnabled() ? m_inactiveColor : m_disabledColor;
+}
+
+bool PStateButton::isOwn(CorePState* other) const
+{
+    return other && *other == *m_pstate;
+}
+
+void PStateButton::onClicked()
+{
+    emit pstateClicked(m_pstate);
+}
+
+void PStateButton::currentPStateChanged(CorePState* current)
+{
+    if (isOwn(current)) {
+        setColor(m_activeColor);
+        m_failed = false;
+    } else if (!m_failed) {
+        setColor(restingColor());
+    }
+}
+
+void PStateButton::pstateFailed(CorePState* target)
+{
+    if (isOwn(target)) {
+        setColor(m_errorColor);
+        m_failed = true;
+    } else {
+        setColor(restingColor());
+    }
+}
+
+void PStateButton::refreshColors()
+{
+    int apicId = m_pstate->cpus().front()->apicId;
+    m_activeColor = configuredColor(apicId, "activeColor");
+    m_inactiveColor = configuredColor(apicId, "inactiveColor");
+    m_errorColor = configuredColor(apicId, "errorColor");
+    m_disabledColor = configuredColor(apicId, "disabledColor");
+    if (!m_pstate->isEnabled())
+        setColor(m_disabledColor);
+}
+
+void PStateButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QBrush(palette().color(QPalette::Window)));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignCenter, m_caption);
+}
+
+void PStateButton::enterEvent(QEvent* event)
+{
+    m_popup->move(QCursor::pos() + POPUP_OFFSET);
+    m_popup->show();
+    emit mouseEntered();
+    repaint();
+    QAbstractButton::enterEvent(event);
+}
+
+void PStateButton::leaveEvent(QEvent* event)
+{
+    m_popup->hide();
+    emit mouseLeft();
+    repaint();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PStateButton::mouseMoveEvent(QMouseEvent* event)
+{
+    m_popup->move(event->globalPos() + POPUP_OFFSET);
+    QAbstractButton::mouseMoveEvent(event);
+}

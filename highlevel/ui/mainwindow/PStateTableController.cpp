@@ -1,0 +1,863 @@
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+
+#include "app/ConfigException.h"
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "app/Product.h"
+#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsParams.h"
+#include "features/NodeNBTransitioner.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/AuxiliaryRow.h"
+#include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateLabelsController.h"
+#include "highlevel/ui/mainwindow/SuspendResumeListener.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "highlevel/ui/sysinfo/SystemInfoController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/SystemAccessor.h"
+#include "transition/CorePStateTransitioner.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/NBPStateUpOrderer.h"
+#include "transition/PStateCustomOrderer.h"
+#include "transition/PStateDownOrderer.h"
+#include "transition/PStateOrderedSet.h"
+#include "transition/PStateRandomOrderer.h"
+#include "transition/PStateUpOrderer.h"
+#include "transition/SyncRandomPicker.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <list>
+#include <memory>
+#include <string>
+
+namespace
+{
+const int AUX_ROW_KINDS = 4;
+
+Configuration& config()
+{
+    return Configuration::instance();
+}
+
+void logLine(const wchar_t* text)
+{
+    logDebug << text << std::flush;
+}
+
+// A switch that the family window writes; without it (no family window yet) the
+// described default holds.
+bool switchOr(const char* key, bool fallback)
+{
+    try {
+        return config().child(key).getValue<bool>();
+    } catch (const ConfigException&) {
+        return fallback;
+    }
+}
+
+std::string cpuKey(const CoreTransitioner* core)
+{
+    const std::vector<const CPU*>* cpus = core->cpus();
+    int apicId = cpus && !cpus->empty() ? cpus->front()->apicId : 0;
+    return "CPU" + std::to_string(apicId);
+}
+
+Configuration& transitionSettings(const CoreTransitioner* core)
+{
+    return config().child("cpuSettings").child("genericTransitionSettings").child(cpuKey(core));
+}
+
+QString sourceText(int source)
+{
+    switch (source) {
+    case CorePStateTable::Pss:
+        return QStringLiteral("PStates Loaded from PSS");
+    case CorePStateTable::Xpss:
+        return QStringLiteral("PStates Loaded from XPSS");
+    case CorePStateTable::Msr:
+        return QStringLiteral("PStates Loaded from MSRs");
+    case CorePStateTable::Fused:
+        return QStringLiteral("PStates Loaded From Fused Data");
+    case CorePStateTable::Generated:
+        return QStringLiteral("PStates Automatically Generated");
+    case CorePStateTable::Custom:
+        return QStringLiteral("Custom PState Table");
+    default:
+        return QString();
+    }
+}
+
+QString loadErrorText(int source)
+{
+    switch (source) {
+    case CorePStateTable::Pss:
+        return QStringLiteral("Could not load PStates from PSS");
+    case CorePStateTable::Xpss:
+        return QStringLiteral("Could not load PStates from XPSS");
+    case CorePStateTable::Msr:
+        return QStringLiteral("Could not load PStates from MSRs");
+    case CorePStateTable::Fused:
+        return QStringLiteral("Could not load PStates from Fused Data");
+    case CorePStateTable::Generated:
+        return QStringLiteral("Could not Automatically generate PStates");
+    default:
+        return QString();
+    }
+}
+
+int sortModeOf(const std::string& text)
+{
+    if (text == "Highest-to-lowest Frequency")
+        return 0;
+    if (text == "Lowest-to-highest Frequency")
+        return 1;
+    if (text == "Highest-to-lowest Voltage")
+        return 2;
+    if (text == "Lowest-to-highest Voltage")
+        return 3;
+    return -1;
+}
+
+// The indexes of a custom order as the settings dialog reads them; whatever was read before
+// a bad entry is kept.
+std::list<int> customOrderOf(const std::string& text)
+{
+    std::list<int> indexes;
+    ConfigController::parseCustomOrder(text, indexes);
+    return indexes;
+}
+
+CPUBoostSettings* boostSettings(SystemAccessor* accessor)
+{
+    CPUBoostSettingsParams params{accessor};
+    return FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*accessor, params);
+}
+}
+
+PStateTableController::PStateTableController(SystemAccessor* systemAccessor, QWidget* parent)
+    : QWidget(parent),
+      m_systemAccessor(systemAccessor),
+      m_systemTransitioner(systemAccessor, CorePStateTable::Auto),
+      m_consolidateThread(&m_systemTransitioner, this),
+      m_htDevices(systemAccessor->pci()),
+      m_htControl(systemAccessor->pci()),
+      m_htInfo(&m_htDevices, &m_htControl),
+      m_coreGrid(nullptr),
+      m_configController(nullptr),
+      m_systemInfo(nullptr),
+      m_randomPicker(nullptr),
+      m_listener(nullptr),
+      m_progressDialog(nullptr),
+      m_running(false),
+      m_remainingLoops(0),
+      m_nbGrid(nullptr),
+      m_nbShown(false),
+      m_memoryGrid(nullptr),
+      m_memoryShown(false)
+{
+    m_listener = SuspendResumeListener::instance(this);
+    logLine(L"PStateTableController constructor");
+    setupUi();
+    writeStartupConfiguration();
+    connect(m_listener, SIGNAL(suspend()), this, SLOT(onSuspend()));
+    connect(m_listener, SIGNAL(resume()), this, SLOT(onResume()));
+    createProgressDialog();
+    connect(&m_consolidateThread, SIGNAL(finished()), this, SLOT(onConsolidateLogsFinished()));
+    connect(&m_progressTimer, SIGNAL(timeout()), this, SLOT(updateProgressDialog()));
+    createConfigController();
+    m_loadErrorLabel->hide();
+    m_pstateLimitLabel->hide();
+    createCoreControllers();
+    applyLogFilePath();
+    logLine(L"Creating SysInfo Controller");
+    m_systemInfo = new SystemInfoController(m_systemAccessor, &m_systemTransitioner, this);
+    connect(&m_updateTimer, SIGNAL(timeout()), m_systemInfo, SLOT(onUpdate()));
+    logLine(L"Updating table GUI");
+    createNBControllers();
+    createMemoryControllers();
+    pstatesUpdated();
+    nbpstatesUpdated();
+    memorypstatesUpdated();
+    m_updateTimer.start(REFRESH_INTERVAL_MS);
+    // Made here when nobody has asked for it yet; it keeps the boost-state snapshot that
+    // the reloads compare against. Process-wide, never deleted.
+    boostSettings(m_systemAccessor);
+}
+
+PStateTableController::~PStateTableController()
+{
+    m_updateTimer.stop();
+    m_progressTimer.stop();
+    stopEverythingForDestruction();
+    if (switchOr("restoreRegisters", true)) {
+        try {
+            m_systemTransitioner.restoreRegisters();
+        } catch (const std::exception&) {
+            // Nothing may leave a destructor; the registers stay as the run left them.
+        }
+    }
+    clearElements();
+    // No worker may post to a column, nor draw from the picker, once they are gone.
+    for (CoreTransitioner* core : m_systemTransitioner.coreTransitioners())
+        core->thread().stopAndWait();
+    delete m_randomPicker;
+    m_randomPicker = nullptr;
+    // The columns are Qt children of the frames and would otherwise outlive the
+    // transitioner's objects they point to until QWidget's destructor runs.
+    for (CoreController* column : m_coreControllers)
+        delete column;
+    m_coreControllers.clear();
+    for (PStateLabelsController* labels : m_labelColumns)
+        delete labels;
+    m_labelColumns.clear();
+}
+
+void PStateTableController::stopEverythingForDestruction()
+{
+    try {
+        if (m_running) {
+            m_systemTransitioner.stopAll(true);
+            m_running = false;
+            emit allRunning(false);
+            emit coresStopped(static_cast<int>(m_coreControllers.size()));
+        } else {
+            emit stopCores();
+        }
+    } catch (const std::exception&) {
+        // The transitioner's own destructor still stops and joins every thread.
+    }
+    m_consolidateThread.wait();
+}
+
+void PStateTableController::setupUi()
+{
+    setObjectName(QStringLiteral("PStateTableView"));
+    setWindowTitle(QStringLiteral("PStateTableView"));
+    resize(363, 157);
+    verticalLayout_2 = new QVBoxLayout(this);
+    verticalLayout_2->setSpacing(6);
+    verticalLayout_2->setContentsMargins(11, 11, 11, 11);
+    verticalLayout = new QVBoxLayout();
+    verticalLayout->setSpacing(6);
+
+    m_loadErrorLabel = new QLabel(this);
+    m_loadErrorLabel->setObjectName(QStringLiteral("m_loadErrorLabel"));
+    m_loadErrorLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    QPalette red = m_loadErrorLabel->palette();
+    red.setColor(QPalette::Active, QPalette::WindowText, QColor(255, 0, 0));
+    red.setColor(QPalette::Inactive, QPalette::WindowText, QColor(255, 0, 0));
+    red.setColor(QPalette::Disabled, QPalette::WindowText, QColor(118, 116, 108));
+    m_loadErrorLabel->setPalette(red);
+    m_loadErrorLabel->setFrameShape(QFrame::Box);
+    m_loadErrorLabel->setTextFormat(Qt::AutoText);
+    m_loadErrorLabel->setAlignment(Qt::AlignCenter);
+    m_loadErrorLabel->setWordWrap(false);
+    m_loadErrorLabel->setMargin(5);
+    verticalLayout->addWidget(m_loadErrorLabel);
+
+    m_tableSourceLabel = new QLabel(this);
+    m_tableSourceLabel->setObjectName(QStringLiteral("m_tableSourceLabel"));
+    m_tableSourceLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    m_tableSourceLabel->setFrameShape(QFrame::Box);
+    m_tableSourceLabel->setTextFormat(Qt::AutoText);
+    m_tableSourceLabel->setAlignment(Qt::AlignCenter);
+    m_tableSourceLabel->setWordWrap(false);
+    m_tableSourceLabel->setMargin(5);
+    verticalLayout->addWidget(m_tableSourceLabel);
+
+    m_pstateLimitLabel = new QLabel(this);
+    m_pstateLimitLabel->setObjectName(QStringLiteral("m_pstateLimitLabel"));
+    m_pstateLimitLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    m_pstateLimitLabel->setFrameShape(QFrame::Box);
+    verticalLayout->addWidget(m_pstateLimitLabel);
+
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setSpacing(6);
+    m_NBFrame = new QGroupBox(QStringLiteral("NB Performance States"), this);
+    m_NBFrame->setObjectName(QStringLiteral("m_NBFrame"));
+    horizontalLayout->addWidget(m_NBFrame);
+    m_MemoryFrame = new QGroupBox(QStringLiteral("Memory Performance States"), this);
+    m_MemoryFrame->setObjectName(QStringLiteral("m_MemoryFrame"));
+    horizontalLayout->addWidget(m_MemoryFrame);
+    verticalLayout->addLayout(horizontalLayout);
+
+    m_processorFrame = new QGroupBox(QStringLiteral("Processor Performance States"), this);
+    m_processorFrame->setObjectName(QStringLiteral("m_processorFrame"));
+    verticalLayout->addWidget(m_processorFrame);
+    verticalLayout_2->addLayout(verticalLayout);
+}
+
+void PStateTableController::writeStartupConfiguration()
+{
+    config().setRootName("XVR_Vantrel");
+    config().child("version").setValue<std::string>(productVersionString());
+    config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
+    config().child("NodeSetting").child("Node0").child("ExecuteAll").setValue<unsigned int>(0);
+}
+
+void PStateTableController::createProgressDialog()
+{
+    m_progressDialog = new QProgressDialog(this);
+    m_progressDialog->setLabelText(QStringLiteral("Consolidating Logs..."));
+    m_progressDialog->setRange(0, 100);
+    m_progressDialog->setWindowModality(Qt::WindowModal);
+    m_progressDialog->setMinimumDuration(0);
+    QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), m_progressDialog);
+    cancel->setEnabled(false);
+    m_progressDialog->setCancelButton(cancel);
+    // Qt would show the dialog on its own a few seconds after construction; it belongs on
+    // screen only while logs are merged.
+    m_progressDialog->reset();
+}
+
+void PStateTableController::createConfigController()
+{
+    logLine(L"Creating ConfigController");
+    m_configController = new ConfigController(m_systemAccessor, m_systemTransitioner.corePStateTables(),
+                                              m_systemTransitioner.nbPStateTables(), parentWidget(),
+                                              Qt::WindowFlags());
+    connect(m_configController, SIGNAL(pstatesModified()), this, SLOT(configControllerModifiedPStates()));
+    connect(m_configController, SIGNAL(configChanged()), this, SLOT(onConfigChanged()));
+    connect(m_configController, SIGNAL(reloadPStates(CorePStateTable::Source)), this,
+            SLOT(loadPStates(CorePStateTable::Source)));
+    connect(m_configController, SIGNAL(AutoModeSet(bool)), this, SLOT(onAutoModeSet(bool)));
+    connect(m_configController, SIGNAL(reloadNBPStates()), this, SLOT(loadNBPStates()));
+    connect(this, SIGNAL(coresStarted(int)), m_configController, SLOT(onCoresStarted(int)));
+    connect(this, SIGNAL(coresStopped(int)), m_configController, SLOT(onCoresStopped(int)));
+    connect(this, SIGNAL(NBSoloStarted()), m_configController, SLOT(onSoloNBStarted()));
+    connect(this, SIGNAL(NBSoloStopped()), m_configController, SLOT(onSoloNBStopped()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Grid
+
+PStateLabelsController* PStateTableController::newLabelColumn()
+{
+    logLine(L"Creating PState labels");
+    PStateLabelsController* labels = new PStateLabelsController(m_processorFrame);
+    connect(this, SIGNAL(clearPStates()), labels, SLOT(clearLabels()));
+    m_labelColumns.push_back(labels);
+    return labels;
+}
+
+void PStateTableController::connectCoreController(CoreController* column)
+{
+    connect(this, SIGNAL(clearPStates()), column, SLOT(clearPStates()));
+    connect(this, SIGNAL(allUp()), column, SLOT(onUp()));
+    connect(this, SIGNAL(allDown()), column, SLOT(onDown()));
+    connect(this, SIGNAL(stopCores()), column, SLOT(onStop()));
+    connect(this, SIGNAL(allRunning(bool)), column, SLOT(onRunAllToggled(bool)));
+    connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
+    connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
+    connect(column, SIGNAL(runStarted()), this, SLOT(onCoreStarted()));
+    connect(column, SIGNAL(runStopped()), this, SLOT(onCoreStopped()));
+    connect(column, SIGNAL(showConfigCPU(const CPU&)), m_configController, SLOT(showCPU(const CPU&)));
+    connect(column, SIGNAL(finishedLooping()), this, SLOT(onCoreFinishedLooping()));
+    connect(this, SIGNAL(coresStarted(int)), column, SLOT(onCoresStarted(int)));
+    connect(this, SIGNAL(coresStopped(int)), column, SLOT(onCoresStopped(int)));
+    connect(this, SIGNAL(NBSoloStarted()), column, SLOT(onSoloNBStarted()));
+    connect(this, SIGNAL(NBSoloStopped()), column, SLOT(onSoloNBStopped()));
+}
+
+void PStateTableController::createCoreControllers()
+{
+    m_systemTransitioner.createCoreTransitioners();
+    clearElements();
+    for (PStateLabelsController* labels : m_labelColumns)
+        delete labels;
+    m_labelColumns.clear();
+    for (CoreController* column : m_coreControllers)
+        delete column;
+    m_coreControllers.clear();
+
+    logLine(L"Creating PState GUI controllers");
+    const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
+    size_t coreIndex = 0;
+    int coresInColumn = 0;
+    for (const TransitionDomain& domain : *m_systemTransitioner.transitionDomains()) {
+        int size = static_cast<int>(domain.size());
+        if (coresInColumn == 0 || coresInColumn + size > MAX_CORES_PER_BAND) {
+            newLabelColumn();
+            coresInColumn = 0;
+        }
+        coresInColumn += size;
+        for (size_t i = 0; i < domain.size() && coreIndex < cores.size(); ++i, ++coreIndex) {
+            logLine(L"Creating Core Controller");
+            CoreController* column = new CoreController(cores[coreIndex], &m_htInfo, m_processorFrame);
+            connectCoreController(column);
+            m_coreControllers.push_back(column);
+        }
+    }
+    applyCoreSettings();
+}
+
+void PStateTableController::createNBControllers()
+{
+    m_nbGrid = new QGridLayout(m_NBFrame);
+    m_nbControllers = m_systemTransitioner.nbTransitioners();
+    if (m_nbControllers.empty()) {
+        m_nbShown = false;
+        m_NBFrame->hide();
+        return;
+    }
+    config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
+    config().child("NodeSetting").child("Node0").child("CorePStateSync").setValue<unsigned int>(1);
+    // The NB columns (their buttons and labels) are not part of this window yet: the
+    // frame stays hidden, while the NB controllers get their orderers and delays so that
+    // runs of all cores can still drive them.
+    m_nbShown = false;
+    m_NBFrame->hide();
+    for (NodeNBTransitioner* controller : m_nbControllers) {
+        controller->setOrderer(new NBPStateUpOrderer(controller));
+        const Node* node = controller->node();
+        int nodeId = node ? node->id : 0;
+        controller->setDelay(static_cast<int>(
+            config().child("NodeSetting").child("Node" + std::to_string(nodeId)).child("Delay").getValue<unsigned int>()));
+    }
+}
+
+void PStateTableController::createMemoryControllers()
+{
+    m_memoryGrid = new QGridLayout(m_MemoryFrame);
+    m_memoryControllers = m_systemTransitioner.memoryTransitioners();
+    // The memory columns are not part of this window yet; with or without memory
+    // controllers the frame stays hidden.
+    m_memoryShown = false;
+    m_MemoryFrame->hide();
+}
+
+PStateLabelsController* PStateTableController::labelColumnOfBand(size_t band)
+{
+    // The columns were made for the domains of construction time; should a reload ever
+    // need more bands, the missing label columns are made rather than read past the end.
+    while (band >= m_labelColumns.size())
+        newLabelColumn();
+    return m_labelColumns[band];
+}
+
+QFrame* PStateTableController::addSeparator(QFrame::Shape shape, int row, int column, int rowSpan,
+                                            int columnSpan)
+{
+    QFrame* line = new QFrame(m_processorFrame);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    m_coreGrid->addWidget(line, row, column, rowSpan, columnSpan);
+    m_separators.push_back(line);
+    line->show();
+    return line;
+}
+
+void PStateTableController::pstatesUpdated()
+{
+    MessageBoxes::guarded(this, [this] {
+        clearElements();
+        m_coreGrid = new QGridLayout(m_processorFrame);
+        PStateOrderedSet* order = m_systemTransitioner.pstateOrder();
+        const int rows = static_cast<int>(order->size());
+        size_t band = 0;
+        int baseRow = 0;
+        int column = 1;
+        int coresInBand = 0;
+        size_t coreIndex = 0;
+        PStateLabelsController* labels = labelColumnOfBand(0);
+        labels->addToGrid(order, m_coreGrid, 0);
+        for (const TransitionDomain& domain : *m_systemTransitioner.transitionDomains()) {
+            int size = static_cast<int>(domain.size());
+            if (coresInBand > 0 && coresInBand + size > MAX_CORES_PER_BAND) {
+                logLine(L"Next row");
+                ++band;
+                baseRow += rows + 6;
+                addSeparator(QFrame::HLine, baseRow, 0, 1, column + 1);
+                ++baseRow;
+                labels = labelColumnOfBand(band);
+                labels->addToGrid(order, m_coreGrid, baseRow);
+                coresInBand = 0;
+                column = 1;
+            }
+            logLine(L"New node");
+            addSeparator(QFrame::VLine, baseRow, column, rows + 6, 1);
+            ++column;
+            for (const std::pair<CorePState*, CorePStateTable*>& pair : domain) {
+                if (coreIndex >= m_coreControllers.size())
+                    break;
+                logLine(L"New core");
+                m_coreControllers[coreIndex]->addToLayout(labels, m_coreGrid, baseRow, column);
+                addAuxiliaryRows(pair, labels, baseRow, rows, column);
+                ++coresInBand;
+                ++column;
+                ++coreIndex;
+            }
+        }
+        showTableSource();
+        adjustSize();
+    });
+}
+
+void PStateTableController::addAuxiliaryRows(const std::pair<CorePState*, CorePStateTable*>& pair,
+                                             PStateLabelsController* labels, int baseRow, int rows, int column)
+{
+    const int rowOfKind[AUX_ROW_KINDS] = {baseRow, baseRow + 2, baseRow + rows + 3, baseRow + rows + 5};
+    std::pair<CorePState*, CorePStateTable*> entry = pair;
+    for (int kind = 0; kind < AUX_ROW_KINDS; ++kind) {
+        AuxiliaryRowFactoryParams params{m_systemAccessor, &entry, kind, m_processorFrame};
+        AuxiliaryRow* row =
+            FamilyFactory<AuxiliaryRow, AuxiliaryRowFactoryParams>::createForSystem(*m_systemAccessor, params);
+        if (!row)
+            continue;
+        m_auxiliaryRows.push_back(row);
+        connect(this, SIGNAL(executeAll()), row, SLOT(onExecuteAll()));
+        connect(this, SIGNAL(stopAll()), row, SLOT(onStopAll()));
+        connect(this, SIGNAL(configChanged()), row, SLOT(onConfigChanged()));
+        connect(&m_updateTimer, SIGNAL(timeout()), row, SLOT(onUpdate()));
+        labels->setAuxRowLabel(kind, row->label());
+        m_coreGrid->addWidget(row, rowOfKind[kind], column, 1, row->count());
+    }
+}
+
+void PStateTableController::showTableSource()
+{
+    CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
+    if (!tables || tables->empty())
+        return;
+    QString text = sourceText(static_cast<int>(tables->front()->source));
+    if (!text.isEmpty())
+        m_tableSourceLabel->setText(text);
+}
+
+void PStateTableController::clearElements()
+{
+    logLine(L"Clearing old elements");
+    emit clearPStates();
+    for (QFrame* separator : m_separators) {
+        separator->hide();
+        if (m_coreGrid)
+            m_coreGrid->removeWidget(separator);
+        separator->setParent(nullptr);
+        delete separator;
+    }
+    m_separators.clear();
+    for (AuxiliaryRow* row : m_auxiliaryRows) {
+        row->hide();
+        if (m_coreGrid)
+            m_coreGrid->removeWidget(row);
+        row->setParent(nullptr);
+        delete row;
+    }
+    m_auxiliaryRows.clear();
+    delete m_coreGrid;
+    m_coreGrid = nullptr;
+}
+
+void PStateTableController::nbpstatesUpdated()
+{
+    if (!m_nbShown)
+        return;
+    emit clearNBPStates();
+}
+
+void PStateTableController::memorypstatesUpdated()
+{
+    if (!m_memoryShown)
+        return;
+    emit clearMemoryPStates();
+}
+
+void PStateTableController::onShowSystemInfo()
+{
+    m_systemInfo->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Run control
+
+// Run control: Execute All, filled in with the main window's run control.
+void PStateTableController::onExecuteAll()
+{
+}
+
+// Run control: Stop All, filled in with the main window's run control.
+void PStateTableController::onStopAll()
+{
+}
+
+// Run control: loop target, filled in with the main window's run control.
+void PStateTableController::setMaxLoops(int)
+{
+}
+
+// Run control: loop target, filled in with the main window's run control.
+void PStateTableController::onCoreFinishedLooping()
+{
+}
+
+// Run control: table dump, filled in with the main window's run control.
+void PStateTableController::onDumpPStateTables()
+{
+}
+
+// Run control: reconsolidation, filled in with the main window's run control.
+void PStateTableController::onReconsolidateLogs()
+{
+}
+
+void PStateTableController::onCoreStarted()
+{
+    emit coresStarted(1);
+}
+
+void PStateTableController::onCoreStopped()
+{
+    emit coresStopped(1);
+}
+
+void PStateTableController::onNBSoloStarted()
+{
+    emit NBSoloStarted();
+}
+
+void PStateTableController::onNBSoloStopped()
+{
+    emit NBSoloStopped();
+}
+
+void PStateTableController::onAllUp()
+{
+    emit allUp();
+}
+
+void PStateTableController::onAllDown()
+{
+    emit allDown();
+}
+
+namespace
+{
+bool nbRunsWithCores()
+{
+    unsigned int syncOrder = config().child("NodeSetting").child("Node0").child("SyncOrder").getValue<unsigned int>();
+    unsigned int executeAll = config().child("NodeSetting").child("Node0").child("ExecuteAll").getValue<unsigned int>();
+    return syncOrder == 0 && executeAll == 1;
+}
+}
+
+void PStateTableController::onSuspend()
+{
+    MessageBoxes::guarded(this, [this] {
+        logLine(L"Suspending");
+        m_updateTimer.stop();
+        m_systemTransitioner.pauseAll();
+        if (nbRunsWithCores()) {
+            for (NodeNBTransitioner* controller : m_nbControllers)
+                controller->thread().setPaused(true);
+        }
+        logLine(L"Suspended");
+    });
+}
+
+void PStateTableController::onResume()
+{
+    MessageBoxes::guarded(this, [this] {
+        logLine(L"Resuming");
+        m_updateTimer.start(REFRESH_INTERVAL_MS);
+        m_systemTransitioner.resumeAll();
+        if (nbRunsWithCores()) {
+            for (NodeNBTransitioner* controller : m_nbControllers)
+                controller->thread().setPaused(false);
+        }
+        logLine(L"Resumed");
+    });
+}
+
+void PStateTableController::updateProgressDialog()
+{
+    m_progressDialog->setValue(m_consolidateThread.currentProgress());
+}
+
+void PStateTableController::onConsolidateLogsFinished()
+{
+    MessageBoxes::guarded(this, [this] {
+        logLine(L"Finished consolidating logs");
+        m_progressTimer.stop();
+        m_progressDialog->setValue(100);
+        if (!m_consolidateThread.succeeded()) {
+            MessageBoxes::warning(this, QStringLiteral("Error Consolidating Logs"),
+                                  QString::fromStdString(m_consolidateThread.errorText()), QMessageBox::Ok);
+        }
+    });
+    emit logConsolidationComplete();
+}
+
+bool PStateTableController::isConsolidating() const
+{
+    return m_consolidateThread.isRunning();
+}
+
+void PStateTableController::requestStopNB()
+{
+    emit stopNB();
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings and reloads
+
+void PStateTableController::applyCoreSettings()
+{
+    const int syncDelay = config().child("syncdelay").getValue<int>();
+    const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
+    // Deleted only once every orderer that drew from it has been replaced; should a key be
+    // missing half-way, it is left alive rather than dangling under a kept orderer.
+    SyncRandomPicker* previous = m_randomPicker;
+    m_randomPicker = nullptr;
+    const bool syncRandom = config().child("syncRandom").getValue<bool>();
+    if (syncRandom)
+        m_randomPicker = new SyncRandomPicker(&cores);
+    int randomOrderers = 0;
+    for (CoreTransitioner* core : cores) {
+        const std::string order = transitionSettings(core).child("transitionOrder").getValue<std::string>();
+        const int delay = transitionSettings(core).child("delay").getValue<int>();
+        core->setSyncDelay(syncDelay);
+        core->setDelay(delay);
+        if (order == "Up") {
+            core->setOrderer(new PStateUpOrderer(core));
+        } else if (order == "Down") {
+            core->setOrderer(new PStateDownOrderer(core));
+        } else if (order == "Random") {
+            core->setOrderer(new PStateRandomOrderer(core, m_randomPicker));
+            ++randomOrderers;
+        } else if (order == "Custom") {
+            const std::string custom = transitionSettings(core).child("customOrder").getValue<std::string>();
+            core->setOrderer(new PStateCustomOrderer(customOrderOf(custom), core));
+        } else if (dynamic_cast<PStateRandomOrderer*>(core->orderer())) {
+            // A kept Random orderer would still draw from the picker deleted below; it
+            // starts afresh on the current one instead.
+            core->setOrderer(new PStateRandomOrderer(core, m_randomPicker));
+            ++randomOrderers;
+        }
+    }
+    delete previous;
+    if (m_randomPicker)
+        m_randomPicker->setGroupSize(randomOrderers);
+}
+
+void PStateTableController::applyLogFilePath()
+{
+    if (config().child("general").child("loggingEnabled").getValue<bool>())
+        m_systemTransitioner.setLogFilePath(config().child("general").child("logfile").getValue<std::string>());
+    else
+        m_systemTransitioner.setLogFilePath(std::string());
+}
+
+void PStateTableController::onConfigChanged()
+{
+    MessageBoxes::guarded(this, [this] {
+        applyLogFilePath();
+        const int previousMode = m_systemTransitioner.sortMode();
+        const int mode = sortModeOf(config().child("general").child("sorting").getValue<std::string>());
+        if (mode >= 0)
+            m_systemTransitioner.setSortMode(mode);
+        applyCoreSettings();
+        if (m_systemTransitioner.sortMode() != previousMode)
+            configControllerModifiedPStates();
+        if (m_nbShown) {
+            for (NodeNBTransitioner* controller : m_systemTransitioner.nbTransitioners()) {
+                const Node* node = controller->node();
+                int nodeId = node ? node->id : 0;
+                controller->setDelay(static_cast<int>(config().child("NodeSetting")
+                                                          .child("Node" + std::to_string(nodeId))
+                                                          .child("Delay")
+                                                          .getValue<unsigned int>()));
+            }
+        }
+    });
+    emit configChanged();
+}
+
+void PStateTableController::showLoadError(const QString& text)
+{
+    if (!text.isEmpty())
+        m_loadErrorLabel->setText(text);
+    m_loadErrorLabel->show();
+    adjustSize();
+}
+
+void PStateTableController::loadPStates(CorePStateTable::Source source)
+{
+    MessageBoxes::guarded(this, [this, source] {
+        if (CorePStateTransitioner* driver = m_systemTransitioner.corePStateTransitioner())
+            driver->refresh();
+        CPUBoostSettings* boost =
+            boostSettings(m_systemAccessor);
+        if (boost && boost->numBoostStatesChangedSinceSnapshot()) {
+            QString refusal;
+            if (source == CorePStateTable::Pss)
+                refusal = QStringLiteral("Cannot load from PSS  when NumBoostStates has changed.");
+            else if (source == CorePStateTable::Xpss)
+                refusal = QStringLiteral("Cannot load from XPSS when NumBoostStates has changed.");
+            if (!refusal.isEmpty()) {
+                showLoadError(refusal);
+                return;
+            }
+        }
+        if (m_systemTransitioner.loadPStates(source, true, switchOr("displayDisabledPStates", false))) {
+            m_loadErrorLabel->hide();
+            pstatesUpdated();
+            logLine(L"Update config controller");
+            m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());
+        } else {
+            showLoadError(loadErrorText(source));
+        }
+    });
+}
+
+void PStateTableController::loadNBPStates()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (m_systemTransitioner.loadNBPStates(switchOr("displayAllNBPStates", false))) {
+            nbpstatesUpdated();
+            m_configController->emitNBPStatesLoaded(m_systemTransitioner.nbPStateTables());
+        }
+    });
+}
+
+void PStateTableController::configControllerModifiedPStates()
+{
+    MessageBoxes::guarded(this, [this] {
+        m_systemTransitioner.rebuildCoreTransitioners(true);
+        pstatesUpdated();
+    });
+}
+
+void PStateTableController::pstatesModifiedExternally()
+{
+    MessageBoxes::guarded(this, [this] {
+        m_systemTransitioner.rebuildCoreTransitioners(true);
+        pstatesUpdated();
+        m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());
+    });
+}
+
+void PStateTableController::onConfigLoaded()
+{
+    MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); });
+}
+
+void PStateTableController::onAutoModeSet(bool automatic)
+{
+    MessageBoxes::guarded(this, [this, automatic] {
+        m_systemTransitioner.setAutomaticMode(automatic);
+        if (m_randomPicker)
+            m_randomPicker->updateMaxCount();
+    });
+}
