@@ -3,6 +3,8 @@
 #include "features/NodeNBTransitioner.h"
 #include "transition/NBPStateTransitionOrderer.h"
 
+#include <chrono>
+
 namespace {
 constexpr int PAUSE_POLL_MS = 50;
 }
@@ -26,24 +28,24 @@ void NBPStateTransitionThread::setDelay(int ms) { m_delay = ms; }
 
 void NBPStateTransitionThread::setPaused(bool paused)
 {
-    QMutexLocker lock(&m_pauseMutex);
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
     m_paused = paused;
-    m_pauseCondition.wakeAll();
+    m_pauseCondition.notify_all();
 }
 
 void NBPStateTransitionThread::onStopRequested()
 {
-    QMutexLocker lock(&m_pauseMutex);
-    m_pauseCondition.wakeAll();
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
+    m_pauseCondition.notify_all();
 }
 
 void NBPStateTransitionThread::step()
 {
     {
-        QMutexLocker lock(&m_pauseMutex);
+        std::unique_lock<std::mutex> lock(m_pauseMutex);
         if (m_paused) {
             if (!isStopRequested())
-                m_pauseCondition.wait(&m_pauseMutex, PAUSE_POLL_MS);
+                m_pauseCondition.wait_for(lock, std::chrono::milliseconds(PAUSE_POLL_MS));
             return;
         }
     }

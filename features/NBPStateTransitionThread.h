@@ -5,8 +5,8 @@
 #include "highlevel/ui/mainwindow/NBTransitionMessage.h"
 #include "transition/StoppableThread.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 class NodeNBTransitioner;
 class NBPStateTransitionOrderer;
@@ -39,8 +39,8 @@ private:
     bool m_logging;
     int m_delay;
     bool m_paused;
-    QMutex m_pauseMutex;
-    QWaitCondition m_pauseCondition;
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseCondition;
 };
 
 #endif

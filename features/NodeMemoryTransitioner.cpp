@@ -33,7 +33,7 @@ MemoryPState* NodeMemoryTransitioner::init(MemoryPState* holder, MemoryPStateTab
 
 MemoryPState* NodeMemoryTransitioner::current()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_holder || !m_driver)
         return nullptr;
     return m_driver->readCurrent(*m_holder) ? m_holder : nullptr;

@@ -1,7 +1,7 @@
 #ifndef VANTREL_FEATURES_NODEMEMORYTRANSITIONER_H
 #define VANTREL_FEATURES_NODEMEMORYTRANSITIONER_H
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 class MemoryPState;
 class MemoryPStateOrderedSet;
@@ -29,7 +29,7 @@ private:
     MemoryPStateTable* m_table;
     MemoryPStateOrderedSet* m_orderedSet;
     MemoryPState* m_lastState;
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
 };
 
 #endif

@@ -53,7 +53,7 @@ NBPState* NodeNBTransitioner::init(NBPState* holder, NBPStateTable* table, NBPSt
 
 NBPState* NodeNBTransitioner::current()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_holder || !m_driver)
         return nullptr;
     return m_driver->readCurrent(*m_holder) ? m_holder : nullptr;
@@ -61,7 +61,7 @@ NBPState* NodeNBTransitioner::current()
 
 bool NodeNBTransitioner::transitionTo(NBPState* target)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_lastTarget = target;
     if (!target || !m_driver)
         return false;
@@ -79,7 +79,7 @@ NBPState* NodeNBTransitioner::tableEntryFor(const NBPState* element) const
 
 NBPState* NodeNBTransitioner::step(bool up)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_table || m_table->empty() || !m_orderedSet || m_orderedSet->empty())
         return nullptr;
     NBPStateOrderedSet::iterator start = m_orderedSet->end();

@@ -3,7 +3,7 @@
 
 #include "features/NBPStateTransitionThread.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 class NBPState;
 class NBPStateOrderedSet;
@@ -38,7 +38,7 @@ public:
     NBPStateTable* table() const { return m_table; }
     NBPStateOrderedSet* orderedSet() const { return m_orderedSet; }
     NBPStateTransitionThread& thread() { return m_thread; }
-    QRecursiveMutex& mutex() { return m_mutex; }
+    std::recursive_mutex& mutex() { return m_mutex; }
 
 private:
     NBPState* tableEntryFor(const NBPState* element) const;
@@ -51,7 +51,7 @@ private:
     NBPStateOrderedSet* m_orderedSet;
     NBPStateTransitionOrderer* m_orderer;
     NBPState* m_lastTarget;
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
 };
 
 #endif

@@ -9,8 +9,8 @@ AllComboTransitionSynchronizer::AllComboTransitionSynchronizer(const std::vector
 {
     Entry* previous = nullptr;
     for (CoreTransitioner* core : cores) {
-        m_semaphores.push_back(std::make_unique<QSemaphore>(0));
-        QSemaphore* own = m_semaphores.back().get();
+        m_semaphores.push_back(std::make_unique<Semaphore>(0));
+        Semaphore* own = m_semaphores.back().get();
         const CorePStateTable* table = core->pstateTable();
         const int count = table ? static_cast<int>(table->pstates.size()) : 0;
         Entry& entry = m_entries[SequentialTransitionSynchronizer::coreKey(core)];
@@ -64,6 +64,6 @@ bool AllComboTransitionSynchronizer::after(const CorePState& target)
 void AllComboTransitionSynchronizer::requestStop()
 {
     m_stop.store(true);
-    for (std::unique_ptr<QSemaphore>& semaphore : m_semaphores)
+    for (std::unique_ptr<Semaphore>& semaphore : m_semaphores)
         semaphore->release();
 }

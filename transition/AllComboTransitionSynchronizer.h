@@ -3,7 +3,7 @@
 
 #include "transition/PStateTransitionSynchronizer.h"
 
-#include <QSemaphore>
+#include "transition/Semaphore.h"
 
 #include <atomic>
 #include <map>
@@ -28,14 +28,14 @@ public:
 private:
     struct Entry
     {
-        QSemaphore* own;
-        QSemaphore* next;
-        QSemaphore* restart;
+        Semaphore* own;
+        Semaphore* next;
+        Semaphore* restart;
         int count;
         int remaining;
     };
 
-    std::vector<std::unique_ptr<QSemaphore>> m_semaphores;
+    std::vector<std::unique_ptr<Semaphore>> m_semaphores;
     std::map<int, Entry> m_entries;
     std::atomic<bool> m_stop;
 };

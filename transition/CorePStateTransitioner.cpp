@@ -10,3 +10,7 @@ bool CorePStateTransitioner::supportsAutomaticMode() const
 void CorePStateTransitioner::setAutomaticMode(int)
 {
 }
+
+void CorePStateTransitioner::setTransitionSource(int)
+{
+}

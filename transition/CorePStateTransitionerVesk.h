@@ -55,7 +55,7 @@ public:
     bool readCurrent(PState& holder) override;
     void refresh() override;
 
-    void setTransitionSource(int source);
+    void setTransitionSource(int source) override;
     int transitionSource() const { return m_source; }
     uint8_t boostedCount() const { return m_boostedCount; }
     bool isBoostCapable() const { return m_boostCapable; }

@@ -73,7 +73,7 @@ bool CoreTransitioner::isSelectable(const CorePState* pstate) const
 
 CorePState* CoreTransitioner::current()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_holder || !m_driver)
         return nullptr;
     return m_driver->readCurrent(*m_holder) ? m_holder : nullptr;
@@ -81,7 +81,7 @@ CorePState* CoreTransitioner::current()
 
 bool CoreTransitioner::transitionTo(CorePState* target)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_lastTarget = target;
     if (!target || !m_driver)
         return false;
@@ -90,7 +90,7 @@ bool CoreTransitioner::transitionTo(CorePState* target)
 
 CorePState* CoreTransitioner::lastTarget()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_lastTarget;
 }
 
@@ -116,7 +116,7 @@ CorePState* CoreTransitioner::firstSelectableInTable() const
 // selectable entry of this core's table; the starting element is the last candidate.
 CorePState* CoreTransitioner::step(bool up)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_table || !m_orderedSet || m_orderedSet->empty())
         return nullptr;
     PStateOrderedSet::iterator start = m_orderedSet->end();
@@ -158,7 +158,7 @@ CorePState* CoreTransitioner::nextDown()
 
 CorePState* CoreTransitioner::first()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_table || !m_orderedSet)
         return nullptr;
     for (PState* element : *m_orderedSet) {
@@ -171,7 +171,7 @@ CorePState* CoreTransitioner::first()
 
 CorePState* CoreTransitioner::last()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_table || !m_orderedSet)
         return nullptr;
     for (PStateOrderedSet::reverse_iterator it = m_orderedSet->rbegin(); it != m_orderedSet->rend(); ++it) {

@@ -3,7 +3,7 @@
 
 #include "transition/PStateTransitionThread.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -65,7 +65,7 @@ public:
     PStateOrderedSet* orderedSet() const { return m_orderedSet; }
     CorePStateTransitioner* driver() const { return m_driver; }
     // The transitioner's own mutex; hold it around several calls that must be atomic.
-    QRecursiveMutex& mutex() { return m_mutex; }
+    std::recursive_mutex& mutex() { return m_mutex; }
 
 private:
     bool isSelectable(const CorePState* pstate) const;
@@ -82,7 +82,7 @@ private:
     PStateOrderedSet* m_orderedSet;
     PStateTransitionOrderer* m_orderer;
     CorePState* m_lastTarget;
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
 };
 
 #endif

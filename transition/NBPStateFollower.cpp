@@ -20,7 +20,7 @@ void NBPStateFollower::follow(uint8_t node, uint8_t lowest)
         return;
     NodeNBTransitioner* controller = it->second;
     const uint8_t threshold = m_thresholds.count(node) ? m_thresholds[node] : 0;
-    QMutexLocker lock(&controller->mutex());
+    std::lock_guard<std::recursive_mutex> lock(controller->mutex());
     const NBPState* current = controller->current();
     if (!current)
         return;

@@ -5,10 +5,11 @@
 #include "transition/PStateTransitionOrderer.h"
 #include "transition/PStateTransitionSynchronizer.h"
 
+#include <chrono>
 #include <sstream>
 
-QMutex PStateTransitionThread::s_barrierMutex;
-QWaitCondition PStateTransitionThread::s_barrierCondition;
+std::mutex PStateTransitionThread::s_barrierMutex;
+std::condition_variable PStateTransitionThread::s_barrierCondition;
 int PStateTransitionThread::s_arrivals = 0;
 int PStateTransitionThread::s_barrierGeneration = 0;
 int PStateTransitionThread::s_liveCount = 0;
@@ -36,7 +37,7 @@ PStateTransitionThread::PStateTransitionThread(CoreTransitioner* owner)
       m_paused(false)
 {
     m_clock.start();
-    QMutexLocker lock(&s_barrierMutex);
+    std::unique_lock<std::mutex> lock(s_barrierMutex);
     ++s_liveCount;
 }
 
@@ -44,14 +45,14 @@ PStateTransitionThread::~PStateTransitionThread()
 {
     stopAndWait();
     delete m_loopMarker;
-    QMutexLocker lock(&s_barrierMutex);
+    std::unique_lock<std::mutex> lock(s_barrierMutex);
     --s_liveCount;
-    s_barrierCondition.wakeAll();
+    s_barrierCondition.notify_all();
 }
 
 int PStateTransitionThread::liveCount()
 {
-    QMutexLocker lock(&s_barrierMutex);
+    std::unique_lock<std::mutex> lock(s_barrierMutex);
     return s_liveCount;
 }
 
@@ -66,14 +67,14 @@ void PStateTransitionThread::setLogPath(const std::string& path) { m_logPath = p
 
 void PStateTransitionThread::setPaused(bool paused)
 {
-    QMutexLocker lock(&m_pauseMutex);
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
     m_paused = paused;
-    m_pauseCondition.wakeAll();
+    m_pauseCondition.notify_all();
 }
 
 bool PStateTransitionThread::isPaused() const
 {
-    QMutexLocker lock(&m_pauseMutex);
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
     return m_paused;
 }
 
@@ -85,11 +86,11 @@ int PStateTransitionThread::loopCount() const
 void PStateTransitionThread::onStopRequested()
 {
     {
-        QMutexLocker lock(&m_pauseMutex);
-        m_pauseCondition.wakeAll();
+        std::unique_lock<std::mutex> lock(m_pauseMutex);
+        m_pauseCondition.notify_all();
     }
-    QMutexLocker lock(&s_barrierMutex);
-    s_barrierCondition.wakeAll();
+    std::unique_lock<std::mutex> lock(s_barrierMutex);
+    s_barrierCondition.notify_all();
 }
 
 std::string PStateTransitionThread::pstateText(const CorePState& pstate)
@@ -135,13 +136,13 @@ void PStateTransitionThread::begin()
 // the timestamps of all cores count from one moment. A stop releases a waiting thread.
 void PStateTransitionThread::waitAtStartBarrier()
 {
-    QMutexLocker lock(&s_barrierMutex);
+    std::unique_lock<std::mutex> lock(s_barrierMutex);
     const int generation = s_barrierGeneration;
     ++s_arrivals;
     if (s_arrivals >= s_liveCount) {
         s_arrivals = 0;
         ++s_barrierGeneration;
-        s_barrierCondition.wakeAll();
+        s_barrierCondition.notify_all();
         return;
     }
     while (s_barrierGeneration == generation) {
@@ -149,12 +150,12 @@ void PStateTransitionThread::waitAtStartBarrier()
             --s_arrivals;
             return;
         }
-        s_barrierCondition.wait(&s_barrierMutex, BARRIER_POLL_MS);
+        s_barrierCondition.wait_for(lock, std::chrono::milliseconds(BARRIER_POLL_MS));
         // A destroyed thread lowers the count; the arrivals may now be complete.
         if (s_barrierGeneration == generation && s_arrivals >= s_liveCount) {
             s_arrivals = 0;
             ++s_barrierGeneration;
-            s_barrierCondition.wakeAll();
+            s_barrierCondition.notify_all();
         }
     }
 }
@@ -163,11 +164,11 @@ void PStateTransitionThread::waitAtStartBarrier()
 // stop, and the step ends so that the loop looks at the running flag again.
 bool PStateTransitionThread::waitWhilePaused()
 {
-    QMutexLocker lock(&m_pauseMutex);
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
     if (!m_paused)
         return false;
     if (!isStopRequested())
-        m_pauseCondition.wait(&m_pauseMutex, PAUSE_POLL_MS);
+        m_pauseCondition.wait_for(lock, std::chrono::milliseconds(PAUSE_POLL_MS));
     return true;
 }
 

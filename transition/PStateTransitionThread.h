@@ -6,11 +6,11 @@
 #include "transition/StoppableThread.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 class CorePState;
@@ -84,11 +84,11 @@ private:
     std::string m_logPath;
     std::ofstream m_log;
     bool m_paused;
-    mutable QMutex m_pauseMutex;
-    QWaitCondition m_pauseCondition;
+    mutable std::mutex m_pauseMutex;
+    std::condition_variable m_pauseCondition;
 
-    static QMutex s_barrierMutex;
-    static QWaitCondition s_barrierCondition;
+    static std::mutex s_barrierMutex;
+    static std::condition_variable s_barrierCondition;
     static int s_arrivals;
     static int s_barrierGeneration;
     static int s_liveCount;

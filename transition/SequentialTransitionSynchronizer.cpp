@@ -10,8 +10,8 @@ SequentialTransitionSynchronizer::SequentialTransitionSynchronizer(const std::ve
 {
     Entry* previous = nullptr;
     for (CoreTransitioner* core : cores) {
-        m_semaphores.push_back(std::make_unique<QSemaphore>(0));
-        QSemaphore* own = m_semaphores.back().get();
+        m_semaphores.push_back(std::make_unique<Semaphore>(0));
+        Semaphore* own = m_semaphores.back().get();
         Entry& entry = m_entries[coreKey(core)];
         entry.own = own;
         entry.next = nullptr;
@@ -69,6 +69,6 @@ bool SequentialTransitionSynchronizer::after(const CorePState& target)
 void SequentialTransitionSynchronizer::requestStop()
 {
     m_stop.store(true);
-    for (std::unique_ptr<QSemaphore>& semaphore : m_semaphores)
+    for (std::unique_ptr<Semaphore>& semaphore : m_semaphores)
         semaphore->release();
 }

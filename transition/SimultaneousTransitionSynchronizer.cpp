@@ -31,7 +31,7 @@ SimultaneousTransitionSynchronizer::~SimultaneousTransitionSynchronizer()
 // comes (a paused one), so a stop is never lost.
 bool SimultaneousTransitionSynchronizer::before(const CorePState&)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_stopped)
         return false;
     const int c = m_counter--;
@@ -40,12 +40,11 @@ bool SimultaneousTransitionSynchronizer::before(const CorePState&)
             m_stopped = true;
         m_arrivalResult = !m_stopped;
         ++m_arrivalPass;
-        m_arrival.wakeAll();
+        m_arrival.notify_all();
         return m_arrivalResult;
     }
     const uint64_t pass = m_arrivalPass;
-    while (m_arrivalPass == pass && !m_stopped)
-        m_arrival.wait(&m_mutex);
+    m_arrival.wait(lock, [&] { return m_arrivalPass != pass || m_stopped; });
     if (m_arrivalPass != pass)
         return m_arrivalResult;
     return false;
@@ -53,7 +52,7 @@ bool SimultaneousTransitionSynchronizer::before(const CorePState&)
 
 bool SimultaneousTransitionSynchronizer::after(const CorePState& target)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_counter;
     const int index = target.hardwareIndex();
     if (index < m_lowestIndex)
@@ -64,20 +63,19 @@ bool SimultaneousTransitionSynchronizer::after(const CorePState& target)
             m_lowestIndex = NO_LOWEST_INDEX;
         }
         ++m_departurePass;
-        m_departure.wakeAll();
+        m_departure.notify_all();
         return true;
     }
     const uint64_t pass = m_departurePass;
-    while (m_departurePass == pass && !m_stopped)
-        m_departure.wait(&m_mutex);
+    m_departure.wait(lock, [&] { return m_departurePass != pass || m_stopped; });
     return m_departurePass != pass;
 }
 
 void SimultaneousTransitionSynchronizer::requestStop()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_stopRequested = true;
     m_stopped = true;
-    m_arrival.wakeAll();
-    m_departure.wakeAll();
+    m_arrival.notify_all();
+    m_departure.notify_all();
 }

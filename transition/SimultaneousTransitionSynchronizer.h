@@ -3,10 +3,9 @@
 
 #include "transition/PStateTransitionSynchronizer.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class NBPStateFollower;
 
@@ -38,9 +37,9 @@ private:
     bool m_arrivalResult;
     // The smallest target hardware index of the current pass.
     uint8_t m_lowestIndex;
-    QMutex m_mutex;
-    QWaitCondition m_arrival;
-    QWaitCondition m_departure;
+    std::mutex m_mutex;
+    std::condition_variable m_arrival;
+    std::condition_variable m_departure;
     NBPStateFollower* m_follower;
 };
 

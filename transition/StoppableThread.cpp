@@ -1,9 +1,9 @@
 #include "transition/StoppableThread.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 
 StoppableThread::StoppableThread()
-    : QThread(nullptr), m_running(false)
+    : QThread(nullptr), m_running(false), m_active(false)
 {
 }
 
@@ -12,22 +12,29 @@ StoppableThread::~StoppableThread()
     stopAndWait();
 }
 
-void StoppableThread::start(QThread::Priority priority)
+void StoppableThread::start(QThread::Priority)
 {
-    QMutexLocker lock(&m_mutex);
-    if (isRunning())
-        return;
-    m_running = true;
-    QThread::start(priority);
+    std::lock_guard<std::mutex> joinLock(m_joinMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_active)
+            return;
+        m_running = true;
+        m_active = true;
+    }
+    // A previous run has ended; its thread only remains to be joined.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_worker = std::thread([this] { run(); });
 }
 
 void StoppableThread::stop()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
-        m_stopCondition.wakeAll();
     }
+    m_stopCondition.notify_all();
     onStopRequested();
 }
 
@@ -37,6 +44,33 @@ void StoppableThread::stopAndWait()
     wait();
 }
 
+bool StoppableThread::wait(unsigned long ms)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto ended = [this] { return !m_active; };
+        if (ms == ULONG_MAX)
+            m_endCondition.wait(lock, ended);
+        else if (!m_endCondition.wait_for(lock, std::chrono::milliseconds(ms), ended))
+            return false;
+    }
+    join();
+    return true;
+}
+
+void StoppableThread::join()
+{
+    std::lock_guard<std::mutex> joinLock(m_joinMutex);
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+}
+
+bool StoppableThread::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_active;
+}
+
 bool StoppableThread::isStopRequested() const
 {
     return !isRunningFlag();
@@ -44,7 +78,7 @@ bool StoppableThread::isStopRequested() const
 
 bool StoppableThread::isRunningFlag() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_running;
 }
 
@@ -54,6 +88,11 @@ void StoppableThread::run()
     while (isRunningFlag())
         step();
     end();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_active = false;
+    }
+    m_endCondition.notify_all();
 }
 
 void StoppableThread::begin()
@@ -72,8 +111,6 @@ void StoppableThread::sleepUnlessStopped(int ms)
 {
     if (ms <= 0)
         return;
-    QDeadlineTimer deadline(ms);
-    QMutexLocker lock(&m_mutex);
-    while (m_running && !deadline.hasExpired())
-        m_stopCondition.wait(&m_mutex, deadline);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stopCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running; });
 }

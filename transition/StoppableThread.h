@@ -1,12 +1,18 @@
 #ifndef VANTREL_TRANSITION_STOPPABLETHREAD_H
 #define VANTREL_TRANSITION_STOPPABLETHREAD_H
 
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
-// A worker thread that runs step() in a loop until another thread asks it to stop.
-// The stop takes effect at the next step boundary.
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A worker thread that runs step() in a loop until another thread asks it to stop; the stop
+// takes effect at the next step boundary. The loop runs on a standard-library thread that
+// wait() joins, and all its state is guarded by standard-library primitives: every hand-over
+// between the worker and its controller is then visible to ThreadSanitizer, which cannot see
+// inside Qt's own thread and lock code. start, wait and isRunning keep QThread's meaning.
 class StoppableThread : public QThread
 {
 public:
@@ -22,6 +28,10 @@ public:
     void stop();
     // Stops and blocks until run() has returned; waits on a condition, never spins.
     void stopAndWait();
+    // Waits up to ms milliseconds for the run to end and joins its thread; true when it
+    // ended (or never started).
+    bool wait(unsigned long ms = ULONG_MAX);
+    bool isRunning() const;
     bool isStopRequested() const;
 
 protected:
@@ -37,9 +47,15 @@ protected:
     virtual void onStopRequested();
 
 private:
-    mutable QMutex m_mutex;
-    QWaitCondition m_stopCondition;
-    bool m_running;
+    void join();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopCondition;
+    std::condition_variable m_endCondition;
+    bool m_running;   // the loop goes on
+    bool m_active;    // a run has started and not yet ended
+    std::mutex m_joinMutex;
+    std::thread m_worker;
 };
 
 #endif

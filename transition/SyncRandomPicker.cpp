@@ -15,7 +15,7 @@ void SyncRandomPicker::updateMaxCount()
 {
     if (!m_controllers)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (CoreTransitioner* core : *m_controllers) {
         if (core && core->selectableCount() > m_maximum)
             m_maximum = core->selectableCount();
@@ -24,13 +24,13 @@ void SyncRandomPicker::updateMaxCount()
 
 void SyncRandomPicker::setGroupSize(int size)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_groupSize = size;
 }
 
 int SyncRandomPicker::next()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_handedOut < m_groupSize) {
         ++m_handedOut;
         return m_pick;
@@ -44,12 +44,12 @@ int SyncRandomPicker::next()
 
 int SyncRandomPicker::maximum() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_maximum;
 }
 
 int SyncRandomPicker::groupSize() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_groupSize;
 }

@@ -1,8 +1,7 @@
 #ifndef VANTREL_TRANSITION_SYNCRANDOMPICKER_H
 #define VANTREL_TRANSITION_SYNCRANDOMPICKER_H
 
-#include <QMutex>
-
+#include <mutex>
 #include <vector>
 
 class CoreTransitioner;
@@ -24,7 +23,7 @@ public:
     int groupSize() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_groupSize;
     int m_handedOut;
     int m_pick;

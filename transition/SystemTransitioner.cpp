@@ -359,7 +359,7 @@ void SystemTransitioner::resumeAll()
 void SystemTransitioner::allFirst()
 {
     for (CoreTransitioner* core : m_cores) {
-        QMutexLocker lock(&core->mutex());
+        std::lock_guard<std::recursive_mutex> lock(core->mutex());
         core->transitionTo(core->first());
     }
 }
@@ -367,7 +367,7 @@ void SystemTransitioner::allFirst()
 void SystemTransitioner::allLast()
 {
     for (CoreTransitioner* core : m_cores) {
-        QMutexLocker lock(&core->mutex());
+        std::lock_guard<std::recursive_mutex> lock(core->mutex());
         core->transitionTo(core->last());
     }
 }

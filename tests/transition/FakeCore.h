@@ -13,13 +13,13 @@
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateOrderedSet.h"
 
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <string>
@@ -137,7 +137,7 @@ public:
         event.end = tick();
         const bool ok = !m_fail.load();
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_events.push_back(event);
             if (ok) {
                 m_current.erase(fake->cpu()->apicId);
@@ -151,7 +151,7 @@ public:
         FakeCorePState* fake = dynamic_cast<FakeCorePState*>(&holder);
         if (!fake || !m_readable.load())
             return false;
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_current.find(fake->cpu()->apicId);
         if (it != m_current.end())
             fake->becomeLike(it->second);
@@ -161,12 +161,12 @@ public:
 
     std::vector<TransitionEvent> events() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_events;
     }
     size_t eventCount() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_events.size();
     }
     void setFailing(bool fail) { m_fail = fail; }
@@ -178,7 +178,7 @@ public:
 private:
     uint64_t tick() { return m_clock.fetch_add(1); }
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<TransitionEvent> m_events;
     std::map<int, FakeCorePState> m_current;
     std::atomic<uint64_t> m_clock{0};
@@ -251,17 +251,17 @@ class RecordingMessenger : public Messenger<TransitionMessage>
 public:
     void send(const TransitionMessage& message) override
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         m_messages.push_back(message);
     }
     std::vector<TransitionMessage> messages() const
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         return m_messages;
     }
 
 private:
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     std::vector<TransitionMessage> m_messages;
 };
 

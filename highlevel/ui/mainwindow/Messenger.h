@@ -1,11 +1,9 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_MESSENGER_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_MESSENGER_H
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
-
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 // Channel from a worker thread to whoever shows its results. The base keeps a queue;
 // subclasses replace send() to deliver elsewhere (as Qt events, for instance).
@@ -21,9 +19,8 @@ public:
     // The oldest queued message; blocks on a condition while the queue is empty.
     virtual T receive()
     {
-        QMutexLocker lock(&m_mutex);
-        while (m_queue.empty())
-            m_notEmpty.wait(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_notEmpty.wait(lock, [this] { return !m_queue.empty(); });
         T message = m_queue.front();
         m_queue.pop_front();
         return message;
@@ -32,9 +29,9 @@ public:
     virtual void send(const T& message)
     {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back(message);
-            m_notEmpty.wakeOne();
+            m_notEmpty.notify_one();
         }
         notify();
     }
@@ -43,8 +40,8 @@ public:
 
 protected:
     // A wait condition needs a plain mutex; nothing here locks it twice.
-    QMutex m_mutex;
-    QWaitCondition m_notEmpty;
+    std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
     std::deque<T> m_queue;
 };
 

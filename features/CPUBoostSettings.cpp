@@ -1,0 +1,3 @@
+#include "features/CPUBoostSettings.h"
+
+CPUBoostSettings::~CPUBoostSettings() = default;

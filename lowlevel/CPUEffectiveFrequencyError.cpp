@@ -1,0 +1,6 @@
+#include "lowlevel/CPUEffectiveFrequencyError.h"
+
+CPUEffectiveFrequencyError::CPUEffectiveFrequencyError(const std::string& message)
+    : std::runtime_error(message)
+{
+}
