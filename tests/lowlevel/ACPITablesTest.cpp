@@ -2,10 +2,12 @@
 #include "lowlevel/ACPITables.h"
 #include "platform/sim/AcpiTableBuilder.h"
 #include "platform/win32/Win32.h"
+#include "platform/win32/Win32Exports.h"
 #include "tests/lowlevel/AcpiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -105,27 +107,81 @@ TEST(ACPITables, RootPointerOutsideTheLegacyAreaIsNotSearchedFurther)
     EXPECT_TRUE(tables.getTables("SSDT").empty());
 }
 
-TEST(ACPITables, OperatingSystemTableServesWhenTheSearchFindsNothing)
-{
-    // A legacy machine whose root pointer lies below E0000h: only the operating system's copy
-    // of the root table leads to the tables.
-    sim::ScopedMachine machine(profileWith(QJsonObject{{"pss", true}, {"rootPointer", "0009FC00"}}));
-    PGetSystemFirmwareTable query = reinterpret_cast<PGetSystemFirmwareTable>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("Kernel32.dll"),
-                                               "GetSystemFirmwareTable")));
-    ASSERT_NE(nullptr, query);
-    if (query(0x41435049u, 0x54445358u, nullptr, 0) == 0)
-        GTEST_SKIP() << "the simulated operating system does not hand out this machine's XSDT";
+namespace {
 
+// GetSystemFirmwareTable answering with the operating system's copy of the installed
+// machine's root tables, which it holds wherever the firmware put its root pointer.
+UINT WINAPI osFirmwareTable(DWORD provider, DWORD id, PVOID buffer, DWORD size)
+{
+    QByteArray table;
+    if (provider != 0x41435049u
+        || !sim::acpiFirmwareTable(*sim::Machine::current(), id, table) || table.isEmpty())
+        return 0;
+    if (buffer && size >= DWORD(table.size()))
+        std::memcpy(buffer, table.constData(), size_t(table.size()));
+    return UINT(table.size());
+}
+
+// Replaces the layer's GetSystemFirmwareTable for the life of a scope.
+class ScopedFirmwareTableFunction
+{
+public:
+    explicit ScopedFirmwareTableFunction(PGetSystemFirmwareTable function)
+        : m_previous(GetProcAddress(LoadLibraryA("Kernel32.dll"), "GetSystemFirmwareTable"))
+    {
+        win32::registerExport("kernel32.dll", "GetSystemFirmwareTable",
+                              reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function)));
+    }
+    ~ScopedFirmwareTableFunction()
+    {
+        win32::registerExport("kernel32.dll", "GetSystemFirmwareTable", m_previous);
+    }
+
+private:
+    FARPROC m_previous;
+};
+
+}  // namespace
+
+TEST(ACPITables, OperatingSystemTablesServeWhenTheSearchFindsNothing)
+{
+    struct Case {
+        const char* what;
+        QJsonObject acpi;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"root pointer below E0000h", QJsonObject{{"pss", true}, {"rootPointer", "0009FC00"}},
+         {"FACS", "DSDT", "FACP", "SSDT", "XSDT", "RSD PTR "}},
+        {"no root pointer", QJsonObject{{"pss", true}, {"malformed", QJsonArray{"noRootPointer"}}},
+         {"FACS", "DSDT", "FACP", "SSDT", "XSDT", "RSD PTR "}},
+        {"no XSDT", QJsonObject{{"pss", true}, {"revision", 0},
+                                {"malformed", QJsonArray{"noRootPointer"}}},
+         {"FACS", "DSDT", "FACP", "SSDT", "RSDT", "RSD PTR "}},
+    };
+    ScopedFirmwareTableFunction function(&osFirmwareTable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::ScopedMachine machine(profileWith(c.acpi));
+        FirstCpuMemory memory;
+        ACPITables tables(&memory.memory);
+        EXPECT_EQ(c.expected, signatures(tables));
+        const ACPITable* placeholder = tables.getTable("RSD PTR ");
+        ASSERT_NE(nullptr, placeholder);
+        EXPECT_EQ(0u, placeholder->address);
+        EXPECT_EQ(QByteArray("RSD PTR ", 8) + QByteArray(28, '\0'),
+                  QByteArray(reinterpret_cast<const char*>(placeholder->data.data()), 36));
+    }
+}
+
+TEST(ACPITables, MissingFirmwareTableFunctionMeansNoTables)
+{
+    ScopedFirmwareTableFunction function(nullptr);
+    sim::ScopedMachine machine(profileWith(QJsonObject{
+        {"pss", true}, {"malformed", QJsonArray{"noRootPointer"}}}));
     FirstCpuMemory memory;
     ACPITables tables(&memory.memory);
-    EXPECT_EQ((std::vector<std::string>{"FACS", "DSDT", "FACP", "SSDT", "XSDT", "RSD PTR "}),
-              signatures(tables));
-    const ACPITable* placeholder = tables.getTable("RSD PTR ");
-    EXPECT_EQ(0u, placeholder->address);
-    EXPECT_EQ(36u, placeholder->length);
-    EXPECT_EQ(QByteArray("RSD PTR ", 8) + QByteArray(28, '\0'),
-              QByteArray(reinterpret_cast<const char*>(placeholder->data.data()), 36));
+    EXPECT_TRUE(tables.allTables().empty());
 }
 
 TEST(ACPITables, UefiWindowComesFromTheProcessor)
