@@ -2,6 +2,7 @@
 #include "lowlevel/HTDeviceList.h"
 #include "lowlevel/HTInfo.h"
 #include "lowlevel/PCI.h"
+#include "lowlevel/PCI_win.h"
 #include "lowlevel/PciDeviceScanner.h"
 #include "platform/sim/Machine.h"
 
@@ -215,4 +216,30 @@ TEST_F(HTInfoTest, UnreadableLinkRegistersDoNotCount)
     EXPECT_EQ(1000u, ht.info.maxLinkFrequency(0));  // not 200 MHz from a zero value
     pci.failRead(0, 0x18, 0, 0x80 + 0x0C);
     EXPECT_EQ(0u, ht.info.maxLinkFrequency(0));
+}
+
+TEST(HTInfoOnMachine, NorthbridgeLinkThroughTheDriver)
+{
+    // Node 0, function 0: one slave capability at 80h, link 0 active at code 06h (1000 MHz),
+    // link 1 at the end of the chain. C001_0058 limits the scan to bus 0.
+    sim::Profile profile = sim::Profile::preset("vesk");
+    profile.setMsr(0xC0010058u, 0xE0000001ull);
+    profile.setNodePciAll(0, 0x34, 0x80);
+    profile.setNodePciAll(0, 0x80, 0x00000008u);
+    profile.setNodePciAll(0, 0x84, 0x00000000u);
+    profile.setNodePciAll(0, 0x88, END_OF_CHAIN);
+    profile.setNodePciAll(0, 0x8C, frequency(0x06));
+    profile.setNodePciAll(0, 0x90, frequency(0x0B));
+    profile.setNodePciAll(0, 0x9C, 0);
+    sim::ScopedMachine machine(profile);
+    PCI_win pci;
+    HTDeviceList devices(&pci);
+    HTControl control(&pci);
+    HTInfo info(&devices, &control);
+
+    ASSERT_EQ(1u, devices.devices().size());
+    EXPECT_EQ(0x18, devices.devices()[0]->device);
+    EXPECT_EQ(1u, devices.devices()[0]->links.size());
+    EXPECT_EQ(1000u, info.maxLinkFrequency(0));
+    EXPECT_EQ(0u, info.maxLinkFrequency(1));
 }
