@@ -17,8 +17,7 @@ namespace {
 // dumps are equal only when values and structure are.
 void dumpElement(const ValueIterator& element, const std::string& path, std::string& out)
 {
-    if (element.hasValue())
-        out += path + "=" + element.getString() + "\n";
+    out += path + (element.hasValue() ? "=" + element.getString() : std::string()) + "\n";
     for (ChildIterator key = element.childrenBegin(); key != element.childrenEnd(); ++key) {
         int index = 0;
         if (key.valuesBegin() == key.valuesEnd())
