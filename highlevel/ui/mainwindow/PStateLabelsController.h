@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_PSTATELABELSCONTROLLER_H
 
 #include <QObject>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 

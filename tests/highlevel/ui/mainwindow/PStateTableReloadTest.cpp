@@ -1,0 +1,90 @@
+#include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ReloadCase
+{
+    const char* preset;
+    CorePStateTable::Source source;
+    const char* sourceText;  // shown above the grid after a successful load
+    const char* errorText;   // shown in red after a failed one
+};
+
+std::ostream& operator<<(std::ostream& out, const ReloadCase& c)
+{
+    return out << c.preset << "/" << CorePStateTable::sourceWord(c.source);
+}
+
+class PStateTableReload : public ::testing::TestWithParam<ReloadCase>
+{
+};
+
+TEST_P(PStateTableReload, ShowsTheSourceOrTheError)
+{
+    const ReloadCase& expected = GetParam();
+    GridTestMachine machine(expected.preset);
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    const QString before = table.tableSourceLabel()->text();
+    size_t columns = table.coreControllers().size();
+
+    table.loadPStates(expected.source);
+
+    if (expected.errorText) {
+        EXPECT_FALSE(table.loadErrorLabel()->isHidden());
+        EXPECT_EQ(expected.errorText, table.loadErrorLabel()->text().toStdString());
+        EXPECT_EQ(before, table.tableSourceLabel()->text());
+    } else {
+        EXPECT_TRUE(table.loadErrorLabel()->isHidden());
+        EXPECT_EQ(expected.sourceText, table.tableSourceLabel()->text().toStdString());
+    }
+    // Either way the grid stands, every column with its buttons and one lit.
+    ASSERT_EQ(columns, table.coreControllers().size());
+    for (CoreController* column : table.coreControllers()) {
+        EXPECT_FALSE(column->buttons().isEmpty());
+        column->update();
+        int lit = 0;
+        for (PStateButton* button : column->buttons())
+            lit += button->color() == QColor(Qt::green) ? 1 : 0;
+        EXPECT_EQ(1, lit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PStateTableReload, ::testing::Values(
+    ReloadCase{"vesk", CorePStateTable::Msr, "PStates Loaded from MSRs", nullptr},
+    ReloadCase{"vesk", CorePStateTable::Pss, nullptr, "Could not load PStates from PSS"},
+    ReloadCase{"vesk", CorePStateTable::Xpss, nullptr, "Could not load PStates from XPSS"},
+    ReloadCase{"vesk", CorePStateTable::Fused, nullptr, "Could not load PStates from Fused Data"},
+    ReloadCase{"vesk", CorePStateTable::Generated, nullptr, "Could not Automatically generate PStates"},
+    ReloadCase{"vesk-acpi", CorePStateTable::Pss, "PStates Loaded from PSS", nullptr},
+    ReloadCase{"vesk-acpi", CorePStateTable::Xpss, "PStates Loaded from XPSS", nullptr},
+    ReloadCase{"vesk-acpi", CorePStateTable::Msr, "PStates Loaded from MSRs", nullptr}));
+
+TEST(PStateTableReload, ASuccessfulLoadHidesAnEarlierError)
+{
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.loadPStates(CorePStateTable::Pss);
+    ASSERT_FALSE(table.loadErrorLabel()->isHidden());
+    table.loadPStates(CorePStateTable::Msr);
+    EXPECT_TRUE(table.loadErrorLabel()->isHidden());
+}
+
+TEST(PStateTableReload, ACustomSourceThatFailsKeepsTheTextButShowsTheLabel)
+{
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.loadPStates(CorePStateTable::Pss);
+    table.loadPStates(CorePStateTable::Custom);
+    EXPECT_FALSE(table.loadErrorLabel()->isHidden());
+    EXPECT_EQ("Could not load PStates from PSS", table.loadErrorLabel()->text().toStdString());
+}
+}
