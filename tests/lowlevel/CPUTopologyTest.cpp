@@ -53,7 +53,7 @@ uint32_t f3xe8(int internalNodeNumber)
 }
 
 // What a machine is made of, as far as the topology is concerned.
-struct Spec {
+struct Shape {
     uint32_t signature = VESK;
     const char* vendor = "AuthenticXVR";
     std::vector<int> apicIds = {0, 1, 2, 3};  // CPU i has processor index i
@@ -71,37 +71,37 @@ struct Spec {
     bool driver = true;
 };
 
-sim::Profile profileOf(const Spec& spec)
+sim::Profile profileOf(const Shape& shape)
 {
     QJsonArray cpus;
-    for (size_t i = 0; i < spec.apicIds.size(); ++i)
-        cpus.append(QJsonObject{{"os", static_cast<int>(i)}, {"apic", spec.apicIds[i]}});
-    QJsonObject document{{"name", "topology"}, {"cpus", cpus}, {"nodeCount", spec.nodeCount}};
+    for (size_t i = 0; i < shape.apicIds.size(); ++i)
+        cpus.append(QJsonObject{{"os", static_cast<int>(i)}, {"apic", shape.apicIds[i]}});
+    QJsonObject document{{"name", "topology"}, {"cpus", cpus}, {"nodeCount", shape.nodeCount}};
     QString error;
     sim::Profile profile = sim::Profile::fromJson(document, &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
-    const char* v = spec.vendor;
+    const char* v = shape.vendor;
     profile.setCpuid(0x0, {1, word(v), word(v + 8), word(v + 4)});
-    profile.setCpuid(0x1, {spec.signature, 0, spec.hypervisorBit ? LEAF1_ECX_HYPERVISOR : 0, 0});
+    profile.setCpuid(0x1, {shape.signature, 0, shape.hypervisorBit ? LEAF1_ECX_HYPERVISOR : 0, 0});
     profile.setCpuid(0x80000008u,
-                     {0, 0, static_cast<uint32_t>(spec.coreBits << 12 | spec.nc), 0});
-    if (!spec.hypervisorSignature.empty()) {
-        const char* s = spec.hypervisorSignature.c_str();
+                     {0, 0, static_cast<uint32_t>(shape.coreBits << 12 | shape.nc), 0});
+    if (!shape.hypervisorSignature.empty()) {
+        const char* s = shape.hypervisorSignature.c_str();
         profile.setCpuid(0x40000000u, {0x40000001u, word(s), word(s + 4), word(s + 8)});
     }
-    profile.setMsr(MSR_NB_CFG, spec.coreIdLow ? NB_CFG_CORE_ID_LOW : 0);
+    profile.setMsr(MSR_NB_CFG, shape.coreIdLow ? NB_CFG_CORE_ID_LOW : 0);
     profile.setNodePciAll(0, 0x00, 0x12001022u);
-    profile.setNodePciAll(0, 0x68, spec.f0x68);
+    profile.setNodePciAll(0, 0x68, shape.f0x68);
     profile.setNodePciAll(3, 0xE8, 0);
     profile.setNodePciAll(5, 0x80, 0);
-    for (size_t node = 0; node < spec.f3xe8.size(); ++node)
-        profile.setNodePci(static_cast<int>(node), 3, 0xE8, spec.f3xe8[node]);
-    for (size_t node = 0; node < spec.f5x80.size(); ++node)
-        profile.setNodePci(static_cast<int>(node), 5, 0x80, spec.f5x80[node]);
-    profile.os.processorCount = spec.osProcessorCount;
-    profile.os.processMask = spec.processMask;
-    profile.driverPresent = spec.driver;
+    for (size_t node = 0; node < shape.f3xe8.size(); ++node)
+        profile.setNodePci(static_cast<int>(node), 3, 0xE8, shape.f3xe8[node]);
+    for (size_t node = 0; node < shape.f5x80.size(); ++node)
+        profile.setNodePci(static_cast<int>(node), 5, 0x80, shape.f5x80[node]);
+    profile.os.processorCount = shape.osProcessorCount;
+    profile.os.processMask = shape.processMask;
+    profile.driverPresent = shape.driver;
     return profile;
 }
 
@@ -171,7 +171,7 @@ void expectConsistent(const CPUTopology& topology)
 
 struct TopologyCase {
     const char* name;
-    std::function<void(Spec&)> machine;
+    std::function<void(Shape&)> machine;
     const char* expected;
 };
 
@@ -184,9 +184,9 @@ class CPUTopologyTable : public ::testing::TestWithParam<TopologyCase> {};
 
 TEST_P(CPUTopologyTable, YieldsTheTopology)
 {
-    Spec spec;
-    GetParam().machine(spec);
-    sim::ScopedMachine machine(profileOf(spec));
+    Shape shape;
+    GetParam().machine(shape);
+    sim::ScopedMachine machine(profileOf(shape));
     CPUTopologyXVR topology;
     EXPECT_EQ(GetParam().expected, describe(topology));
     expectConsistent(topology);
@@ -195,7 +195,7 @@ TEST_P(CPUTopologyTable, YieldsTheTopology)
 constexpr const char* HYPERVISOR_COLLAPSED =
     "N0 i0 P0: 0@0c0 1@1c1 16@2c16 17@3c17 | P0: N0 | complete hypervisor";
 
-void underHypervisor(Spec& s, const char* signature)
+void underHypervisor(Shape& s, const char* signature)
 {
     s.apicIds = {0, 1, 16, 17};
     s.coreBits = 4;
@@ -204,29 +204,29 @@ void underHypervisor(Spec& s, const char* signature)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
-    TopologyCase{"VeskOneNode", [](Spec&) {},
+    TopologyCase{"VeskOneNode", [](Shape&) {},
         "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | complete"},
-    TopologyCase{"ForeignVendorStillDecodes", [](Spec& s) { s.vendor = "GenuineOther"; },
+    TopologyCase{"ForeignVendorStillDecodes", [](Shape& s) { s.vendor = "GenuineOther"; },
         "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | complete"},
-    TopologyCase{"ApicIdsOutOfProcessorOrder", [](Spec& s) { s.apicIds = {3, 2, 1, 0}; },
+    TopologyCase{"ApicIdsOutOfProcessorOrder", [](Shape& s) { s.apicIds = {3, 2, 1, 0}; },
         "N0 i0 P0: 0@3c0 1@2c1 2@1c2 3@0c3 | P0: N0 | complete"},
-    TopologyCase{"AffinityMaskWithHoles", [](Spec& s) {
+    TopologyCase{"AffinityMaskWithHoles", [](Shape& s) {
             s.apicIds = {0, 1, 2, 3, 4, 5};
             s.coreBits = 3;
             s.processMask = 0x35;  // processors 0, 2, 4, 5
             s.osProcessorCount = 4;
         },
         "N0 i0 P0: 0@0c0 2@2c2 4@4c4 5@5c5 | P0: N0 | complete"},
-    TopologyCase{"CoresDoNotAddUp", [](Spec& s) { s.nc = 1; },
+    TopologyCase{"CoresDoNotAddUp", [](Shape& s) { s.nc = 1; },
         "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | incomplete"},
-    TopologyCase{"VeskLowSplitTwoSockets", [](Spec& s) {
+    TopologyCase{"VeskLowSplitTwoSockets", [](Shape& s) {
             s.apicIds = {0, 1, 16, 17};
             s.nc = 1;
             s.coreBits = 4;
             s.nodeCount = 2;
         },
         "N0 i0 P0: 0@0c0 1@1c1 | N1 i0 P1: 16@2c0 17@3c1 | P0: N0 | P1: N1 | complete"},
-    TopologyCase{"VeskHighSplitWideApicIds", [](Spec& s) {
+    TopologyCase{"VeskHighSplitWideApicIds", [](Shape& s) {
             s.apicIds = {0, 64, 128, 192, 1, 65, 129, 193};
             s.coreIdLow = false;
             s.f0x68 = F0x68_WIDE_APIC_ID;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
         },
         "N0 i0 P0: 0@0c0 64@1c1 128@2c2 192@3c3 | N1 i0 P1: 1@4c0 65@5c1 129@6c2 193@7c3"
         " | P0: N0 | P1: N1 | complete"},
-    TopologyCase{"VeskHighSplitNarrowApicIds", [](Spec& s) {
+    TopologyCase{"VeskHighSplitNarrowApicIds", [](Shape& s) {
             s.apicIds = {0, 8, 1, 9, 2, 10};
             s.nc = 1;
             s.coreBits = 1;
@@ -243,14 +243,14 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
         },
         "N0 i0 P0: 0@0c0 8@1c1 | N1 i0 P1: 1@2c0 9@3c1 | N2 i0 P2: 2@4c0 10@5c1"
         " | P0: N0 | P1: N1 | P2: N2 | complete"},
-    TopologyCase{"VeskTwoNodesPerPackageOneSwapped", [](Spec& s) {
+    TopologyCase{"VeskTwoNodesPerPackageOneSwapped", [](Shape& s) {
             s.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
             s.nodeCount = 4;
             s.f3xe8 = {f3xe8(0), f3xe8(1), f3xe8(1), f3xe8(0)};
         },
         "N0 i0 P0: 0@0c0 1@1c1 | N1 i1 P0: 2@2c0 3@3c1 | N2 i1 P1: 6@6c0 7@7c1"
         " | N3 i0 P1: 4@4c0 5@5c1 | P0: N0 N1 | P1: N3 N2 | complete"},
-    TopologyCase{"VeskTwoNodesPerPackageOneCore", [](Spec& s) {
+    TopologyCase{"VeskTwoNodesPerPackageOneCore", [](Shape& s) {
             s.apicIds = {0, 16};
             s.nc = 0;
             s.coreBits = 4;
@@ -258,27 +258,27 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
             s.f3xe8 = {f3xe8(0), f3xe8(0), f3xe8(0), f3xe8(0)};
         },
         "N0 i0 P0: 0@0c0 | N2 i0 P1: 16@1c0 | P0: N0 | P1: N2 | complete"},
-    TopologyCase{"BrixBeforeRevision5IgnoresNbCfg", [](Spec& s) {
+    TopologyCase{"BrixBeforeRevision5IgnoresNbCfg", [](Shape& s) {
             s.signature = BRIX_REV3;
             s.apicIds = {0, 8, 1, 9};
             s.nc = 1;
             s.coreIdLow = false;
         },
         "N0 i0 P0: 0@0c0 1@2c1 | N4 i0 P4: 8@1c0 9@3c1 | P0: N0 | P4: N4 | complete"},
-    TopologyCase{"BrixFromRevision5HighSplit", [](Spec& s) {
+    TopologyCase{"BrixFromRevision5HighSplit", [](Shape& s) {
             s.signature = BRIX_REV5;
             s.apicIds = {0, 8, 1, 9};
             s.nc = 1;
             s.coreIdLow = false;
         },
         "N0 i0 P0: 0@0c0 8@1c1 | N1 i0 P1: 1@2c0 9@3c1 | P0: N0 | P1: N1 | complete"},
-    TopologyCase{"BrixFromRevision5LowSplit", [](Spec& s) {
+    TopologyCase{"BrixFromRevision5LowSplit", [](Shape& s) {
             s.signature = BRIX_REV5;
             s.apicIds = {0, 8, 1, 9};
             s.nc = 1;
         },
         "N0 i0 P0: 0@0c0 1@2c1 | N4 i0 P4: 8@1c0 9@3c1 | P0: N0 | P4: N4 | complete"},
-    TopologyCase{"CadiTwoCoresEveryUnit", [](Spec& s) {
+    TopologyCase{"CadiTwoCoresEveryUnit", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
             s.nc = 7;
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 3@3c3u1 4@4c4u2 5@5c5u2 6@6c6u3 7@7c7u3"
         " | P0: N0 | complete units"},
-    TopologyCase{"CadiSingleCoreUnits", [](Spec& s) {
+    TopologyCase{"CadiSingleCoreUnits", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {0, 1, 2, 3, 4, 5};
             s.nc = 5;
@@ -295,18 +295,18 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
             s.f5x80 = {0x0005000Fu};
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 3@3c3u2 4@4c4u2 5@5c5u3 | P0: N0 | complete units"},
-    TopologyCase{"CadiMaskClaimsMoreCoresThanExist", [](Spec& s) {
+    TopologyCase{"CadiMaskClaimsMoreCoresThanExist", [](Shape& s) {
             s.signature = CADI;
             s.f5x80 = {0x00FF00FFu};
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 3@3c3u1 | P0: N0 | complete units"},
-    TopologyCase{"CadiUnitsFollowProcessorIndexes", [](Spec& s) {
+    TopologyCase{"CadiUnitsFollowProcessorIndexes", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {3, 2, 1, 0};
             s.f5x80 = {0x00030003u};
         },
         "N0 i0 P0: 0@3c0u1 1@2c1u1 2@1c2u0 3@0c3u0 | P0: N0 | complete units"},
-    TopologyCase{"CadiTwoNodesNumberUnitsAcrossTheMachine", [](Spec& s) {
+    TopologyCase{"CadiTwoNodesNumberUnitsAcrossTheMachine", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {0, 1, 16, 17};
             s.nc = 1;
@@ -316,62 +316,62 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 | N1 i0 P1: 16@2c0u1 17@3c1u2 | P0: N0 | P1: N1"
         " | complete units"},
-    TopologyCase{"MureTwoUnits", [](Spec& s) {
+    TopologyCase{"MureTwoUnits", [](Shape& s) {
             s.signature = MURE;
             s.f5x80 = {0x00030003u};
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 3@3c3u1 | P0: N0 | complete units"},
-    TopologyCase{"Taly", [](Spec& s) {
+    TopologyCase{"Taly", [](Shape& s) {
             s.signature = TALY;
             s.apicIds = {0, 1};
             s.nc = 1;
             s.coreBits = 1;
         },
         "N0 i0 P0: 0@0c0 1@1c1 | P0: N0 | complete"},
-    TopologyCase{"SornIgnoresNodeBits", [](Spec& s) {
+    TopologyCase{"SornIgnoresNodeBits", [](Shape& s) {
             s.signature = SORN;
             s.apicIds = {0, 1, 16, 17};
             s.nodeCount = 2;
         },
         "N0 i0 P0: 0@0c0 1@1c1 16@2c0 17@3c1 | P0: N0 | complete"},
-    TopologyCase{"Pirk", [](Spec& s) {
+    TopologyCase{"Pirk", [](Shape& s) {
             s.signature = PIRK;
             s.apicIds = {0, 1};
             s.nc = 1;
             s.coreBits = 1;
         },
         "N0 i0 P0: 0@0c0 1@1c1 | P0: N0 | complete"},
-    TopologyCase{"Pirk2", [](Spec& s) {
+    TopologyCase{"Pirk2", [](Shape& s) {
             s.signature = PIRK2;
             s.apicIds = {0, 1};
             s.nc = 1;
             s.coreBits = 1;
         },
         "N0 i0 P0: 0@0c0 1@1c1 | P0: N0 | complete"},
-    TopologyCase{"Family6OneNodePerApicId", [](Spec& s) {
+    TopologyCase{"Family6OneNodePerApicId", [](Shape& s) {
             s.signature = FAMILY6;
             s.vendor = "GenuineOther";
             s.apicIds = {0, 2};
             s.nc = 0;
         },
         "N0 i0 P0: 0@0c0 | N2 i0 P2: 2@1c0 | P0: N0 | P2: N2 | complete"},
-    TopologyCase{"VeskUnderXen", [](Spec& s) { underHypervisor(s, "XenVMMXenVMM"); },
+    TopologyCase{"VeskUnderXen", [](Shape& s) { underHypervisor(s, "XenVMMXenVMM"); },
         HYPERVISOR_COLLAPSED},
-    TopologyCase{"VeskUnderVmWare", [](Spec& s) { underHypervisor(s, "VMwareVMware"); },
+    TopologyCase{"VeskUnderVmWare", [](Shape& s) { underHypervisor(s, "VMwareVMware"); },
         HYPERVISOR_COLLAPSED},
-    TopologyCase{"VeskUnderMicrosoft", [](Spec& s) { underHypervisor(s, "Microsoft Hv"); },
+    TopologyCase{"VeskUnderMicrosoft", [](Shape& s) { underHypervisor(s, "Microsoft Hv"); },
         HYPERVISOR_COLLAPSED},
-    TopologyCase{"VeskUnderUnknownHypervisor", [](Spec& s) { underHypervisor(s, "UnknownHyper"); },
+    TopologyCase{"VeskUnderUnknownHypervisor", [](Shape& s) { underHypervisor(s, "UnknownHyper"); },
         HYPERVISOR_COLLAPSED},
-    TopologyCase{"HypervisorBitWithEmptySignature", [](Spec& s) { underHypervisor(s, ""); },
+    TopologyCase{"HypervisorBitWithEmptySignature", [](Shape& s) { underHypervisor(s, ""); },
         "N0 i0 P0: 0@0c0 1@1c1 | N1 i0 P1: 16@2c0 17@3c1 | P0: N0 | P1: N1 | incomplete"},
-    TopologyCase{"CadiUnderHypervisorHasNoUnits", [](Spec& s) {
+    TopologyCase{"CadiUnderHypervisorHasNoUnits", [](Shape& s) {
             underHypervisor(s, "XenVMMXenVMM");
             s.signature = CADI;
             s.f5x80 = {0x00030003u};
         },
         HYPERVISOR_COLLAPSED},
-    TopologyCase{"BrixUnderHypervisorUsesLowSplit", [](Spec& s) {
+    TopologyCase{"BrixUnderHypervisorUsesLowSplit", [](Shape& s) {
             underHypervisor(s, "XenVMMXenVMM");
             s.signature = BRIX_REV5;
             s.coreIdLow = false;
@@ -435,9 +435,9 @@ TEST(CPUTopology, UnknownPresetIsRefused)
 
 TEST(CPUTopology, UnknownFamilyIsRefused)
 {
-    Spec spec;
-    spec.signature = UNKNOWN;
-    sim::ScopedMachine machine(profileOf(spec));
+    Shape shape;
+    shape.signature = UNKNOWN;
+    sim::ScopedMachine machine(profileOf(shape));
     try {
         CPUTopologyXVR topology;
         FAIL() << "built a topology for an unknown family";
@@ -448,9 +448,9 @@ TEST(CPUTopology, UnknownFamilyIsRefused)
 
 TEST(CPUTopology, MissingDriverPassesTheAccessorErrorThrough)
 {
-    Spec spec;
-    spec.driver = false;
-    sim::ScopedMachine machine(profileOf(spec));
+    Shape shape;
+    shape.driver = false;
+    sim::ScopedMachine machine(profileOf(shape));
     try {
         CPUTopologyXVR topology;
         FAIL() << "built a Vesk topology without the tools driver";
@@ -463,24 +463,24 @@ TEST(CPUTopology, MissingDriverPassesTheAccessorErrorThrough)
 
 TEST(CPUTopology, SingleNodeFamiliesNeedNoDriver)
 {
-    Spec spec;
-    spec.signature = TALY;
-    spec.driver = false;
-    sim::ScopedMachine machine(profileOf(spec));
+    Shape shape;
+    shape.signature = TALY;
+    shape.driver = false;
+    sim::ScopedMachine machine(profileOf(shape));
     CPUTopologyXVR topology;
     EXPECT_EQ(4u, topology.cpus().size());
 }
 
 TEST(CPUTopology, RecordsAtMost64Processors)
 {
-    Spec spec;
-    spec.apicIds.clear();
+    Shape shape;
+    shape.apicIds.clear();
     for (int i = 0; i < 64; ++i)
-        spec.apicIds.push_back(i);
-    spec.nc = 63;
-    spec.coreBits = 6;
-    spec.osProcessorCount = 72;
-    sim::ScopedMachine machine(profileOf(spec));
+        shape.apicIds.push_back(i);
+    shape.nc = 63;
+    shape.coreBits = 6;
+    shape.osProcessorCount = 72;
+    sim::ScopedMachine machine(profileOf(shape));
     CPUTopologyXVR topology;
     EXPECT_EQ(64u, topology.cpus().size());
     EXPECT_EQ(63, topology.cpus().back()->processorIndex);
@@ -489,11 +489,11 @@ TEST(CPUTopology, RecordsAtMost64Processors)
 
 TEST(CPUTopology, StopsProbingOnceTheReportedCountIsFound)
 {
-    Spec spec;
-    spec.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
-    spec.coreBits = 3;
-    spec.osProcessorCount = 4;
-    sim::ScopedMachine machine(profileOf(spec));
+    Shape shape;
+    shape.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
+    shape.coreBits = 3;
+    shape.osProcessorCount = 4;
+    sim::ScopedMachine machine(profileOf(shape));
     CPUTopologyXVR topology;
     ASSERT_EQ(4u, topology.cpus().size());
     EXPECT_EQ(3, topology.cpus().back()->processorIndex);
@@ -505,10 +505,10 @@ TEST(CPUTopology, HasComputeUnitsOnlyForCadiAndMure)
         {BRIX_REV5, false}, {VESK, false}, {TALY, false}, {SORN, false},
         {PIRK, false}, {PIRK2, false}, {CADI, true}, {MURE, true}};
     for (const auto& family : families) {
-        Spec spec;
-        spec.signature = family.signature;
-        spec.f5x80 = {0x00030003u};
-        sim::ScopedMachine machine(profileOf(spec));
+        Shape shape;
+        shape.signature = family.signature;
+        shape.f5x80 = {0x00030003u};
+        sim::ScopedMachine machine(profileOf(shape));
         CPUTopologyXVR topology;
         EXPECT_EQ(family.units, topology.hasComputeUnits()) << std::hex << family.signature;
     }
