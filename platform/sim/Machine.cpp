@@ -827,8 +827,8 @@ bool Machine::findPattern(uint64_t start, uint32_t length, const uint8_t* patter
                           uint32_t patternLength, uint32_t step, uint64_t& match)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (patternLength == 0 || step == 0 || patternLength > length)
-        return false;
+    if (patternLength == 0 || step == 0 || patternLength > length || start > ~0ull - length)
+        return false; // also a range that would run past the end of the address space
     bool allZero = std::all_of(pattern, pattern + patternLength, [](uint8_t b) { return b == 0; });
     std::vector<uint8_t> window(patternLength);
     auto matches = [&](uint64_t at) {
