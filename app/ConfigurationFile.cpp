@@ -18,7 +18,24 @@ namespace {
 // The program's keys are a few levels deep; a limit keeps hostile files from exhausting the
 // stack.
 const int MAX_ELEMENT_DEPTH = 64;
+const char* const NESTED_TOO_DEEPLY = "Configuration elements are nested too deeply.";
 const int INDENT = 1;
+
+// Checked before the document is built, which takes time that grows with the square of the
+// nesting depth. Stops quietly at a syntax error: the document parse reports it.
+bool nestingWithinLimit(const QByteArray& content)
+{
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MAX_ELEMENT_DEPTH + 1)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
 
 void printOpenFailure(const QString& fileName, QFileDevice::FileError error)
 {
@@ -82,16 +99,19 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
         printOpenFailure(fileName, file.error());
         return false;
     }
-    // The stream reader builds the document without recursion, so deep nesting cannot
-    // exhaust the stack while parsing.
-    QXmlStreamReader reader(&file);
+    const QByteArray content = file.readAll();
+    file.close();
+    if (!nestingWithinLimit(content)) {
+        printConfigException(NESTED_TOO_DEEPLY);
+        return false;
+    }
+    // The stream reader builds the document without recursion.
+    QXmlStreamReader reader(content);
     QDomDocument document;
     QString message;
     int line = 0;
     int column = 0;
-    const bool parsed = document.setContent(&reader, true, &message, &line, &column);
-    file.close();
-    if (!parsed) {
+    if (!document.setContent(&reader, true, &message, &line, &column)) {
         std::cout << "XML Loading Error (line: " << line << " column: " << column
                   << "): " << message.toStdString() << std::endl;
         return false;
@@ -153,7 +173,7 @@ void ConfigurationFile::readElement(const QDomElement& element, unsigned int num
                                     ValueIterator& parent, int depth)
 {
     if (depth > MAX_ELEMENT_DEPTH)
-        throw ConfigException("Configuration elements are nested too deeply.");
+        throw ConfigException(NESTED_TOO_DEEPLY);
     const std::string name = element.tagName().toStdString();
     ValueIterator target = number >= parent.childSize(name) ? parent.appendChild(name)
                                                              : parent.child(name, number);

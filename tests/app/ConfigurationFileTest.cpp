@@ -347,6 +347,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"nested too deeply", QByteArray::fromStdString(deepDocument(100000)),
                 "Config exception: Configuration elements are nested too deeply.\n"}));
 
+// The program's keys lie a few levels deep; far deeper files are refused before they can
+// cost minutes or the stack.
+TEST_F(ConfigurationFileTest, NestingUpTo64LevelsBelowTheRootIsRead)
+{
+    const QByteArray nested64 = QByteArray::fromStdString("<R>" + deepDocument(64) + "</R>");
+    EXPECT_TRUE(loadContent(nested64, true)) << output;
+    Configuration::resetForTesting();
+    const QByteArray nested65 = QByteArray::fromStdString("<R>" + deepDocument(65) + "</R>");
+    EXPECT_FALSE(loadContent(nested65, true));
+    EXPECT_EQ("Config exception: Configuration elements are nested too deeply.\n", output);
+}
+
 TEST_F(ConfigurationFileTest, MissingFileIsReportedWithTheOpenErrorCode)
 {
     ConfigurationFile file;
