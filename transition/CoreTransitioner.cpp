@@ -215,8 +215,12 @@ std::string CoreTransitioner::startRefusal() const
     return std::string();
 }
 
+// A core that could never be given a target does not start; callers ask startRefusal()
+// first to tell the user why.
 void CoreTransitioner::start(PStateTransitionSynchronizer* synchronizer)
 {
+    if (!startRefusal().empty())
+        return;
     m_thread.setSynchronizer(synchronizer);
     m_thread.start(QThread::InheritPriority);
 }
