@@ -1,0 +1,40 @@
+#ifndef VANTREL_TESTS_HIGHLEVEL_UI_SYSINFO_UITESTMACHINE_H
+#define VANTREL_TESTS_HIGHLEVEL_UI_SYSINFO_UITESTMACHINE_H
+
+#include "platform/sim/Machine.h"
+#include "platform/sim/Profile.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class CPUTopology;
+class PCI;
+class SystemAccessor;
+
+// A simulated machine installed for the test's scope, with the topology, the PCI accessor and
+// a filled SystemAccessor built over it as start-up builds them.
+class UiTestMachine
+{
+public:
+    explicit UiTestMachine(const sim::Profile& profile);
+    explicit UiTestMachine(const QString& presetName);
+    ~UiTestMachine();
+
+    // A preset with some sections replaced ("base" merging: objects merge key by key).
+    static sim::Profile presetWith(const QString& presetName, const QJsonObject& changes);
+
+    SystemAccessor& accessor() { return *m_accessor; }
+    CPUTopology& topology() { return *m_topology; }
+
+private:
+    void build();
+
+    sim::ScopedMachine m_machine;
+    std::unique_ptr<CPUTopology> m_topology;
+    std::unique_ptr<PCI> m_pci;
+    std::unique_ptr<SystemAccessor> m_accessor;
+};
+
+#endif
