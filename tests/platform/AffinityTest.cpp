@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,25 @@ TEST_F(Affinity, PinsBelongToTheirThread)
     worker.join();
     EXPECT_EQ(reached, 3);
     EXPECT_EQ(cpuReached(), 1);
+}
+
+TEST_F(Affinity, ConcurrentPinnedThreadsEachReachTheirOwnCpu)
+{
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int cpu = 0; cpu < 4; ++cpu)
+        threads.emplace_back([cpu, &wrong] {
+            if (SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR(1) << cpu) == 0) {
+                wrong[size_t(cpu)] = -1;
+                return;
+            }
+            for (int i = 0; i < 200; ++i)
+                if (cpuReached() != cpu)
+                    ++wrong[size_t(cpu)];
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST_F(Affinity, MasksOutsideTheProcessAreRefused)
