@@ -1,0 +1,99 @@
+// CPU time of one 100 ms refresh tick of the P-state grid: every core column reads its
+// core's current P-state (under the core's lock, through the simulated MSRs) and repaints
+// its buttons' colours, then the System Information window refreshes. Measured on the
+// default four-core machine and on the 64-core preset; the goal is under 5 ms at 64 cores.
+#include "app/Configuration.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/PCI_gen.h"
+#include "lowlevel/PCI_win.h"
+#include "lowlevel/SystemAccessor.h"
+#include "platform/sim/Machine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The platform objects as start-up builds them, on one preset, with the table controller
+// in a window.
+class GridMachine
+{
+public:
+    explicit GridMachine(const char* preset)
+        : m_machine(QString::fromLatin1(preset)),
+          m_topology(new CPUTopologyXVR),
+          m_pci(new PCI_win),
+          m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+    {
+        // Measure the grid, not the machine's request bookkeeping.
+        m_machine->setTracing(false);
+        m_machine->setRequestLogging(false);
+        m_accessor->createMemoryAccessors();
+        m_accessor->createCPUIDAccessors();
+        m_accessor->createIOAccessors();
+        m_accessor->createMSRAccessors();
+        m_accessor->createMMIOAccessors();
+        m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
+        m_accessor->setPCI(m_routing.get());
+        m_table.reset(new PStateTableController(m_accessor.get(), &m_window));
+        // The benchmark drives the ticks itself.
+        m_table->updateTimer().stop();
+    }
+
+    ~GridMachine()
+    {
+        m_table.reset();
+        m_accessor.reset();
+        m_routing.reset();
+        m_pci.reset();
+        m_topology.reset();
+    }
+
+    // One tick, exactly as the timer delivers it to everything connected to it.
+    bool tick() { return QMetaObject::invokeMethod(&m_table->updateTimer(), "timeout", Qt::DirectConnection); }
+    size_t columns() const { return m_table->coreControllers().size(); }
+
+private:
+    sim::ScopedMachine m_machine;
+    std::unique_ptr<CPUTopology> m_topology;
+    std::unique_ptr<PCI> m_pci;
+    std::unique_ptr<SystemAccessor> m_accessor;
+    std::unique_ptr<PCI> m_routing;
+    QWidget m_window;
+    std::unique_ptr<PStateTableController> m_table;
+};
+
+void refreshTick(benchmark::State& state, const char* preset)
+{
+    Configuration::resetForTesting();
+    GridMachine machine(preset);
+    if (!machine.tick()) {
+        state.SkipWithError("the update timer's timeout() could not be invoked");
+        return;
+    }
+    for (auto _ : state)
+        machine.tick();
+    state.counters["cores"] = static_cast<double>(machine.columns());
+}
+
+BENCHMARK_CAPTURE(refreshTick, vesk_4_cores, "vesk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refreshTick, vesk_64_cores, "vesk-64")->Unit(benchmark::kMillisecond);
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
