@@ -43,7 +43,8 @@ struct ThreadAffinity
 thread_local ThreadAffinity t_affinity;
 
 std::mutex g_currentLock;
-std::shared_ptr<Machine> g_current;
+// Never destroyed: handles and accessors may still reach the machine while statics go away.
+std::shared_ptr<Machine>& g_current = *new std::shared_ptr<Machine>;
 
 uint64_t pciKey(int bus, int device, int function, uint16_t offset)
 {
@@ -139,7 +140,7 @@ Machine::~Machine() = default;
 
 std::shared_ptr<Machine> Machine::create(const Profile& profile, QString* error)
 {
-    if (!profile.isValid()) {
+    if (!profile.isValid() && profile.cpus.empty()) {
         if (error)
             *error = "the machine profile was not loaded";
         return nullptr;
