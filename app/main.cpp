@@ -1,10 +1,193 @@
+#include "app/CommandlineError.h"
+#include "app/CommandlineErrorDialog.h"
+#include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "app/Logger.h"
 #include "app/OStreamAppender.h"
+#include "app/Product.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/AppController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUFeatures.h"
+#include "lowlevel/CPUIDRegisters.h"
+#include "lowlevel/CPUID_win.h"
+#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/PCI_gen.h"
+#include "lowlevel/PCI_win.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "lowlevel/SystemAccessor.h"
+#include "platform/win32/Win32.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTextBrowser>
 
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+// An affinity mask has 64 bits; no processor index beyond it can answer.
+const int MAX_PROCESSORS = 64;
+
+// The named mutex that keeps a second instance from starting. Never closed: it exists as
+// long as the process does.
+struct SingleInstanceMutex
+{
+    explicit SingleInstanceMutex(const std::string& name)
+        : handle(CreateMutexA(NULL, FALSE, name.c_str())), lastError(GetLastError())
+    {
+    }
+
+    bool alreadyRunning() const { return lastError == ERROR_ALREADY_EXISTS; }
+
+    HANDLE handle;
+    DWORD lastError;
+};
+
+// Anything that a slot lets escape becomes the "Vantrel Error" box instead of ending the
+// program inside the event loop.
+class VantrelApplication : public QApplication
+{
+public:
+    VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            MessageBoxes::showVantrelError(nullptr, QString::fromUtf8(error.what()));
+        } catch (...) {
+            MessageBoxes::showVantrelError(nullptr, QStringLiteral("Unknown Fatal Error"));
+        }
+        return false;
+    }
+};
+
+bool nonInteractive()
+{
+    return qEnvironmentVariable("VANTREL_NONINTERACTIVE") == QLatin1String("1");
+}
+
+void writeToStandardError(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(2, data, left);
+        if (written <= 0)
+            break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// Without a person the command-line dialog is written to standard error and closed: its
+// title, the message when there is one, else the help page.
+void answerCommandlineDialogOnStandardError()
+{
+    setCommandlineDialogRunner([](QDialog& dialog) {
+        const QTextBrowser* help = dialog.findChild<QTextBrowser*>(QStringLiteral("m_help"));
+        const QLabel* message = dialog.findChild<QLabel*>(QStringLiteral("m_error"));
+        QString text = dialog.windowTitle() + QStringLiteral(": ");
+        if (message && !message->isHidden())
+            text += message->text();
+        else if (help)
+            text += help->toPlainText();
+        writeToStandardError(text);
+        return static_cast<int>(QDialog::Accepted);
+    });
+}
+
+bool isSupportedCPU()
+{
+    CPU record;
+    CPUIDRegisters registers{};
+    std::unique_ptr<CPUID_win> cpuid(new CPUID_win);
+    for (int index = 0; index < MAX_PROCESSORS; ++index) {
+        record.processorIndex = index;
+        cpuid->setTarget(&record);
+        if (cpuid->cpuid(0, registers, false))
+            return CPUFeatures(cpuid.get()).isAuthenticXVR();
+    }
+    // No processor answered: nothing shows that it is the maker's.
+    return false;
+}
+
+void logLine(const wchar_t* text)
+{
+    logDebug << text << std::flush;
+}
+
+// What main holds during the run, deleted in this order at the end.
+struct Platform
+{
+    QWidget* window = nullptr;
+    SystemAccessor* accessor = nullptr;
+    CPUTopologyXVR* topology = nullptr;
+    PCI* pci = nullptr;
+    PCI* driverPCI = nullptr; // the driver-backed accessor the routing one replaced
+    std::unique_ptr<PowerSchemeManager> powerSchemes;
+
+    ~Platform()
+    {
+        delete window;
+        delete accessor;
+        delete topology;
+        delete pci;
+        if (driverPCI != pci)
+            delete driverPCI;
+    }
+};
+
+int run(Platform& platform)
+{
+    logLine(L"Setting up general lowlevel objects...");
+    if (!isSupportedCPU())
+        throw std::runtime_error("Unsupported CPU Detected");
+    platform.topology = new CPUTopologyXVR;
+    PCI_win* driverPCI = new PCI_win;
+    platform.pci = driverPCI;
+    platform.driverPCI = driverPCI;
+    platform.accessor = new SystemAccessor(platform.topology, driverPCI);
+    platform.powerSchemes.reset(PowerSchemeManager::create());
+
+    SystemAccessor* accessor = platform.accessor;
+    accessor->createMemoryAccessors();
+    accessor->createCPUIDAccessors();
+    accessor->createIOAccessors();
+    accessor->createMSRAccessors();
+    accessor->createMMIOAccessors();
+    accessor->createWriteBrixFIDVIDAccessors();
+
+    PCI_gen* routing = new PCI_gen(accessor, accessor->pci());
+    accessor->setPCI(routing);
+    platform.pci = routing;
+    logLine(L"Lowlevel objects created successfully.");
+    logLine(L"Initializing interface...");
+
+    const std::pair<SystemAccessor*, PowerSchemeManager*> param(accessor, platform.powerSchemes.get());
+    AppController* window =
+        FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>>::createForSystem(*accessor,
+                                                                                                       param);
+    if (!window)
+        throw std::runtime_error("CPU not supported.");
+    platform.window = window;
+    logLine(L"Done.");
+
+    window->onStart();
+    window->show();
+    const int result = QApplication::exec();
+    return result != 0 ? result : window->exitCode();
+}
+}
 
 int main(int argc, char** argv)
 {
@@ -15,10 +198,38 @@ int main(int argc, char** argv)
     Logger::addGlobalAppender(cerrAppender);
     rootLogger.setThreshold(LogLevel::DEBUG);
 
-    logDebug << "Started Vantrel" << std::flush;
+    logLine(L"Started Vantrel");
 
-    QApplication app(argc, argv);
+    VantrelApplication app(argc, argv);
     QObject::connect(&app, SIGNAL(lastWindowClosed()), &app, SLOT(quit()));
+    if (nonInteractive())
+        answerCommandlineDialogOnStandardError();
 
-    return 0;
+    // Held until the process ends.
+    static SingleInstanceMutex instanceMutex(productId);
+    if (instanceMutex.alreadyRunning()) {
+        MessageBoxes::critical(nullptr, QStringLiteral("Error"),
+                               QStringLiteral("Only one instance of Vantrel may run at a time"), QMessageBox::Ok);
+        return 0;
+    }
+
+    int exitCode = 1;
+    {
+        Platform platform;
+        try {
+            exitCode = run(platform);
+        } catch (const CommandlineError& error) {
+            showCommandlineDialog(QString::fromLatin1(error.what()), nullptr);
+            exitCode = 0;
+        } catch (const std::runtime_error& error) {
+            MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), QString::fromUtf8(error.what()),
+                                   QMessageBox::Ok);
+            exitCode = 1;
+        } catch (...) {
+            MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), QStringLiteral("Unknown Fatal Error"),
+                                   QMessageBox::Ok);
+            exitCode = 1;
+        }
+    }
+    return exitCode;
 }

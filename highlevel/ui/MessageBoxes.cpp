@@ -1,6 +1,7 @@
 #include "highlevel/ui/MessageBoxes.h"
 
 #include <QByteArray>
+#include <QFileDialog>
 
 #include <exception>
 #include <unistd.h>
@@ -131,5 +132,71 @@ QMessageBox::StandardButton defaultAnswer(const Request& request)
 void setHandler(const Handler& newHandler)
 {
     handler() = newHandler;
+}
+void about(QWidget* parent, const QString& title, const QString& text)
+{
+    Request request{Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton};
+    if (handler()) {
+        handler()(request);
+        return;
+    }
+    if (nonInteractive()) {
+        writeToStandardError(request);
+        return;
+    }
+    QMessageBox::about(parent, title, text);
+}
+
+namespace
+{
+FileHandler& fileHandler()
+{
+    static FileHandler installed;
+    return installed;
+}
+
+QString askFile(const FileRequest& request)
+{
+    if (fileHandler())
+        return fileHandler()(request);
+    if (nonInteractive()) {
+        writeToStandardError(Request{Kind::Question, request.parent, request.caption,
+                                     QStringLiteral("(cancelled: nobody to choose)"), QMessageBox::Cancel,
+                                     QMessageBox::Cancel});
+        return QString();
+    }
+    switch (request.kind) {
+    case FileDialogKind::Save:
+        return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory, request.filter);
+    case FileDialogKind::Open:
+        return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
+    case FileDialogKind::Directory:
+        break;
+    }
+    return QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory,
+                                             QFileDialog::ShowDirsOnly);
+}
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter)
+{
+    return askFile(FileRequest{FileDialogKind::Save, parent, caption, directory, filter});
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter)
+{
+    return askFile(FileRequest{FileDialogKind::Open, parent, caption, directory, filter});
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory)
+{
+    return askFile(FileRequest{FileDialogKind::Directory, parent, caption, directory, QString()});
+}
+
+void setFileHandler(const FileHandler& newHandler)
+{
+    fileHandler() = newHandler;
 }
 }

@@ -55,6 +55,33 @@ QMessageBox::StandardButton defaultAnswer(const Request& request);
 
 // For tests: every box goes to the handler (an empty handler restores normal boxes).
 void setHandler(const Handler& handler);
+// The About box, through the same handler and unattended answer as the boxes above.
+void about(QWidget* parent, const QString& title, const QString& text);
+
+// File dialogs, reached the same way: a test handler answers them, and without a person
+// (VANTREL_NONINTERACTIVE=1) the caption goes to standard error and the dialog is
+// cancelled (a null name).
+enum class FileDialogKind { Save, Open, Directory };
+
+struct FileRequest
+{
+    FileDialogKind kind;
+    QWidget* parent;
+    QString caption;
+    QString directory;
+    QString filter;
+};
+
+typedef std::function<QString(const FileRequest&)> FileHandler;
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter);
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter);
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+
+// For tests: every file dialog goes to the handler (an empty handler restores the dialogs).
+void setFileHandler(const FileHandler& handler);
 }
 
 #endif

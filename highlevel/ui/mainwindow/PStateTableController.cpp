@@ -576,70 +576,42 @@ void PStateTableController::memorypstatesUpdated()
 
 void PStateTableController::onShowSystemInfo()
 {
-    m_systemInfo->show();
+    MessageBoxes::guarded(this, [this] { m_systemInfo->show(); });
 }
 
 // ---------------------------------------------------------------------------------------
 // Run control
 
-// Run control: Execute All, filled in with the main window's run control.
-void PStateTableController::onExecuteAll()
-{
-}
-
-// Run control: Stop All, filled in with the main window's run control.
-void PStateTableController::onStopAll()
-{
-}
-
-// Run control: loop target, filled in with the main window's run control.
-void PStateTableController::setMaxLoops(int)
-{
-}
-
-// Run control: loop target, filled in with the main window's run control.
-void PStateTableController::onCoreFinishedLooping()
-{
-}
-
-// Run control: table dump, filled in with the main window's run control.
-void PStateTableController::onDumpPStateTables()
-{
-}
-
-// Run control: reconsolidation, filled in with the main window's run control.
-void PStateTableController::onReconsolidateLogs()
-{
-}
+// Execute All, Stop All, loop targets, dumps and reconsolidation are in RunControl.cpp.
 
 void PStateTableController::onCoreStarted()
 {
-    emit coresStarted(1);
+    MessageBoxes::guarded(this, [this] { emit coresStarted(1); });
 }
 
 void PStateTableController::onCoreStopped()
 {
-    emit coresStopped(1);
+    MessageBoxes::guarded(this, [this] { emit coresStopped(1); });
 }
 
 void PStateTableController::onNBSoloStarted()
 {
-    emit NBSoloStarted();
+    MessageBoxes::guarded(this, [this] { emit NBSoloStarted(); });
 }
 
 void PStateTableController::onNBSoloStopped()
 {
-    emit NBSoloStopped();
+    MessageBoxes::guarded(this, [this] { emit NBSoloStopped(); });
 }
 
 void PStateTableController::onAllUp()
 {
-    emit allUp();
+    MessageBoxes::guarded(this, [this] { emit allUp(); });
 }
 
 void PStateTableController::onAllDown()
 {
-    emit allDown();
+    MessageBoxes::guarded(this, [this] { emit allDown(); });
 }
 
 namespace
@@ -682,7 +654,7 @@ void PStateTableController::onResume()
 
 void PStateTableController::updateProgressDialog()
 {
-    m_progressDialog->setValue(m_consolidateThread.currentProgress());
+    MessageBoxes::guarded(this, [this] { m_progressDialog->setValue(m_consolidateThread.currentProgress()); });
 }
 
 void PStateTableController::onConsolidateLogsFinished()

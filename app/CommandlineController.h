@@ -1,0 +1,78 @@
+#ifndef VANTREL_APP_COMMANDLINECONTROLLER_H
+#define VANTREL_APP_COMMANDLINECONTROLLER_H
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <string>
+
+class CPUTopology;
+class SystemAccessor;
+class SystemTransitioner;
+
+// Applies the process's command line once, after the main window exists and before it is
+// shown: writes what the options ask for into the configuration tree, moves the cores for
+// -high and -low, and drives an unattended run through its signals. A wrong option, and
+// -help, raise CommandlineError, which the entry point turns into the command-line dialog.
+class CommandlineController : public QObject
+{
+    Q_OBJECT
+
+public:
+    CommandlineController(SystemAccessor* systemAccessor, SystemTransitioner* systemTransitioner,
+                          QObject* parent);
+    ~CommandlineController() override;
+
+    // Parses QCoreApplication::arguments(). Throws CommandlineError.
+    void parseAndRun();
+    // Parses the given list (its first element is the program path).
+    void parseAndRun(const QStringList& arguments);
+
+    // When the element after `current` exists and does not begin with "-", moves onto it.
+    static bool nextArgument(QStringList::const_iterator& current, QStringList::const_iterator end);
+
+    bool runRequested() const { return m_runRequested; }
+    bool quitWhenDone() const { return m_quitWhenDone; }
+    int runDuration() const { return m_runDuration; }
+
+signals:
+    void startRun();
+    void stopRun();
+    void quit();
+    void configChanged();
+    void setMaxLoops(int loopCount);
+
+public slots:
+    void onLoopsCompleted();
+
+private slots:
+    void onTestDurationTimeout();
+
+private:
+    typedef QStringList::const_iterator Argument;
+
+    void applyMode(Argument& current, Argument end);
+    void applySync(Argument& current, Argument end);
+    void applyDelay(Argument& current, Argument end);
+    void applyLoad(Argument& current, Argument end);
+    void applyLog(Argument& current, Argument end);
+    void applyRun(Argument& current, Argument end);
+    void applyLoop(Argument& current, Argument end);
+    void applyLogEnable(Argument& current, Argument end);
+    // Writes one per-CPU key under cpuSettings/genericTransitionSettings for every CPU.
+    void writeForEveryCPU(const std::string& key, const std::string& value);
+    void writeForEveryCPU(const std::string& key, int value);
+
+    SystemAccessor* m_systemAccessor;
+    SystemTransitioner* m_systemTransitioner;
+    bool m_runRequested;
+    int m_runDuration;
+    QTimer m_durationTimer;
+    bool m_quitWhenDone;
+    bool m_configurationChanged;
+    int m_loggingSwitch;
+};
+
+#endif

@@ -1,0 +1,5 @@
+#include "app/CommandlineError.h"
+
+CommandlineError::CommandlineError(const std::string& message) : std::runtime_error(message)
+{
+}

@@ -1,0 +1,419 @@
+#include "highlevel/ui/mainwindow/AppController.h"
+
+#include "ui_AppView.h"
+
+#include "app/Appender.h"
+#include "app/CommandlineController.h"
+#include "app/Configuration.h"
+#include "app/ConfigurationFile.h"
+#include "app/LogStream.h"
+#include "app/Logger.h"
+#include "app/Product.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/ConsolidateThread.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "app/ValueIterator.h"
+#include "app/ChildIterator.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUFeatures.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/HelpFile.h"
+#include "lowlevel/PowerScheme.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QCloseEvent>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace
+{
+const char* const CONFIG_FILTER = "Vantrel Config (*.vnx)";
+
+int colourEntries()
+{
+    Configuration& config = Configuration::instance();
+    ValueIterator colours = config.child("cpuSettings").child("colors").begin();
+    int count = 0;
+    for (ChildIterator child = colours.childrenBegin(); child != colours.childrenEnd(); ++child)
+        ++count;
+    return count;
+}
+}
+
+AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager* powerSchemeManager,
+                             QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags),
+      m_systemAccessor(systemAccessor),
+      m_powerSchemeManager(powerSchemeManager),
+      m_tableController(nullptr),
+      m_commandlineController(nullptr),
+      m_ui(new Ui::AppView),
+      m_runningCores(0),
+      m_soloNBRuns(0),
+      m_closePending(false),
+      m_closeDelayDone(false),
+      m_commandlineRun(false),
+      m_exitCode(0)
+{
+    Logger logger;
+    logger.setThreshold(LogLevel::DEBUG);
+    LogStream log(&logger, LogLevel::DEBUG);
+
+    log << L"Checking FIDVID capable" << std::flush;
+    checkPStateControl();
+
+    log << L"AppController setup form" << std::flush;
+    m_ui->setupUi(this);
+    setWindowTitle(QString::fromStdString(windowTitleWithBanner(productName, productVersion)));
+    connectWindowActions();
+
+    log << L"Create PStateTableController" << std::flush;
+    m_tableController = new PStateTableController(m_systemAccessor, this);
+    connectTableController();
+    setCentralWidget(m_tableController);
+
+    log << L"Create CommandlineController" << std::flush;
+    m_commandlineController =
+        new CommandlineController(m_systemAccessor, m_tableController->systemTransitioner(), this);
+    connectCommandline();
+
+    m_closeDelay.setSingleShot(true);
+    connect(&m_closeDelay, SIGNAL(timeout()), this, SLOT(onCloseDelayElapsed()));
+
+    if (m_powerSchemeManager) {
+        log << L"Backing Up Power Schemes" << std::flush;
+        selectFixedPowerScheme();
+    }
+    Configuration::instance().child("displayAllNBPStates").setValue<bool>(false);
+    log << L"AppController constructor done" << std::flush;
+}
+
+AppController::~AppController()
+{
+    if (m_powerSchemeManager && m_savedScheme)
+        m_powerSchemeManager->setActive(*m_savedScheme);
+}
+
+void AppController::checkPStateControl()
+{
+    for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
+        CPUFeatures features(m_systemAccessor->cpuid(cpu), cpu, m_systemAccessor->pci());
+        if (!features.pstateControlSupported(false))
+            throw std::runtime_error("System does not support PState transitions");
+    }
+}
+
+void AppController::connectWindowActions()
+{
+    connect(m_ui->m_action_save, SIGNAL(triggered()), this, SLOT(onSaveConfig()));
+    connect(m_ui->m_action_saveAs, SIGNAL(triggered()), this, SLOT(onSaveConfigAs()));
+    connect(m_ui->m_action_load, SIGNAL(triggered()), this, SLOT(onLoadConfig()));
+    connect(m_ui->m_action_exit, SIGNAL(triggered()), this, SLOT(close()));
+    connect(m_ui->m_action_loadPSS, SIGNAL(triggered()), this, SLOT(onLoadPSS()));
+    connect(m_ui->m_action_loadXPSS, SIGNAL(triggered()), this, SLOT(onLoadXPSS()));
+    connect(m_ui->m_action_loadMSRs, SIGNAL(triggered()), this, SLOT(onLoadMSRs()));
+    connect(m_ui->m_action_loadFused, SIGNAL(triggered()), this, SLOT(onLoadFused()));
+    connect(m_ui->m_action_loadAutoGenerate, SIGNAL(triggered()), this, SLOT(onLoadGenerated()));
+    connect(m_ui->m_action_config, SIGNAL(triggered()), this, SLOT(onConfig()));
+    connect(m_ui->m_action_help, SIGNAL(triggered()), this, SLOT(onHelp()));
+    connect(m_ui->m_action_about, SIGNAL(triggered()), this, SLOT(onAbout()));
+}
+
+void AppController::connectTableController()
+{
+    PStateTableController* table = m_tableController;
+    connect(m_ui->m_action_nextUpAll, SIGNAL(triggered()), table, SLOT(onAllUp()));
+    connect(m_ui->m_action_nextDownAll, SIGNAL(triggered()), table, SLOT(onAllDown()));
+    connect(m_ui->m_action_executeAll, SIGNAL(triggered()), table, SLOT(onExecuteAll()));
+    connect(m_ui->m_action_stopAll, SIGNAL(triggered()), table, SLOT(onStopAll()));
+    connect(m_ui->m_action_systemInfo, SIGNAL(triggered()), table, SLOT(onShowSystemInfo()));
+    connect(m_ui->m_action_dumpPST, SIGNAL(triggered()), table, SLOT(onDumpPStateTables()));
+    connect(m_ui->m_reconsolidateLogs, SIGNAL(triggered()), table, SLOT(onReconsolidateLogs()));
+
+    connect(table, SIGNAL(coresStarted(int)), this, SLOT(onCoresStarted(int)));
+    connect(table, SIGNAL(coresStopped(int)), this, SLOT(onCoresStopped(int)));
+    connect(table, SIGNAL(NBSoloStarted()), this, SLOT(onSoloNBStarted()));
+    connect(table, SIGNAL(NBSoloStopped()), this, SLOT(onSoloNBStopped()));
+    connect(table, SIGNAL(logConsolidationComplete()), this, SLOT(onConsolidateDone()));
+    connect(this, SIGNAL(configLoaded()), table, SLOT(onConfigLoaded()));
+}
+
+void AppController::connectCommandline()
+{
+    CommandlineController* commandline = m_commandlineController;
+    PStateTableController* table = m_tableController;
+    connect(commandline, SIGNAL(startRun()), table, SLOT(onExecuteAll()));
+    connect(commandline, SIGNAL(stopRun()), table, SLOT(onStopAll()));
+    connect(commandline, SIGNAL(setMaxLoops(int)), table, SLOT(setMaxLoops(int)));
+    connect(commandline, SIGNAL(configChanged()), this, SIGNAL(configLoaded()));
+    connect(commandline, SIGNAL(quit()), this, SLOT(close()));
+    connect(table, SIGNAL(loopsCompleted()), commandline, SLOT(onLoopsCompleted()));
+}
+
+void AppController::selectFixedPowerScheme()
+{
+    if (const PowerScheme* active = m_powerSchemeManager->activeScheme())
+        m_savedScheme.reset(active->clone());
+    if (!m_powerSchemeManager->activateFixedScheme()) {
+        MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
+                              QStringLiteral("Could not select maximum performance power scheme. OS may "
+                                             "interfere with Vantrel operation."),
+                              QMessageBox::Ok);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Run counters
+
+void AppController::updateConfigActions()
+{
+    // Opening a file would rebuild tables and orderers under running threads, so it is
+    // locked exactly like the settings.
+    const bool idle = m_runningCores == 0 && m_soloNBRuns == 0;
+    m_ui->m_action_config->setEnabled(idle);
+    m_ui->m_action_load->setEnabled(idle);
+}
+
+void AppController::onCoresStarted(int count)
+{
+    m_runningCores += count;
+    m_ui->m_action_executeAll->setEnabled(false);
+    m_ui->m_action_stopAll->setEnabled(true);
+    m_ui->m_action_config->setEnabled(false);
+    m_ui->m_action_load->setEnabled(false);
+    m_ui->m_action_displayDisabledPStates->setEnabled(false);
+    m_ui->menuLoad_PStates_From->setEnabled(false);
+    runStateChanged();
+}
+
+void AppController::onCoresStopped(int count)
+{
+    m_runningCores -= count;
+    if (m_runningCores == 0) {
+        m_ui->m_action_executeAll->setEnabled(true);
+        m_ui->m_action_stopAll->setEnabled(false);
+        m_ui->m_action_displayDisabledPStates->setEnabled(true);
+        m_ui->menuLoad_PStates_From->setEnabled(true);
+        updateConfigActions();
+        // A command-line run without a merge to wait for is over.
+        if (!m_tableController->isConsolidating())
+            m_commandlineRun = false;
+    }
+    runStateChanged();
+}
+
+void AppController::onSoloNBStarted()
+{
+    ++m_soloNBRuns;
+    m_ui->m_action_config->setEnabled(false);
+    m_ui->m_action_load->setEnabled(false);
+    runStateChanged();
+}
+
+void AppController::onSoloNBStopped()
+{
+    --m_soloNBRuns;
+    updateConfigActions();
+    runStateChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// Tables
+
+void AppController::onLoadFused()
+{
+    loadPStates(CorePStateTable::Fused);
+}
+
+void AppController::onLoadGenerated()
+{
+    loadPStates(CorePStateTable::Generated);
+}
+
+void AppController::onLoadMSRs()
+{
+    loadPStates(CorePStateTable::Msr);
+}
+
+void AppController::onLoadPSS()
+{
+    loadPStates(CorePStateTable::Pss);
+}
+
+void AppController::onLoadXPSS()
+{
+    loadPStates(CorePStateTable::Xpss);
+}
+
+void AppController::loadPStates(CorePStateTable::Source source)
+{
+    m_tableController->loadPStates(source);
+    adjustSize();
+}
+
+void AppController::loadNBPStates()
+{
+    m_tableController->loadNBPStates();
+    adjustSize();
+}
+
+void AppController::onConfig()
+{
+    m_tableController->configController()->showGeneral();
+}
+
+// ---------------------------------------------------------------------------------------
+// Configuration files
+
+void AppController::onSaveConfigAs()
+{
+    MessageBoxes::guarded(this, [this] {
+        const QString name = MessageBoxes::getSaveFileName(this, QStringLiteral("Save Configuration To..."),
+                                                           QString(), QLatin1String(CONFIG_FILTER));
+        if (name.isNull())
+            return;
+        m_configFileName = name;
+        onSaveConfig();
+    });
+}
+
+void AppController::onSaveConfig()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (m_configFileName.isNull()) {
+            onSaveConfigAs();
+            return;
+        }
+        ConfigurationFile file;
+        file.save(m_configFileName);
+    });
+}
+
+void AppController::onLoadConfig()
+{
+    MessageBoxes::guarded(this, [this] {
+        const QString name = MessageBoxes::getOpenFileName(this, QStringLiteral("Load Configuration From..."),
+                                                           QString(), QLatin1String(CONFIG_FILTER));
+        if (name.isNull())
+            return;
+        m_configFileName = name;
+        ConfigurationFile file;
+        if (!file.load(name, false)) {
+            MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
+                                   QStringLiteral("Configuration file could not be loaded. Configuration file "
+                                                  "is from incompatible system or Vantrel version."),
+                                   QMessageBox::Ok);
+            return;
+        }
+        const size_t cpus = m_systemAccessor->topology()->cpus().size();
+        if (static_cast<size_t>(colourEntries()) == cpus) {
+            file.commit();
+            emit configLoaded();
+        } else {
+            MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
+                                   QStringLiteral("Configuration file could not be loaded. Configuration file "
+                                                  "is from incompatible system."),
+                                   QMessageBox::Ok);
+            file.rollback();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Start, About, Help
+
+void AppController::onStart()
+{
+    m_commandlineController->parseAndRun();
+    if (!m_commandlineController->runRequested())
+        return;
+    if (m_tableController->isRunning()) {
+        m_commandlineRun = true;
+        return;
+    }
+    // The run could not start and its box has been shown; an unattended script must see
+    // that it failed rather than wait for a run that never comes.
+    if (m_commandlineController->quitWhenDone()) {
+        m_exitCode = 1;
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    }
+}
+
+void AppController::onAbout()
+{
+    MessageBoxes::guarded(this, [this] {
+        QString text;
+        QTextStream about(&text);
+        about << "<h3>" << QString::fromStdString(productName) << "</h3>"
+              << "<p>Version " << QString::fromStdString(productVersionString()) << "</p>"
+              << "<p>Copyright &copy; " << QString::fromStdString(productYears) << " XVR. "
+              << "All rights reserved.</p>"
+              << "<p>This program and its documentation are the property of XVR and are provided "
+              << "for processor evaluation only.</p>";
+        about.flush();
+        MessageBoxes::about(this, QStringLiteral("About ") + QString::fromStdString(productName), text);
+    });
+}
+
+void AppController::onHelp()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (!showHelpFile(helpFileName)) {
+            MessageBoxes::warning(this, QStringLiteral("Help Error"),
+                                  QStringLiteral("Could not show help file: ") + QString::fromStdString(helpFileName),
+                                  QMessageBox::Ok);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+bool AppController::consolidationFailed() const
+{
+    const ConsolidateThread* thread = m_tableController->findChild<ConsolidateThread*>();
+    return thread && !thread->succeeded();
+}
+
+void AppController::onConsolidateDone()
+{
+    if (m_commandlineRun) {
+        m_commandlineRun = false;
+        if (consolidationFailed())
+            m_exitCode = 1;
+    }
+    if (m_closePending)
+        close();
+}
+
+void AppController::closeEvent(QCloseEvent* event)
+{
+    MessageBoxes::guarded(this, [this] {
+        if (m_runningCores > 0)
+            m_ui->m_action_stopAll->trigger();
+        m_tableController->requestStopNB();
+    });
+    if (m_tableController->isConsolidating()) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (!m_closeDelayDone) {
+        // The pause before closing lets the stopped threads' last messages arrive; it runs
+        // on a timer so that the event loop delivers them meanwhile.
+        if (!m_closeDelay.isActive())
+            m_closeDelay.start(CLOSE_DELAY_MS);
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void AppController::onCloseDelayElapsed()
+{
+    m_closeDelayDone = true;
+    close();
+}

@@ -1,0 +1,114 @@
+#ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_APPCONTROLLER_H
+#define VANTREL_HIGHLEVEL_UI_MAINWINDOW_APPCONTROLLER_H
+
+#include "pstates/CorePStateTable.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class CommandlineController;
+class PowerScheme;
+class PowerSchemeManager;
+class PStateTableController;
+class QCloseEvent;
+class SystemAccessor;
+
+namespace Ui {
+class AppView;
+}
+
+// The program's only main window: menus, tool bar and actions around the P-state grid.
+// Switches the operating system to the fixed-performance power scheme for its lifetime,
+// saves and opens configuration files, shows About and Help, keeps the actions that must
+// not be used during a run disabled, and closes only once runs and log merges have ended.
+// One subclass per processor family hides what its family cannot use.
+class AppController : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const int CLOSE_DELAY_MS = 1000;
+
+    // Throws std::runtime_error "System does not support PState transitions" when a
+    // processor lacks hardware P-state control; what the table controller throws passes.
+    AppController(SystemAccessor* systemAccessor, PowerSchemeManager* powerSchemeManager,
+                  QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~AppController() override;
+
+    PStateTableController* tableController() const { return m_tableController; }
+    CommandlineController* commandlineController() const { return m_commandlineController; }
+    Ui::AppView& form() const { return *m_ui; }
+    const QString& configurationFileName() const { return m_configFileName; }
+    int runningCores() const { return m_runningCores; }
+    int soloNBRuns() const { return m_soloNBRuns; }
+    bool isClosePending() const { return m_closePending; }
+    // 1 when an unattended run asked for on the command line could not start or its logs
+    // could not be merged; the entry point then ends with that code.
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    void configLoaded();
+
+public slots:
+    void onConfig();
+    void onCoresStarted(int count);
+    void onCoresStopped(int count);
+    void onSoloNBStarted();
+    void onSoloNBStopped();
+    virtual void onLoadFused();
+    virtual void onLoadGenerated();
+    virtual void onLoadMSRs();
+    virtual void onLoadPSS();
+    virtual void onLoadXPSS();
+    void onSaveConfigAs();
+    void onSaveConfig();
+    void onLoadConfig();
+    // Applies the command line; lets its exceptions reach the entry point.
+    void onStart();
+    void onAbout();
+    void onHelp();
+    void onConsolidateDone();
+
+protected:
+    virtual void loadPStates(CorePStateTable::Source source);
+    virtual void loadNBPStates();
+    virtual void runStateChanged() = 0;
+    void closeEvent(QCloseEvent* event) override;
+
+    SystemAccessor* systemAccessor() const { return m_systemAccessor; }
+
+private slots:
+    void onCloseDelayElapsed();
+
+private:
+    void checkPStateControl();
+    void connectWindowActions();
+    void connectTableController();
+    void connectCommandline();
+    void selectFixedPowerScheme();
+    void updateConfigActions();
+    bool consolidationFailed() const;
+
+    SystemAccessor* m_systemAccessor;
+    PowerSchemeManager* m_powerSchemeManager;
+    PStateTableController* m_tableController;
+    CommandlineController* m_commandlineController;
+    std::unique_ptr<Ui::AppView> m_ui;
+    int m_runningCores;
+    int m_soloNBRuns;
+    QString m_configFileName;
+    // A copy of the scheme that was active when the window was built; null when none.
+    std::unique_ptr<PowerScheme> m_savedScheme;
+    bool m_closePending;
+    // The one-second pause before the window closes runs on this timer, so the event loop
+    // keeps serving the threads' messages meanwhile.
+    QTimer m_closeDelay;
+    bool m_closeDelayDone;
+    bool m_commandlineRun;
+    int m_exitCode;
+};
+
+#endif
