@@ -254,9 +254,11 @@ void CoreController::handleMessage(const TransitionMessage& message)
 
 void CoreController::onConfig()
 {
-    const std::vector<const CPU*>* cpus = m_core->cpus();
-    if (cpus && !cpus->empty())
-        emit showConfigCPU(*cpus->front());
+    MessageBoxes::guarded(dialogParent(this), [this] {
+        const std::vector<const CPU*>* cpus = m_core->cpus();
+        if (cpus && !cpus->empty())
+            emit showConfigCPU(*cpus->front());
+    });
 }
 
 void CoreController::onRunToggled(bool checked)
