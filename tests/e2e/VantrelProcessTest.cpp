@@ -1,0 +1,284 @@
+// The built vantrel executable run as a separate process on the simulated machine, as a
+// script runs it: options, exit codes, files left behind, and the boxes it answers itself
+// (VANTREL_NONINTERACTIVE=1 writes them on standard error).
+
+#include "platform/win32/PowerPolicyStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every process is bounded; a run that hangs fails its test instead of the suite.
+const int PROCESS_TIMEOUT_MS = 120000;
+
+struct Outcome
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString vantrelPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../vantrel");
+}
+
+class VantrelProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFileInfo(vantrelPath()).isExecutable()) << "build the vantrel target: " << vantrelPath().toStdString();
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Its own directory, power-scheme store and lock directory (so that processes of
+    // other tests never meet its single-instance mutex), no display and nobody at the desk.
+    QProcessEnvironment environment(const QString& machine = QString()) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTREL_NONINTERACTIVE", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANTREL_POWER_STATE", path("power.json"));
+        env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.remove("VANTREL_HELP_VIEWER");
+        if (machine.isEmpty())
+            env.remove("VANTREL_MACHINE");
+        else
+            env.insert("VANTREL_MACHINE", machine);
+        return env;
+    }
+
+    void start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& env) const
+    {
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(env);
+        process.start(vantrelPath(), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    static Outcome finish(QProcess& process, int timeoutMs = PROCESS_TIMEOUT_MS)
+    {
+        Outcome outcome;
+        outcome.finished = process.waitForFinished(timeoutMs);
+        if (!outcome.finished) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    Outcome run(const QStringList& arguments, const QString& machine = QString())
+    {
+        QProcess process;
+        start(process, arguments, environment(machine));
+        return finish(process);
+    }
+
+    // Waits until the process has written the text on standard error (bounded).
+    static bool waitForError(QProcess& process, QString& seen, const QString& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < PROCESS_TIMEOUT_MS && process.state() == QProcess::Running) {
+            process.waitForReadyRead(200);
+            seen += QString::fromUtf8(process.readAllStandardError());
+            if (seen.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+std::string describe(const Outcome& outcome)
+{
+    return "exit " + std::to_string(outcome.exitCode) + "\nstderr tail:\n" + outcome.err.right(1500).toStdString();
+}
+
+TEST_F(VantrelProcessTest, LoopRunOnEveryCoreMergesItsLogsAndExits)
+{
+    const Outcome outcome = run({"-loop", "3", "-log", "VantrelLog.csv", "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_TRUE(outcome.out.contains("Loop: 3\n"));
+    EXPECT_FALSE(outcome.err.contains("CPU not supported."));
+    QFile log(path("VantrelLog.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << describe(outcome);
+    EXPECT_TRUE(log.readAll().startsWith("PState source: "));
+    // The run directory is removed once its logs are merged.
+    EXPECT_FALSE(QFileInfo::exists(path("VantrelLog")));
+}
+
+TEST_F(VantrelProcessTest, TimedRunUsesTheDefaultLogFileAndExits)
+{
+    const Outcome outcome = run({"-run", "2000", "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_TRUE(QFileInfo(path("VantrelLog.csv")).size() > 0) << describe(outcome);
+    EXPECT_FALSE(QFileInfo::exists(path("VantrelLog")));
+}
+
+TEST_F(VantrelProcessTest, UnloggedRunWritesNoRunDirectoryNorLog)
+{
+    const Outcome outcome = run({"-mode", "Random", "-delay", "10", "-logenable", "0", "-run", "500", "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(left.contains("VantrelLog")) << left.join(' ').toStdString();
+    EXPECT_FALSE(left.contains("VantrelLog.csv")) << left.join(' ').toStdString();
+    EXPECT_FALSE(outcome.err.contains("Consolidating")) << describe(outcome);
+}
+
+struct DialogCase
+{
+    QStringList arguments;
+    QString expected;
+};
+
+TEST_F(VantrelProcessTest, HelpAndWrongOptionsShowTheDialogAndExitZero)
+{
+    const std::vector<DialogCase> cases = {
+        {{"-help"}, "Commandline Parameters: Commandline Parameters"},
+        {{"-?"}, "Commandline Parameters: "},
+        {{"-bogus"}, "Commandline Error: Unknown command: -bogus"},
+        {{"-delay", "10ms"}, "Commandline Error: Delay must be specified as an integer."},
+        {{"-load", "missing.vnx"}, "Commandline Error: Could not load configuration file: missing.vnx"},
+    };
+    for (const DialogCase& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.expected)) << c.expected.toStdString() << "\n" << describe(outcome);
+    }
+}
+
+struct RefusalCase
+{
+    QString machine;
+    QString text;
+};
+
+TEST_F(VantrelProcessTest, MachinesItCannotServeAreRefusedWithTheirBox)
+{
+    const std::vector<RefusalCase> cases = {
+        {"foreign", "Vantrel Error: Unsupported CPU Detected"},
+        {"nodriver", "Vantrel Error: XVR Tools Driver failed to load."},
+        {"family6", "Vantrel Error: CPU not supported."},
+        {"unknown", "Vantrel Error: CPUTopology : Unknown Family"},
+    };
+    for (const RefusalCase& c : cases) {
+        const Outcome outcome = run({}, c.machine);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.machine.toStdString() << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.text)) << c.machine.toStdString() << "\n" << describe(outcome);
+    }
+}
+
+TEST_F(VantrelProcessTest, SecondInstanceIsRefusedAndTheFirstRunsOn)
+{
+    QProcess first;
+    start(first, {}, environment());
+    QString seen;
+    ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
+
+    const Outcome second = run({});
+    ASSERT_TRUE(second.finished) << describe(second);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.err.contains("Error: Only one instance of Vantrel may run at a time")) << describe(second);
+    EXPECT_FALSE(second.err.contains("Setting up general lowlevel objects")) << describe(second);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+TEST_F(VantrelProcessTest, StaleRunDirectoryEndsTheScriptWithItsBoxAndExitCodeOne)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("VantrelLog"));
+    const Outcome outcome = run({"-loop", "2", "-log", "VantrelLog.csv", "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: <p align=\"center\">")) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains(".<br/>Please select another log file location or disable logging</p>"));
+}
+
+TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitCodeOne)
+{
+    // A plain file where the log directory should be: not even root can create below it.
+    QFile blocker(path("notadir"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Outcome outcome = run({"-loop", "2", "-log", path("notadir/VantrelLog.csv"), "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: ")) << describe(outcome);
+}
+
+// The store as the power-scheme functions keep it, read in this process from the file
+// that the run used.
+class PowerStore
+{
+public:
+    explicit PowerStore(const QString& file) { qputenv("VANTREL_POWER_STATE", file.toUtf8()); }
+    ~PowerStore() { qunsetenv("VANTREL_POWER_STATE"); }
+
+    static std::string activeName()
+    {
+        const win32::PowerPolicyState state = win32::loadPowerPolicy();
+        if (state.active < 0 || state.active >= static_cast<int>(state.schemes.size()))
+            return std::string();
+        return state.schemes[static_cast<size_t>(state.active)].name;
+    }
+};
+
+TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwards)
+{
+    PowerStore store(path("power.json"));
+    win32::PowerPolicyState initial = win32::defaultPowerPolicy();
+    int saver = -1;
+    int fixed = -1;
+    for (size_t i = 0; i < initial.schemes.size(); ++i) {
+        if (initial.schemes[i].minimum == initial.schemes[i].maximum)
+            fixed = static_cast<int>(i);
+        else if (initial.schemes[i].maximum < 100)
+            saver = static_cast<int>(i);
+    }
+    ASSERT_GE(saver, 0);
+    ASSERT_GE(fixed, 0);
+    initial.active = saver;
+    ASSERT_TRUE(win32::savePowerPolicy(initial));
+    const std::string saverName = initial.schemes[static_cast<size_t>(saver)].name;
+    const std::string fixedName = initial.schemes[static_cast<size_t>(fixed)].name;
+
+    QProcess process;
+    start(process, {"-run", "3000", "-quit"}, environment());
+    QString seen;
+    ASSERT_TRUE(waitForError(process, seen, "Parsing Commandline Options")) << seen.toStdString();
+    EXPECT_EQ(PowerStore::activeName(), fixedName);
+
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_EQ(PowerStore::activeName(), saverName);
+}
+
+} // namespace
