@@ -117,6 +117,10 @@ SystemTransitioner::~SystemTransitioner()
 void SystemTransitioner::release()
 {
     stopThreads();
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        controller->thread().stop();
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        controller->thread().wait();
     deleteCoreTransitioners();
     for (NodeNBTransitioner* controller : m_nbControllers)
         delete controller;
@@ -160,19 +164,16 @@ void SystemTransitioner::release()
     m_backup = nullptr;
 }
 
-// Every thread ends, paused or waiting in the synchronizer, before its objects go.
+// Every core thread ends, paused or waiting in the synchronizer. The stop also goes to each
+// thread itself, since a paused thread never calls the synchronizer.
 void SystemTransitioner::stopThreads()
 {
     if (m_synchronizer)
         m_synchronizer->requestStop();
     for (CoreTransitioner* core : m_cores)
         core->thread().stop();
-    for (NodeNBTransitioner* controller : m_nbControllers)
-        controller->thread().stop();
     for (CoreTransitioner* core : m_cores)
         core->thread().wait();
-    for (NodeNBTransitioner* controller : m_nbControllers)
-        controller->thread().wait();
 }
 
 void SystemTransitioner::deleteCoreTransitioners()
@@ -204,13 +205,16 @@ size_t SystemTransitioner::pairCount(const TransitionDomainList* domains) const
 void SystemTransitioner::createCoreTransitioners()
 {
     debugLine(L"Enumerating PStates");
-    delete m_domains;
-    m_domains = nullptr;
+    // The old domains stay until the new ones exist, so a failed enumeration leaves the
+    // controllers with valid pairs.
+    TransitionDomainList* domains = nullptr;
     try {
-        m_domains = enumerate(m_tables);
+        domains = enumerate(m_tables);
     } catch (const PStateEnumeratorException& e) {
         throw SystemTransitionerException(std::string("Could not enumerate PState Tables: ") + e.what());
     }
+    delete m_domains;
+    m_domains = domains;
     stopThreads();
     deleteCoreTransitioners();
     debugLine(L"Creating Core Transitioners");
@@ -225,6 +229,8 @@ void SystemTransitioner::createCoreTransitioners()
 
 void SystemTransitioner::initCoreTransitioners()
 {
+    if (!m_domains)
+        return;
     size_t k = 0;
     for (TransitionDomain& domain : *m_domains) {
         for (std::pair<CorePState*, CorePStateTable*>& pair : domain) {
