@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -240,6 +246,52 @@ TEST(Machine, InstalledMachinesNest)
         EXPECT_EQ(sim::Machine::current(), inner.get());
     }
     EXPECT_EQ(sim::Machine::current(), outer.get());
+}
+
+} // namespace
+
+namespace {
+
+// Run in a separate process by the test below: which machine the layer chose there.
+TEST(MachineChoiceProbe, InAnotherProcess)
+{
+    QByteArray expected = qgetenv("VANTREL_MACHINE_PROBE");
+    if (expected.isEmpty())
+        GTEST_SKIP() << "only run as the probe process";
+    bool right = sim::Machine::current()->profile().name == QString::fromLatin1(expected);
+    std::fflush(stdout);
+    _exit(right ? 0 : 1);
+}
+
+int runProbe(const QString& machine, const QString& expectedName, QByteArray* errors = nullptr)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTREL_MACHINE_PROBE", expectedName);
+    if (machine.isEmpty())
+        env.remove("VANTREL_MACHINE");
+    else
+        env.insert("VANTREL_MACHINE", machine);
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MachineChoiceProbe.InAnotherProcess"});
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        return -1;
+    }
+    if (errors)
+        *errors = probe.readAllStandardError();
+    return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+}
+
+TEST(MachineChoice, EnvironmentNamesThePresetOrFile)
+{
+    EXPECT_EQ(runProbe(QString(), "vesk"), 0);
+    EXPECT_EQ(runProbe("nodriver", "nodriver"), 0);
+    EXPECT_EQ(runProbe(QString(VANTREL_SOURCE_DIR) + "/platform/sim/presets/foreign.json", "foreign"), 0);
+    QByteArray errors;
+    EXPECT_EQ(runProbe("no-such-machine", "x", &errors), 2);
+    EXPECT_TRUE(errors.contains("unknown machine preset")) << errors.toStdString();
 }
 
 } // namespace
