@@ -1,0 +1,334 @@
+#include "highlevel/ui/mainwindow/AppController.h"
+
+#include "app/CommandlineController.h"
+#include "app/Configuration.h"
+#include "app/Product.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/AppControllerVesk.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "platform/win32/PowerPolicyStore.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateRandomOrderer.h"
+#include "transition/SystemTransitioner.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+Configuration& config()
+{
+    return Configuration::instance();
+}
+
+class AppControllerTest : public ::testing::Test
+{
+protected:
+    AppControllerTest()
+    {
+        qputenv("VANTREL_POWER_STATE", dir.filePath("power.json").toUtf8());
+        qunsetenv("VANTREL_HELP_VIEWER");
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            boxes << request.title + ": " + request.text;
+            return MessageBoxes::defaultAnswer(request);
+        });
+        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest& request) {
+            fileRequests << request.caption;
+            return fileAnswer;
+        });
+    }
+
+    ~AppControllerTest() override
+    {
+        window.reset();
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
+        qunsetenv("VANTREL_POWER_STATE");
+    }
+
+    AppControllerVesk& make(PowerSchemeManager* manager = nullptr)
+    {
+        window.reset(new AppControllerVesk(&machine.accessor(), manager));
+        return *window;
+    }
+
+    QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
+    QMenu* menu(const char* name) const { return window->findChild<QMenu*>(name); }
+    PStateTableController& table() { return *window->tableController(); }
+    SystemTransitioner& transitioner() { return *table().systemTransitioner(); }
+
+    void commandline(const QStringList& options)
+    {
+        window->commandlineController()->parseAndRun(QStringList{"vantrel"} + options);
+    }
+
+    QTemporaryDir dir;
+    GridTestMachine machine;
+    std::unique_ptr<AppControllerVesk> window;
+    QStringList boxes;
+    QStringList fileRequests;
+    QString fileAnswer;
+};
+
+QStringList objectNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* action : actions)
+        names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    return names;
+}
+
+TEST_F(AppControllerTest, FormShowsTitleMenusAndToolBarAsBuilt)
+{
+    make();
+    EXPECT_EQ(window->windowTitle(), QString::fromStdString(productName) + " 3.4 XVR Confidential - Advance Information");
+    EXPECT_TRUE(action("m_action_usePStateControl")->isChecked());
+    EXPECT_TRUE(action("m_action_restoreRegisters")->isChecked());
+    EXPECT_FALSE(action("m_action_stopAll")->isEnabled());
+    EXPECT_TRUE(action("m_action_useLPMVIDs")->associatedWidgets().isEmpty());
+    EXPECT_EQ(objectNames(window->findChild<QToolBar*>("toolBar")->actions()),
+              QStringList({"m_action_save", "m_action_load", "m_action_nextUpAll", "m_action_nextDownAll",
+                           "m_action_executeAll", "m_action_stopAll", "m_action_config", "m_action_systemInfo",
+                           "m_action_dumpPST"}));
+    EXPECT_EQ(objectNames(menu("menuFile")->actions()),
+              QStringList({"m_action_save", "m_action_saveAs", "m_action_load", "|", "m_action_config", "|",
+                           "m_action_exit"}));
+    EXPECT_EQ(action("m_action_saveAs")->shortcut(), QKeySequence("Ctrl+A"));
+    EXPECT_EQ(action("m_action_exit")->shortcut(), QKeySequence("Ctrl+X"));
+    EXPECT_EQ(window->centralWidget(), window->tableController());
+    // Vesk has neither generated tables, low-power VIDs, the control-MSR switch nor the
+    // power measurement mode.
+    for (QAction* hidden : {action("m_action_loadAutoGenerate"), action("m_action_useLPMVIDs"), action("m_action_usePStateControl"),
+                            action("m_action_powerMeasurementMode")})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+}
+
+TEST_F(AppControllerTest, ActionsFollowTheCountOfRunningCores)
+{
+    make();
+    QList<QAction*> lockedWhileRunning = {action("m_action_executeAll"), action("m_action_config"), action("m_action_load"),
+                                          action("m_action_displayDisabledPStates"),
+                                          menu("menuLoad_PStates_From")->menuAction()};
+    window->onCoresStarted(2);
+    window->onCoresStarted(2);
+    window->onCoresStopped(2);
+    for (QAction* action : lockedWhileRunning)
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_TRUE(action("m_action_stopAll")->isEnabled());
+    window->onCoresStopped(2);
+    for (QAction* action : lockedWhileRunning)
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_FALSE(action("m_action_stopAll")->isEnabled());
+}
+
+TEST_F(AppControllerTest, SettingsAndOpenStayLockedUntilTheSoloNBRunEnds)
+{
+    make();
+    window->onCoresStarted(4);
+    window->onSoloNBStarted();
+    window->onCoresStopped(4);
+    EXPECT_TRUE(action("m_action_executeAll")->isEnabled());
+    EXPECT_FALSE(action("m_action_config")->isEnabled());
+    EXPECT_FALSE(action("m_action_load")->isEnabled());
+    window->onSoloNBStopped();
+    EXPECT_TRUE(action("m_action_config")->isEnabled());
+    EXPECT_TRUE(action("m_action_load")->isEnabled());
+}
+
+// A store with three schemes, "Power saver" active; with or without a scheme that keeps
+// the processor state fixed.
+std::string writeStore(bool withFixedScheme)
+{
+    win32::PowerPolicyState state = win32::defaultPowerPolicy();
+    for (size_t i = 0; i < state.schemes.size(); ++i) {
+        if (!withFixedScheme)
+            state.schemes[i].minimum = 5;
+        if (state.schemes[i].maximum < 100)
+            state.active = static_cast<int>(i);
+    }
+    EXPECT_TRUE(win32::savePowerPolicy(state));
+    return state.schemes[static_cast<size_t>(state.active)].name;
+}
+
+std::string activeScheme()
+{
+    win32::PowerPolicyState state = win32::loadPowerPolicy();
+    return state.active >= 0 ? state.schemes[static_cast<size_t>(state.active)].name : std::string();
+}
+
+TEST_F(AppControllerTest, FixedSchemeIsSelectedAndTheSavedOneRestored)
+{
+    const std::string saved = writeStore(true);
+    std::unique_ptr<PowerSchemeManager> manager(PowerSchemeManager::create());
+    make(manager.get());
+    EXPECT_NE(activeScheme(), saved);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    window.reset();
+    EXPECT_EQ(activeScheme(), saved);
+}
+
+TEST_F(AppControllerTest, WithoutAFixedSchemeOneWarningAndTheSchemeStays)
+{
+    const std::string saved = writeStore(false);
+    std::unique_ptr<PowerSchemeManager> manager(PowerSchemeManager::create());
+    make(manager.get());
+    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not select maximum performance power scheme. OS may "
+                                 "interfere with Vantrel operation."));
+    window.reset();
+    EXPECT_EQ(activeScheme(), saved);
+}
+
+TEST_F(AppControllerTest, SaveWithoutAFileAsksAndACancelWritesNothing)
+{
+    make();
+    action("m_action_save")->trigger();
+    EXPECT_EQ(fileRequests, QStringList("Save Configuration To..."));
+    EXPECT_TRUE(window->configurationFileName().isNull());
+}
+
+TEST_F(AppControllerTest, AFileThatFailsToOpenIsStillTheFileSavedTo)
+{
+    make();
+    fileAnswer = dir.filePath("broken.vnx");
+    QFile broken(fileAnswer);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a configuration");
+    broken.close();
+
+    action("m_action_load")->trigger();
+    EXPECT_EQ(boxes, QStringList("Configuration Error: Configuration file could not be loaded. Configuration file "
+                                 "is from incompatible system or Vantrel version."));
+    EXPECT_EQ(window->configurationFileName(), fileAnswer);
+
+    fileRequests.clear();
+    action("m_action_save")->trigger();
+    EXPECT_TRUE(fileRequests.isEmpty());
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(broken.readAll().contains("<XVR_Vantrel>"));
+}
+
+TEST_F(AppControllerTest, AValidFileIsCommittedAndAnnouncedOnce)
+{
+    make();
+    fileAnswer = dir.filePath("saved.vnx");
+    config().child("syncmode").setValue<std::string>("Sequential");
+    action("m_action_saveAs")->trigger();
+    config().child("syncmode").setValue<std::string>("Simultaneous");
+
+    QSignalSpy loaded(window.get(), SIGNAL(configLoaded()));
+    action("m_action_load")->trigger();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(config().child("syncmode").getValue<std::string>(), "Sequential");
+}
+
+TEST_F(AppControllerTest, AboutShowsTheFullVersionAndHelpWithoutViewerWarns)
+{
+    make();
+    action("m_action_about")->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("About XVR Vantrel: "));
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(productVersionString())));
+    boxes.clear();
+    action("m_action_help")->trigger();
+    EXPECT_EQ(boxes, QStringList("Help Error: Could not show help file: Vantrel.chm"));
+}
+
+TEST_F(AppControllerTest, ClosingWhileIdleWaitsThenCloses)
+{
+    make();
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
+}
+
+TEST_F(AppControllerTest, ClosingDuringALoggedRunStopsItMergesTheLogsThenCloses)
+{
+    make();
+    const QString log = dir.filePath("closing.csv");
+    commandline({"-log", log, "-d", "10"});
+    window->show();
+    action("m_action_executeAll")->trigger();
+    ASSERT_TRUE(table().isRunning());
+    QTest::qWait(200);
+
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(table().isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000));
+    EXPECT_TRUE(QFile(log).size() > 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("closing")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
+{
+    make();
+    QSignalSpy quit(window->commandlineController(), SIGNAL(quit()));
+    commandline({"-mode", "Random", "-delay", "10", "-logenable", "0", "-run", "500", "-quit"});
+    ASSERT_TRUE(table().isRunning());
+    for (CoreTransitioner* core : transitioner().coreTransitioners()) {
+        EXPECT_NE(dynamic_cast<PStateRandomOrderer*>(core->orderer()), nullptr);
+        EXPECT_EQ(core->thread().delay(), 10);
+    }
+    EXPECT_FALSE(transitioner().isLoggedRun());
+    EXPECT_TRUE(transitioner().logFilePath().empty());
+    ASSERT_TRUE(quit.wait(10000));
+    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().isConsolidating());
+}
+
+TEST_F(AppControllerTest, SuspendPausesTheThreadsAndTheRefreshAndResumeGoesOn)
+{
+    make();
+    commandline({"-logenable", "0", "-d", "5", "-s", "un"});
+    table().setMaxLoops(1000000);
+    action("m_action_executeAll")->trigger();
+    ASSERT_TRUE(table().isRunning());
+    CoreTransitioner* first = transitioner().coreTransitioners().front();
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->thread().loopCount() > 0; }, 10000));
+
+    table().onSuspend();
+    EXPECT_FALSE(table().updateTimer().isActive());
+    for (CoreTransitioner* core : transitioner().coreTransitioners())
+        EXPECT_TRUE(core->thread().isPaused());
+    QTest::qWait(200);
+    const int atSuspend = first->thread().loopCount();
+    QTest::qWait(300);
+    EXPECT_EQ(first->thread().loopCount(), atSuspend);
+
+    table().onResume();
+    EXPECT_TRUE(table().updateTimer().isActive());
+    EXPECT_FALSE(first->thread().isPaused());
+    EXPECT_TRUE(QTest::qWaitFor([first, atSuspend] { return first->thread().loopCount() > atSuspend; }, 10000));
+    action("m_action_stopAll")->trigger();
+    EXPECT_FALSE(table().isRunning());
+}
+
+TEST_F(AppControllerTest, LoopTargetStopsTheRunOnceEveryCoreHasReachedIt)
+{
+    make();
+    commandline({"-logenable", "0", "-d", "5"});
+    QSignalSpy completed(&table(), SIGNAL(loopsCompleted()));
+    table().setMaxLoops(2);
+    action("m_action_executeAll")->trigger();
+    ASSERT_TRUE(completed.wait(20000));
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_FALSE(table().isRunning());
+    EXPECT_TRUE(action("m_action_executeAll")->isEnabled());
+    for (CoreTransitioner* core : transitioner().coreTransitioners()) {
+        EXPECT_GE(core->thread().loopCount(), 2);
+        EXPECT_FALSE(core->thread().isLoopCounting());
+    }
+}
+} // namespace
