@@ -75,6 +75,7 @@ public:
     QGroupBox* nbFrame() const { return m_NBFrame; }
     QGroupBox* memoryFrame() const { return m_MemoryFrame; }
     QProgressDialog* progressDialog() const { return m_progressDialog; }
+    ConsolidateThread& consolidateThread() { return m_consolidateThread; }
     SyncRandomPicker* randomPicker() const { return m_randomPicker; }
     bool isRunning() const { return m_running; }
 

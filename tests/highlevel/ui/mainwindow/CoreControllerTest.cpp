@@ -166,3 +166,24 @@ TEST_F(CoreColumn, ConfigureButtonWaitsForBothRunCounters)
     EXPECT_TRUE(column->configButton()->isEnabled());
 }
 }
+
+#include "highlevel/ui/mainwindow/PStateLabelController.h"
+#include "highlevel/ui/mainwindow/PStateLabelsController.h"
+#include "highlevel/ui/mainwindow/PStatePopupController.h"
+
+namespace
+{
+TEST_F(CoreColumn, HoveringAButtonHighlightsItsRowLabelAndShowsThePopup)
+{
+    PStateButton* button = column->buttons()[2];
+    PStateLabelController* label = table.labelColumns().front()->label(2);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_EQ(QPalette::Light, label->backgroundRole());
+    EXPECT_TRUE(button->popup()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(QPalette::Window, label->backgroundRole());
+    EXPECT_FALSE(button->popup()->isVisible());
+}
+}

@@ -88,3 +88,39 @@ TEST(PStateTableReload, ACustomSourceThatFailsKeepsTheTextButShowsTheLabel)
     EXPECT_EQ("Could not load PStates from PSS", table.loadErrorLabel()->text().toStdString());
 }
 }
+
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/ConsolidateThread.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace
+{
+TEST(PStateTableConsolidation, AFailedMergeShowsOneWarningAndStillCompletes)
+{
+    std::vector<MessageBoxes::Request> shown;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& request) {
+        shown.push_back(request);
+        return QMessageBox::Ok;
+    });
+    {
+        GridTestMachine machine("vesk");
+        PStateTableController& table = machine.table();
+        QSignalSpy complete(&table, SIGNAL(logConsolidationComplete()));
+        QTemporaryDir temp;
+        // A run directory without its header cannot be merged.
+        table.consolidateThread().start(QDir(temp.path()).filePath("missing").toStdString(),
+                                        QDir(temp.path()).filePath("out.csv").toStdString());
+        ASSERT_TRUE(complete.wait(10000));
+        EXPECT_EQ(1, complete.count());
+        EXPECT_FALSE(table.isConsolidating());
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("Error Consolidating Logs", shown[0].title.toStdString());
+        EXPECT_EQ(QString::fromStdString(table.consolidateThread().errorText()), shown[0].text);
+        EXPECT_FALSE(shown[0].text.isEmpty());
+    }
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+}
+}
