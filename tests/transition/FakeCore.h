@@ -88,6 +88,12 @@ private:
 class FakeTable : public CorePStateTable
 {
 public:
+    // As the family tables do, the table deletes its P-states.
+    ~FakeTable() override
+    {
+        for (CorePState* pstate : pstates)
+            delete pstate;
+    }
     uint32_t maxFrequency() const override { return 5000; }
     double maxVoltage() const override { return 1.5; }
     double minVoltage() const override { return 0.5; }
