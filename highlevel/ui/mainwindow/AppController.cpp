@@ -24,6 +24,7 @@
 #include "lowlevel/SystemAccessor.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <stdexcept>
@@ -327,7 +328,12 @@ void AppController::onLoadConfig()
 
 void AppController::onStart()
 {
-    m_commandlineController->parseAndRun();
+    startWith(QCoreApplication::arguments());
+}
+
+void AppController::startWith(const QStringList& arguments)
+{
+    m_commandlineController->parseAndRun(arguments);
     if (!m_commandlineController->runRequested())
         return;
     if (m_tableController->isRunning()) {
@@ -374,8 +380,7 @@ void AppController::onHelp()
 
 bool AppController::consolidationFailed() const
 {
-    const ConsolidateThread* thread = m_tableController->findChild<ConsolidateThread*>();
-    return thread && !thread->succeeded();
+    return !m_tableController->consolidateThread().succeeded();
 }
 
 void AppController::onConsolidateDone()

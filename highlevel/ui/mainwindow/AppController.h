@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     int runningCores() const { return m_runningCores; }
     int soloNBRuns() const { return m_soloNBRuns; }
     bool isClosePending() const { return m_closePending; }
+    // What onStart does, with the given arguments in place of the process's own.
+    void startWith(const QStringList& arguments);
     // 1 when an unattended run asked for on the command line could not start or its logs
     // could not be merged; the entry point then ends with that code.
     int exitCode() const { return m_exitCode; }

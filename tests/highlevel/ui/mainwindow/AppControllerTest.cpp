@@ -13,6 +13,7 @@
 #include "transition/PStateRandomOrderer.h"
 #include "transition/SystemTransitioner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -269,6 +270,33 @@ TEST_F(AppControllerTest, ClosingDuringALoggedRunStopsItMergesTheLogsThenCloses)
     EXPECT_TRUE(QFile(log).size() > 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("closing")));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+TEST_F(AppControllerTest, AFailedMergeOfAnUnattendedRunIsShownAndEndsWithExitCodeOne)
+{
+    make();
+    window->show();
+    window->startWith({"vantrel", "-loop", "2", "-d", "5", "-log", dir.filePath("merged.csv"), "-quit"});
+    ASSERT_TRUE(table().isRunning());
+    // Without its header the run directory cannot be merged.
+    ASSERT_TRUE(QFile::remove(dir.filePath("merged/header.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000));
+    EXPECT_EQ(window->exitCode(), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Error Consolidating Logs: ")) << boxes[0].toStdString();
+}
+
+TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
+{
+    make();
+    window->show();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("stale"));
+    window->startWith({"vantrel", "-loop", "2", "-log", dir.filePath("stale.csv"), "-quit"});
+    EXPECT_FALSE(table().isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(window->exitCode(), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Error Creating Log Directory: ")) << boxes[0].toStdString();
 }
 
 TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
