@@ -28,7 +28,7 @@ SimSystem::SimSystem(const sim::Profile& profile)
 }
 
 SimSystem::SimSystem(const QString& preset)
-    : SimSystem(sim::Profile::preset(preset))
+    : SimSystem(preset == "vesk" ? veskProfile() : sim::Profile::preset(preset))
 {
 }
 
@@ -46,6 +46,10 @@ sim::Profile SimSystem::veskProfile(int cpuCount, int model)
     sim::Profile profile = sim::Profile::preset("vesk");
     if (!profile.isValid())
         throw std::runtime_error("vesk preset missing");
+    // The registers the access traces of the tests show, stated here rather than taken
+    // from whatever the preset holds: COF/VID status in P0, NB FID.
+    profile.setMsr(0xC0010071u, 0x000000003E01200Cull);
+    profile.setNodePciAll(3, 0xD4, 0x00000F00u);
     for (int i = 4; i < cpuCount; ++i)
         profile.addCpu(i, i);
     profile.os.processorCount = cpuCount;
