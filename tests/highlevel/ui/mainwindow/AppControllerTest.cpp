@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -297,6 +298,58 @@ TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
     EXPECT_EQ(window->exitCode(), 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Error Creating Log Directory: ")) << boxes[0].toStdString();
+}
+
+TEST_F(AppControllerTest, DumpWritesTheTablesAndACancelWritesNothing)
+{
+    make();
+    action("m_action_dumpPST")->trigger();
+    EXPECT_EQ(fileRequests, QStringList("Dump PState Tables To"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.csv"}).isEmpty());
+
+    fileAnswer = dir.filePath("tables.csv");
+    action("m_action_dumpPST")->trigger();
+    QFile dump(fileAnswer);
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(dump.readAll().startsWith("PState source: "));
+
+    // A file that cannot be written is reported and the window goes on.
+    fileAnswer = dir.filePath("missing/tables.csv");
+    action("m_action_dumpPST")->trigger();
+    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not open file: " + fileAnswer));
+}
+
+TEST_F(AppControllerTest, ReconsolidationMergesAKeptRunDirectoryAndCancelsChangeNothing)
+{
+    make();
+    // A logged run whose directory is kept: logging is switched off before it stops.
+    commandline({"-log", dir.filePath("kept.csv"), "-d", "5"});
+    action("m_action_executeAll")->trigger();
+    ASSERT_TRUE(table().isRunning());
+    QTest::qWait(100);
+    commandline({"-logenable", "0"});
+    action("m_action_stopAll")->trigger();
+    ASSERT_FALSE(table().isConsolidating());
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("kept/header.txt")));
+
+    fileAnswer = QString();
+    action("m_reconsolidateLogs")->trigger();
+    EXPECT_EQ(fileRequests, QStringList("Select Log Directory"));
+    EXPECT_FALSE(table().isConsolidating());
+
+    QSignalSpy complete(&table(), SIGNAL(logConsolidationComplete()));
+    fileRequests.clear();
+    MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest& request) {
+        fileRequests << request.caption;
+        return request.kind == MessageBoxes::FileDialogKind::Directory ? dir.filePath("kept")
+                                                                       : dir.filePath("merged.csv");
+    });
+    action("m_reconsolidateLogs")->trigger();
+    EXPECT_EQ(fileRequests, QStringList({"Select Log Directory", "Save Consolidated Log To"}));
+    ASSERT_TRUE(complete.wait(10000));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(QFile(dir.filePath("merged.csv")).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("kept")));
 }
 
 TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
