@@ -7,7 +7,10 @@ CPU::CPU()
 
 uint64_t CPU::affinityMask() const
 {
-    return uint64_t(1) << (unsigned(processorIndex) & 63u);
+    // An index beyond the 64-bit mask has no bit; it must never alias to another CPU.
+    if (processorIndex < 0 || processorIndex > 63)
+        return 0;
+    return uint64_t(1) << unsigned(processorIndex);
 }
 
 bool CPU::lessByApicId(const CPU* a, const CPU* b)

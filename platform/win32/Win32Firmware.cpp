@@ -3,6 +3,7 @@
 
 #include "platform/win32/Win32.h"
 
+#include "platform/sim/AcpiTableBuilder.h"
 #include "platform/sim/Machine.h"
 
 #include <QByteArray>
@@ -113,7 +114,10 @@ UINT WINAPI GetSystemFirmwareTable(DWORD provider, DWORD id, PVOID buffer, DWORD
     std::shared_ptr<sim::Machine> machine = sim::Machine::current();
     QByteArray table;
     if (provider == FIRMWARE_TABLE_PROVIDER_ACPI) {
-        table = findAcpiTable(*machine, id);
+        // The table builder knows the operating system's copy of the tables it made; search
+        // memory only for machines it did not answer for.
+        if (!sim::acpiFirmwareTable(*machine, id, table))
+            table = findAcpiTable(*machine, id);
     } else if (provider == FIRMWARE_TABLE_PROVIDER_FIRM) {
         if (id >= BIOS_AREA && id < FIRM_AREA_END)
             table = machine->peekMemory(id, size_t(FIRM_AREA_END - id));

@@ -25,9 +25,9 @@ TEST(TopologyRecords, DefaultCpuIsEmpty)
     EXPECT_EQ(unit.node, nullptr);
 }
 
-TEST(TopologyRecords, AffinityMaskWrapsAt64)
+TEST(TopologyRecords, AffinityMaskNeverAliasesBeyond64)
 {
-    const std::pair<int, uint64_t> cases[] = {{0, 1}, {5, 0x20}, {63, 1ull << 63}, {64, 1}, {65, 2}};
+    const std::pair<int, uint64_t> cases[] = {{0, 1}, {5, 0x20}, {63, 1ull << 63}, {64, 0}, {65, 0}, {-1, 0}};
     for (const auto& c : cases) {
         CPU cpu;
         cpu.processorIndex = c.first;
