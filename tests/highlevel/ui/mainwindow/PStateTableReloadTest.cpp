@@ -10,12 +10,29 @@
 
 namespace
 {
+// The fused P-state specification registers D18F4x1E0 to D18F4x1EC of every node.
+const uint16_t FUSED_REGISTERS[] = {0x1E0, 0x1E4, 0x1E8, 0x1EC};
+
+sim::Profile withFusedRegisters(const char* preset, bool present)
+{
+    sim::Profile profile = sim::Profile::preset(preset);
+    const uint32_t values[] = {0x08961812u, 0x0896200Cu, 0x08643405u, 0x08644400u};
+    for (size_t i = 0; i < 4; ++i) {
+        if (present)
+            profile.setNodePciAll(4, FUSED_REGISTERS[i], values[i]);
+        else
+            profile.removeNodePci(4, FUSED_REGISTERS[i]);
+    }
+    return profile;
+}
+
 struct ReloadCase
 {
     const char* preset;
     CorePStateTable::Source source;
     const char* sourceText;  // shown above the grid after a successful load
     const char* errorText;   // shown in red after a failed one
+    int fused = -1;          // 1: the fused registers present, 0: absent, -1: as the preset has them
 };
 
 std::ostream& operator<<(std::ostream& out, const ReloadCase& c)
@@ -30,7 +47,8 @@ class PStateTableReload : public ::testing::TestWithParam<ReloadCase>
 TEST_P(PStateTableReload, ShowsTheSourceOrTheError)
 {
     const ReloadCase& expected = GetParam();
-    GridTestMachine machine(expected.preset);
+    GridTestMachine machine(expected.fused < 0 ? sim::Profile::preset(expected.preset)
+                                               : withFusedRegisters(expected.preset, expected.fused == 1));
     PStateTableController& table = machine.table();
     table.updateTimer().stop();
     const QString before = table.tableSourceLabel()->text();
@@ -62,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, PStateTableReload, ::testing::Values(
     ReloadCase{"vesk", CorePStateTable::Msr, "PStates Loaded from MSRs", nullptr},
     ReloadCase{"vesk", CorePStateTable::Pss, nullptr, "Could not load PStates from PSS"},
     ReloadCase{"vesk", CorePStateTable::Xpss, nullptr, "Could not load PStates from XPSS"},
-    ReloadCase{"vesk", CorePStateTable::Fused, nullptr, "Could not load PStates from Fused Data"},
+    ReloadCase{"vesk", CorePStateTable::Fused, nullptr, "Could not load PStates from Fused Data", 0},
+    ReloadCase{"vesk", CorePStateTable::Fused, "PStates Loaded From Fused Data", nullptr, 1},
     ReloadCase{"vesk", CorePStateTable::Generated, nullptr, "Could not Automatically generate PStates"},
     ReloadCase{"vesk-acpi", CorePStateTable::Pss, "PStates Loaded from PSS", nullptr},
     ReloadCase{"vesk-acpi", CorePStateTable::Xpss, "PStates Loaded from XPSS", nullptr},
