@@ -263,7 +263,7 @@ void AppController::loadNBPStates()
 
 void AppController::onConfig()
 {
-    m_tableController->configController()->showGeneral();
+    MessageBoxes::guarded(this, [this] { m_tableController->configController()->showGeneral(); });
 }
 
 // ---------------------------------------------------------------------------------------
