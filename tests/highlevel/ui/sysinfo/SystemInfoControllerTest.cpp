@@ -227,8 +227,9 @@ TEST_F(SystemInfoControllerTest, LabelIsApicIdPackageFollowsOsIndex)
     EXPECT_EQ(topLevelTexts(tree("m_pssTree")), QStringList({"CPU 4", "CPU 5"}));
 }
 
-// Where the root pointer is found: the legacy window, and the window that MSR C001_0112 gives
-// on UEFI firmware.
+// Where the root pointer is found: the legacy window, the window that MSR C001_0112 gives on
+// UEFI firmware, and the operating system's firmware-table function when memory has none
+// where the search looks.
 TEST_F(SystemInfoControllerTest, TablesFoundOnEveryFirmwareRoute)
 {
     QJsonObject uefi = acpiSection(QJsonObject{{"pss", true}});
@@ -236,6 +237,7 @@ TEST_F(SystemInfoControllerTest, TablesFoundOnEveryFirmwareRoute)
     const QJsonObject cases[] = {
         acpiSection(QJsonObject{{"pss", true}}),
         uefi,
+        acpiSection(QJsonObject{{"pss", true}, {"rootPointer", "7F000000"}}),
     };
     for (const QJsonObject& changes : cases) {
         SCOPED_TRACE(QJsonDocument(changes).toJson(QJsonDocument::Compact).toStdString());
