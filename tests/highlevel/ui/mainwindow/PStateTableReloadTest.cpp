@@ -10,14 +10,14 @@
 
 namespace
 {
-// The fused P-state specification registers D18F4x1E0 to D18F4x1EC of every node.
-const uint16_t FUSED_REGISTERS[] = {0x1E0, 0x1E4, 0x1E8, 0x1EC};
+// The fused P-state specification registers D18F4x1E0 to D18F4x1F0 of every node.
+const uint16_t FUSED_REGISTERS[] = {0x1E0, 0x1E4, 0x1E8, 0x1EC, 0x1F0};
 
 sim::Profile withFusedRegisters(const char* preset, bool present)
 {
     sim::Profile profile = sim::Profile::preset(preset);
-    const uint32_t values[] = {0x08961812u, 0x0896200Cu, 0x08643405u, 0x08644400u};
-    for (size_t i = 0; i < 4; ++i) {
+    const uint32_t values[] = {0x08961812u, 0x0896200Cu, 0x08643405u, 0x08644400u, 0x08645840u};
+    for (size_t i = 0; i < 5; ++i) {
         if (present)
             profile.setNodePciAll(4, FUSED_REGISTERS[i], values[i]);
         else
