@@ -1,5 +1,7 @@
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 
+#include "platform/win32/PowerBroadcast.h"
+
 #include <QCoreApplication>
 
 SuspendResumeListener* SuspendResumeListener::s_instance = nullptr;
@@ -38,7 +40,7 @@ bool SuspendResumeListener::nativeEventFilter(const QByteArray& eventType, void*
 
 bool SuspendResumeListener::powerEventFilter(void* message, long*)
 {
-    const NativeMessage* msg = static_cast<const NativeMessage*>(message);
+    const MSG* msg = static_cast<const MSG*>(message);
     if (!msg || msg->message != WM_POWERBROADCAST)
         return false;
     if (msg->wParam == PBT_APMSUSPEND) {

@@ -4,7 +4,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
-#include <cstdint>
 
 // Turns the operating system's power broadcasts into suspend() and resume(), once per
 // change: repeated notices of the same kind emit nothing. It watches the application's
@@ -15,22 +14,6 @@ class SuspendResumeListener : public QObject, public QAbstractNativeEventFilter
     Q_OBJECT
 
 public:
-    // The leading fields of the Windows message record, as the platform delivers it
-    // with the event type "windows_generic_MSG".
-    struct NativeMessage
-    {
-        void* hwnd;
-        unsigned int message;
-        uintptr_t wParam;
-        intptr_t lParam;
-    };
-
-    static constexpr unsigned int WM_POWERBROADCAST = 0x218;
-    static constexpr uintptr_t PBT_APMSUSPEND = 4;
-    static constexpr uintptr_t PBT_APMRESUMECRITICAL = 6;
-    static constexpr uintptr_t PBT_APMRESUMESUSPEND = 7;
-    static constexpr uintptr_t PBT_APMRESUMEAUTOMATIC = 18;
-
     static SuspendResumeListener* instance(QObject* parent);
     ~SuspendResumeListener() override;
 

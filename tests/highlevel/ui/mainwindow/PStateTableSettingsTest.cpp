@@ -3,6 +3,7 @@
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
+#include "platform/win32/PowerBroadcast.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateRandomOrderer.h"
@@ -112,13 +113,9 @@ TEST_F(PStateTableSettings, ChangingTheSortOrderRebuildsTheRows)
 TEST_F(PStateTableSettings, SuspendAndResumeStopAndRestartTheRefresh)
 {
     table.updateTimer().start(100);
-    SuspendResumeListener::NativeMessage message{nullptr, SuspendResumeListener::WM_POWERBROADCAST,
-                                                 SuspendResumeListener::PBT_APMSUSPEND, 0};
-    long result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message, &result);
+    ASSERT_TRUE(win32::deliverPowerBroadcast(PBT_APMSUSPEND));
     EXPECT_FALSE(table.updateTimer().isActive());
-    message.wParam = SuspendResumeListener::PBT_APMRESUMEAUTOMATIC;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message, &result);
+    ASSERT_TRUE(win32::deliverPowerBroadcast(PBT_APMRESUMEAUTOMATIC));
     EXPECT_TRUE(table.updateTimer().isActive());
     EXPECT_EQ(100, table.updateTimer().interval());
 }

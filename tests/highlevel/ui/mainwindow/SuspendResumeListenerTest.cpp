@@ -1,4 +1,5 @@
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
+#include "platform/win32/PowerBroadcast.h"
 
 #include <QAbstractEventDispatcher>
 #include <QSignalSpy>
@@ -11,14 +12,16 @@ namespace
 {
 bool deliver(unsigned int messageNumber, uintptr_t event)
 {
-    SuspendResumeListener::NativeMessage message{nullptr, messageNumber, event, 0};
+    MSG message{};
+    message.message = messageNumber;
+    message.wParam = event;
     long result = 0;
     return QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message, &result);
 }
 
 bool power(uintptr_t event)
 {
-    return deliver(SuspendResumeListener::WM_POWERBROADCAST, event);
+    return deliver(WM_POWERBROADCAST, event);
 }
 
 class Listener : public ::testing::Test
@@ -40,23 +43,23 @@ protected:
 
 TEST_F(Listener, OneSuspendAndOneResumePerSleep)
 {
-    EXPECT_FALSE(power(SuspendResumeListener::PBT_APMSUSPEND));
-    EXPECT_FALSE(power(SuspendResumeListener::PBT_APMSUSPEND));
-    EXPECT_FALSE(power(SuspendResumeListener::PBT_APMRESUMEAUTOMATIC));
-    EXPECT_FALSE(power(SuspendResumeListener::PBT_APMRESUMESUSPEND));
+    EXPECT_FALSE(power(PBT_APMSUSPEND));
+    EXPECT_FALSE(power(PBT_APMSUSPEND));
+    EXPECT_FALSE(power(PBT_APMRESUMEAUTOMATIC));
+    EXPECT_FALSE(power(PBT_APMRESUMESUSPEND));
     EXPECT_EQ(1, suspended.count());
     EXPECT_EQ(1, resumed.count());
-    power(SuspendResumeListener::PBT_APMSUSPEND);
-    power(SuspendResumeListener::PBT_APMRESUMECRITICAL);
+    power(PBT_APMSUSPEND);
+    power(PBT_APMRESUMECRITICAL);
     EXPECT_EQ(2, suspended.count());
     EXPECT_EQ(2, resumed.count());
 }
 
 TEST_F(Listener, ResumeWithoutSuspendAndOtherMessagesPassThrough)
 {
-    power(SuspendResumeListener::PBT_APMRESUMEAUTOMATIC);
+    power(PBT_APMRESUMEAUTOMATIC);
     power(10);  // another power event
-    deliver(0x0010, SuspendResumeListener::PBT_APMSUSPEND);  // not a power broadcast
+    deliver(0x0010, PBT_APMSUSPEND);  // not a power broadcast
     EXPECT_EQ(0, suspended.count());
     EXPECT_EQ(0, resumed.count());
     EXPECT_FALSE(listener->isSuspended());
@@ -72,8 +75,17 @@ TEST_F(Listener, OneInstanceUntilItIsDestroyed)
     EXPECT_EQ(next.get(), fresh->parent());
     // The destroyed listener's filter is gone; the new one alone answers.
     QSignalSpy freshSuspended(fresh, SIGNAL(suspend()));
-    power(SuspendResumeListener::PBT_APMSUSPEND);
+    power(PBT_APMSUSPEND);
     EXPECT_EQ(1, freshSuspended.count());
     next.reset();
 }
+}
+
+// The platform layer delivers broadcasts the way the Windows event dispatcher does.
+TEST_F(Listener, BroadcastsFromThePlatformLayerReachTheListener)
+{
+    ASSERT_TRUE(win32::deliverPowerBroadcast(PBT_APMSUSPEND));
+    EXPECT_EQ(1, suspended.count());
+    ASSERT_TRUE(win32::deliverPowerBroadcast(PBT_APMRESUMEAUTOMATIC));
+    EXPECT_EQ(1, resumed.count());
 }
