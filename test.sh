@@ -14,6 +14,9 @@ export QT_QPA_PLATFORM=offscreen
 if [ "$sanitize" = address ]; then
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+elif [ "$sanitize" = thread ]; then
+    export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp"
+    export VANTREL_STRESS_SCALE=${VANTREL_STRESS_SCALE:-5}
 fi
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
