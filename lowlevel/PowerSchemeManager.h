@@ -3,6 +3,9 @@
 
 #include "lowlevel/PowerScheme.h"
 
+#include "lowlevel/PowerSchemeError.h"
+#include "platform/win32/Win32.h"
+
 #include <string>
 #include <vector>
 
@@ -25,6 +28,10 @@ public:
     virtual bool activateFixedScheme();
 
 protected:
+    // Looks up one function of PowrProf.dll; a missing one ends the construction.
+    template <typename Pointer>
+    static void lookUp(void* module, const char* name, Pointer& pointer);
+
     void clearSchemes();
     // The system's text for the calling thread's last error, empty when it has none.
     static std::string systemErrorText();
@@ -32,5 +39,13 @@ protected:
     Schemes m_schemes;
     const PowerScheme* m_fixedScheme = nullptr;
 };
+
+template <typename Pointer>
+void PowerSchemeManager::lookUp(void* module, const char* name, Pointer& pointer)
+{
+    pointer = reinterpret_cast<Pointer>(GetProcAddress(static_cast<HMODULE>(module), name));
+    if (!pointer)
+        throw PowerSchemeError(std::string(name) + " not found in PowrProf.dll");
+}
 
 #endif

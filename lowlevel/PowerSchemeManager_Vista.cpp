@@ -19,13 +19,6 @@ struct VistaFunctions
 };
 VistaFunctions functions;
 
-template <typename Pointer>
-void lookUp(HMODULE module, const char* name, Pointer& pointer)
-{
-    pointer = reinterpret_cast<Pointer>(GetProcAddress(module, name));
-    if (!pointer)
-        throw PowerSchemeError(std::string(name) + " not found in PowrProf.dll");
-}
 }
 
 PowerSchemeManager_Vista::PowerSchemeManager_Vista()

@@ -15,13 +15,6 @@ struct XPFunctions
 };
 XPFunctions functions;
 
-template <typename Pointer>
-void lookUp(HMODULE module, const char* name, Pointer& pointer)
-{
-    pointer = reinterpret_cast<Pointer>(GetProcAddress(module, name));
-    if (!pointer)
-        throw PowerSchemeError(std::string(name) + " not found in PowrProf.dll");
-}
 
 BOOLEAN CALLBACK collectScheme(UINT index, DWORD, LPWSTR name, DWORD, LPWSTR, PPOWER_POLICY,
                                LPARAM context)
