@@ -4,11 +4,9 @@
 // default four-core machine and on the 64-core preset; the goal is under 5 ms at 64 cores.
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
-#include "lowlevel/CPUTopologyXVR.h"
-#include "lowlevel/PCI_gen.h"
-#include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,22 +25,12 @@ class GridMachine
 {
 public:
     explicit GridMachine(const char* preset)
-        : m_machine(QString::fromLatin1(preset)),
-          m_topology(new CPUTopologyXVR),
-          m_pci(new PCI_win),
-          m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+        : m_platform(QString::fromLatin1(preset))
     {
         // Measure the grid, not the machine's request bookkeeping.
-        m_machine->setTracing(false);
-        m_machine->setRequestLogging(false);
-        m_accessor->createMemoryAccessors();
-        m_accessor->createCPUIDAccessors();
-        m_accessor->createIOAccessors();
-        m_accessor->createMSRAccessors();
-        m_accessor->createMMIOAccessors();
-        m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
-        m_accessor->setPCI(m_routing.get());
-        m_table.reset(new PStateTableController(m_accessor.get(), &m_window));
+        m_platform.machine().setTracing(false);
+        m_platform.machine().setRequestLogging(false);
+        m_table.reset(new PStateTableController(&m_platform.accessor(), &m_window));
         // The benchmark drives the ticks itself.
         m_table->updateTimer().stop();
     }
@@ -50,10 +38,6 @@ public:
     ~GridMachine()
     {
         m_table.reset();
-        m_accessor.reset();
-        m_routing.reset();
-        m_pci.reset();
-        m_topology.reset();
     }
 
     // One tick, exactly as the timer delivers it to everything connected to it.
@@ -61,11 +45,7 @@ public:
     size_t columns() const { return m_table->coreControllers().size(); }
 
 private:
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
-    std::unique_ptr<PCI> m_routing;
+    SimulatedPlatform m_platform;
     QWidget m_window;
     std::unique_ptr<PStateTableController> m_table;
 };

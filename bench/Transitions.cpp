@@ -5,10 +5,8 @@
 //     bare loop of the same request and status reads through the same accessors (ratio);
 //   - the time from a stop request to every thread joined.
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/MSR.h"
-#include "lowlevel/PCI_gen.h"
-#include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/VeskModel.h"
@@ -21,6 +19,7 @@
 #include "transition/SequentialTransitionSynchronizer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
 #include "transition/SystemTransitioner.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,45 +38,24 @@ class Bench
 {
 public:
     explicit Bench(const char* preset)
-        : m_machine(QString(preset)),
-          m_topology(new CPUTopologyXVR),
-          m_pci(new PCI_win),
-          m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+        : m_platform(QString(preset))
     {
-        m_machine->setTracing(false);
-        m_machine->setRequestLogging(false);
-        dynamic_cast<sim::VeskModel&>(m_machine->model()).setSettleReads(0);
-        // PCI routing reaches the extended registers (the boosted-state count) through the
-        // I/O accessors: all of them are made, as at start-up.
-        m_accessor->createMemoryAccessors();
-        m_accessor->createCPUIDAccessors();
-        m_accessor->createIOAccessors();
-        m_accessor->createMSRAccessors();
-        m_accessor->createMMIOAccessors();
-        m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
-        m_accessor->setPCI(m_routing.get());
-        m_transitioner.reset(new SystemTransitioner(m_accessor.get(), CorePStateTable::Auto));
+        m_platform.machine().setTracing(false);
+        m_platform.machine().setRequestLogging(false);
+        dynamic_cast<sim::VeskModel&>(m_platform.machine().model()).setSettleReads(0);
+        m_transitioner.reset(new SystemTransitioner(&m_platform.accessor(), CorePStateTable::Auto));
         for (CoreTransitioner* core : m_transitioner->coreTransitioners())
             core->setOrderer(new PStateUpOrderer(core));
     }
-    ~Bench()
-    {
-        m_transitioner.reset();
-        m_accessor.reset();
-        m_routing.reset();
-    }
+    ~Bench() { m_transitioner.reset(); }
 
     SystemTransitioner& transitioner() { return *m_transitioner; }
-    SystemAccessor& accessor() { return *m_accessor; }
-    sim::Machine& machine() { return *m_machine; }
-    uint64_t requests() { return dynamic_cast<sim::VeskModel&>(m_machine->model()).requestCount(); }
+    SystemAccessor& accessor() { return m_platform.accessor(); }
+    sim::Machine& machine() { return m_platform.machine(); }
+    uint64_t requests() { return dynamic_cast<sim::VeskModel&>(m_platform.machine().model()).requestCount(); }
 
 private:
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
-    std::unique_ptr<PCI> m_routing;
+    SimulatedPlatform m_platform;
     std::unique_ptr<SystemTransitioner> m_transitioner;
 };
 

@@ -1,8 +1,7 @@
 #include "tests/pstates/VeskTestSystem.h"
 
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUTopologyXVR.h"
-#include "lowlevel/PCI_win.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <QJsonArray>
@@ -93,28 +92,15 @@ sim::Profile VeskTestSystem::veskAcpiProfile(int cpuCount)
 }
 
 VeskTestSystem::VeskTestSystem(const sim::Profile& profile)
-    : m_machine(profile),
-      m_topology(new CPUTopologyXVR),
-      m_pci(new PCI_win),
-      m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+    : m_platform(profile, SimulatedPlatform::DriverPCIOnly)
 {
-    m_accessor->createMemoryAccessors();
-    m_accessor->createCPUIDAccessors();
-    m_accessor->createIOAccessors();
-    m_accessor->createMSRAccessors();
-    m_accessor->createMMIOAccessors();
 }
 
-VeskTestSystem::~VeskTestSystem()
-{
-    m_accessor.reset();
-    m_pci.reset();
-    m_topology.reset();
-}
+VeskTestSystem::~VeskTestSystem() {}
 
 const CPU* VeskTestSystem::cpu(int index) const
 {
-    return m_topology->cpus().at(index);
+    return m_platform.topology().cpus().at(index);
 }
 
 std::string VeskTestSystem::sourceDir()

@@ -3,6 +3,7 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/Profile.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,19 +36,16 @@ public:
     explicit VeskTestSystem(const sim::Profile& profile);
     ~VeskTestSystem();
 
-    sim::Machine& machine() { return *m_machine; }
-    SystemAccessor& accessor() { return *m_accessor; }
+    sim::Machine& machine() { return m_platform.machine(); }
+    SystemAccessor& accessor() { return m_platform.accessor(); }
     const CPU* cpu(int index) const;
-    CPUTopology& topology() { return *m_topology; }
+    CPUTopology& topology() { return m_platform.topology(); }
 
     // The directory of this test program's sources (golden files, fixtures).
     static std::string sourceDir();
 
 private:
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
+    SimulatedPlatform m_platform;
 };
 
 #endif

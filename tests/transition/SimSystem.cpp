@@ -2,9 +2,7 @@
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUTopologyXVR.h"
-#include "lowlevel/PCI_gen.h"
-#include "lowlevel/PCI_win.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/CorePStateVesk.h"
@@ -13,18 +11,8 @@
 #include <stdexcept>
 
 SimSystem::SimSystem(const sim::Profile& profile)
-    : m_machine(profile),
-      m_topology(new CPUTopologyXVR),
-      m_pci(new PCI_win),
-      m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+    : m_platform(profile)
 {
-    m_accessor->createMemoryAccessors();
-    m_accessor->createCPUIDAccessors();
-    m_accessor->createIOAccessors();
-    m_accessor->createMSRAccessors();
-    m_accessor->createMMIOAccessors();
-    m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
-    m_accessor->setPCI(m_routing.get());
 }
 
 SimSystem::SimSystem(const QString& preset)
@@ -35,10 +23,6 @@ SimSystem::SimSystem(const QString& preset)
 SimSystem::~SimSystem()
 {
     m_tables.reset();
-    m_accessor.reset();
-    m_routing.reset();
-    m_pci.reset();
-    m_topology.reset();
 }
 
 sim::Profile SimSystem::veskProfile(int cpuCount, int model)
@@ -64,19 +48,19 @@ sim::Profile SimSystem::veskProfile(int cpuCount, int model)
 
 sim::VeskModel& SimSystem::model()
 {
-    return dynamic_cast<sim::VeskModel&>(m_machine->model());
+    return dynamic_cast<sim::VeskModel&>(m_platform.machine().model());
 }
 
 const CPU* SimSystem::cpu(int index) const
 {
-    return m_topology->cpus().at(static_cast<size_t>(index));
+    return m_platform.topology().cpus().at(static_cast<size_t>(index));
 }
 
 CorePStateTable::CorePStateTableList& SimSystem::tables()
 {
     if (!m_tables) {
         m_tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
-            *m_accessor, CorePStateTableListFactoryParam(m_accessor.get(), CorePStateTable::Msr, true, false)));
+            m_platform.accessor(), CorePStateTableListFactoryParam(&m_platform.accessor(), CorePStateTable::Msr, true, false)));
         if (!m_tables)
             throw std::runtime_error("no P-state tables");
     }
@@ -91,7 +75,7 @@ CorePStateVesk& SimSystem::pstate(int cpu, int tableIndex)
 std::vector<std::string> SimSystem::traceLines(int cpu) const
 {
     std::vector<std::string> lines;
-    for (const sim::TraceEntry& e : m_machine->trace()) {
+    for (const sim::TraceEntry& e : m_platform.machine().trace()) {
         if (cpu >= 0 && (e.space != sim::Space::Msr || e.cpu != cpu))
             continue;
         char text[96];

@@ -7,6 +7,7 @@
 #include "platform/sim/Machine.h"
 #include "platform/sim/VeskModel.h"
 #include "pstates/CorePStateTable.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <memory>
 #include <string>
@@ -28,10 +29,10 @@ public:
     // The vesk preset, optionally as another model (revision) or with more CPUs.
     static sim::Profile veskProfile(int cpuCount = 4, int model = 0x0A);
 
-    sim::Machine& machine() { return *m_machine; }
+    sim::Machine& machine() { return m_platform.machine(); }
     sim::VeskModel& model();
-    SystemAccessor& accessor() { return *m_accessor; }
-    CPUTopology& topology() { return *m_topology; }
+    SystemAccessor& accessor() { return m_platform.accessor(); }
+    CPUTopology& topology() { return m_platform.topology(); }
     const CPU* cpu(int index) const;
 
     // The tables of every CPU from the P-state MSRs (Pb0, P0-P3 on the vesk preset).
@@ -43,11 +44,7 @@ public:
     std::vector<std::string> traceLines(int cpu = -1) const;
 
 private:
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
-    std::unique_ptr<PCI> m_routing;
+    SimulatedPlatform m_platform;
     std::unique_ptr<CorePStateTable::CorePStateTableList> m_tables;
 };
 

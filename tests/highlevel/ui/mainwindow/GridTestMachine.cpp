@@ -2,9 +2,6 @@
 
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
-#include "lowlevel/CPUTopologyXVR.h"
-#include "lowlevel/PCI_gen.h"
-#include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <QJsonArray>
@@ -13,19 +10,9 @@
 #include <stdexcept>
 
 GridTestMachine::GridTestMachine(const sim::Profile& profile)
-    : m_machine(profile),
-      m_topology(new CPUTopologyXVR),
-      m_pci(new PCI_win),
-      m_accessor(new SystemAccessor(m_topology.get(), m_pci.get()))
+    : m_platform(profile)
 {
     Configuration::resetForTesting();
-    m_accessor->createMemoryAccessors();
-    m_accessor->createCPUIDAccessors();
-    m_accessor->createIOAccessors();
-    m_accessor->createMSRAccessors();
-    m_accessor->createMMIOAccessors();
-    m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
-    m_accessor->setPCI(m_routing.get());
 }
 
 GridTestMachine::GridTestMachine(const QString& preset)
@@ -36,17 +23,13 @@ GridTestMachine::GridTestMachine(const QString& preset)
 GridTestMachine::~GridTestMachine()
 {
     m_table.reset();
-    m_accessor.reset();
-    m_routing.reset();
-    m_pci.reset();
-    m_topology.reset();
     Configuration::resetForTesting();
 }
 
 PStateTableController& GridTestMachine::table()
 {
     if (!m_table)
-        m_table.reset(new PStateTableController(m_accessor.get(), &m_window));
+        m_table.reset(new PStateTableController(&m_platform.accessor(), &m_window));
     return *m_table;
 }
 

@@ -5,6 +5,7 @@
 // configuration tree, and a parent window for the P-state table controller.
 
 #include "platform/sim/Machine.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <QWidget>
 
@@ -25,18 +26,14 @@ public:
     // Vesk packages of the given core counts, one node each, APIC IDs 16 apart per package.
     static sim::Profile veskPackages(const std::vector<int>& coresPerPackage);
 
-    sim::Machine& machine() { return *m_machine; }
-    SystemAccessor& accessor() { return *m_accessor; }
+    sim::Machine& machine() { return m_platform.machine(); }
+    SystemAccessor& accessor() { return m_platform.accessor(); }
     QWidget& window() { return m_window; }
     // Made on first use, with the window as its parent.
     PStateTableController& table();
 
 private:
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
-    std::unique_ptr<PCI> m_routing;
+    SimulatedPlatform m_platform;
     QWidget m_window;
     std::unique_ptr<PStateTableController> m_table;
 };

@@ -1,29 +1,18 @@
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 
-#include "lowlevel/CPUTopologyXVR.h"
-#include "lowlevel/PCI_win.h"
-#include "lowlevel/SystemAccessor.h"
-
 #include <stdexcept>
 
 UiTestMachine::UiTestMachine(const sim::Profile& profile)
-    : m_machine(profile)
+    : m_platform(profile, SimulatedPlatform::DriverPCIOnly)
 {
-    build();
 }
 
 UiTestMachine::UiTestMachine(const QString& presetName)
-    : m_machine(presetName)
+    : m_platform(presetName, SimulatedPlatform::DriverPCIOnly)
 {
-    build();
 }
 
-UiTestMachine::~UiTestMachine()
-{
-    m_accessor.reset();
-    m_pci.reset();
-    m_topology.reset();
-}
+UiTestMachine::~UiTestMachine() {}
 
 sim::Profile UiTestMachine::presetWith(const QString& presetName, const QJsonObject& changes)
 {
@@ -37,14 +26,3 @@ sim::Profile UiTestMachine::presetWith(const QString& presetName, const QJsonObj
     return profile;
 }
 
-void UiTestMachine::build()
-{
-    m_topology.reset(new CPUTopologyXVR);
-    m_pci.reset(new PCI_win);
-    m_accessor.reset(new SystemAccessor(m_topology.get(), m_pci.get()));
-    m_accessor->createMemoryAccessors();
-    m_accessor->createCPUIDAccessors();
-    m_accessor->createIOAccessors();
-    m_accessor->createMSRAccessors();
-    m_accessor->createMMIOAccessors();
-}

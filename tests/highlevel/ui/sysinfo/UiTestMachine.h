@@ -3,6 +3,7 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/Profile.h"
+#include "tests/support/SimulatedPlatform.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -25,16 +26,11 @@ public:
     // A preset with some sections replaced ("base" merging: objects merge key by key).
     static sim::Profile presetWith(const QString& presetName, const QJsonObject& changes);
 
-    SystemAccessor& accessor() { return *m_accessor; }
-    CPUTopology& topology() { return *m_topology; }
+    SystemAccessor& accessor() { return m_platform.accessor(); }
+    CPUTopology& topology() { return m_platform.topology(); }
 
 private:
-    void build();
-
-    sim::ScopedMachine m_machine;
-    std::unique_ptr<CPUTopology> m_topology;
-    std::unique_ptr<PCI> m_pci;
-    std::unique_ptr<SystemAccessor> m_accessor;
+    SimulatedPlatform m_platform;
 };
 
 #endif

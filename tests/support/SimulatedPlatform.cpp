@@ -1,0 +1,42 @@
+#include "tests/support/SimulatedPlatform.h"
+
+#include "lowlevel/CPUTopologyXVR.h"
+#include "lowlevel/PCI_gen.h"
+#include "lowlevel/PCI_win.h"
+#include "lowlevel/SystemAccessor.h"
+
+SimulatedPlatform::SimulatedPlatform(const sim::Profile& profile, Routing routing)
+    : m_machine(profile)
+{
+    build(routing);
+}
+
+SimulatedPlatform::SimulatedPlatform(const QString& preset, Routing routing)
+    : m_machine(preset)
+{
+    build(routing);
+}
+
+void SimulatedPlatform::build(Routing routing)
+{
+    m_topology.reset(new CPUTopologyXVR);
+    m_pci.reset(new PCI_win);
+    m_accessor.reset(new SystemAccessor(m_topology.get(), m_pci.get()));
+    m_accessor->createMemoryAccessors();
+    m_accessor->createCPUIDAccessors();
+    m_accessor->createIOAccessors();
+    m_accessor->createMSRAccessors();
+    m_accessor->createMMIOAccessors();
+    if (routing == WithRouting) {
+        m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
+        m_accessor->setPCI(m_routing.get());
+    }
+}
+
+SimulatedPlatform::~SimulatedPlatform()
+{
+    m_accessor.reset();
+    m_routing.reset();
+    m_pci.reset();
+    m_topology.reset();
+}
