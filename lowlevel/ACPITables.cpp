@@ -240,6 +240,14 @@ bool ACPITables::claimAddress(uint64_t address)
     return m_followed.insert(address).second;
 }
 
+bool ACPITables::claimBytes(uint32_t length)
+{
+    if (length > MAX_TOTAL_LENGTH - m_totalLength)
+        return false;
+    m_totalLength += length;
+    return true;
+}
+
 void ACPITables::loadTable(uint64_t address, int depth)
 {
     if (address == 0)
@@ -251,7 +259,7 @@ void ACPITables::loadTable(uint64_t address, int depth)
     if (!readPhysical(address + TABLE_LENGTH_OFFSET, lengthBytes, 4, false))
         return;
     const uint32_t length = readLE32(lengthBytes);
-    if (length < TABLE_HEADER_LENGTH || length > MAX_TABLE_LENGTH)
+    if (length < TABLE_HEADER_LENGTH || length > MAX_TABLE_LENGTH || !claimBytes(length))
         return;
 
     auto table = std::make_unique<ACPITable>();
@@ -341,7 +349,7 @@ bool ACPITables::loadTableFromBuffer(const unsigned char* buffer, uint32_t size)
     if (length < TABLE_HEADER_LENGTH || length > size)
         return false;
     const uint64_t address = reinterpret_cast<uintptr_t>(buffer);
-    if (!claimAddress(address))
+    if (!claimAddress(address) || !claimBytes(length))
         return false;
     auto table = std::make_unique<ACPITable>();
     table->data.assign(buffer, buffer + length);

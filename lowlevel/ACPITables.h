@@ -24,6 +24,9 @@ public:
     // Most tables loaded from one machine, and deepest nesting of root tables.
     static constexpr size_t MAX_TABLE_COUNT = 512;
     static constexpr int MAX_NESTING = 8;
+    // Most bytes copied in one walk: hostile tables within the two limits above could
+    // otherwise make start-up allocate gigabytes. A table that would pass it is skipped.
+    static constexpr uint64_t MAX_TOTAL_LENGTH = 16u * 1024u * 1024u;
 
     // Searches and loads with `memory` (not owned; kept alive by the caller). Throws
     // ACPIException when a table pointer that must be followed is 0.
@@ -63,6 +66,7 @@ private:
     void followEntries(const ACPITable& table, uint32_t entrySize, int depth);
     void registerTable(std::unique_ptr<ACPITable> table);
     bool claimAddress(uint64_t address);
+    bool claimBytes(uint32_t length);
     bool readPhysical(uint64_t address, void* buffer, uint32_t count, bool callerPinned) const;
 
     Memory* m_memory;
@@ -70,6 +74,7 @@ private:
     std::multimap<std::string, const ACPITable*> m_bySignature;
     std::multimap<uint64_t, const ACPITable*> m_byAddress;
     std::set<uint64_t> m_followed;
+    uint64_t m_totalLength = 0;
 };
 
 #endif

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr unsigned int LEGACY_REGISTER_MAX = 0xFF;
 constexpr uint16_t LEGACY_DWORD_MASK = 0xFC;
 constexpr uint16_t EXTENDED_DWORD_MASK = 0xFFC;
 constexpr uint32_t VENDOR_ID_MASK = 0xFFFF;
@@ -145,12 +146,17 @@ bool PCI_gen::extProbe(int type, uint8_t segment, uint8_t bus, uint8_t device,
 bool PCI_gen::read(unsigned int bus, unsigned int device, unsigned int function,
                    unsigned int reg, uint32_t& value)
 {
+    // A legacy register has eight bits; a wider one would wrap onto another register.
+    if (reg > LEGACY_REGISTER_MAX)
+        return false;
     return read32(uint8_t(bus), uint8_t(device), uint8_t(function), uint8_t(reg), value);
 }
 
 bool PCI_gen::write(unsigned int bus, unsigned int device, unsigned int function,
                     unsigned int reg, uint32_t value)
 {
+    if (reg > LEGACY_REGISTER_MAX)
+        return false;
     return write32(uint8_t(bus), uint8_t(device), uint8_t(function), uint8_t(reg), value);
 }
 

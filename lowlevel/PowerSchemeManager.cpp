@@ -1,5 +1,6 @@
 #include "lowlevel/PowerSchemeManager.h"
 
+#include "lowlevel/PowerSchemeError.h"
 #include "lowlevel/PowerSchemeManager_Vista.h"
 #include "lowlevel/PowerSchemeManager_XP.h"
 #include "platform/win32/Win32.h"
@@ -18,7 +19,10 @@ PowerSchemeManager* PowerSchemeManager::create()
     OSVERSIONINFOA version;
     std::memset(&version, 0, sizeof version);
     version.dwOSVersionInfoSize = osVersionInfoSize;
-    GetVersionExA(&version);
+    // Without the version the form is unknown; guessing one would call functions the
+    // system may lack.
+    if (!GetVersionExA(&version))
+        throw PowerSchemeError("Could not get Windows version: " + systemErrorText());
     if (version.dwMajorVersion < firstVistaMajorVersion)
         return new PowerSchemeManager_XP();
     return new PowerSchemeManager_Vista();

@@ -105,7 +105,8 @@ bool PowerSchemeManager_Vista::keepsProcessorStateFixed(const GUID& guid)
 const PowerScheme* PowerSchemeManager_Vista::activeScheme()
 {
     GUID* active = nullptr;
-    if (functions.getActiveScheme(nullptr, &active) != ERROR_SUCCESS)
+    // A success that hands over no scheme is no answer.
+    if (functions.getActiveScheme(nullptr, &active) != ERROR_SUCCESS || !active)
         return nullptr;
     const PowerScheme* found = nullptr;
     for (const PowerScheme* scheme : m_schemes)

@@ -212,17 +212,20 @@ std::string CoreTransitioner::startRefusal() const
     if (!m_orderer->canServe())
         return "The transition test cannot start: the transition order of " + core
                + " has no P-state to go to (an empty custom list or nothing to choose from).";
+    if (m_thread.isRunning())
+        return "The transition test cannot start: the previous run of " + core + " has not ended.";
     return std::string();
 }
 
 // A core that could never be given a target does not start; callers ask startRefusal()
-// first to tell the user why.
-void CoreTransitioner::start(PStateTransitionSynchronizer* synchronizer)
+// first to tell the user why. The synchronizer is handed over only to a thread that is
+// not running, since a running one still reads its own.
+bool CoreTransitioner::start(PStateTransitionSynchronizer* synchronizer)
 {
     if (!startRefusal().empty())
-        return;
+        return false;
     m_thread.setSynchronizer(synchronizer);
-    m_thread.start(QThread::InheritPriority);
+    return m_thread.start(QThread::InheritPriority);
 }
 
 void CoreTransitioner::stop()

@@ -49,10 +49,12 @@ public:
     CorePState* lastTarget();
 
     // Empty when a run of this core can start; otherwise why it cannot (for the
-    // "Vantrel Warning" box): no selectable P-state, no orderer, or an orderer that could
-    // never give a target.
+    // "Vantrel Warning" box): no selectable P-state, no orderer, an orderer that could
+    // never give a target, or a previous run of the core that has not ended.
     std::string startRefusal() const;
-    void start(PStateTransitionSynchronizer* synchronizer);
+    // True when the core's thread started; false when startRefusal() refuses the run or
+    // the thread could not start.
+    bool start(PStateTransitionSynchronizer* synchronizer);
     void stop();
     void setOrderer(PStateTransitionOrderer* orderer);
     PStateTransitionOrderer* orderer() const { return m_orderer; }

@@ -227,13 +227,19 @@ void PStateTransitionThread::writeRowEnd(const CorePState& target, bool ok)
     if (ok) {
         m_log << pstateText(target) << ",P";
     } else {
-        CorePState* current = m_owner->current();
-        if (current)
-            m_log << pstateText(*current);
-        m_log << ",F";
+        m_log << currentText() << ",F";
     }
     m_log << '\n';
     m_log.flush();
+}
+
+// The holder that current() fills is shared with the core's column, which refills it from
+// the GUI thread; it is read only while the core's mutex is held.
+std::string PStateTransitionThread::currentText()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_owner->mutex());
+    CorePState* current = m_owner->current();
+    return current ? pstateText(*current) : std::string();
 }
 
 void PStateTransitionThread::countLoop(const CorePState& target)

@@ -65,6 +65,7 @@ private:
     bool waitWhilePaused();
     void writeRowStart(const CorePState& target);
     void writeRowEnd(const CorePState& target, bool ok);
+    std::string currentText();
     void countLoop(const CorePState& target);
     // Ends this thread and, in a synchronized run, the run: the other threads would
     // otherwise wait for this one for ever.

@@ -1,6 +1,7 @@
 #include "transition/StoppableThread.h"
 
 #include <chrono>
+#include <system_error>
 
 StoppableThread::StoppableThread()
     : QThread(nullptr), m_running(false), m_active(false)
@@ -12,20 +13,29 @@ StoppableThread::~StoppableThread()
     stopAndWait();
 }
 
-void StoppableThread::start(QThread::Priority)
+bool StoppableThread::start(QThread::Priority)
 {
     std::lock_guard<std::mutex> joinLock(m_joinMutex);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_active)
-            return;
+            return false;
         m_running = true;
         m_active = true;
     }
     // A previous run has ended; its thread only remains to be joined.
     if (m_worker.joinable())
         m_worker.join();
-    m_worker = std::thread([this] { run(); });
+    try {
+        m_worker = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // The system refused a thread: no run exists, so none may be waited for.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+        m_active = false;
+        return false;
+    }
+    return true;
 }
 
 void StoppableThread::stop()

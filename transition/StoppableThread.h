@@ -22,8 +22,8 @@ public:
 
     // Starts a run. The running flag is raised here, before the thread exists, so that a
     // stop issued right after the start is never overwritten by the new thread. Does
-    // nothing while a previous run has not ended.
-    void start(QThread::Priority priority = QThread::InheritPriority);
+    // nothing and answers false while a previous run has not ended.
+    bool start(QThread::Priority priority = QThread::InheritPriority);
 
     void stop();
     // Stops and blocks until run() has returned; waits on a condition, never spins.

@@ -25,6 +25,8 @@
 #include "transition/PStateTransitionSynchronizer.h"
 #include "transition/RegisterBackup.h"
 
+#include <QDir>
+
 #include <fstream>
 #include <memory>
 
@@ -332,8 +334,46 @@ void SystemTransitioner::executeAll(PStateTransitionSynchronizer* synchronizer)
         m_logs.createLogDirectory(m_logFilePath, m_logDirectory);
         m_loggedRun = true;
     }
-    for (CoreTransitioner* core : m_cores)
-        core->start(m_synchronizer);
+    startCores();
+}
+
+// A synchronized run and the start barrier of a logged run count every core: when one core
+// does not start, the others would wait for it until Stop All. The run then ends before it
+// begins and is refused.
+void SystemTransitioner::startCores()
+{
+    for (CoreTransitioner* core : m_cores) {
+        if (core->start(m_synchronizer))
+            continue;
+        std::string refusal = core->startRefusal();
+        if (refusal.empty())
+            refusal = "The transition test cannot start: the thread of core "
+                      + std::to_string(firstApicId(core)) + " did not start.";
+        stopThreadsStartedWith(core);
+        // As a failed start of the run directory does, the refused run removes what it
+        // made, so that the next logged run can start.
+        if (m_loggedRun)
+            QDir(QString::fromStdString(m_logDirectory)).removeRecursively();
+        m_loggedRun = false;
+        throw SystemTransitionerException(refusal);
+    }
+}
+
+// Stops the threads of the cores before `refused`, which this run started.
+void SystemTransitioner::stopThreadsStartedWith(CoreTransitioner* refused)
+{
+    if (m_synchronizer)
+        m_synchronizer->requestStop();
+    for (CoreTransitioner* core : m_cores) {
+        if (core == refused)
+            break;
+        core->thread().stop();
+    }
+    for (CoreTransitioner* core : m_cores) {
+        if (core == refused)
+            break;
+        core->thread().wait();
+    }
 }
 
 void SystemTransitioner::stopAll(bool consolidate)

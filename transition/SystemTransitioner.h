@@ -48,7 +48,9 @@ public:
 
     // Takes over the synchronizer (may be null) and starts every core. Refuses, before any
     // thread starts, with SystemTransitionerException when a core cannot run (see
-    // startRefusal); throws TransitionLogsException when the run directory cannot be made.
+    // startRefusal); when a core's thread still does not start, stops the threads already
+    // started and refuses the same way. Throws TransitionLogsException when the run
+    // directory cannot be made.
     void executeAll(PStateTransitionSynchronizer* synchronizer);
     // Empty when every core can run; otherwise the reason, for the "Vantrel Warning" box.
     std::string startRefusal() const;
@@ -96,6 +98,8 @@ private:
     void initCoreTransitioners();
     size_t pairCount(const TransitionDomainList* domains) const;
     void stopThreads();
+    void startCores();
+    void stopThreadsStartedWith(CoreTransitioner* refused);
     void release();
     void deleteCoreTransitioners();
 

@@ -72,6 +72,7 @@ struct OsProfile
     uint32_t minor = 1;
     uint32_t build = 7601;
     bool uefi = false;
+    bool versionQueryFails = false;  // GetVersionExA fails (tests only)
 };
 
 struct Profile

@@ -85,6 +85,9 @@ PowerPolicyState loadPowerPolicy()
                 state.active = static_cast<int>(i);
     state.activeQueryFails = root.value("activeQueryFails").toBool();
     state.activationFails = root.value("activationFails").toBool();
+    state.activeQueryGivesNull = root.value("activeQueryGivesNull").toBool();
+    state.enumerationFails = root.value("enumerationFails").toBool();
+    state.nameReadFails = root.value("nameReadFails").toBool();
     return state;
 }
 
@@ -101,6 +104,12 @@ bool savePowerPolicy(const PowerPolicyState& state)
         root.insert("activeQueryFails", true);
     if (state.activationFails)
         root.insert("activationFails", true);
+    if (state.activeQueryGivesNull)
+        root.insert("activeQueryGivesNull", true);
+    if (state.enumerationFails)
+        root.insert("enumerationFails", true);
+    if (state.nameReadFails)
+        root.insert("nameReadFails", true);
 
     QString path = QString::fromStdString(powerStatePath());
     QDir().mkpath(QFileInfo(path).absolutePath());

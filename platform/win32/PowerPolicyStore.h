@@ -26,6 +26,9 @@ struct PowerPolicyState
     std::vector<PowerSchemeRecord> schemes;
     int active = 0;                  // index into schemes; -1 when none
     bool activeQueryFails = false;
+    bool activeQueryGivesNull = false; // the active-scheme query succeeds without a scheme
+    bool enumerationFails = false;     // enumerating the schemes fails, access denied
+    bool nameReadFails = false;        // reading a scheme's name fails, access denied
     bool activationFails = false;
 };
 

@@ -41,6 +41,13 @@ DWORD copyOut(const void* data, DWORD size, UCHAR* buffer, DWORD* bufferSize)
     return ERROR_SUCCESS;
 }
 
+// The power functions return their error; the system also leaves it as the last error.
+DWORD failWith(DWORD error)
+{
+    SetLastError(error);
+    return error;
+}
+
 std::wstring wide(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());
@@ -53,6 +60,8 @@ DWORD WINAPI PowerEnumerate(HKEY, const GUID* schemeGuid, const GUID* subGroupGu
     if (schemeGuid || subGroupGuid || accessFlags != ACCESS_SCHEME || !bufferSize)
         return ERROR_INVALID_PARAMETER;
     PowerPolicyState state = win32::loadPowerPolicy();
+    if (state.enumerationFails)
+        return failWith(ERROR_ACCESS_DENIED);
     if (index >= state.schemes.size())
         return ERROR_NO_MORE_ITEMS;
     if (!buffer) {
@@ -67,6 +76,8 @@ DWORD WINAPI PowerReadFriendlyName(HKEY, const GUID* schemeGuid, const GUID* sub
 {
     PowerPolicyState state = win32::loadPowerPolicy();
     const PowerSchemeRecord* scheme = findScheme(state, schemeGuid);
+    if (state.nameReadFails)
+        return failWith(ERROR_ACCESS_DENIED);
     if (!scheme || subGroupGuid || settingGuid)
         return ERROR_FILE_NOT_FOUND_POWER;
     std::wstring name = wide(scheme->name);
@@ -109,6 +120,10 @@ DWORD WINAPI PowerGetActiveScheme(HKEY, GUID** activePolicyGuid)
     PowerPolicyState state = win32::loadPowerPolicy();
     if (!activePolicyGuid || state.activeQueryFails || state.active < 0)
         return ERROR_FILE_NOT_FOUND_POWER;
+    if (state.activeQueryGivesNull) {
+        *activePolicyGuid = nullptr;
+        return ERROR_SUCCESS;
+    }
     GUID* guid = static_cast<GUID*>(LocalAlloc(0, sizeof(GUID)));
     if (!guid)
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -122,6 +137,10 @@ BOOLEAN WINAPI EnumPwrSchemes(PWRSCHEMESENUMPROC callback, LPARAM context)
     if (!callback)
         return FALSE;
     PowerPolicyState state = win32::loadPowerPolicy();
+    if (state.enumerationFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     for (std::size_t i = 0; i < state.schemes.size(); ++i) {
         std::wstring name = wide(state.schemes[i].name);
         wchar_t description[] = L"";

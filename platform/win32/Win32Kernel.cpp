@@ -236,6 +236,10 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info)
         return FALSE;
     }
     const sim::OsProfile& os = sim::Machine::current()->profile().os;
+    if (os.versionQueryFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     info->dwMajorVersion = os.major;
     info->dwMinorVersion = os.minor;
     info->dwBuildNumber = os.build;

@@ -484,3 +484,35 @@ TEST(ACPITables, SsdtsKeepTheirRootTableOrder)
     EXPECT_EQ(tables.getTable("DSDT"), blocks[0]);
     EXPECT_EQ(ssdts, std::vector<const ACPITable*>(blocks.begin() + 1, blocks.end()));
 }
+
+// Each table within the length limit and few enough of them, yet together more than one
+// walk may copy: the tables past the total are left out.
+TEST(ACPITables, OneWalkCopiesAtMostTheTotalLimit)
+{
+    constexpr int SSDT_COUNT = 8;
+    sim::ScopedMachine machine(machineWithoutTables());
+    FakeMemory memory;
+    const uint64_t base = 0x7F000000;
+    QByteArray entries;
+    for (int i = 0; i < SSDT_COUNT; ++i) {
+        const uint64_t address = base + uint64_t(i + 1) * ACPITables::MAX_TABLE_LENGTH;
+        QByteArray header = table("SSDT", QByteArray());
+        header.replace(4, 4, le(ACPITables::MAX_TABLE_LENGTH, 4));  // the rest reads as zeros
+        memory.poke(address, header);
+        entries += le(address, 4);
+    }
+    memory.poke(0xE0000, rootPointer(0, uint32_t(base), 0));
+    memory.poke(base, table("RSDT", entries));
+
+    ACPITables tables(&memory);
+    uint64_t copied = 0;
+    for (const ACPITable* t : tables.allTables())
+        copied += t->length;
+    EXPECT_LE(copied, ACPITables::MAX_TOTAL_LENGTH);
+    EXPECT_LE(memory.bytesRead, ACPITables::MAX_TOTAL_LENGTH + 4096);
+    // The root table and three full tables fit; the fourth would pass the limit.
+    const std::vector<const ACPITable*> ssdts = tables.getTables("SSDT");
+    ASSERT_EQ(3u, ssdts.size());
+    EXPECT_EQ(base + ACPITables::MAX_TABLE_LENGTH, ssdts.front()->address);
+    EXPECT_NE(nullptr, tables.getTable("RSDT"));
+}

@@ -65,12 +65,27 @@ TEST_F(HelpFileTest, MissingControlIsRememberedWithoutTouchingTheRegistryAgain)
     EXPECT_EQ(win32::registryOpenCount(), opens);
 }
 
+// The control exists only under the name the expanded path gives: neither the unexpanded
+// path nor the default name can load it.
 TEST_F(HelpFileTest, RegisteredControlPathIsExpanded)
 {
+    HMODULE standard = LoadLibraryA("hhctrl.ocx");
+    ASSERT_NE(standard, nullptr);
+    FARPROC entry = GetProcAddress(standard, MAKEINTRESOURCEA(14));
+    ASSERT_NE(entry, nullptr);
+    win32::unregisterModule("hhctrl.ocx");
+    win32::registerExport("vantrel-test-help.ocx", "#14", entry);
+
     setenv("VANTREL_HELP_VIEWER", "true", 1);
-    setenv("VANTREL_TEST_SYSTEMROOT", "hh", 1);
+    setenv("VANTREL_TEST_SYSTEMROOT", "vantrel-test", 1);
     win32::setClassesRootValue("CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32",
-                               REG_EXPAND_SZ, "%VANTREL_TEST_SYSTEMROOT%ctrl.ocx");
-    EXPECT_TRUE(showHelpFile(m_help));
-    EXPECT_EQ(win32::registryOpenCount(), 1);
+                               REG_EXPAND_SZ, "%VANTREL_TEST_SYSTEMROOT%-help.ocx");
+    const bool shown = showHelpFile(m_help);
+    const int opens = win32::registryOpenCount();
+
+    win32::unregisterModule("vantrel-test-help.ocx");
+    win32::registerExport("hhctrl.ocx", "#14", entry);
+    unsetenv("VANTREL_TEST_SYSTEMROOT");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(opens, 1);
 }

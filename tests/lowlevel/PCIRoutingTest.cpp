@@ -151,6 +151,34 @@ TEST(PCIRouting, ProcessorRouteWhenTheDriverCannotReachTheNorthbridge)
     }
 }
 
+// A legacy register above FFh would wrap onto another register of the northbridge
+// (1DCh onto DCh): both routes refuse it and send nothing.
+TEST(PCIRouting, LegacyRegisterAboveFFhIsRefusedOnEveryRoute)
+{
+    constexpr unsigned int WIDE_REGISTER = 0x100u + D18F3xDC;
+    constexpr uint8_t WRAPPED = D18F3xDC;
+    struct Case {
+        const char* what;
+        bool driver;
+    };
+    const Case cases[] = {{"driver", true}, {"processor route", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform platform(routeProfile(Route::Cf8));
+        PCI_gen pci(platform.accessor.get(), c.driver ? platform.os.get() : nullptr);
+        const uint32_t before = platform.machine->peekNode(0, 3, WRAPPED);
+        platform.machine->clearTrace();
+        uint32_t value = 0xA5A5A5A5u;
+        EXPECT_FALSE(pci.read(0, NODE0, 3, WIDE_REGISTER, value));
+        EXPECT_EQ(0xA5A5A5A5u, value);
+        EXPECT_FALSE(pci.write(0, NODE0, 3, WIDE_REGISTER, ~before));
+        EXPECT_EQ(before, platform.machine->peekNode(0, 3, WRAPPED));
+        EXPECT_TRUE(platform.machine->trace().empty()) << "an access reached the machine";
+        EXPECT_TRUE(pci.read(0, NODE0, 3, WRAPPED, value));
+        EXPECT_EQ(before, value);
+    }
+}
+
 TEST(PCIRouting, NoMethodAtAll)
 {
     Platform platform(routeProfile(Route::None));

@@ -135,6 +135,19 @@ TEST_P(PowerSchemeTest, FailedActiveQueryAndActivation)
     EXPECT_FALSE(manager->activateFixedScheme());
 }
 
+// The newer form hands over the active scheme by pointer; a success without one is no answer.
+TEST_P(PowerSchemeTest, SuccessfulActiveQueryWithoutASchemeIsNoActiveScheme)
+{
+    if (!isVista())
+        return;
+    PowerPolicyState state = win32::defaultPowerPolicy();
+    state.activeQueryGivesNull = true;
+    ASSERT_TRUE(win32::savePowerPolicy(state));
+    auto manager = create();
+    EXPECT_EQ(manager->activeScheme(), nullptr);
+    EXPECT_TRUE(manager->activateFixedScheme());
+}
+
 TEST_P(PowerSchemeTest, SchemeOfTheOtherFormIsRefused)
 {
     auto manager = create();

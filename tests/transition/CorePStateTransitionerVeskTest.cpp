@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -203,4 +204,30 @@ TEST_F(VeskDriver, ReadCurrentFailsOnAFailedReadAndOnAnotherClass)
     EXPECT_EQ(holder.softwareIndex(), 0);
     system.machine().addFault(sim::Fault::msr(C001_0071, sim::Access::Read));
     EXPECT_FALSE(d->readCurrent(holder));
+}
+
+// The status register counts software P-states; the P-state register to read is that
+// number plus the boosted states. Without the offset the column would light P0's row.
+TEST_F(VeskDriver, ReadCurrentThroughPStateControlAddsTheBoostedStates)
+{
+    constexpr uint32_t C001_0066 = 0xC0010066u;  // P1's register behind the boosted Pb0
+    auto d = driver(CorePStateTransitionerVesk::PStateControl);
+    ASSERT_EQ(d->boostedCount(), 1);
+    ASSERT_TRUE(transition(*d, P1));
+    CorePStateVesk holder(system.pstate(0, P3));
+    system.machine().clearTrace();
+    ASSERT_TRUE(d->readCurrent(holder));
+    EXPECT_EQ(holder.softwareIndex(), 1);
+    EXPECT_EQ(holder.hardwareIndex(), P1);
+    const CorePStateVesk& p1 = system.pstate(0, P1);
+    EXPECT_EQ(holder.fid(), p1.fid());
+    EXPECT_EQ(holder.did(), p1.did());
+    EXPECT_EQ(holder.vid(), p1.vid());
+    EXPECT_NE(holder.fid() * 0x100 + holder.vid(),
+              system.pstate(0, P0).fid() * 0x100 + system.pstate(0, P0).vid());
+    const Lines lines = system.traceLines(0);
+    EXPECT_EQ(count(lines, "R msr C0010063"), 1u);
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "R msr %X = ", C001_0066);
+    EXPECT_EQ(count(lines, expected), 1u);
 }

@@ -1,5 +1,6 @@
 #include "SimSystem.h"
 
+#include "pstates/CorePState.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateTransitionThread.h"
 #include "transition/PStateUpOrderer.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -155,4 +157,46 @@ TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
     }
     for (CoreTransitioner* core : m_transitioner->coreTransitioners())
         EXPECT_FALSE(core->thread().isRunning());
+}
+
+// Failure rows read the core's state back into the holder that the core's column refills
+// every 100 ms from the GUI thread; both sides read it under the core's mutex. Under
+// ThreadSanitizer this run shows any access to the holder outside that mutex.
+TEST_F(LoggedRun, FailureRowsReadTheStateBackWhileTheColumnRefreshesIt)
+{
+    constexpr uint32_t C001_0062 = 0xC0010062u;  // P-state control: every request fails
+    m_system->machine().setTracing(false);
+    m_system->machine().addFault(sim::Fault::msr(C001_0062, sim::Access::Write));
+    std::atomic<bool> refreshing{true};
+    std::atomic<int> refreshes{0};
+    std::thread column([&] {
+        while (refreshing) {
+            for (CoreTransitioner* core : m_transitioner->coreTransitioners()) {
+                std::lock_guard<std::recursive_mutex> lock(core->mutex());
+                CorePState* current = core->current();
+                if (current && !PStateTransitionThread::pstateText(*current).empty())
+                    ++refreshes;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    runUntil(20);
+    refreshing = false;
+    column.join();
+    EXPECT_GT(refreshes.load(), 0);
+
+    for (CoreTransitioner* core : m_transitioner->coreTransitioners()) {
+        const std::string stayed = PStateTransitionThread::pstateText(*core->current());
+        std::vector<std::string> rows = lines(readFile(QString::fromStdString(core->thread().logPath())));
+        ASSERT_GT(rows.size(), 20u);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            std::vector<std::string> fields;
+            std::stringstream row(rows[i]);
+            for (std::string field; std::getline(row, field, ',');)
+                fields.push_back(field);
+            ASSERT_EQ(fields.size(), 4u) << rows[i];
+            EXPECT_EQ(fields[2], stayed) << rows[i];
+            EXPECT_EQ(fields[3], "F") << rows[i];
+        }
+    }
 }

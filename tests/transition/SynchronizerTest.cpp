@@ -61,8 +61,11 @@ TEST(Synchronizers, SequentialRunsOneCoreAtATimeInTurn)
 
 TEST(Synchronizers, AllCombinationsStepsLikeAnOdometerOverWholeTables)
 {
-    // The first core's table holds a boosted entry: it still counts as a step of its digit.
-    FakeSystem system({{3400, 3000, 2000}, {3000, 2000, 1000}});
+    // Each table leads with a boosted entry, which is not selectable outside automatic mode:
+    // a digit still makes one step per table entry, three, while it visits two states.
+    FakeSystem system({{3400, 3000, 2000}, {3400, 3000, 2000}}, 1);
+    ASSERT_TRUE(system.entry(0, 0)->isBoosted());
+    ASSERT_EQ(system.core(0).selectableCount(), 2);
     system.driver().setMaxLatencyMicros(100);
     AllComboTransitionSynchronizer synchronizer(system.cores());
     startAll(system, &synchronizer);
@@ -71,7 +74,9 @@ TEST(Synchronizers, AllCombinationsStepsLikeAnOdometerOverWholeTables)
     const std::vector<TransitionEvent> events = system.driver().events();
     EXPECT_EQ(invariants::oneInFlight(events), "");
     EXPECT_EQ(invariants::odometer(events, coreIds(2), {3, 3}), "");
-    EXPECT_EQ(invariants::everyPairOccurs(events, coreIds(2), {3, 3}), "");
+    EXPECT_EQ(invariants::everyPairOccurs(events, coreIds(2), {2, 2}), "");
+    for (const TransitionEvent& e : events)
+        EXPECT_NE(e.mhz, 3400u) << "a boosted state was a target";
 }
 
 TEST(Synchronizers, StopReachesThreadsWaitingForAPausedCore)
@@ -98,15 +103,20 @@ TEST(Synchronizers, StopReachesThreadsWaitingForAPausedCore)
 
 TEST(Synchronizers, SimultaneousStopEndsEveryThreadBeforeItsNextTransition)
 {
+    constexpr size_t CORES = 2;
     FakeSystem system({{3000, 2000}, {3000, 2000}});
-    SimultaneousTransitionSynchronizer synchronizer(2, nullptr);
+    system.driver().setMaxLatencyMicros(200);
+    SimultaneousTransitionSynchronizer synchronizer(static_cast<int>(CORES), nullptr);
     startAll(system, &synchronizer);
     ASSERT_TRUE(waitFor([&] { return system.driver().eventCount() >= 10; }));
-    stopAll(system, synchronizer);
-    const size_t after = system.driver().eventCount();
+    synchronizer.requestStop();
+    // A transition is recorded when it ends: each core may finish the one it had begun.
+    const size_t atStop = system.driver().eventCount();
+    for (CoreTransitioner* core : system.cores())
+        ASSERT_TRUE(core->thread().wait(10000));
+    EXPECT_LE(system.driver().eventCount(), atStop + CORES);
     std::map<int, int> perCore;
     for (const TransitionEvent& e : system.driver().events())
         ++perCore[e.apicId];
     EXPECT_LE(std::abs(perCore[0] - perCore[1]), 1);
-    EXPECT_EQ(system.driver().eventCount(), after);
 }

@@ -219,3 +219,54 @@ TEST(SystemTransitioner, DestructionDuringASynchronizedRunWithPausedThreads)
     QThread::msleep(20);
     transitioner.reset();
 }
+
+// A synchronized run counts every core; a core whose own run still goes would leave the
+// others waiting for it. Execute All then starts nothing and says why.
+TEST(SystemTransitioner, ACoreWhoseSoloRunGoesOnRefusesExecuteAllAndStartsNothing)
+{
+    struct Case {
+        const char* what;
+        bool synchronized;
+        bool logged;
+    };
+    const Case cases[] = {{"unsynchronized", false, false},
+                          {"Simultaneous", true, false},
+                          {"logged", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimSystem system;
+        system.machine().setTracing(false);
+        SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+        giveUpOrderers(transitioner);
+        QTemporaryDir dir;
+        if (c.logged)
+            transitioner.setLogFilePath(dir.filePath("run.csv").toStdString());
+        const std::vector<CoreTransitioner*>& cores = transitioner.coreTransitioners();
+        CoreTransitioner* solo = cores[1];
+        ASSERT_TRUE(solo->start(nullptr));
+        EXPECT_FALSE(solo->start(nullptr));
+        EXPECT_FALSE(solo->thread().start());
+        EXPECT_EQ(solo->startRefusal(),
+                  "The transition test cannot start: the previous run of core 1 has not ended.");
+
+        try {
+            transitioner.executeAll(c.synchronized ? new SimultaneousTransitionSynchronizer(4, nullptr) : nullptr);
+            ADD_FAILURE() << "the run started";
+        } catch (const SystemTransitionerException& e) {
+            EXPECT_EQ(solo->startRefusal(), e.what());
+        }
+        for (CoreTransitioner* core : cores)
+            EXPECT_EQ(core == solo, core->thread().isRunning());
+        EXPECT_FALSE(transitioner.isLoggedRun());
+        EXPECT_FALSE(QDir(dir.filePath("run")).exists());
+
+        // Once the solo run has ended, the same run starts on every core.
+        solo->thread().stopAndWait();
+        const uint64_t before = system.model().requestCount();
+        transitioner.executeAll(c.synchronized ? new SimultaneousTransitionSynchronizer(4, nullptr) : nullptr);
+        for (CoreTransitioner* core : cores)
+            EXPECT_TRUE(core->thread().isRunning());
+        EXPECT_TRUE(waitFor([&] { return system.model().requestCount() > before + 20; }));
+        transitioner.stopAll(false);
+    }
+}

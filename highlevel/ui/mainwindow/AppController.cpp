@@ -11,6 +11,7 @@
 #include "app/Product.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
+#include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "app/ValueIterator.h"
@@ -25,6 +26,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QTextStream>
 
 #include <stdexcept>
@@ -252,13 +257,67 @@ void AppController::onLoadXPSS()
 void AppController::loadPStates(CorePStateTable::Source source)
 {
     m_tableController->loadPStates(source);
-    adjustSize();
+    fitToScreen();
 }
 
 void AppController::loadNBPStates()
 {
     m_tableController->loadNBPStates();
-    adjustSize();
+    fitToScreen();
+}
+
+// The first show takes the size that fits the screen, rather than the size the toolkit
+// picks, which would be at least the whole grid.
+void AppController::setVisible(bool visible)
+{
+    if (visible && !m_fitted) {
+        m_fitted = true;
+        fitToScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void AppController::fitToScreen()
+{
+    GridScrollArea* grid = m_tableController->gridScrollArea();
+    grid->setLimit(QSize());
+    relayout(grid);
+    const QSize room = roomOnScreen();
+    const QSize whole = sizeHint();
+    const QSize overflow = (whole - room).expandedTo(QSize(0, 0));
+    if (overflow.width() > 0 || overflow.height() > 0) {
+        grid->setLimit((grid->wholeSize() - overflow).expandedTo(grid->QScrollArea::minimumSizeHint()));
+        relayout(grid);
+    }
+    resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+// Size hints are cached along the chain of layouts up to the window; they are made afresh
+// so that the window's hint follows the grid's at once.
+void AppController::relayout(QWidget* from)
+{
+    for (QWidget* widget = from; widget; widget = widget->parentWidget()) {
+        widget->updateGeometry();
+        if (widget->layout()) {
+            widget->layout()->invalidate();
+            widget->layout()->activate();
+        }
+    }
+}
+
+// The screen's available geometry less the window's frame. Before the window is first
+// shown its frame is unknown; the style's title bar and frame stand in for it.
+QSize AppController::roomOnScreen() const
+{
+    const QScreen* current = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!current)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible() || frame.isEmpty()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+    }
+    return current->availableGeometry().size() - frame;
 }
 
 void AppController::onConfig()

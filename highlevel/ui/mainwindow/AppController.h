@@ -51,6 +51,10 @@ public:
     // 1 when an unattended run asked for on the command line could not start or its logs
     // could not be merged; the entry point then ends with that code.
     int exitCode() const { return m_exitCode; }
+    // Sizes the window to the whole grid, or, when that would not fit the screen's
+    // available geometry, to that geometry with the grid scrolling.
+    void fitToScreen();
+    void setVisible(bool visible) override;
 
 signals:
     void configLoaded();
@@ -94,6 +98,8 @@ private:
     void selectFixedPowerScheme();
     void updateConfigActions();
     bool consolidationFailed() const;
+    static void relayout(QWidget* from);
+    QSize roomOnScreen() const;
 
     SystemAccessor* m_systemAccessor;
     PowerSchemeManager* m_powerSchemeManager;
@@ -106,6 +112,7 @@ private:
     // A copy of the scheme that was active when the window was built; null when none.
     std::unique_ptr<PowerScheme> m_savedScheme;
     bool m_closePending;
+    bool m_fitted = false;
     // The one-second pause before the window closes runs on this timer, so the event loop
     // keeps serving the threads' messages meanwhile.
     QTimer m_closeDelay;

@@ -12,6 +12,7 @@
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 #include "highlevel/ui/settings/ConfigController.h"
@@ -293,9 +294,12 @@ void PStateTableController::setupUi()
     horizontalLayout->addWidget(m_MemoryFrame);
     verticalLayout->addLayout(horizontalLayout);
 
-    m_processorFrame = new QGroupBox(QStringLiteral("Processor Performance States"), this);
+    // The grid scrolls only when the main window limits it to the screen.
+    m_gridScrollArea = new GridScrollArea(this);
+    m_processorFrame = new QGroupBox(QStringLiteral("Processor Performance States"), m_gridScrollArea);
     m_processorFrame->setObjectName(QStringLiteral("m_processorFrame"));
-    verticalLayout->addWidget(m_processorFrame);
+    m_gridScrollArea->setWidget(m_processorFrame);
+    verticalLayout->addWidget(m_gridScrollArea);
     verticalLayout_2->addLayout(verticalLayout);
 }
 

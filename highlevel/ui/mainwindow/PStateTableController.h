@@ -26,6 +26,7 @@ class NodeNBTransitioner;
 class PStateLabelsController;
 class QFrame;
 class QGridLayout;
+class GridScrollArea;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -72,6 +73,7 @@ public:
     QLabel* loadErrorLabel() const { return m_loadErrorLabel; }
     QLabel* tableSourceLabel() const { return m_tableSourceLabel; }
     QGroupBox* processorFrame() const { return m_processorFrame; }
+    GridScrollArea* gridScrollArea() const { return m_gridScrollArea; }
     QGroupBox* nbFrame() const { return m_NBFrame; }
     QGroupBox* memoryFrame() const { return m_MemoryFrame; }
     QProgressDialog* progressDialog() const { return m_progressDialog; }
@@ -181,6 +183,7 @@ private:
     QGroupBox* m_NBFrame;
     QGroupBox* m_MemoryFrame;
     QGroupBox* m_processorFrame;
+    GridScrollArea* m_gridScrollArea;
 
     QGridLayout* m_nbGrid;
     std::vector<NBButtons*> m_nbColumns;

@@ -9,8 +9,11 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "platform/win32/PowerPolicyStore.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateRandomOrderer.h"
+#include "transition/SequentialTransitionSynchronizer.h"
+#include "transition/SimultaneousTransitionSynchronizer.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QDir>
@@ -367,6 +370,38 @@ TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
     ASSERT_TRUE(quit.wait(10000));
     EXPECT_FALSE(table().isRunning());
     EXPECT_FALSE(table().isConsolidating());
+}
+
+// A mistyped mode would silently make every synchronized run unsynchronized: each text
+// must reach its own synchronizer, and only the exact words do.
+TEST_F(AppControllerTest, ExecuteAllBuildsTheSynchronizerTheSyncModeNames)
+{
+    enum Kind { None, Simultaneous, Sequential, AllCombinations };
+    struct Case {
+        const char* mode;
+        Kind kind;
+    };
+    const Case cases[] = {{"Simultaneous", Simultaneous},
+                          {"Sequential", Sequential},
+                          {"All-Combinations", AllCombinations},
+                          {"Unsynchronized", None},
+                          {"sequential", None}};
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        config().child("syncmode").setValue<std::string>(c.mode);
+        transitioner().setLogFilePath("");
+        table().onExecuteAll();
+        ASSERT_TRUE(table().isRunning());
+        PStateTransitionSynchronizer* synchronizer = transitioner().synchronizer();
+        EXPECT_EQ(c.kind == None, synchronizer == nullptr);
+        EXPECT_EQ(c.kind == Simultaneous, dynamic_cast<SimultaneousTransitionSynchronizer*>(synchronizer) != nullptr);
+        EXPECT_EQ(c.kind == Sequential, dynamic_cast<SequentialTransitionSynchronizer*>(synchronizer) != nullptr);
+        EXPECT_EQ(c.kind == AllCombinations, dynamic_cast<AllComboTransitionSynchronizer*>(synchronizer) != nullptr);
+        table().onStopAll();
+        EXPECT_FALSE(table().isRunning());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
 
 TEST_F(AppControllerTest, SuspendPausesTheThreadsAndTheRefreshAndResumeGoesOn)
