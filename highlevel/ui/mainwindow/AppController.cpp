@@ -286,7 +286,10 @@ void AppController::fitToScreen()
     const QSize whole = sizeHint();
     const QSize overflow = (whole - room).expandedTo(QSize(0, 0));
     if (overflow.width() > 0 || overflow.height() > 0) {
-        grid->setLimit((grid->wholeSize() - overflow).expandedTo(grid->QScrollArea::minimumSizeHint()));
+        // Only the direction that overflows is cut; the other keeps room for a scroll bar.
+        const QSize cut = (grid->wholeSize() - overflow).expandedTo(grid->QScrollArea::minimumSizeHint());
+        grid->setLimit(QSize(overflow.width() > 0 ? cut.width() : QWIDGETSIZE_MAX,
+                             overflow.height() > 0 ? cut.height() : QWIDGETSIZE_MAX));
         relayout(grid);
     }
     resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -76,14 +77,19 @@ TEST_P(AppControllerScreenFit, WindowFitsTheScreenAndEveryButtonCanBeScrolledTo)
     // A grid that fits shows whole, as without a scroll area; one that does not scrolls.
     EXPECT_EQ(fits, !grid->isLimited());
     EXPECT_EQ(fits, !grid->verticalScrollBar()->isVisible());
+    // Cut only in height, the grid keeps its whole width beside the bar.
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 
+    // The run button of the last CPU sits in the grid's bottom right corner.
     ASSERT_FALSE(table.coreControllers().empty());
     CoreController* lastCore = table.coreControllers().back();
-    ASSERT_FALSE(lastCore->buttons().isEmpty());
-    PStateButton* lastButton = lastCore->buttons().back();
+    QWidget* lastButton = lastCore->runButton();
     EXPECT_EQ(fits, seen(lastButton));
     grid->ensureWidgetVisible(lastButton);
     EXPECT_TRUE(seen(lastButton));
+    ASSERT_FALSE(lastCore->buttons().isEmpty());
+    grid->ensureWidgetVisible(lastCore->buttons().back());
+    EXPECT_TRUE(seen(lastCore->buttons().back()));
     // The grid keeps its whole size inside the area; only the view onto it moves.
     EXPECT_GE(table.processorFrame()->height(), whole.height() - 2 * grid->frameWidth());
     saveSnapshot(window, GetParam());
