@@ -1,4 +1,5 @@
 #include "platform/sim/CadiMureModel.h"
+#include "platform/sim/FamilyModelPart.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Profile.h"
 #include "platform/sim/SornPirkModel.h"
@@ -152,6 +153,47 @@ TEST(FamilyPresetFused, CadiFusedRegistersNeedNoAccessBit)
     uint32_t value = 0;
     ASSERT_TRUE(m->readPci(0, NB, F4, D18F4x1E0, 4, value));
     EXPECT_EQ(value, 0x0AB4101Au);
+}
+
+} // namespace
+
+namespace {
+
+const uint32_t MSR_PROBE = 0xC00100FE; // no preset has it
+
+// A part as later behaviour adds one: it answers its own register and sees the start state.
+class ProbePart : public sim::FamilyModelPart
+{
+public:
+    void attach(sim::Machine& machine) override { startStatus = machine.peekMsr(0, MSR_C001_0071); }
+    sim::Hook readMsr(sim::Machine&, int, uint32_t msr, uint64_t& value) override
+    {
+        if (msr != MSR_PROBE)
+            return sim::Hook::Default;
+        value = 42;
+        return sim::Hook::Handled;
+    }
+
+    uint64_t startStatus = 0;
+};
+
+static sim::FamilyModelPartRegistration probeRegistration("zz-test-probe", {"cadi"}, [](const sim::Profile&) {
+    return std::unique_ptr<sim::FamilyModelPart>(new ProbePart);
+});
+
+TEST(FamilyModelParts, RegisteredPartsJoinTheirModelsOnly)
+{
+    sim::ScopedMachine cadi(QString("cadi"));
+    uint64_t value = 0;
+    ASSERT_TRUE(cadi->readMsr(0, MSR_PROBE, value));
+    EXPECT_EQ(42u, value);
+    sim::PStateModel& model = dynamic_cast<sim::PStateModel&>(cadi->model());
+    ASSERT_NE(nullptr, model.part<ProbePart>());
+    EXPECT_EQ(0x0055203000022014ull, model.part<ProbePart>()->startStatus);
+
+    sim::ScopedMachine mure(QString("mure"));
+    EXPECT_FALSE(mure->readMsr(0, MSR_PROBE, value));
+    EXPECT_EQ(nullptr, dynamic_cast<sim::PStateModel&>(mure->model()).part<ProbePart>());
 }
 
 } // namespace
