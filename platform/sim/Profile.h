@@ -42,7 +42,7 @@ struct PciFunctionProfile
     std::map<uint16_t, uint32_t> dwords;
 };
 
-// One northbridge: PCI bus 0, device 18h + id, functions 0-5, offsets 000h-FFFh.
+// One northbridge: PCI bus 0, device 18h + id, functions 0-6, offsets 000h-FFFh.
 struct NodeProfile
 {
     int id = 0;

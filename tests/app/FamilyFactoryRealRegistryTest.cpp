@@ -107,9 +107,14 @@ std::vector<Row> rows()
         factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
                                                    only(F::Vesk, "RegisterBackupFactoryVesk")),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
-            "CorePStateList", only(F::Vesk, "CorePStateListFactoryVesk")),
+            "CorePStateList", {"", "", "", "CorePStateListFactoryVesk", "", "CorePStateListFactorySorn",
+                               "CorePStateListFactoryPirk", "CorePStateListFactoryCadi",
+                               "CorePStateListFactoryMure", "CorePStateListFactoryPirk"}),
         factoryRow<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>(
-            "CorePStateTableList", only(F::Vesk, "CorePStateTableListFactoryVesk")),
+            "CorePStateTableList",
+            {"", "", "", "CorePStateTableListFactoryVesk", "", "CorePStateTableListFactorySorn",
+             "CorePStateTableListFactoryPirk", "CorePStateTableListFactoryCadi",
+             "CorePStateTableListFactoryMure", "CorePStateTableListFactoryPirk"}),
         factoryRow<PStatePrinter, SystemAccessor>(
             "PStatePrinter", {"", "", "", vesk, "", vesk, vesk, vesk, vesk, vesk}),
         factoryRow<MiscFeature, SystemAccessor>(
@@ -117,7 +122,8 @@ std::vector<Row> rows()
                             "MiscFeatureFactoryMure", sornPirk}),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
                                         {"", "", "", veskEnumerator, "", veskEnumerator,
-                                         veskEnumerator, "", "", veskEnumerator}),
+                                         veskEnumerator, "PStateEnumeratorCadi",
+                                         "PStateEnumeratorCadi", veskEnumerator}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
         factoryRow<CPUBoostSettings, CPUBoostSettingsParams>("CPUBoostSettings", Expected()),

@@ -127,6 +127,7 @@ TEST(Profile, BadProfilesGetAClearError)
         {R"({"cpus": [{"os": 0, "apic": 0}, {"os": 0, "apic": 1}]})", "twice"},
         {R"({"cpuCount": 2, "apicIds": [0]})", "one APIC ID per CPU"},
         {R"({"cpuCount": 1, "nodePci": {"F9x000": "0"}})", "not a northbridge register"},
+        {R"({"cpuCount": 1, "nodePci": {"F7x090": "0"}})", "functions are 0 to 6"},
         {R"({"cpuCount": 1, "nodePci": {"F3x0DE": "0"}})", "dword aligned"},
         {R"({"cpuCount": 1, "extendedConfig": {"route": "magic"}})", "unknown route"},
         {R"({"cpuCount": 1, "extendedConfig": {"route": "mmio"}})", "nonzero base"},

@@ -1,0 +1,307 @@
+#include "pstates/CorePStateSornPirk.h"
+
+#include "lowlevel/CPU.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/SystemAccessor.h"
+#include "lowlevel/XPSSEntry.h"
+#include "pstates/CorePStateError.h"
+#include "pstates/FusedReadGuard.h"
+#include "pstates/NodeRegisterLock.h"
+
+namespace {
+
+constexpr size_t XPSS_CONTROL_SIZE = 8;
+constexpr uint8_t LAST_POWERED_VID = 123;  // VID 124-127 switch the core off
+constexpr double NB_DIVISOR_STEP = 0.25;
+
+uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
+{
+    return static_cast<uint8_t>((value >> shift) & mask);
+}
+
+uint64_t place(uint64_t value, uint64_t fieldValue, unsigned shift, uint64_t mask)
+{
+    return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
+}
+
+double vidVoltage(uint8_t vid)
+{
+    return 1.55 - 0.0125 * vid;
+}
+
+uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr)
+{
+    MSR* access = accessor.msr(cpu);
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!access || !access->read(msr, high, low, 0, 0, false))
+        return 0;
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+uint32_t readPci32(PCI* pci, uint8_t device, uint8_t function, uint8_t reg)
+{
+    uint32_t value = 0;
+    if (!pci || !pci->read32(0, device, function, reg, value))
+        return 0;
+    return value;
+}
+
+uint32_t readPciExt32(PCI* pci, uint8_t device, uint8_t function, uint16_t reg)
+{
+    uint32_t value = 0;
+    if (!pci || !pci->readExt32(0, 0, device, function, reg, value))
+        return 0;
+    return value;
+}
+
+} // namespace
+
+CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu, bool boostSupported)
+    : m_boostSupported(boostSupported)
+{
+    initialise(cpu);
+    readNbFields(accessor);
+}
+
+CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu,
+                                       const PSSEntry& entry, bool includeDisabled, bool boostSupported)
+    : m_boostSupported(boostSupported)
+{
+    initialise(cpu);
+    m_pssEntry.reset(new PSSEntry(entry));
+    const int boosted = readBoostedCount(accessor);
+    const uint32_t n = entry.Control;
+    uint32_t msr = 0;
+    if (!msrForControl(n, boosted, msr))
+        throw CorePStateError("PSS is referencing PState " + std::to_string(n) + " , which is out of range.");
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "PSS is referencing PState " + std::to_string(n) + " , which is Disabled.");
+    m_softwareIndex = static_cast<int>(n);
+    m_hardwareIndex = boosted + static_cast<int>(n);
+}
+
+CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu,
+                                       const XPSSEntry& entry, bool includeDisabled, bool boostSupported)
+    : m_boostSupported(boostSupported)
+{
+    initialise(cpu);
+    m_xpssEntry.reset(new XPSSEntry(entry));
+    if (entry.Control.size() != XPSS_CONTROL_SIZE)
+        throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
+    const int boosted = readBoostedCount(accessor);
+    const uint32_t n = static_cast<uint32_t>(XPSSEntry::littleEndianValue(entry.Control));
+    uint32_t msr = 0;
+    if (!msrForControl(n, boosted, msr))
+        throw CorePStateError("XPSS is referencing PState " + std::to_string(n) + " , which is out of range.");
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "XPSS is referencing PState " + std::to_string(n) + " , which is Disabled.");
+    m_softwareIndex = static_cast<int>(n);
+    m_hardwareIndex = boosted + static_cast<int>(n);
+}
+
+CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr,
+                                       bool includeDisabled, bool boostSupported)
+    : m_boostSupported(boostSupported)
+{
+    initialise(cpu);
+    const int64_t n = static_cast<int64_t>(msr) - static_cast<int64_t>(MSR_C001_0064);
+    buildFromMsr(accessor, msr, includeDisabled,
+                 "MSR address is referring to PState " + std::to_string(n) + " , which is disabled.");
+    m_hardwareIndex = static_cast<int>(n);
+    m_softwareIndex = m_hardwareIndex - m_boostedCount;
+}
+
+CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset,
+                                       bool includeDisabled, bool boostSupported)
+    : m_boostSupported(boostSupported)
+{
+    initialise(cpu);
+    const int boosted = readBoostedCount(accessor);
+    uint32_t fused = 0;
+    {
+        const uint8_t device = NodeRegisterLock::deviceOf(cpu);
+        FusedReadGuard guard(accessor.pci(), device);
+        fused = readPciExt32(accessor.pci(), device, NB_FUNCTION4, offset);
+        if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
+            throw CorePStateError("P-State Specification register is referring to disabled PState.");
+    }
+    readNbFields(accessor);
+    decodeFused(fused);
+    m_hardwareIndex = (static_cast<int>(offset) - D18F4x1E0) / 4;
+    m_softwareIndex = m_hardwareIndex - boosted;
+}
+
+CorePStateSornPirk::CorePStateSornPirk(const CorePStateSornPirk& other)
+    : CorePState(other),
+      m_lowCode(other.m_lowCode),
+      m_highCode(other.m_highCode),
+      m_fidOffset32(other.m_fidOffset32),
+      m_boostSupported(other.m_boostSupported),
+      m_cpu(other.m_cpu),
+      m_enabled(other.m_enabled),
+      m_vid(other.m_vid),
+      m_nbDivisor(other.m_nbDivisor),
+      m_nbVid(other.m_nbVid),
+      m_iddDiv(other.m_iddDiv),
+      m_iddValue(other.m_iddValue),
+      m_mainPllFid(other.m_mainPllFid),
+      m_mainPllFidEnabled(other.m_mainPllFidEnabled),
+      m_boostedCount(other.m_boostedCount),
+      m_hardwareIndex(other.m_hardwareIndex),
+      m_softwareIndex(other.m_softwareIndex),
+      m_cpus(1, other.m_cpu),
+      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
+      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
+{
+}
+
+CorePStateSornPirk::~CorePStateSornPirk() = default;
+
+std::string CorePStateSornPirk::name() const
+{
+    if (isBoosted())
+        return "Pb" + std::to_string(m_hardwareIndex);
+    return "P" + std::to_string(m_softwareIndex);
+}
+
+double CorePStateSornPirk::voltage() const
+{
+    return m_vid > LAST_POWERED_VID ? 0.0 : vidVoltage(m_vid);
+}
+
+uint32_t CorePStateSornPirk::mainPllFrequency() const
+{
+    return m_mainPllFidEnabled ? (m_mainPllFid + 16u) * 100u : 1600u;
+}
+
+uint32_t CorePStateSornPirk::nbFrequency() const
+{
+    // An invalid NB divisor code has no frequency.
+    if (m_nbDivisor <= 0.0)
+        return 0;
+    return static_cast<uint32_t>(mainPllFrequency() / m_nbDivisor);
+}
+
+double CorePStateSornPirk::nbVoltage() const
+{
+    return vidVoltage(m_nbVid);
+}
+
+double CorePStateSornPirk::currentAmps() const
+{
+    switch (m_iddDiv) {
+    case 0:
+        return m_iddValue;
+    case 1:
+        return m_iddValue / 10.0;
+    case 2:
+        return m_iddValue / 100.0;
+    default:
+        return 0.0;
+    }
+}
+
+bool CorePStateSornPirk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
+{
+    MSR* access = accessor.msr(m_cpu);
+    if (!access)
+        return false;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!access->read(msr, high, low, 0, 0, false))
+        return false;
+    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
+    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = place(value, m_highCode, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    value = place(value, m_vid, VID_SHIFT, VID_MASK);
+    value = place(value, m_lowCode, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0, false);
+}
+
+void CorePStateSornPirk::readNbFields(const SystemAccessor& accessor)
+{
+    PCI* pci = accessor.pci();
+    const uint8_t device = NodeRegisterLock::deviceOf(m_cpu);
+    const uint32_t pll = readPci32(pci, device, NB_FUNCTION3, D18F3xD4);
+    m_mainPllFid = static_cast<uint8_t>(pll & MAINPLLFID_MASK);
+    m_mainPllFidEnabled = (pll >> MAINPLLFID_ENABLED_SHIFT) & 1u;
+
+    const uint32_t boost = readPciExt32(pci, device, NB_FUNCTION4, D18F4x15C);
+    m_boostedCount = m_boostSupported ? field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
+    m_fidOffset32 = (boost >> FIDOFFSET32_SHIFT) & 1u;
+
+    uint32_t code = 0;
+    if ((readPci32(pci, device, NB_FUNCTION6, D18F6x98) >> NBVALUES_FROM_F6X90_SHIFT) & 1u) {
+        const uint32_t value = readPci32(pci, device, NB_FUNCTION6, D18F6x90);
+        code = field(value, F6X90_NBDIV_SHIFT, NB_CODE_MASK);
+        m_nbVid = field(value, F6X90_NBVID_SHIFT, NB_CODE_MASK);
+    } else {
+        const uint32_t value = readPci32(pci, device, NB_FUNCTION3, D18F3xDC);
+        code = field(value, F3XDC_NBDIV_SHIFT, NB_CODE_MASK);
+        m_nbVid = field(value, F3XDC_NBVID_SHIFT, NB_CODE_MASK);
+    }
+    m_nbDivisor = (code >= NBDIV_FIRST_VALID && code <= NBDIV_LAST_VALID) ? code * NB_DIVISOR_STEP : -1.0;
+}
+
+bool CorePStateSornPirk::msrForControl(uint64_t control, int boosted, uint32_t& msr)
+{
+    const uint64_t n = control + static_cast<uint64_t>(boosted);
+    if (boosted < 0 || n >= static_cast<uint64_t>(PSTATE_REGISTER_COUNT))
+        return false;
+    msr = MSR_C001_0064 + static_cast<uint32_t>(n);
+    return true;
+}
+
+bool CorePStateSornPirk::sameFields(const CorePStateSornPirk& other) const
+{
+    if (!m_cpu || !other.m_cpu || m_cpu->apicId != other.m_cpu->apicId)
+        return false;
+    return m_lowCode == other.m_lowCode && m_highCode == other.m_highCode && m_vid == other.m_vid;
+}
+
+void CorePStateSornPirk::initialise(const CPU* cpu)
+{
+    m_cpu = cpu;
+    m_cpus.assign(1, cpu);
+}
+
+uint8_t CorePStateSornPirk::readBoostedCount(const SystemAccessor& accessor) const
+{
+    const uint32_t boost = readPciExt32(accessor.pci(), NodeRegisterLock::deviceOf(m_cpu), NB_FUNCTION4, D18F4x15C);
+    return m_boostSupported ? field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
+}
+
+void CorePStateSornPirk::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled,
+                                      const std::string& disabledText)
+{
+    const uint64_t value = readMsr(accessor, m_cpu, msr);
+    if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
+        throw CorePStateError(disabledText);
+    readNbFields(accessor);
+    decodeMsr(value);
+}
+
+void CorePStateSornPirk::decodeMsr(uint64_t value)
+{
+    m_enabled = (value >> ENABLE_SHIFT) & 1u;
+    m_lowCode = field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    m_highCode = field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    m_vid = field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+}
+
+void CorePStateSornPirk::decodeFused(uint32_t value)
+{
+    m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
+    m_lowCode = field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    m_highCode = field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    m_vid = field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+}

@@ -1,0 +1,21 @@
+#ifndef VANTREL_PSTATES_COREPSTATETABLELISTFACTORYCADI_H
+#define VANTREL_PSTATES_COREPSTATETABLELISTFACTORYCADI_H
+
+#include "pstates/CorePStateTableListFactory.h"
+
+// Cadi tables from _PSS, XPSS, the P-state MSRs and the fused registers.
+class CorePStateTableListFactoryCadi : public CorePStateTableListFactory
+{
+public:
+    CorePStateTableListFactoryCadi();
+
+protected:
+    CorePStateTable* tableFromPSS(const SystemAccessor& accessor, const CPU* cpu,
+                                  const std::vector<PSSEntry>& entries, bool includeDisabled) override;
+    CorePStateTable* tableFromXPSS(const SystemAccessor& accessor, const CPU* cpu,
+                                   const std::vector<XPSSEntry>& entries, bool includeDisabled) override;
+    CorePStateTable* tableFromRegisters(const SystemAccessor& accessor, const CPU* cpu,
+                                        CorePStateTable::Source source, bool includeDisabled) override;
+};
+
+#endif

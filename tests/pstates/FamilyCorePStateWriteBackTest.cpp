@@ -1,0 +1,372 @@
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateCadi.h"
+#include "pstates/CorePStateMure.h"
+#include "pstates/CorePStatePirk.h"
+#include "pstates/CorePStateSorn.h"
+#include "pstates/CorePStateTableCadi.h"
+#include "pstates/CorePStateTableMure.h"
+#include "pstates/CorePStateTablePirk.h"
+#include "pstates/CorePStateTableSorn.h"
+#include "pstates/FusedReadGuard.h"
+#include "tests/pstates/FamilyPStateTestSupport.h"
+#include "tests/pstates/VeskTestSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace familytest;
+
+namespace {
+
+constexpr uint16_t D18F3x8C = 0x8C;
+constexpr uint16_t D18F3xDC = 0xDC;
+constexpr uint16_t D18F4x1E4 = 0x1E4;
+constexpr uint16_t D18F4x1F8 = 0x1F8;  // disabled on sorn and pirk
+
+std::unique_ptr<CorePState> fusedPState(const std::string& preset, VeskTestSystem& system, uint16_t offset)
+{
+    if (preset == "sorn")
+        return std::unique_ptr<CorePState>(new CorePStateSorn(system.accessor(), system.cpu(0), offset, false));
+    return std::unique_ptr<CorePState>(new CorePStatePirk(system.accessor(), system.cpu(0), offset, false));
+}
+
+class FusedGuard : public ::testing::TestWithParam<const char*>
+{
+};
+
+// The machine shows the fused copies only while D18F3x8C[1] is set: the guard opens them for
+// the read and closes them again, also when the P-state is refused.
+TEST_P(FusedGuard, SetsAndClearsTheAccessBit)
+{
+    VeskTestSystem system(sim::Profile::preset(GetParam()));
+    system.machine().clearTrace();
+    std::unique_ptr<CorePState> pstate = fusedPState(GetParam(), system, D18F4x1E4);
+    EXPECT_TRUE(pstate->isEnabled());
+    EXPECT_EQ((std::vector<uint32_t>{0x2, 0x0}), pciWrites(system.machine(), F3, D18F3x8C));
+
+    system.machine().clearTrace();
+    EXPECT_EQ("P-State Specification register is referring to disabled PState.",
+              errorOf([&] { fusedPState(GetParam(), system, D18F4x1F8); }));
+    EXPECT_EQ((std::vector<uint32_t>{0x2, 0x0}), pciWrites(system.machine(), F3, D18F3x8C));
+    EXPECT_EQ(0u, system.machine().peekNode(0, F3, D18F3x8C));
+}
+
+TEST_P(FusedGuard, NeverWritesTheBitWhenItWasSet)
+{
+    VeskTestSystem system(sim::Profile::preset(GetParam()));
+    system.machine().pokeNode(0, F3, D18F3x8C, 0x00000012);
+    system.machine().clearTrace();
+    fusedPState(GetParam(), system, D18F4x1E4);
+    errorOf([&] { fusedPState(GetParam(), system, D18F4x1F8); });
+    EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3x8C).empty());
+    EXPECT_EQ(0x12u, system.machine().peekNode(0, F3, D18F3x8C));
+}
+
+TEST_P(FusedGuard, FusedTablesEqualTheMsrTables)
+{
+    VeskTestSystem system(sim::Profile::preset(GetParam()));
+    std::unique_ptr<CorePStateTable> msr, fused;
+    if (std::string(GetParam()) == "sorn") {
+        msr.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        fused.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Fused, false));
+    } else {
+        msr.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        fused.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Fused, false));
+    }
+    ASSERT_FALSE(msr->pstates.empty());
+    ASSERT_EQ(msr->pstates.size(), fused->pstates.size());
+    for (size_t i = 0; i < msr->pstates.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CorePState& a = *msr->pstates[i];
+        const CorePState& b = *fused->pstates[i];
+        EXPECT_TRUE(a == b);
+        EXPECT_EQ(a.name(), b.name());
+        EXPECT_EQ(a.frequency(), b.frequency());
+        EXPECT_EQ(a.hardwareIndex(), b.hardwareIndex());
+        EXPECT_EQ(dynamic_cast<const CorePStateSornPirk&>(a).currentAmps(),
+                  dynamic_cast<const CorePStateSornPirk&>(b).currentAmps());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SornAndPirk, FusedGuard, ::testing::Values("sorn", "pirk"));
+
+TEST(FusedReadGuardFaults, UnreadableBitIsLeftAlone)
+{
+    VeskTestSystem system(sim::Profile::preset("sorn"));
+    system.machine().addFault(sim::Fault::pci(0, F3, D18F3x8C, sim::Access::Read));
+    system.machine().clearTrace();
+    { FusedReadGuard guard(system.accessor().pci(), 0x18); }
+    EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3x8C).empty());
+}
+
+TEST(FusedReadGuardFaults, FailedReReadOnExitWritesNothing)
+{
+    VeskTestSystem system(sim::Profile::preset("sorn"));
+    system.machine().addFault(sim::Fault::pci(0, F3, D18F3x8C, sim::Access::Read, sim::Fault::AfterN, 1));
+    system.machine().clearTrace();
+    { FusedReadGuard guard(system.accessor().pci(), 0x18); }
+    EXPECT_EQ(std::vector<uint32_t>{0x2}, pciWrites(system.machine(), F3, D18F3x8C));
+}
+
+// Each family's write-back replaces its own fields and keeps every other bit.
+TEST(FamilyWriteToMsr, OnlyTheFieldsChange)
+{
+    struct Case
+    {
+        const char* preset;
+        uint64_t keptBits;   // every bit outside the family's fields
+    };
+    const Case cases[] = {
+        {"sorn", ~((1ull << 63) | (0x3ull << 40) | (0xFFull << 32) | 0xFFFFull)},
+        {"pirk", ~((1ull << 63) | (0x3ull << 40) | (0xFFull << 32) | 0xFFFFull)},
+        {"cadi", ~((1ull << 63) | (0x3ull << 40) | (0xFFull << 32) | (1ull << 22) | 0xFFFFull)},
+        {"mure", ~((1ull << 63) | (0x3ull << 40) | (0xFFull << 32) | (1ull << 22) | 0x1FFFFull)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const std::string preset = c.preset;
+        VeskTestSystem system(sim::Profile::preset(c.preset));
+        const uint32_t msr = MSR_C001_0064 + 2;
+        std::unique_ptr<CorePState> pstate;
+        if (preset == "sorn")
+            pstate.reset(new CorePStateSorn(system.accessor(), system.cpu(0), msr, false));
+        else if (preset == "pirk")
+            pstate.reset(new CorePStatePirk(system.accessor(), system.cpu(0), msr, false));
+        else if (preset == "cadi")
+            pstate.reset(new CorePStateCadi(system.accessor(), system.cpu(0), msr, false));
+        else
+            pstate.reset(new CorePStateMure(system.accessor(), system.cpu(0), msr, false));
+        const uint64_t before = system.machine().peekMsr(0, msr);
+        system.machine().pokeMsr(0, msr, before | c.keptBits);
+
+        bool written = false;
+        if (const CorePStateSornPirk* sp = dynamic_cast<const CorePStateSornPirk*>(pstate.get()))
+            written = sp->writeToMsr(system.accessor(), msr);
+        else
+            written = dynamic_cast<const CorePStateCadi&>(*pstate).writeToMsr(system.accessor(), msr);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(before | c.keptBits, system.machine().peekMsr(0, msr));
+
+        system.machine().addFault(sim::Fault::msr(msr, sim::Access::Read));
+        system.machine().clearTrace();
+        if (const CorePStateSornPirk* sp = dynamic_cast<const CorePStateSornPirk*>(pstate.get()))
+            EXPECT_FALSE(sp->writeToMsr(system.accessor(), msr));
+        else
+            EXPECT_FALSE(dynamic_cast<const CorePStateCadi&>(*pstate).writeToMsr(system.accessor(), msr));
+        EXPECT_TRUE(msrAccesses(system.machine(), true).empty());
+    }
+}
+
+TEST(FamilyWriteToMsr, MureVidIsWrittenWhole)
+{
+    VeskTestSystem system(sim::Profile::preset("mure"));
+    const uint32_t msr = MSR_C001_0064 + 2;
+    system.machine().pokeMsr(0, msr, 0x8000000000000000ull | (0x81ull << 9));
+    CorePStateMure pstate(system.accessor(), system.cpu(0), msr, false);
+    EXPECT_EQ(0x81, pstate.vid());
+    system.machine().pokeMsr(0, msr, 0x8000000000000000ull | (0x7Eull << 9));
+    pstate.setVid(0x81);
+    ASSERT_TRUE(pstate.writeToMsr(system.accessor(), msr));
+    const uint64_t value = system.machine().peekMsr(0, msr);
+    EXPECT_EQ(0x81u, (value >> 9) & 0xFFu);
+    EXPECT_EQ(1u, (value >> 16) & 1u);
+    EXPECT_EQ(1u, (value >> 9) & 1u);
+    EXPECT_EQ(0u, (value >> 10) & 0x3Fu);
+}
+
+// "PState Max Value": Sorn and Pirk count disabled P-states and always write; Cadi and Mure
+// count enabled ones and leave an unchanged value unwritten.
+TEST(FamilyTableWriteBack, PStateMaxValue)
+{
+    struct Case
+    {
+        const char* preset;
+        int disabledRegister;       // made disabled (with fields) and included in the table
+        uint32_t expected;          // D18F3xDC[10:8] afterwards
+        size_t dcWrites;
+    };
+    const Case cases[] = {
+        {"sorn", 5, 5, 1},
+        {"pirk", 3, 3, 1},
+        {"cadi", 7, 6, 0},   // the preset already holds 6
+        {"mure", 7, 6, 1},   // P5 (hardware 7) disabled: 7 becomes 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const std::string preset = c.preset;
+        sim::Profile profile = sim::Profile::preset(c.preset);
+        const uint64_t fields = 0x0000015A00005844ull;  // enable bit clear
+        profile.setMsr(MSR_C001_0064 + c.disabledRegister, fields);
+        VeskTestSystem system(profile);
+        std::unique_ptr<CorePStateTable> table;
+        if (preset == "sorn")
+            table.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
+        else if (preset == "pirk")
+            table.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
+        else if (preset == "cadi")
+            table.reset(new CorePStateTableCadi(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
+        else
+            table.reset(new CorePStateTableMure(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
+        // Only the registers the table holds are written.
+        while (table->pstates.back()->hardwareIndex() > c.disabledRegister) {
+            delete table->pstates.back();
+            table->pstates.pop_back();
+        }
+        system.machine().clearTrace();
+        EXPECT_TRUE(table->writeToHardware(CorePStateTable::Msr));
+        EXPECT_EQ(c.expected, (system.machine().peekNode(0, F3, D18F3xDC) >> 8) & 7u);
+        EXPECT_EQ(c.dcWrites, pciWrites(system.machine(), F3, D18F3xDC).size());
+        std::vector<uint32_t> writes = msrAccesses(system.machine(), true);
+        ASSERT_EQ(size_t(c.disabledRegister + 1), writes.size());
+        EXPECT_EQ(MSR_C001_0064 + c.disabledRegister, writes.back());
+        EXPECT_EQ(fields, system.machine().peekMsr(0, MSR_C001_0064 + c.disabledRegister));
+
+        system.machine().clearTrace();
+        EXPECT_FALSE(table->writeToHardware(CorePStateTable::Fused));
+        EXPECT_FALSE(table->writeToHardware(CorePStateTable::Pss));
+        EXPECT_EQ(0, registerAccesses(system.machine()));
+    }
+}
+
+TEST(FamilyTableWriteBack, IndexEightStopsTheWrite)
+{
+    for (const char* preset : {"sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        VeskTestSystem system(sim::Profile::preset(preset));
+        std::unique_ptr<CorePStateTable> table;
+        if (std::string(preset) == "sorn")
+            table.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        else
+            table.reset(new CorePStateTableCadi(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        table->pstates[2]->setHardwareIndex(8);
+        const uint32_t dc = system.machine().peekNode(0, F3, D18F3xDC);
+        system.machine().clearTrace();
+        EXPECT_FALSE(table->writeToHardware(CorePStateTable::Msr));
+        EXPECT_EQ((std::vector<uint32_t>{MSR_C001_0064, MSR_C001_0064 + 1}), msrAccesses(system.machine(), true));
+        EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3xDC).empty());
+        EXPECT_EQ(dc, system.machine().peekNode(0, F3, D18F3xDC));
+    }
+}
+
+TEST(FamilyTableWriteBack, EmptyTableWritesNothing)
+{
+    for (const char* preset : {"pirk", "mure"}) {
+        SCOPED_TRACE(preset);
+        VeskTestSystem system(sim::Profile::preset(preset));
+        std::unique_ptr<CorePStateTable> table;
+        if (std::string(preset) == "pirk")
+            table.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        else
+            table.reset(new CorePStateTableMure(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        for (CorePState* pstate : table->pstates)
+            delete pstate;
+        table->pstates.clear();
+        system.machine().clearTrace();
+        EXPECT_FALSE(table->writeToHardware(CorePStateTable::Msr));
+        EXPECT_TRUE(msrAccesses(system.machine(), true).empty());
+        EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3xDC).empty());
+    }
+}
+
+TEST(FamilyTableWriteBack, NoEnabledPStateGivesZero)
+{
+    VeskTestSystem system(sim::Profile::preset("cadi"));
+    CorePStateTableCadi table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+    for (CorePState* pstate : table.pstates)
+        pstate->setEnabled(false);
+    EXPECT_TRUE(table.writeToMsrs());
+    EXPECT_EQ(0, table.pstateMaxVal());
+}
+
+TEST(FamilyTableWriteBack, UnreadablePStateMaxValue)
+{
+    VeskTestSystem sorn(sim::Profile::preset("sorn"));
+    CorePStateTableSorn sornTable(sorn.accessor(), sorn.cpu(0), CorePStateTable::Msr, false);
+    VeskTestSystem cadi(sim::Profile::preset("cadi"));
+    CorePStateTableCadi cadiTable(cadi.accessor(), cadi.cpu(0), CorePStateTable::Msr, false);
+    for (VeskTestSystem* system : {&sorn, &cadi}) {
+        system->machine().addFault(sim::Fault::pci(0, F3, D18F3xDC, sim::Access::Read));
+        system->machine().clearTrace();
+    }
+    EXPECT_EQ(0, sornTable.pstateMaxVal());
+    EXPECT_FALSE(sornTable.setPStateMaxVal(2));
+    EXPECT_EQ(0, cadiTable.pstateMaxVal());
+    EXPECT_FALSE(cadiTable.setPStateMaxVal(2));
+    EXPECT_TRUE(pciWrites(sorn.machine(), F3, D18F3xDC).empty());
+    EXPECT_TRUE(pciWrites(cadi.machine(), F3, D18F3xDC).empty());
+}
+
+TEST(FamilyTableLimits, PartsExamples)
+{
+    {
+        VeskTestSystem system(sim::Profile::preset("sorn"));
+        CorePStateTableSorn table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(3000u, table.maxFrequency());  // cof 14
+        EXPECT_NEAR(1.4, table.maxVoltage(), 1e-9);
+        EXPECT_NEAR(0.75, table.minVoltage(), 1e-9);
+        EXPECT_EQ(1, table.boostStateCount());
+    }
+    {
+        sim::Profile profile = sim::Profile::preset("sorn");
+        profile.setMsr(0xC0010071, 0x0000000000000000ull);
+        profile.setNodePciAll(F3, 0xD4, 0x00000008);  // PLL FID 8, not in force
+        VeskTestSystem system(profile);
+        CorePStateTableSorn table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(1600u, table.maxFrequency());
+        EXPECT_EQ(0.0, table.maxVoltage());
+        EXPECT_EQ(0.0, table.minVoltage());
+    }
+    {
+        sim::Profile profile = sim::Profile::preset("pirk");
+        profile.setNodePciAll(F3, 0xD4, 0x00000048);  // PLL FID 8 in force
+        VeskTestSystem system(profile);
+        CorePStateTablePirk table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(2400u, table.maxFrequency());
+    }
+    {
+        sim::Profile profile = sim::Profile::preset("mure");
+        profile.setNodePciAll(F5, 0x17C, 0x00030420);
+        VeskTestSystem system(profile);
+        CorePStateTableMure table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(0x20, table.maxVid());
+        EXPECT_EQ(0xC1, table.minVid());
+        EXPECT_NEAR(1.35, table.maxVoltage(), 1e-9);
+        EXPECT_NEAR(0.34375, table.minVoltage(), 1e-9);
+        system.machine().pokeNode(0, F5, 0x17C, 0);
+        CorePStateTableMure zero(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(0.0, zero.maxVoltage());
+        EXPECT_EQ(0.0, zero.minVoltage());
+    }
+    {
+        sim::Profile profile = sim::Profile::preset("cadi");
+        profile.setMsr(0xC0010071, 0x0000000000022014ull);
+        VeskTestSystem system(profile);
+        CorePStateTableCadi table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
+        EXPECT_EQ(0u, table.maxFrequency());
+        EXPECT_EQ(0.0, table.maxVoltage());
+    }
+}
+
+// Pirk2 tables never read D18F4x15C and so never start with boosted P-states; their P-states
+// still read it (and take 0).
+TEST(FamilyTableLimits, Pirk2IgnoresTheBoostedCount)
+{
+    for (const char* preset : {"pirk", "pirk2"}) {
+        SCOPED_TRACE(preset);
+        sim::Profile profile = sim::Profile::preset(preset);
+        profile.setNodePciAll(F4, 0x15C, 0x00000008);
+        profile.acpi.insert("pss", true);
+        VeskTestSystem system(profile);
+        std::vector<PSSEntry> entries{pss(0), pss(1)};
+        CorePStateTablePirk table(system.accessor(), system.cpu(0), entries, false);
+        const bool pirk2 = std::string(preset) == "pirk2";
+        EXPECT_EQ(pirk2 ? 0 : 2, table.boostStateCount());
+        EXPECT_EQ(!pirk2, table.boostSupported());
+        ASSERT_FALSE(table.pstates.empty());
+        EXPECT_EQ(pirk2 ? "P0" : "Pb0", table.pstates.front()->name());
+    }
+}
+
+} // namespace
