@@ -29,29 +29,17 @@ bool HTC_Common::bit(unsigned int number) const
     return reg.getBit(number);
 }
 
-// A read that failed leaves nothing to modify, so nothing is written.
 void HTC_Common::setField(unsigned int shift, unsigned int mask, unsigned int value)
 {
-    const ThermalRegister htc(pci, node, D18F3x64);
-    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = htc.read(&ok);
-    if (!ok)
-        return;
-    reg.setField(shift, mask, value);
-    htc.write(*reg.data());
+    ThermalRegister(pci, node, D18F3x64).modify(
+        reg, [&](Register<unsigned int>& r) { r.setField(shift, mask, value); });
 }
 
 void HTC_Common::setBit(unsigned int number, bool on)
 {
-    const ThermalRegister htc(pci, node, D18F3x64);
-    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = htc.read(&ok);
-    if (!ok)
-        return;
-    reg.setBit(number, on);
-    htc.write(*reg.data());
+    ThermalRegister(pci, node, D18F3x64).modify(reg, [&](Register<unsigned int>& r) { r.setBit(number, on); });
 }
 
 bool HTC_Common::isEnabled() const { return bit(ENABLED_BIT); }

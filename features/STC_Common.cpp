@@ -63,44 +63,28 @@ bool STC_Common::bit(unsigned int number) const
     return reg.getBit(number);
 }
 
-// A read that failed leaves nothing to modify, so nothing is written.
 void STC_Common::setField(unsigned int shift, unsigned int mask, unsigned int value)
 {
-    const ThermalRegister stc(pci, node, D18F3x68);
-    bool ok = false;
     std::unique_ptr<Register<unsigned int>> reg = fieldRegister();
-    *reg->data() = stc.read(&ok);
-    if (!ok)
-        return;
-    reg->setField(shift, mask, value);
-    stc.write(*reg->data());
+    ThermalRegister(pci, node, D18F3x68).modify(
+        *reg, [&](Register<unsigned int>& r) { r.setField(shift, mask, value); });
 }
 
 void STC_Common::setBit(unsigned int number, bool on)
 {
-    const ThermalRegister stc(pci, node, D18F3x68);
-    bool ok = false;
     std::unique_ptr<Register<unsigned int>> reg = fieldRegister();
-    *reg->data() = stc.read(&ok);
-    if (!ok)
-        return;
-    reg->setBit(number, on);
-    stc.write(*reg->data());
+    ThermalRegister(pci, node, D18F3x68).modify(*reg, [&](Register<unsigned int>& r) { r.setBit(number, on); });
 }
 
 // Writing 1 to a status bit clears it: true clears this status and leaves the other one
 // pending; false writes 0 to both and so clears neither.
 void STC_Common::setStatus(unsigned int statusBit, unsigned int otherStatusBit, bool on)
 {
-    const ThermalRegister stc(pci, node, D18F3x68);
-    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = stc.read(&ok);
-    if (!ok)
-        return;
-    reg.setBit(statusBit, on);
-    reg.setBit(otherStatusBit, false);
-    stc.write(*reg.data());
+    ThermalRegister(pci, node, D18F3x68).modify(reg, [&](Register<unsigned int>& r) {
+        r.setBit(statusBit, on);
+        r.setBit(otherStatusBit, false);
+    });
 }
 
 uint8_t STC_Common::pstateLimit() const

@@ -14,19 +14,14 @@ uint32_t Temperature_Common::rawRegister() const
     return ThermalRegister(pci, node, D18F3xA4).read();
 }
 
-// A read that failed leaves nothing to modify, so nothing is written.
 void Temperature_Common::currentTemperatureSelect(int tj)
 {
     if (tj < 0 || tj > TJ_SELECT_MAX)
         throw TemperatureError("currentTemperatureSelect :: Tj may only be between 0 and 3.");
-    const ThermalRegister reported(pci, node, D18F3xA4);
-    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = reported.read(&ok);
-    if (!ok)
-        return;
-    reg.setField(TJ_SELECT_SHIFT, TJ_SELECT_MASK, static_cast<unsigned int>(tj));
-    reported.write(*reg.data());
+    ThermalRegister(pci, node, D18F3xA4).modify(reg, [tj](Register<unsigned int>& r) {
+        r.setField(TJ_SELECT_SHIFT, TJ_SELECT_MASK, static_cast<unsigned int>(tj));
+    });
 }
 
 unsigned int Temperature_Common::currentTemperatureSelect() const

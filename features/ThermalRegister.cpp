@@ -3,6 +3,7 @@
 #include "app/LogStream.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
+#include "transition/Register.h"
 
 #include <cmath>
 #include <ostream>
@@ -61,8 +62,20 @@ void ThermalRegister::write(uint32_t value) const
     if (m_pci && m_node
         && accessor()->write32(BUS, deviceOf(m_node), FUNCTION, static_cast<uint8_t>(m_offset), value))
         return;
-    logWarn << L"Thermal register D18F3x" << std::hex << m_offset << L" of node "
-            << std::dec << (m_node ? m_node->id : -1) << L" was not written." << std::flush;
+    logWarn << L"Thermal register D18F3x" << std::hex << std::uppercase << m_offset
+            << std::nouppercase << std::dec << L" of node "
+            << (m_node ? m_node->id : -1) << L" was not written." << std::flush;
+}
+
+void ThermalRegister::modify(Register<unsigned int>& value,
+                             const std::function<void(Register<unsigned int>&)>& change) const
+{
+    bool ok = false;
+    *value.data() = read(&ok);
+    if (!ok)
+        return;
+    change(value);
+    write(*value.data());
 }
 
 unsigned int ThermalRegister::encodeTemperatureLimit(double degrees)

@@ -2,6 +2,10 @@
 #define VANTREL_FEATURES_THERMALREGISTER_H
 
 #include <cstdint>
+#include <functional>
+
+template <class T>
+class Register;
 
 class Node;
 class PCI;
@@ -23,6 +27,10 @@ public:
     uint32_t readExtended(bool* ok = nullptr) const;
     // One write of the whole register; a failure is logged, as nothing reports it.
     void write(uint32_t value) const;
+    // One read-modify-write through the given value: read into it, change it, write it back.
+    // A read that failed leaves nothing to modify, so nothing is written.
+    void modify(Register<unsigned int>& value,
+                const std::function<void(Register<unsigned int>&)>& change) const;
 
     // Device number of a node's northbridge, taken as one byte.
     static uint8_t deviceOf(const Node* node);

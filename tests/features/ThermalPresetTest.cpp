@@ -31,7 +31,6 @@ struct PresetCase
 {
     const char* preset;
     bool statusWriteOneToClear;
-    bool localHtc;
 };
 
 class ThermalPresets : public ::testing::TestWithParam<PresetCase>
@@ -76,29 +75,29 @@ TEST_P(ThermalPresets, EveryNodeReadsItsStartValuesAndKeepsItsStatuses)
     }
 }
 
-TEST_P(ThermalPresets, LocalHtcLimitThroughTheExtendedRoute)
+TEST(ThermalPresets, LocalHtcLimitOfSornAndPirkThroughTheExtendedRoute)
 {
-    if (!GetParam().localHtc)
-        GTEST_SKIP() << "no local HTC register on this family";
-    SimulatedPlatform platform(GetParam().preset);
-    const Node* node = platform.topology().nodes().front();
-    platform.machine().pokeNode(node->id, F3, D18F3x138, 0x30000000);
-    std::unique_ptr<HTC> htc = viewOf<HTC>(platform, node);
-    HTC_Sorn* sorn = dynamic_cast<HTC_Sorn*>(htc.get());
-    HTC_Pirk* pirk = dynamic_cast<HTC_Pirk*>(htc.get());
-    ASSERT_TRUE(sorn || pirk);
-    EXPECT_EQ(3u, sorn ? sorn->lhtcPStateLimit() : pirk->lhtcPStateLimit());
+    for (const char* preset : {"sorn", "pirk", "pirk2"}) {
+        SimulatedPlatform platform(preset);
+        const Node* node = platform.topology().nodes().front();
+        platform.machine().pokeNode(node->id, F3, D18F3x138, 0x30000000);
+        std::unique_ptr<HTC> htc = viewOf<HTC>(platform, node);
+        HTC_Sorn* sorn = dynamic_cast<HTC_Sorn*>(htc.get());
+        HTC_Pirk* pirk = dynamic_cast<HTC_Pirk*>(htc.get());
+        ASSERT_TRUE(sorn || pirk) << preset;
+        EXPECT_EQ(3u, sorn ? sorn->lhtcPStateLimit() : pirk->lhtcPStateLimit()) << preset;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, ThermalPresets, ::testing::Values(
-    PresetCase{"vesk", true, false},
-    PresetCase{"vesk-2node", true, false},
-    PresetCase{"sorn", false, true},
-    PresetCase{"pirk", false, true},
-    PresetCase{"pirk2", false, true},
-    PresetCase{"cadi", false, false},
-    PresetCase{"cadi-2node", false, false},
-    PresetCase{"mure", false, false}),
+    PresetCase{"vesk", true},
+    PresetCase{"vesk-2node", true},
+    PresetCase{"sorn", false},
+    PresetCase{"pirk", false},
+    PresetCase{"pirk2", false},
+    PresetCase{"cadi", false},
+    PresetCase{"cadi-2node", false},
+    PresetCase{"mure", false}),
     [](const ::testing::TestParamInfo<PresetCase>& info) {
         std::string name = info.param.preset;
         for (char& c : name)

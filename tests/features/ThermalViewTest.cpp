@@ -1,6 +1,9 @@
 // The three thermal views (hardware and software thermal control, reported temperature) on
 // every family that has them, against the simulated registers.
 
+#include "app/LogStream.h"
+#include "app/Logger.h"
+#include "app/OStreamAppender.h"
 #include "features/HTC_Pirk.h"
 #include "features/HTC_Sorn.h"
 #include "features/STCError.h"
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -295,6 +299,27 @@ TEST(ThermalViews, LocalHtcLimitOnSornAndPirkThroughADowncast)
         EXPECT_EQ(5u, local) << thermaltest::familyName(family);
         EXPECT_EQ(7u, htc->pstateLimit());
     }
+}
+
+// Nothing reports a failed write, so it is logged; the flow stays as it is.
+TEST(ThermalViews, AFailedWriteIsLogged)
+{
+    std::wostringstream log;
+    OStreamAppender appender(log, L"cerr", false);
+    appender.setThreshold(LogLevel::DEBUG);
+    appender.setHeader(false);
+    Logger::addGlobalAppender(appender);
+    rootLogger.setThreshold(LogLevel::DEBUG);
+
+    ThermalTestMachine m(F::Cadi);
+    m.machine().addFault(sim::Fault::pci(0, 3, D18F3x68, sim::Access::Write));
+    m.stc()->setPStateLimit(3);
+
+    rootLogger.setThreshold(LogLevel::NONE);
+    Logger::removeGlobalAppenders();
+    EXPECT_NE(std::wstring::npos, log.str().find(L"D18F3x68 of node 0 was not written"))
+        << std::string(log.str().begin(), log.str().end());
+    EXPECT_EQ(0u, m.reg(D18F3x68));
 }
 
 TEST(ThermalViews, NoneForBrix)
