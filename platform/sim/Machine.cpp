@@ -1,6 +1,7 @@
 #include "platform/sim/Machine.h"
 
 #include "platform/sim/AcpiTableBuilder.h"
+#include "platform/sim/ThermalRegisters.h"
 #include "platform/sim/ToolsDevice.h"
 
 #include <QtGlobal>
@@ -589,6 +590,7 @@ bool Machine::configWrite(int bus, int device, int function, uint16_t offset, ui
         return false;
     int node = nodeOf(bus, device);
     if (node >= 0 && strict->second) {
+        dword = ThermalRegisters::written(*this, node, function, offset, dword);
         Hook hook = m_model->writePci(*this, node, function, offset, dword);
         if (hook != Hook::Default)
             return hook == Hook::Handled;

@@ -5,6 +5,7 @@
 #include "app/FamilyFactory.h"
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsParams.h"
+#include "features/HTC.h"
 #include "features/MemoryPState.h"
 #include "features/MemoryPStateEnumerator.h"
 #include "features/MemoryPStateTable.h"
@@ -16,11 +17,15 @@
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTableListFactoryParam.h"
 #include "features/NBPStateTransitioner.h"
+#include "features/STC.h"
+#include "features/Temperature.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
 #include "highlevel/ui/sysinfo/CPUInfoFactoryParam.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
@@ -94,6 +99,17 @@ Expected only(F::Family family, const std::string& name)
     return expected;
 }
 
+// The thermal views: a factory per family from Vesk on, nothing for Brix.
+template <class Product>
+Row thermalRow(const std::string& product)
+{
+    const std::string prefix = product + "Factory_";
+    const std::string pirk = prefix + "Pirk";
+    const std::string cadi = prefix + "Cadi";
+    return factoryRow<Product, std::pair<const PCI*, const Node*>>(
+        product, {"", "", "", prefix + "Vesk", prefix + "Taly", prefix + "Sorn", pirk, cadi, cadi, pirk});
+}
+
 std::vector<Row> rows()
 {
     const std::string vesk = "PStatePrinterFactoryVesk";
@@ -120,6 +136,9 @@ std::vector<Row> rows()
         factoryRow<MiscFeature, SystemAccessor>(
             "MiscFeature", {"", "", "", "", "", sornPirk, sornPirk, "MiscFeatureFactoryCadi",
                             "MiscFeatureFactoryMure", sornPirk}),
+        thermalRow<HTC>("HTC"),
+        thermalRow<STC>("STC"),
+        thermalRow<Temperature>("Temperature"),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
                                         {"", "", "", veskEnumerator, "", veskEnumerator,
                                          veskEnumerator, "PStateEnumeratorCadi",

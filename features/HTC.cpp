@@ -1,0 +1,3 @@
+#include "features/HTC.h"
+
+HTC::~HTC() = default;

@@ -1,0 +1,16 @@
+#include "features/HTC_Sorn.h"
+
+#include "features/ThermalRegister.h"
+#include "transition/Register.h"
+
+HTC_Sorn::HTC_Sorn(const PCI* pci, const Node* node)
+    : HTC_Common(pci, node, PSTATE_LIMIT_CEILING)
+{
+}
+
+unsigned int HTC_Sorn::lhtcPStateLimit() const
+{
+    Register<unsigned int> reg;
+    *reg.data() = ThermalRegister(pci, node, D18F3x138).readExtended();
+    return reg.getField(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK);
+}

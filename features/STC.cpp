@@ -1,0 +1,3 @@
+#include "features/STC.h"
+
+STC::~STC() = default;

@@ -1,0 +1,3 @@
+#include "features/Temperature.h"
+
+Temperature::~Temperature() = default;
