@@ -81,6 +81,64 @@ template <typename T> void trimHalf(std::vector<T>& log, size_t limit)
 
 } // namespace
 
+// One CPU: its register files and the lock of its hooked accesses.
+struct Machine::CpuState
+{
+    const CpuProfile* profile = nullptr;
+    std::recursive_mutex access;  // one hooked access (and its hooks) at a time
+    mutable std::mutex file;      // leaf: the register files below
+    std::map<uint32_t, uint64_t> msrs;
+    std::map<uint32_t, CpuidLeaf> cpuid;
+};
+
+// One node's configuration registers (bus 0, device 18h + node).
+struct Machine::NodeState
+{
+    std::recursive_mutex access;  // one hooked access (and its hooks) at a time
+    mutable std::mutex file;      // leaf: the registers and functions below
+    std::map<uint32_t, uint32_t> regs; // (function << 12) | offset
+    // Per function: -1 nothing answers, 1 unlisted registers fail, 0 unlisted registers read 0.
+    int kind[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// What one thread traced and asked of the driver, each entry with its sequence number.
+struct Machine::Journal
+{
+    std::mutex lock;
+    std::vector<std::pair<uint64_t, TraceEntry>> trace;
+    std::vector<std::pair<uint64_t, DriverRequest>> requests;
+};
+
+namespace {
+
+struct JournalCache
+{
+    uint64_t machine = 0;
+    void* journal = nullptr;
+};
+thread_local JournalCache t_journal;
+
+uint32_t nodeRegister(int function, uint16_t offset)
+{
+    return (uint32_t(function & 7) << 12) | (offset & 0xFFCu);
+}
+
+// Entries of all journals in sequence order, the newest `limit` of them.
+template <typename T>
+std::vector<T> merged(std::vector<std::pair<uint64_t, T>>& all, size_t limit)
+{
+    std::sort(all.begin(), all.end(),
+              [](const std::pair<uint64_t, T>& a, const std::pair<uint64_t, T>& b) { return a.first < b.first; });
+    size_t skip = all.size() > limit ? all.size() - limit : 0;
+    std::vector<T> out;
+    out.reserve(all.size() - skip);
+    for (size_t i = skip; i < all.size(); ++i)
+        out.push_back(std::move(all[i].second));
+    return out;
+}
+
+} // namespace
+
 // ---- Fault helpers --------------------------------------------------------------------------
 
 Fault Fault::msr(uint32_t msr, Access access, int cpu, Mode mode, int n)
@@ -162,19 +220,39 @@ bool Machine::build(QString* error)
             return false;
         }
         apicIds.push_back(cpu.apicId);
-        m_msrs[cpu.osIndex] = cpu.msrs;
-        m_cpuid[cpu.osIndex] = cpu.cpuid;
+        if (cpu.osIndex < 0)
+            continue;
+        if (size_t(cpu.osIndex) >= m_cpus.size())
+            m_cpus.resize(size_t(cpu.osIndex) + 1);
+        if (!m_cpus[size_t(cpu.osIndex)]) {
+            m_cpus[size_t(cpu.osIndex)].reset(new CpuState);
+            m_cpus[size_t(cpu.osIndex)]->profile = &cpu;
+            m_cpus[size_t(cpu.osIndex)]->msrs = cpu.msrs;
+            m_cpus[size_t(cpu.osIndex)]->cpuid = cpu.cpuid;
+        }
+        if (cpu.osIndex < 64)
+            m_cpuMask |= uint64_t(1) << cpu.osIndex;
     }
+    for (auto& node : m_nodes)
+        node.reset(new NodeState);
     for (const NodeProfile& node : m_profile.nodes) {
-        int device = NODE_DEVICE_BASE + node.id;
+        NodeState* state = nodeState(0, NODE_DEVICE_BASE + node.id);
+        if (!state)
+            continue;
         for (const auto& function : node.functions) {
             // A function the profile lists answers; its unlisted registers do not exist.
-            m_pciStrict[functionKey(0, device, function.first)] = true;
+            state->kind[function.first & 7] = 1;
             for (const auto& reg : function.second)
-                m_pci[pciKey(0, device, function.first, reg.first)] = reg.second;
+                state->regs[nodeRegister(function.first, reg.first)] = reg.second;
         }
     }
     for (const PciFunctionProfile& f : m_profile.pciDevices) {
+        if (NodeState* state = nodeState(f.bus, f.device)) {
+            state->kind[f.function & 7] = f.strict ? 1 : 0;
+            for (const auto& reg : f.dwords)
+                state->regs[nodeRegister(f.function, reg.first)] = reg.second;
+            continue;
+        }
         m_pciStrict[functionKey(f.bus, f.device, f.function)] = f.strict;
         for (const auto& reg : f.dwords)
             m_pci[pciKey(f.bus, f.device, f.function, reg.first)] = reg.second;
@@ -185,8 +263,9 @@ bool Machine::build(QString* error)
     if (m_profile.route == ExtendedRoute::Mmio) {
         uint64_t value = (m_profile.mmioBase & MMIO_CFG_BASE_MASK)
             | (uint64_t(m_profile.busRange) << MMIO_CFG_BUS_RANGE_SHIFT) | MMIO_CFG_ENABLE;
-        for (auto& cpu : m_msrs)
-            cpu.second[MSR_C001_0058] = value;
+        for (auto& cpu : m_cpus)
+            if (cpu)
+                cpu->msrs[MSR_C001_0058] = value;
     }
     QString acpiError;
     if (!buildAcpiTables(*this, m_profile, &acpiError)) {
@@ -197,6 +276,10 @@ bool Machine::build(QString* error)
     if (m_profile.model != "plain" && !hasFamilyModel(m_profile.model))
         qWarning("machine profile \"%s\": no behaviour model \"%s\", plain registers are used",
                  qPrintable(m_profile.name), qPrintable(m_profile.model));
+    m_processMask = m_profile.os.processMask;
+    if (m_processMask == 0)
+        for (const CpuProfile& cpu : m_profile.cpus)
+            m_processMask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
     m_model = createFamilyModel(m_profile.model, m_profile);
     m_model->attach(*this);
     if (error)
@@ -309,25 +392,41 @@ int Machine::osProcessorCount() const
 
 uint64_t Machine::processMask() const
 {
-    if (m_profile.os.processMask != 0)
-        return m_profile.os.processMask;
-    uint64_t mask = 0;
-    for (const CpuProfile& cpu : m_profile.cpus)
-        mask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
-    return mask;
+    return m_processMask;
 }
 
 bool Machine::hasCpu(int osIndex) const
 {
-    return cpu(osIndex) != nullptr;
+    return cpuState(osIndex) != nullptr;
 }
 
 const CpuProfile* Machine::cpu(int osIndex) const
 {
-    for (const CpuProfile& c : m_profile.cpus)
-        if (c.osIndex == osIndex)
-            return &c;
-    return nullptr;
+    const CpuState* state = cpuState(osIndex);
+    return state ? state->profile : nullptr;
+}
+
+Machine::CpuState* Machine::cpuState(int osIndex) const
+{
+    return osIndex >= 0 && size_t(osIndex) < m_cpus.size() ? m_cpus[size_t(osIndex)].get() : nullptr;
+}
+
+Machine::NodeState* Machine::nodeState(int bus, int device) const
+{
+    int node = nodeOf(bus, device);
+    return node >= 0 && node < MAX_NODES ? m_nodes[node].get() : nullptr;
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockCpu(int cpu) const
+{
+    CpuState* state = cpuState(cpu);
+    return state ? std::unique_lock<std::recursive_mutex>(state->access) : std::unique_lock<std::recursive_mutex>();
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockNode(int node) const
+{
+    NodeState* state = nodeState(0, NODE_DEVICE_BASE + node);
+    return state ? std::unique_lock<std::recursive_mutex>(state->access) : std::unique_lock<std::recursive_mutex>();
 }
 
 uint64_t Machine::threadMask() const
@@ -353,12 +452,8 @@ uint64_t Machine::setThreadMask(uint64_t mask)
 
 int Machine::currentCpu() const
 {
-    uint64_t mask = threadMask() & processMask();
-    for (int bit = 63; bit >= 0; --bit)
-        if ((mask >> bit) & 1u)
-            if (hasCpu(bit))
-                return bit;
-    return -1;
+    uint64_t mask = threadMask() & m_processMask & m_cpuMask;
+    return mask ? 63 - __builtin_clzll(mask) : -1;
 }
 
 int Machine::threadNumber()
@@ -371,7 +466,9 @@ int Machine::threadNumber()
 
 bool Machine::faultHits(Space space, Access access, uint32_t reg, int cpu, int bus, int device)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_faultCount.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard<std::mutex> guard(m_faultLock);
     for (Fault& f : m_faults) {
         if (f.space != space || (f.access != Access::Any && f.access != access))
             continue;
@@ -413,19 +510,21 @@ bool Machine::faultHits(Space space, Access access, uint32_t reg, int cpu, int b
 
 void Machine::addFault(const Fault& fault)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_faults.push_back(fault);
+    m_faultCount.store(m_faults.size(), std::memory_order_release);
 }
 
 void Machine::clearFaults()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_faults.clear();
+    m_faultCount.store(0, std::memory_order_release);
 }
 
 void Machine::setFaultSeed(uint32_t seed)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_random.seed(seed);
 }
 
@@ -441,31 +540,54 @@ int Machine::driverDevices() const
     return m_driverDevices;
 }
 
+Machine::Journal& Machine::journal()
+{
+    if (t_journal.machine == m_id)
+        return *static_cast<Journal*>(t_journal.journal);
+    std::lock_guard<std::mutex> guard(m_journalLock);
+    std::unique_ptr<Journal>& journal = m_journals[threadNumber()];
+    if (!journal)
+        journal.reset(new Journal);
+    t_journal.machine = m_id;
+    t_journal.journal = journal.get();
+    return *journal;
+}
+
+// The sequence number is taken while the access still holds its CPU's (or node's) lock, so
+// the merged trace keeps the order in which the accesses happened.
 void Machine::record(const TraceEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_tracing)
+    if (!m_tracing.load(std::memory_order_relaxed))
         return;
-    trimHalf(m_trace, TRACE_LIMIT);
-    m_trace.push_back(entry);
+    Journal& own = journal();
+    std::lock_guard<std::mutex> guard(own.lock);
+    trimHalf(own.trace, TRACE_LIMIT);
+    own.trace.emplace_back(m_sequence.fetch_add(1, std::memory_order_relaxed), entry);
 }
 
 void Machine::setTracing(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_tracing = on;
 }
 
 std::vector<TraceEntry> Machine::trace() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_trace;
+    std::vector<std::pair<uint64_t, TraceEntry>> all;
+    std::lock_guard<std::mutex> guard(m_journalLock);
+    for (const auto& journal : m_journals) {
+        std::lock_guard<std::mutex> own(journal.second->lock);
+        all.insert(all.end(), journal.second->trace.begin(), journal.second->trace.end());
+    }
+    return merged(all, TRACE_LIMIT);
 }
 
 void Machine::clearTrace()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_trace.clear();
+    std::lock_guard<std::mutex> guard(m_journalLock);
+    for (const auto& journal : m_journals) {
+        std::lock_guard<std::mutex> own(journal.second->lock);
+        journal.second->trace.clear();
+    }
 }
 
 std::vector<uint8_t> Machine::port80() const
@@ -485,12 +607,15 @@ void Machine::clearPort80()
 bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& out)
 {
     (void)subleaf;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto cpuIt = m_cpuid.find(cpuIndex);
-    if (cpuIt == m_cpuid.end())
+    CpuState* state = cpuState(cpuIndex);
+    if (!state)
         return false;
-    auto it = cpuIt->second.find(leaf);
-    out = it == cpuIt->second.end() ? CpuidLeaf() : it->second;
+    std::lock_guard<std::recursive_mutex> guard(state->access);
+    {
+        std::lock_guard<std::mutex> file(state->file);
+        auto it = state->cpuid.find(leaf);
+        out = it == state->cpuid.end() ? CpuidLeaf() : it->second;
+    }
     TraceEntry e;
     e.thread = threadNumber();
     e.cpu = cpuIndex;
@@ -503,10 +628,10 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
 
 bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
     uint64_t v = 0;
     bool ok = false;
-    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
+    if (guard.owns_lock() && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
         Hook hook = m_model->readMsr(*this, cpuIndex, msr, v);
         ok = hook == Hook::Handled || (hook == Hook::Default && peekMsr(cpuIndex, msr, v));
     }
@@ -525,19 +650,21 @@ bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 
 bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
     if (msr == MSR_C001_001F && m_profile.route != ExtendedRoute::Cf8)
         value &= ~NB_CFG_ENABLE_CF8_EXT_CFG; // the route is not offered: the bit does not stick
     bool ok = false;
-    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Write, msr, cpuIndex, -1, -1)) {
+    if (guard.owns_lock() && !faultHits(Space::Msr, Access::Write, msr, cpuIndex, -1, -1)) {
         Hook hook = m_model->writeMsr(*this, cpuIndex, msr, value);
         if (hook == Hook::Handled) {
             ok = true;
         } else if (hook == Hook::Default) {
-            uint64_t old = 0;
-            ok = peekMsr(cpuIndex, msr, old);
+            CpuState* state = cpuState(cpuIndex);
+            std::lock_guard<std::mutex> file(state->file);
+            auto it = state->msrs.find(msr);
+            ok = it != state->msrs.end();
             if (ok)
-                pokeMsr(cpuIndex, msr, value);
+                it->second = value;
         }
     }
     TraceEntry e;
@@ -554,47 +681,75 @@ bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 
 // ---- configuration space -------------------------------------------------------------------------
 
+int Machine::functionKind(int bus, int device, int function) const
+{
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        return node->kind[function & 7];
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto strict = m_pciStrict.find(functionKey(bus, device, function));
+    return strict == m_pciStrict.end() ? -1 : (strict->second ? 1 : 0);
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockConfig(int bus, int device) const
+{
+    NodeState* node = nodeState(bus, device);
+    return std::unique_lock<std::recursive_mutex>(node ? node->access : m_lock);
+}
+
+// Callers hold lockConfig(bus, device).
 bool Machine::configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpuIndex)
 {
-    auto strict = m_pciStrict.find(functionKey(bus, device, function));
-    if (strict == m_pciStrict.end()) {
+    const int kind = functionKind(bus, device, function);
+    if (kind < 0) {
         dword = 0xFFFFFFFFu; // nothing answers: the bus reads all ones
         return true;
     }
     if (faultHits(Space::Pci, Access::Read, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
         return false;
     int node = nodeOf(bus, device);
-    if (node >= 0 && strict->second) {
+    if (node >= 0 && kind == 1) {
         Hook hook = m_model->readPci(*this, node, function, offset, dword);
         if (hook != Hook::Default)
             return hook == Hook::Handled;
     }
-    auto it = m_pci.find(pciKey(bus, device, function, offset));
-    if (it != m_pci.end()) {
-        dword = it->second;
+    uint32_t value = 0;
+    if (peekPci(bus, device, function, offset, value)) {
+        dword = value;
         return true;
     }
-    if (strict->second)
+    if (kind == 1)
         return false;
     dword = 0;
     return true;
 }
 
+// Callers hold lockConfig(bus, device).
 bool Machine::configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpuIndex)
 {
-    auto strict = m_pciStrict.find(functionKey(bus, device, function));
-    if (strict == m_pciStrict.end())
+    const int kind = functionKind(bus, device, function);
+    if (kind < 0)
         return true; // nothing answers: the write goes nowhere
     if (faultHits(Space::Pci, Access::Write, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
         return false;
     int node = nodeOf(bus, device);
-    if (node >= 0 && strict->second) {
+    if (node >= 0 && kind == 1) {
         Hook hook = m_model->writePci(*this, node, function, offset, dword);
         if (hook != Hook::Default)
             return hook == Hook::Handled;
     }
+    if (NodeState* state = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(state->file);
+        uint32_t key = nodeRegister(function, offset);
+        if (kind == 1 && state->regs.find(key) == state->regs.end())
+            return false;
+        state->regs[key] = dword;
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     uint64_t key = pciKey(bus, device, function, offset);
-    if (strict->second && m_pci.find(key) == m_pci.end())
+    if (kind == 1 && m_pci.find(key) == m_pci.end())
         return false;
     m_pci[key] = dword;
     return true;
@@ -602,7 +757,7 @@ bool Machine::configWrite(int bus, int device, int function, uint16_t offset, ui
 
 bool Machine::readPci(int bus, int device, int function, uint16_t offset, int width, uint32_t& value, int cpuIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockConfig(bus, device);
     uint32_t dword = 0;
     bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
         && function >= 0 && function < 8
@@ -627,7 +782,7 @@ bool Machine::readPci(int bus, int device, int function, uint16_t offset, int wi
 
 bool Machine::writePci(int bus, int device, int function, uint16_t offset, int width, uint32_t value, int cpuIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockConfig(bus, device);
     bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
         && function >= 0 && function < 8;
     uint16_t aligned = uint16_t(offset & ~3u);
@@ -635,8 +790,7 @@ bool Machine::writePci(int bus, int device, int function, uint16_t offset, int w
     if (ok && width != 4) {
         // A narrow write changes only its bytes of the register.
         uint32_t old = 0;
-        ok = peekPci(bus, device, function, aligned, old)
-            || m_pciStrict.find(functionKey(bus, device, function)) == m_pciStrict.end();
+        ok = peekPci(bus, device, function, aligned, old) || functionKind(bus, device, function) < 0;
         int shift = 8 * (offset & 3);
         uint32_t mask = widthMask(width) << shift;
         dword = (old & ~mask) | ((value << shift) & mask);
@@ -762,8 +916,9 @@ bool Machine::readPhysical(uint64_t address, void* buffer, size_t length)
         if (config && a >= base && a - base < size) {
             uint64_t off = a - base;
             uint32_t dword = 0;
-            ok = configRead(int(off >> MMIO_BUS_SHIFT), int((off >> MMIO_DEVICE_SHIFT) & 0x1F),
-                            int((off >> MMIO_FUNCTION_SHIFT) & 7), uint16_t(off & 0xFFC), dword, -1);
+            int bus = int(off >> MMIO_BUS_SHIFT), device = int((off >> MMIO_DEVICE_SHIFT) & 0x1F);
+            std::unique_lock<std::recursive_mutex> config = lockConfig(bus, device);
+            ok = configRead(bus, device, int((off >> MMIO_FUNCTION_SHIFT) & 7), uint16_t(off & 0xFFC), dword, -1);
             out[i] = uint8_t(dword >> (8 * (off & 3)));
             continue;
         }
@@ -795,6 +950,7 @@ bool Machine::writePhysical(uint64_t address, const void* buffer, size_t length)
             int function = int((off >> MMIO_FUNCTION_SHIFT) & 7);
             uint16_t reg = uint16_t(off & 0xFFC);
             uint32_t dword = 0;
+            std::unique_lock<std::recursive_mutex> config = lockConfig(bus, device);
             size_t first = size_t(off & 3);
             size_t n = std::min<size_t>(4 - first, length - i);
             if (first != 0 || n != 4)
@@ -872,12 +1028,12 @@ bool Machine::findPattern(uint64_t start, uint32_t length, const uint8_t* patter
 
 bool Machine::peekMsr(int cpuIndex, uint32_t msr, uint64_t& value) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto cpuIt = m_msrs.find(cpuIndex);
-    if (cpuIt == m_msrs.end())
+    const CpuState* state = cpuState(cpuIndex);
+    if (!state)
         return false;
-    auto it = cpuIt->second.find(msr);
-    if (it == cpuIt->second.end())
+    std::lock_guard<std::mutex> file(state->file);
+    auto it = state->msrs.find(msr);
+    if (it == state->msrs.end())
         return false;
     value = it->second;
     return true;
@@ -892,21 +1048,30 @@ uint64_t Machine::peekMsr(int cpuIndex, uint32_t msr) const
 
 void Machine::pokeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (hasCpu(cpuIndex))
-        m_msrs[cpuIndex][msr] = value;
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->msrs[msr] = value;
+    }
 }
 
 void Machine::removeMsr(int cpuIndex, uint32_t msr)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto it = m_msrs.find(cpuIndex);
-    if (it != m_msrs.end())
-        it->second.erase(msr);
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->msrs.erase(msr);
+    }
 }
 
 bool Machine::peekPci(int bus, int device, int function, uint16_t offset, uint32_t& value) const
 {
+    if (const NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        auto it = node->regs.find(nodeRegister(function, offset));
+        if (it == node->regs.end())
+            return false;
+        value = it->second;
+        return true;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto it = m_pci.find(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
     if (it == m_pci.end())
@@ -924,6 +1089,13 @@ uint32_t Machine::peekNode(int node, int function, uint16_t offset) const
 
 void Machine::pokePci(int bus, int device, int function, uint16_t offset, uint32_t value)
 {
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        if (node->kind[function & 7] < 0)
+            node->kind[function & 7] = 1;
+        node->regs[nodeRegister(function, offset)] = value;
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     uint32_t key = functionKey(bus, device, function);
     if (m_pciStrict.find(key) == m_pciStrict.end())
@@ -938,15 +1110,21 @@ void Machine::pokeNode(int node, int function, uint16_t offset, uint32_t value)
 
 void Machine::removePci(int bus, int device, int function, uint16_t offset)
 {
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        node->regs.erase(nodeRegister(function, offset));
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_pci.erase(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
 }
 
 void Machine::setCpuid(int cpuIndex, uint32_t leaf, const CpuidLeaf& value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (hasCpu(cpuIndex))
-        m_cpuid[cpuIndex][leaf] = value;
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->cpuid[leaf] = value;
+    }
 }
 
 void Machine::pokeMemory(uint64_t address, const QByteArray& bytes)
@@ -992,11 +1170,7 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
                             uint32_t outLength, uint32_t& returned, const QString& path, uint32_t* error)
 {
     DriverRequest logged;
-    bool logging = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        logging = m_logRequests;
-    }
+    const bool logging = m_logRequests.load(std::memory_order_relaxed);
     int cpuIndex = currentCpu();
     if (logging) {
         logged.thread = threadNumber();
@@ -1016,7 +1190,7 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         ok = m_device->request(code, in, inLength, out, outLength, returned, &err);
     }
     ReplyFilter filter;
-    {
+    if (m_hasReplyFilter.load(std::memory_order_acquire)) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         filter = m_replyFilter;
     }
@@ -1033,9 +1207,10 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         if (out && ok)
             logged.out = QByteArray(reinterpret_cast<const char*>(out), int(outLength));
         logged.succeeded = ok;
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        trimHalf(m_requests, REQUEST_LIMIT);
-        m_requests.push_back(logged);
+        Journal& own = journal();
+        std::lock_guard<std::mutex> guard(own.lock);
+        trimHalf(own.requests, REQUEST_LIMIT);
+        own.requests.emplace_back(m_sequence.fetch_add(1, std::memory_order_relaxed), std::move(logged));
     }
     if (error)
         *error = ok ? 0 : err;
@@ -1044,20 +1219,27 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
 
 void Machine::setRequestLogging(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_logRequests = on;
 }
 
 std::vector<DriverRequest> Machine::requests() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_requests;
+    std::vector<std::pair<uint64_t, DriverRequest>> all;
+    std::lock_guard<std::mutex> guard(m_journalLock);
+    for (const auto& journal : m_journals) {
+        std::lock_guard<std::mutex> own(journal.second->lock);
+        all.insert(all.end(), journal.second->requests.begin(), journal.second->requests.end());
+    }
+    return merged(all, REQUEST_LIMIT);
 }
 
 void Machine::clearRequests()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_requests.clear();
+    std::lock_guard<std::mutex> guard(m_journalLock);
+    for (const auto& journal : m_journals) {
+        std::lock_guard<std::mutex> own(journal.second->lock);
+        journal.second->requests.clear();
+    }
 }
 
 int Machine::openDeviceHandles() const
@@ -1096,6 +1278,7 @@ void Machine::noteDeviceClosed()
 void Machine::setReplyFilter(ReplyFilter filter)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_hasReplyFilter = bool(filter);
     m_replyFilter = std::move(filter);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <random>
 
 namespace sim {
@@ -84,18 +85,20 @@ private:
         uint32_t mperfMHz = 0;
     };
 
+    CoreState* core(int cpu);
     int boostedCount(Machine& machine) const;
     bool boostOn(Machine& machine, int cpu) const;
     int pstateMaximum(Machine& machine) const;
     void request(Machine& machine, int cpu, uint64_t fields, int hardware);
     void settle(Machine& machine, int cpu);
-    void settleExpired(Machine& machine);
+    void settleIfExpired(Machine& machine, int cpu);
     void statusRead(Machine& machine, int cpu);
     void applyState(Machine& machine, int cpu, uint64_t fields, int hardware);
     uint64_t counterValue(const Counter& counter, uint32_t mhz) const;
     bool hasCounters(Machine& machine, int cpu) const;
 
-    std::map<int, CoreState> m_cores;
+    std::map<int, CoreState> m_cores; // filled by attach; each entry belongs to its CPU's lock
+    std::mutex m_randomLock;
     std::mt19937 m_random{1};
     std::atomic<int> m_settleReads{2};
     std::atomic<int> m_settleReadsMax{-1};
