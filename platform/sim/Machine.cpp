@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace {
 constexpr uint64_t PAGE_SIZE = 4096;
 constexpr size_t TRACE_LIMIT = 200000;
 constexpr size_t REQUEST_LIMIT = 20000;
+constexpr size_t MIN_JOURNAL_TRACE = 4096;
+constexpr size_t MIN_JOURNAL_REQUESTS = 512;
 constexpr uint16_t CONFIG_SPACE_END = 0x1000;
 constexpr uint32_t CF8_ENABLE = 0x80000000u;
 constexpr int CF8_BUS_SHIFT = 16;
@@ -43,6 +46,14 @@ struct ThreadAffinity
 thread_local ThreadAffinity t_affinity;
 
 std::mutex g_currentLock;
+std::atomic<uint64_t> g_installs{0};
+
+struct InstalledCache
+{
+    uint64_t installs = ~0ull;
+    std::shared_ptr<Machine> machine;
+};
+thread_local InstalledCache t_installed;
 // Never destroyed: handles and accessors may still reach the machine while statics go away.
 std::shared_ptr<Machine>& g_current = *new std::shared_ptr<Machine>;
 
@@ -81,7 +92,16 @@ template <typename T> void trimHalf(std::vector<T>& log, size_t limit)
 
 } // namespace
 
-// One CPU: its register files and the lock of its hooked accesses.
+// What was traced and asked of the driver on one CPU (or with none), each entry stamped.
+struct Machine::Journal
+{
+    std::mutex lock;
+    QString path; // a copy of the device path used last, owned by this journal
+    std::vector<std::pair<uint64_t, TraceEntry>> trace;
+    std::vector<std::pair<uint64_t, DriverRequest>> requests;
+};
+
+// One CPU: its register files, the lock of its hooked accesses and its journal.
 struct Machine::CpuState
 {
     const CpuProfile* profile = nullptr;
@@ -89,6 +109,7 @@ struct Machine::CpuState
     mutable std::mutex file;      // leaf: the register files below
     std::map<uint32_t, uint64_t> msrs;
     std::map<uint32_t, CpuidLeaf> cpuid;
+    Journal journal;
 };
 
 // One node's configuration registers (bus 0, device 18h + node).
@@ -101,33 +122,34 @@ struct Machine::NodeState
     int kind[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-// What one thread traced and asked of the driver, each entry with its sequence number.
-struct Machine::Journal
-{
-    std::mutex lock;
-    std::vector<std::pair<uint64_t, TraceEntry>> trace;
-    std::vector<std::pair<uint64_t, DriverRequest>> requests;
-};
-
 namespace {
-
-struct JournalCache
-{
-    uint64_t machine = 0;
-    void* journal = nullptr;
-};
-thread_local JournalCache t_journal;
 
 uint32_t nodeRegister(int function, uint16_t offset)
 {
     return (uint32_t(function & 7) << 12) | (offset & 0xFFCu);
 }
 
-// Entries of all journals in sequence order, the newest `limit` of them.
+// When an entry was made: the monotonic clock, read while the access holds its CPU's (or
+// node's) lock, so an access that waited for another one is stamped later. Nothing is shared
+// between threads, unlike a counter.
+// A thread's own stamps always increase, whatever the clock's resolution.
+uint64_t stamp()
+{
+    thread_local uint64_t last = 0;
+    uint64_t now = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch()).count());
+    if (now <= last)
+        now = last + 1;
+    last = now;
+    return now;
+}
+
+// Entries of all journals in stamp order (a thread's own entries keep their order), the
+// newest `limit` of them.
 template <typename T>
 std::vector<T> merged(std::vector<std::pair<uint64_t, T>>& all, size_t limit)
 {
-    std::sort(all.begin(), all.end(),
+    std::stable_sort(all.begin(), all.end(),
               [](const std::pair<uint64_t, T>& a, const std::pair<uint64_t, T>& b) { return a.first < b.first; });
     size_t skip = all.size() > limit ? all.size() - limit : 0;
     std::vector<T> out;
@@ -189,7 +211,7 @@ Fault Fault::ioctl(uint32_t code, Mode mode, int n)
 // ---- construction -------------------------------------------------------------------------
 
 Machine::Machine(const Profile& profile)
-    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1)
+    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1), m_otherJournal(new Journal)
 {
     m_device.reset(new ToolsDevice(*this));
 }
@@ -235,6 +257,9 @@ bool Machine::build(QString* error)
     }
     for (auto& node : m_nodes)
         node.reset(new NodeState);
+    const size_t journalCount = m_cpus.size() + 1;
+    m_traceLimit = std::max<size_t>(TRACE_LIMIT / journalCount, MIN_JOURNAL_TRACE);
+    m_requestLimit = std::max<size_t>(REQUEST_LIMIT / journalCount, MIN_JOURNAL_REQUESTS);
     for (const NodeProfile& node : m_profile.nodes) {
         NodeState* state = nodeState(0, NODE_DEVICE_BASE + node.id);
         if (!state)
@@ -318,6 +343,18 @@ void Machine::install(std::shared_ptr<Machine> machine)
 {
     std::lock_guard<std::mutex> guard(g_currentLock);
     g_current = std::move(machine);
+    ++g_installs;
+}
+
+Machine& Machine::installed()
+{
+    const uint64_t installs = g_installs.load(std::memory_order_acquire);
+    if (t_installed.machine && t_installed.installs == installs)
+        return *t_installed.machine;
+    std::shared_ptr<Machine> machine = current();
+    t_installed.installs = installs;
+    t_installed.machine = std::move(machine);
+    return *t_installed.machine;
 }
 
 std::shared_ptr<Machine> Machine::installProfile(const Profile& profile)
@@ -540,29 +577,45 @@ int Machine::driverDevices() const
     return m_driverDevices;
 }
 
-Machine::Journal& Machine::journal()
+Machine::Journal& Machine::journal(int cpu)
 {
-    if (t_journal.machine == m_id)
-        return *static_cast<Journal*>(t_journal.journal);
-    std::lock_guard<std::mutex> guard(m_journalLock);
-    std::unique_ptr<Journal>& journal = m_journals[threadNumber()];
-    if (!journal)
-        journal.reset(new Journal);
-    t_journal.machine = m_id;
-    t_journal.journal = journal.get();
-    return *journal;
+    CpuState* state = cpuState(cpu);
+    return state ? state->journal : *m_otherJournal;
 }
 
-// The sequence number is taken while the access still holds its CPU's (or node's) lock, so
-// the merged trace keeps the order in which the accesses happened.
+std::vector<Machine::Journal*> Machine::journals() const
+{
+    std::vector<Journal*> all;
+    for (const auto& cpu : m_cpus)
+        if (cpu)
+            all.push_back(&cpu->journal);
+    all.push_back(m_otherJournal.get());
+    return all;
+}
+
+// Each journal keeps its share of the limit (at least a few thousand entries), so the trace
+// stays bounded whatever the number of CPUs; the oldest half of a full journal is dropped.
+template <typename T>
+void append(std::vector<std::pair<uint64_t, T>>& log, size_t limit, T&& entry)
+{
+    if (log.capacity() < limit)
+        log.reserve(limit);
+    trimHalf(log, limit);
+    uint64_t when = stamp();
+    if (!log.empty() && when <= log.back().first)
+        when = log.back().first + 1; // a journal's entries stay in the order they came
+    log.emplace_back(when, std::forward<T>(entry));
+}
+
+// The stamp is taken while the access still holds its CPU's (or node's) lock, so the merged
+// trace keeps the order in which the accesses happened.
 void Machine::record(const TraceEntry& entry)
 {
     if (!m_tracing.load(std::memory_order_relaxed))
         return;
-    Journal& own = journal();
+    Journal& own = journal(entry.cpu);
     std::lock_guard<std::mutex> guard(own.lock);
-    trimHalf(own.trace, TRACE_LIMIT);
-    own.trace.emplace_back(m_sequence.fetch_add(1, std::memory_order_relaxed), entry);
+    append(own.trace, m_traceLimit, TraceEntry(entry));
 }
 
 void Machine::setTracing(bool on)
@@ -573,20 +626,18 @@ void Machine::setTracing(bool on)
 std::vector<TraceEntry> Machine::trace() const
 {
     std::vector<std::pair<uint64_t, TraceEntry>> all;
-    std::lock_guard<std::mutex> guard(m_journalLock);
-    for (const auto& journal : m_journals) {
-        std::lock_guard<std::mutex> own(journal.second->lock);
-        all.insert(all.end(), journal.second->trace.begin(), journal.second->trace.end());
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        all.insert(all.end(), journal->trace.begin(), journal->trace.end());
     }
     return merged(all, TRACE_LIMIT);
 }
 
 void Machine::clearTrace()
 {
-    std::lock_guard<std::mutex> guard(m_journalLock);
-    for (const auto& journal : m_journals) {
-        std::lock_guard<std::mutex> own(journal.second->lock);
-        journal.second->trace.clear();
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        journal->trace.clear();
     }
 }
 
@@ -1175,7 +1226,6 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
     if (logging) {
         logged.thread = threadNumber();
         logged.cpu = cpuIndex;
-        logged.path = path;
         logged.code = code;
         if (in)
             logged.in = QByteArray(reinterpret_cast<const char*>(in), int(inLength));
@@ -1207,10 +1257,14 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         if (out && ok)
             logged.out = QByteArray(reinterpret_cast<const char*>(out), int(outLength));
         logged.succeeded = ok;
-        Journal& own = journal();
+        Journal& own = journal(cpuIndex);
         std::lock_guard<std::mutex> guard(own.lock);
-        trimHalf(own.requests, REQUEST_LIMIT);
-        own.requests.emplace_back(m_sequence.fetch_add(1, std::memory_order_relaxed), std::move(logged));
+        // The journal's own copy: copying the caller's string would count references on data
+        // that every thread shares.
+        if (own.path != path)
+            own.path = QString(path.constData(), path.size());
+        logged.path = own.path;
+        append(own.requests, m_requestLimit, std::move(logged));
     }
     if (error)
         *error = ok ? 0 : err;
@@ -1225,20 +1279,18 @@ void Machine::setRequestLogging(bool on)
 std::vector<DriverRequest> Machine::requests() const
 {
     std::vector<std::pair<uint64_t, DriverRequest>> all;
-    std::lock_guard<std::mutex> guard(m_journalLock);
-    for (const auto& journal : m_journals) {
-        std::lock_guard<std::mutex> own(journal.second->lock);
-        all.insert(all.end(), journal.second->requests.begin(), journal.second->requests.end());
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        all.insert(all.end(), journal->requests.begin(), journal->requests.end());
     }
     return merged(all, REQUEST_LIMIT);
 }
 
 void Machine::clearRequests()
 {
-    std::lock_guard<std::mutex> guard(m_journalLock);
-    for (const auto& journal : m_journals) {
-        std::lock_guard<std::mutex> own(journal.second->lock);
-        journal.second->requests.clear();
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        journal->requests.clear();
     }
 }
 

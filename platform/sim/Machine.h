@@ -118,6 +118,10 @@ public:
     // JSON path), else the preset "vesk". A profile that cannot be loaded is reported on
     // standard error and the process exits with code 2.
     static std::shared_ptr<Machine> current();
+    // The same machine for immediate use, without touching anything shared by other threads
+    // while nothing is installed meanwhile: valid until the calling thread's next call after
+    // an install, or its end.
+    static Machine& installed();
     static void install(std::shared_ptr<Machine> machine);
     // Convenience for tests: build from a profile and install; throws std::runtime_error with
     // the loader's message when the profile is bad.
@@ -246,7 +250,8 @@ private:
     bool build(QString* error);
     CpuState* cpuState(int osIndex) const;
     NodeState* nodeState(int bus, int device) const;
-    Journal& journal();
+    Journal& journal(int cpu);
+    std::vector<Journal*> journals() const;
     bool configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpu);
     bool configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpu);
     int functionKind(int bus, int device, int function) const;
@@ -269,12 +274,13 @@ private:
     std::atomic<size_t> m_faultCount{0};
     std::vector<Fault> m_faults;
     std::mt19937 m_random;
-    // Trace and request log: one journal per thread, merged in the order of a sequence number.
+    // Trace and request log: one journal per CPU and one for accesses without a CPU, merged
+    // in the order of their stamps.
     std::atomic<bool> m_tracing{true}; // bounded: the oldest half is dropped when full
     std::atomic<bool> m_logRequests{true};
-    std::atomic<uint64_t> m_sequence{0};
-    mutable std::mutex m_journalLock;
-    std::map<int, std::unique_ptr<Journal>> m_journals;             // by thread number
+    std::unique_ptr<Journal> m_otherJournal;
+    size_t m_traceLimit = 200000; // per journal, set by build()
+    size_t m_requestLimit = 20000;
     std::vector<uint8_t> m_port80;
     uint32_t m_cf8 = 0;
     int m_driverDevices = 1;

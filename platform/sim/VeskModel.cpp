@@ -57,6 +57,14 @@ void VeskModel::setSettleReads(int reads, int readsMax)
     m_settleReadsMax = readsMax;
 }
 
+uint64_t VeskModel::requestCount() const
+{
+    uint64_t total = 0;
+    for (const auto& entry : m_cores)
+        total += entry.second.requests.load(std::memory_order_relaxed);
+    return total;
+}
+
 void VeskModel::setSettleMicroseconds(int64_t us) { m_settleMicroseconds = us; }
 void VeskModel::setNeverSettle(bool never) { m_never = never; }
 void VeskModel::setWrongState(int hardwareNumber) { m_wrongState = hardwareNumber; }
@@ -144,10 +152,10 @@ void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardw
 
 void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware)
 {
-    ++m_requests;
     CoreState* state = core(cpu);
     if (!state)
         return;
+    state->requests.fetch_add(1, std::memory_order_relaxed);
     Pending& pending = state->pending;
     pending.active = true;
     pending.never = m_never.load();

@@ -52,7 +52,7 @@ public:
     // Settle on this hardware P-state number instead of the one requested (-1: off).
     void setWrongState(int hardwareNumber);
     // Requests made so far (both request registers), for tests.
-    uint64_t requestCount() const { return m_requests.load(); }
+    uint64_t requestCount() const;
 
     // Frequency in MHz of the COF fields of a P-state or COF/VID status value.
     static uint32_t frequencyOf(uint64_t fields);
@@ -83,6 +83,7 @@ private:
         Counter mperf;
         uint32_t aperfMHz = 0;
         uint32_t mperfMHz = 0;
+        std::atomic<uint64_t> requests{0}; // counted per CPU: one counter would be shared by all
     };
 
     CoreState* core(int cpu);
@@ -105,7 +106,6 @@ private:
     std::atomic<int64_t> m_settleMicroseconds{2000};
     std::atomic<bool> m_never{false};
     std::atomic<int> m_wrongState{-1};
-    std::atomic<uint64_t> m_requests{0};
     int m_startPState = 0;
 };
 
