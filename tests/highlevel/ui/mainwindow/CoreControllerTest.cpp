@@ -195,15 +195,16 @@ TEST_F(CoreColumn, RefreshWhileTheCoreIsHeldShowsTheConfirmedState)
 {
     const int start = litRow(column);
     ASSERT_GE(start, 0);
-    const int other = start == 0 ? 1 : 0;
+    const int other = start + 1 < column->buttons().size() ? start + 1 : start - 1;
     CoreTransitioner* core = column->coreTransitioner();
     CorePState* target = column->buttons()[other]->pstate();
     std::promise<void> held, moved, move, release;
+    bool ok = false;
     std::thread worker([&] {
         std::lock_guard<std::recursive_mutex> lock(core->mutex());
         held.set_value();
         move.get_future().wait();
-        core->transitionTo(target);
+        ok = core->transitionTo(target);
         moved.set_value();
         release.get_future().wait();
     });
@@ -212,6 +213,7 @@ TEST_F(CoreColumn, RefreshWhileTheCoreIsHeldShowsTheConfirmedState)
     EXPECT_EQ(start, litRow(column));
     move.set_value();
     moved.get_future().wait();
+    EXPECT_TRUE(ok);
     column->update();
     EXPECT_EQ(other, litRow(column));
     release.set_value();
