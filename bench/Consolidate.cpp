@@ -1,5 +1,6 @@
-// Consolidation throughput and peak memory, against GNU sort -m over the same per-core logs.
-//   bench_Consolidate [rows per log]   (default 1000000; runs 2, 32 and 64 logs)
+// Consolidation throughput and peak memory, against `LC_ALL=C sort -m -t, -k1,1n` over the same
+// per-core logs: 2, 4, 32 and 64 logs, the two runs alternating, medians printed.
+//   bench_Consolidate [rounds] [rows per log ...]   (default 3 rounds of 200000 and 1000000 rows)
 #include "transition/TransitionLogs.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,32 +93,58 @@ Measurement sortMerge(const QString& run, int logs, const QString& output)
     });
 }
 
-void runCase(const QTemporaryDir& temp, int logs, long rows)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void runCase(const QTemporaryDir& temp, int logs, long rows, int rounds)
 {
     QString run = temp.filePath(QString("run%1").arg(logs));
-    writeRunDirectory(run, logs, rows);
-    Measurement sorted = sortMerge(run, logs, temp.filePath("sorted.csv"));
-    Measurement merged = consolidate(run, temp.filePath(QString("log%1.csv").arg(logs)));
-    double total = static_cast<double>(logs) * rows;
-    std::printf("%3d logs x %ld rows: consolidate %.2f s (%.2f M rows/s, peak %ld KiB)%s; "
-                "sort -m %.2f s (peak %ld KiB); consolidate/sort time ratio %.2f\n",
-                logs, rows, merged.seconds, total / merged.seconds / 1e6, merged.peakKiB,
-                merged.ok ? "" : " FAILED", sorted.seconds, sorted.peakKiB,
-                merged.seconds / sorted.seconds);
-    QDir(run).removeRecursively();
-    QFile::remove(temp.filePath("sorted.csv"));
-    QFile::remove(temp.filePath(QString("log%1.csv").arg(logs)));
+    std::vector<double> merges, sorts;
+    long mergePeak = 0, sortPeak = 0;
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        // The merge removes its run directory: write it afresh every round.
+        writeRunDirectory(run, logs, rows);
+        Measurement sorted = sortMerge(run, logs, temp.filePath("sorted.csv"));
+        Measurement merged = consolidate(run, temp.filePath(QString("log%1.csv").arg(logs)));
+        QFile::remove(temp.filePath("sorted.csv"));
+        QFile::remove(temp.filePath(QString("log%1.csv").arg(logs)));
+        QDir(run).removeRecursively();
+        merges.push_back(merged.seconds);
+        sorts.push_back(sorted.seconds);
+        mergePeak = std::max(mergePeak, merged.peakKiB);
+        sortPeak = std::max(sortPeak, sorted.peakKiB);
+        ok = ok && merged.ok;
+    }
+    const double merge = median(merges), sort = median(sorts);
+    const double total = static_cast<double>(logs) * rows;
+    std::printf("%3d logs x %7ld rows: consolidate %.3f s (%.1f M rows/s, spread %.3f s, peak %ld KiB)%s; "
+                "sort -m %.3f s (spread %.3f s, peak %ld KiB); speed relative to sort %.2fx\n",
+                logs, rows, merge, total / merge / 1e6,
+                *std::max_element(merges.begin(), merges.end()) - *std::min_element(merges.begin(), merges.end()),
+                mergePeak, ok ? "" : " FAILED", sort,
+                *std::max_element(sorts.begin(), sorts.end()) - *std::min_element(sorts.begin(), sorts.end()),
+                sortPeak, sort / merge);
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<long> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty())
+        sizes = {200000, 1000000};
     QTemporaryDir temp;
-    for (int logs : {2, 32, 64})
-        runCase(temp, logs, rows);
-    // Peak memory must not grow with the number of rows: compare with a tenth of them.
-    runCase(temp, 32, rows / 10);
+    for (long rows : sizes)
+        for (int logs : {2, 4, 32, 64})
+            runCase(temp, logs, rows, rounds);
     return 0;
 }

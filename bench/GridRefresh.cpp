@@ -1,5 +1,6 @@
 // CPU time of one 100 ms refresh tick of the P-state grid: every core column reads its
-// core's current P-state (under the core's lock, through the simulated MSRs) and repaints
+// core's current P-state (through the simulated MSRs, or the state its worker last
+// confirmed while the core is busy) and repaints
 // its buttons' colours, then the System Information window refreshes. Measured on the
 // default four-core machine and on the 64-core preset; the goal is under 5 ms at 64 cores.
 #include "app/Configuration.h"

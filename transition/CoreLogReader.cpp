@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 const std::size_t readBufferSize = 1 << 16;
@@ -23,62 +24,107 @@ uint64_t parseTimestamp(const char* begin, const char* end)
 
 CoreLogReader::CoreLogReader(const std::string& path)
     : m_path(path),
-      m_stream(new std::ifstream),
-      m_buffer(new char[readBufferSize])
+      m_file(std::fopen(path.c_str(), "rb")),
+      m_buffer(new char[readBufferSize]),
+      m_capacity(readBufferSize)
 {
-    m_stream->rdbuf()->pubsetbuf(m_buffer.get(), readBufferSize);
-    m_stream->open(path, std::ios::in | std::ios::binary);
-    if (!m_stream->is_open())
+    if (!m_file)
         throw TransitionLogsException("Could not open core log file: " + path);
+    std::setvbuf(m_file, nullptr, _IONBF, 0); // the reader buffers itself
 
     QFileInfo info(QString::fromStdString(path));
     m_apicId = info.baseName().toStdString();
     m_size = static_cast<uint64_t>(info.size());
 
-    std::string header;
-    readLine(header);
+    const char* header = nullptr;
+    std::size_t length = 0;
+    readLine(header, length);
+}
+
+CoreLogReader::~CoreLogReader()
+{
+    close();
+}
+
+// Moves what is left to the front and reads more; a line longer than the buffer doubles it.
+bool CoreLogReader::fill()
+{
+    if (m_atEnd || !m_file)
+        return false;
+    if (m_begin > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_capacity) {
+        std::unique_ptr<char[]> larger(new char[m_capacity * 2]);
+        std::memcpy(larger.get(), m_buffer.get(), m_end);
+        m_buffer.swap(larger);
+        m_capacity *= 2;
+    }
+    const std::size_t got = std::fread(m_buffer.get() + m_end, 1, m_capacity - m_end, m_file);
+    if (got == 0)
+        m_atEnd = true;
+    m_end += got;
+    return got > 0;
 }
 
 // A line counts only when it ends with a line end; a cut-off last line is the end of the log.
-bool CoreLogReader::readLine(std::string& line)
+// The line stays valid until the next read.
+bool CoreLogReader::readLine(const char*& line, std::size_t& length)
 {
-    if (!std::getline(*m_stream, line) || m_stream->eof())
-        return false;
-    m_position += line.size() + 1;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
+    std::size_t searched = m_begin;
+    while (true) {
+        const void* found = std::memchr(m_buffer.get() + searched, '\n', m_end - searched);
+        if (found) {
+            const char* begin = m_buffer.get() + m_begin;
+            const char* newline = static_cast<const char*>(found);
+            length = static_cast<std::size_t>(newline - begin);
+            m_begin += length + 1;
+            m_position += length + 1;
+            if (length > 0 && begin[length - 1] == '\r')
+                --length;
+            line = begin;
+            return true;
+        }
+        searched = m_end - m_begin; // after fill() the unread part starts at 0
+        if (!fill())
+            return false;
+    }
 }
 
 void CoreLogReader::read()
 {
     m_needsRead = false;
-    if (m_ended || !readLine(m_line)) {
+    const char* line = nullptr;
+    std::size_t length = 0;
+    if (m_ended || !readLine(line, length)) {
         m_ended = true;
         return;
     }
-    parseRow(m_line);
+    parseRow(line, length);
 }
 
-void CoreLogReader::parseRow(const std::string& line)
+void CoreLogReader::parseRow(const char* line, std::size_t length)
 {
-    std::size_t first = line.find(',');
-    std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
-    std::size_t third = second == std::string::npos ? second : line.find(',', second + 1);
+    const char* end = line + length;
+    const char* first = static_cast<const char*>(std::memchr(line, ',', length));
+    const char* second = first ? static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1))) : nullptr;
+    const char* third = second ? static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1))) : nullptr;
 
-    std::size_t stampEnd = first == std::string::npos ? line.size() : first;
+    const char* stampEnd = first ? first : end;
     m_target.clear();
     m_result.clear();
     m_success.clear();
-    if (first != std::string::npos)
-        m_target.assign(line, first + 1, (second == std::string::npos ? line.size() : second) - first - 1);
-    if (second != std::string::npos)
-        m_result.assign(line, second + 1, (third == std::string::npos ? line.size() : third) - second - 1);
-    if (third != std::string::npos)
-        m_success.assign(line, third + 1, std::string::npos);
+    if (first)
+        m_target.assign(first + 1, second ? second : end);
+    if (second)
+        m_result.assign(second + 1, third ? third : end);
+    if (third)
+        m_success.assign(third + 1, end);
 
     // The thread's clock wraps every day; keep the log ordered across any number of wraps.
-    uint64_t value = parseTimestamp(line.data(), line.data() + stampEnd) + m_dayOffset;
+    uint64_t value = parseTimestamp(line, stampEnd) + m_dayOffset;
     while (value < m_timestamp) {
         value += millisecondsPerDay;
         m_dayOffset += millisecondsPerDay;
@@ -88,6 +134,8 @@ void CoreLogReader::parseRow(const std::string& line)
 
 void CoreLogReader::close()
 {
-    if (m_stream->is_open())
-        m_stream->close();
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
 }

@@ -2,7 +2,7 @@
 #define TRANSITION_CORELOGREADER_H
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -14,6 +14,9 @@ public:
 
     // Opens the log and drops its header row; throws TransitionLogsException.
     explicit CoreLogReader(const std::string& path);
+    ~CoreLogReader();
+    CoreLogReader(const CoreLogReader&) = delete;
+    CoreLogReader& operator=(const CoreLogReader&) = delete;
 
     // Reads the next row. At the end of the log the fields keep their values and ended() is true.
     void read();
@@ -38,12 +41,18 @@ public:
     void close();
 
 private:
-    bool readLine(std::string& line);
-    void parseRow(const std::string& line);
+    bool readLine(const char*& line, std::size_t& length);
+    bool fill();
+    void parseRow(const char* line, std::size_t length);
 
     std::string m_path;
-    std::unique_ptr<std::ifstream> m_stream;
+    std::FILE* m_file = nullptr;
+    // Rows are cut straight out of this buffer; [m_begin, m_end) is not yet consumed.
     std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_atEnd = false;
     bool m_needsRead = true;
     bool m_drivesProgress = false;
     bool m_ended = false;
@@ -53,7 +62,6 @@ private:
     std::string m_result;
     std::string m_success;
     std::string m_apicId;
-    std::string m_line;
     uint64_t m_position = 0;
     uint64_t m_size = 0;
 };

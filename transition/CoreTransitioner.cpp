@@ -17,7 +17,12 @@ CoreTransitioner::CoreTransitioner(CorePStateTransitioner* driver)
       m_table(nullptr),
       m_orderedSet(nullptr),
       m_orderer(nullptr),
-      m_lastTarget(nullptr)
+      m_lastTarget(nullptr),
+      m_confirmed(nullptr),
+      m_ringValid(false),
+      m_lastPosition(-1),
+      m_pendingTarget(nullptr),
+      m_pendingPosition(-1)
 {
 }
 
@@ -36,6 +41,7 @@ void CoreTransitioner::init(CorePState* holder, CorePStateTable* table, PStateOr
     if (m_holder && m_driver)
         m_driver->readCurrent(*m_holder);
     m_lastTarget = nullptr;
+    confirm(nullptr);
     if (m_table) {
         for (CorePState* pstate : m_table->pstates) {
             if (SamePState::same(pstate, m_holder)) {
@@ -57,6 +63,10 @@ void CoreTransitioner::setMode(bool automatic)
 
 void CoreTransitioner::recount()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_ringValid = false;
+    m_lastPosition = -1;
+    m_pendingTarget = nullptr;
     m_selectableCount = 0;
     if (!m_table)
         return;
@@ -82,10 +92,31 @@ CorePState* CoreTransitioner::current()
 bool CoreTransitioner::transitionTo(CorePState* target)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (target != m_lastTarget)
+        m_lastPosition = target && target == m_pendingTarget ? m_pendingPosition : -1;
     m_lastTarget = target;
     if (!target || !m_driver)
         return false;
-    return m_driver->transition(*target, false);
+    const bool ok = m_driver->transition(*target, false);
+    confirm(ok ? target : nullptr);
+    return ok;
+}
+
+std::unique_ptr<CorePState> CoreTransitioner::currentWithoutWaiting()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        CorePState* read = current();
+        return std::unique_ptr<CorePState>(read ? read->clone() : nullptr);
+    }
+    std::lock_guard<std::mutex> guard(m_confirmedMutex);
+    return std::unique_ptr<CorePState>(m_confirmed ? m_confirmed->clone() : nullptr);
+}
+
+void CoreTransitioner::confirm(const CorePState* pstate)
+{
+    std::lock_guard<std::mutex> guard(m_confirmedMutex);
+    m_confirmed = pstate;
 }
 
 CorePState* CoreTransitioner::lastTarget()
@@ -112,38 +143,84 @@ CorePState* CoreTransitioner::firstSelectableInTable() const
     return nullptr;
 }
 
-// Walks the set from the last target's element, wrapping at either end, until it meets a
-// selectable entry of this core's table; the starting element is the last candidate.
+// Derives the ring from the set and the table once; the walk below is the one step() used to
+// make on every call: from an element, wrapping at either end, to the next element that has a
+// selectable entry in this core's table, the starting element being the last candidate.
+void CoreTransitioner::prepareRing()
+{
+    if (m_ringValid)
+        return;
+    m_lastPosition = -1;
+    m_pendingTarget = nullptr;
+    m_elements.assign(m_orderedSet->begin(), m_orderedSet->end());
+    const int n = static_cast<int>(m_elements.size());
+    m_ring.assign(static_cast<size_t>(n), RingPosition{nullptr, -1, -1});
+    for (int i = 0; i < n; ++i) {
+        CorePState* entry = tableEntryFor(m_elements[static_cast<size_t>(i)]);
+        m_ring[static_cast<size_t>(i)].entry = entry && isSelectable(entry) ? entry : nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int k = 1; k <= n && m_ring[static_cast<size_t>(i)].up < 0; ++k) {
+            const int position = ((i - k) % n + n) % n;
+            if (m_ring[static_cast<size_t>(position)].entry)
+                m_ring[static_cast<size_t>(i)].up = position;
+        }
+        for (int k = 1; k <= n && m_ring[static_cast<size_t>(i)].down < 0; ++k) {
+            const int position = (i + k) % n;
+            if (m_ring[static_cast<size_t>(position)].entry)
+                m_ring[static_cast<size_t>(i)].down = position;
+        }
+    }
+    m_positions.clear();
+    for (const CorePState* pstate : m_table->pstates) {
+        int position = -1;
+        for (int i = 0; i < n && position < 0; ++i) {
+            if (SamePState::same(m_elements[static_cast<size_t>(i)], pstate))
+                position = i;
+        }
+        m_positions.emplace_back(pstate, position);
+    }
+    m_ringValid = true;
+}
+
+// The element of the set that matches a P-state: found by identity for the table's own
+// entries, by its keys only for anything else.
+int CoreTransitioner::positionOf(const PState* pstate) const
+{
+    if (!pstate)
+        return -1;
+    for (const auto& known : m_positions) {
+        if (known.first == pstate)
+            return known.second;
+    }
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        if (SamePState::same(m_elements[i], pstate))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 CorePState* CoreTransitioner::step(bool up)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_table || !m_orderedSet || m_orderedSet->empty())
         return nullptr;
-    PStateOrderedSet::iterator start = m_orderedSet->end();
-    for (PStateOrderedSet::iterator it = m_orderedSet->begin(); it != m_orderedSet->end(); ++it) {
-        if (SamePState::same(*it, m_lastTarget)) {
-            start = it;
-            break;
-        }
-    }
-    if (start == m_orderedSet->end())
+    if (m_ringValid && (m_elements.size() != m_orderedSet->size() || m_positions.size() != m_table->pstates.size()))
+        m_ringValid = false; // the set or the table changed without a new init
+    prepareRing();
+    if (m_lastPosition < 0)
+        m_lastPosition = positionOf(m_lastTarget);
+    if (m_lastPosition < 0)
         return firstSelectableInTable();
-    PStateOrderedSet::iterator position = start;
-    do {
-        if (up) {
-            if (position == m_orderedSet->begin())
-                position = m_orderedSet->end();
-            --position;
-        } else {
-            ++position;
-            if (position == m_orderedSet->end())
-                position = m_orderedSet->begin();
-        }
-        CorePState* entry = tableEntryFor(*position);
-        if (entry && isSelectable(entry))
-            return entry;
-    } while (position != start);
-    return nullptr;
+    const RingPosition& here = m_ring[static_cast<size_t>(m_lastPosition)];
+    const int next = up ? here.up : here.down;
+    if (next < 0)
+        return nullptr;
+    CorePState* entry = m_ring[static_cast<size_t>(next)].entry;
+    // The caller usually goes there next; keep its position for that target.
+    m_pendingPosition = next;
+    m_pendingTarget = entry;
+    return entry;
 }
 
 CorePState* CoreTransitioner::nextUp()

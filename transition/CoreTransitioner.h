@@ -3,8 +3,8 @@
 
 #include "transition/PStateTransitionThread.h"
 
+#include <memory>
 #include <mutex>
-
 #include <string>
 #include <vector>
 
@@ -36,6 +36,10 @@ public:
     void recount();
 
     CorePState* current();
+    // The core's state for a display, without waiting for a transition in progress: read
+    // from the core when nothing holds it, else a copy of the state its last transition
+    // confirmed. Null when neither is known (the display keeps what it showed).
+    std::unique_ptr<CorePState> currentWithoutWaiting();
     bool transitionTo(CorePState* target);
     CorePState* nextUp();
     CorePState* nextDown();
@@ -74,6 +78,9 @@ private:
     CorePState* tableEntryFor(const PState* element) const;
     CorePState* firstSelectableInTable() const;
     CorePState* step(bool up);
+    void prepareRing();
+    int positionOf(const PState* pstate) const;
+    void confirm(const CorePState* pstate);
 
     bool m_automatic;
     int m_selectableCount;
@@ -85,6 +92,27 @@ private:
     PStateTransitionOrderer* m_orderer;
     CorePState* m_lastTarget;
     std::recursive_mutex m_mutex;
+    // The ordered set seen from this core, derived once per table load or mode change, so that
+    // choosing the next target compares no keys: per element of the set, the selectable entry
+    // of this core's table it stands for (or null) and the positions of the next ones up and
+    // down; per table entry, its element's position. A stepped-to target keeps its position.
+    struct RingPosition
+    {
+        CorePState* entry;
+        int up;   // -1: nothing selectable
+        int down;
+    };
+    std::vector<const PState*> m_elements;
+    std::vector<RingPosition> m_ring;
+    std::vector<std::pair<const CorePState*, int>> m_positions;
+    bool m_ringValid;
+    int m_lastPosition; // m_ring position of m_lastTarget when known, else -1
+    CorePState* m_pendingTarget; // the last step's answer and its position
+    int m_pendingPosition;
+    // The table entry the last transition confirmed (null after a failure); a leaf lock, held
+    // only to store or copy it, so a reader never waits for the core's work.
+    const CorePState* m_confirmed;
+    std::mutex m_confirmedMutex;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -114,60 +115,62 @@ void reportProgress(const CoreLogReader& reader, const TransitionLogs::ProgressR
     receiver(static_cast<int>(reader.position() * 99ULL / reader.size()));
 }
 
-// One pass per output row: cores whose current row carries the current timestamp fill their
-// column block, all others leave it empty.
+// Reads the next row of every log whose row went out; false when every log has ended.
+// `least` receives the smallest timestamp among the rows waiting.
+bool refill(Readers& readers, uint64_t& least, const TransitionLogs::ProgressReceiver& receiver)
+{
+    bool any = false;
+    for (auto& reader : readers) {
+        if (reader->needsRead() && !reader->ended()) {
+            reader->read();
+            if (!reader->ended() && reader->drivesProgress())
+                reportProgress(*reader, receiver);
+        }
+        if (reader->ended())
+            continue;
+        if (!any || reader->timestamp() < least)
+            least = reader->timestamp();
+        any = true;
+    }
+    return any;
+}
+
+void appendField(std::string& row, const std::string& field)
+{
+    row += ',';
+    row.append(field);
+}
+
+// One output row per timestamp and pass: every core whose waiting row carries the smallest
+// timestamp fills its column block, all others leave it empty. Rows are collected in one
+// buffer and written in large pieces.
 void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressReceiver& receiver)
 {
-    std::size_t remaining = readers.size();
-    uint64_t current = 0;
-    std::string row;
-    char stamp[24];
-    while (remaining > 0) {
-        std::size_t matched = 0;
-        bool haveCandidate = false;
-        uint64_t next = 0;
-        row.clear();
+    const std::size_t flushAt = outputBufferSize;
+    std::string rows;
+    rows.reserve(flushAt + 4096);
+    uint64_t least = 0;
+    while (refill(readers, least, receiver)) {
+        char stamp[24];
+        const std::to_chars_result printed = std::to_chars(stamp, stamp + sizeof stamp, least);
+        rows.append(stamp, printed.ptr);
         for (auto& reader : readers) {
-            if (reader->ended()) {
-                row += ",,,";
+            if (reader->ended() || reader->timestamp() != least) {
+                rows += ",,,";
                 continue;
             }
-            if (reader->needsRead()) {
-                reader->read();
-                if (reader->ended()) {
-                    --remaining;
-                    row += ",,,";
-                    continue;
-                }
-                if (reader->drivesProgress())
-                    reportProgress(*reader, receiver);
-            }
-            if (reader->timestamp() == current) {
-                row += ',';
-                row += reader->target();
-                row += ',';
-                row += reader->result();
-                row += ',';
-                row += reader->success();
-                ++matched;
-                reader->setNeedsRead(true);
-            } else {
-                row += ",,,";
-                if (!haveCandidate || reader->timestamp() < next) {
-                    next = reader->timestamp();
-                    haveCandidate = true;
-                }
-            }
+            appendField(rows, reader->target());
+            appendField(rows, reader->result());
+            appendField(rows, reader->success());
+            reader->setNeedsRead(true);
         }
-        if (matched == 0) {
-            current = next;
-            continue;
+        rows += '\n';
+        if (rows.size() >= flushAt) {
+            out.write(rows);
+            rows.clear();
         }
-        int length = std::snprintf(stamp, sizeof stamp, "%llu", static_cast<unsigned long long>(current));
-        out.write(stamp, static_cast<std::size_t>(length));
-        row += '\n';
-        out.write(row);
     }
+    out.write(rows);
 }
 
 void removeRunDirectory(const std::string& logDirectory, Readers& readers)
@@ -204,9 +207,12 @@ bool TransitionLogs::isPlainFileName(const std::string& name)
            && name.find('\\') == std::string::npos && name.find(':') == std::string::npos;
 }
 
-void TransitionLogs::consolidate(const std::string& logDirectory, const std::string& logFile,
+void TransitionLogs::consolidate(const std::string& directory, const std::string& logFile,
                                  const ProgressReceiver& receiver)
 {
+    // Every path inside is absolute: QDir resolves a relative name against its own directory,
+    // which would name a relative run directory twice when its files are removed.
+    const std::string logDirectory = QDir(QString::fromStdString(directory)).absolutePath().toStdString();
     LogWriter out(logFile);
     if (!out.isOpen())
         throw TransitionLogsException("Could not create log file: " + logFile);

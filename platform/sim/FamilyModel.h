@@ -21,10 +21,27 @@ enum class Hook
     Fail     // the access fails (as a processor faults on it)
 };
 
-// The behaviour of one processor family, plugged into the machine. Every hook runs with the
-// machine's lock held, on the thread that made the access; hooks may use Machine::peek*/poke*
-// (raw register file, no faults, no trace, no hooks) but not the hooked accessors.
-// The fault plan is applied before a hook runs; the trace records what the hook answered.
+// The behaviour of one processor family, plugged into the machine. Hooks run on the thread
+// that made the access; they may use Machine::peek*/poke* (raw register file, no faults, no
+// trace, no hooks) but not the hooked accessors. The fault plan is applied before a hook
+// runs; the trace records what the hook answered.
+//
+// Locking. Accesses of different CPUs run at the same time, so a model keeps to these rules:
+// - readMsr, writeMsr and changeFidVid run holding that CPU's lock (Machine::lockCpu(cpu)):
+//   one access of a CPU at a time. State a model keeps per CPU and touches only from that
+//   CPU's hooks needs no lock of its own (create it in attach, look it up without inserting).
+// - readPci and writePci run holding that node's lock (Machine::lockNode(node)).
+// - attach runs holding the machine's lock, before any access.
+// - peek*/poke* are safe from any hook for any CPU or node: each register file has a leaf lock
+//   taken only inside one peek or poke. One peek or poke is atomic; a sequence of them is not.
+// - A CPU hook that reads a node register once (e.g. D18F4x15C from an MSR hook) just peeks
+//   it. One that reads and writes node registers, or needs several of them consistent, holds
+//   lockNode(node) around that work: the order is CPU lock, then node lock, never the reverse.
+//   A PCI hook therefore never takes a CPU lock; it may peek or poke MSRs of any CPU.
+// - Model state shared by several CPUs (a generator, counters, anything a node hook and CPU
+//   hooks both change) needs a lock of the model's own, taken last and held briefly, or
+//   atomics. Work that concerns one CPU is done in that CPU's hooks (e.g. a pending change of
+//   CPU 3 settles on CPU 3's next access), not by walking every CPU.
 class FamilyModel
 {
 public:

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 constexpr uint64_t PAGE_SIZE = 4096;
 constexpr size_t TRACE_LIMIT = 200000;
 constexpr size_t REQUEST_LIMIT = 20000;
+constexpr size_t MIN_JOURNAL_TRACE = 4096;
+constexpr size_t MIN_JOURNAL_REQUESTS = 512;
 constexpr uint16_t CONFIG_SPACE_END = 0x1000;
 constexpr uint32_t CF8_ENABLE = 0x80000000u;
 constexpr int CF8_BUS_SHIFT = 16;
@@ -44,6 +47,14 @@ struct ThreadAffinity
 thread_local ThreadAffinity t_affinity;
 
 std::mutex g_currentLock;
+std::atomic<uint64_t> g_installs{0};
+
+struct InstalledCache
+{
+    uint64_t installs = ~0ull;
+    std::shared_ptr<Machine> machine;
+};
+thread_local InstalledCache t_installed;
 // Never destroyed: handles and accessors may still reach the machine while statics go away.
 std::shared_ptr<Machine>& g_current = *new std::shared_ptr<Machine>;
 
@@ -78,6 +89,75 @@ template <typename T> void trimHalf(std::vector<T>& log, size_t limit)
 {
     if (log.size() >= limit)
         log.erase(log.begin(), log.begin() + std::ptrdiff_t(limit / 2));
+}
+
+} // namespace
+
+// What was traced and asked of the driver on one CPU (or with none), each entry stamped.
+struct Machine::Journal
+{
+    std::mutex lock;
+    QString path; // a copy of the device path used last, owned by this journal
+    std::vector<std::pair<uint64_t, TraceEntry>> trace;
+    std::vector<std::pair<uint64_t, DriverRequest>> requests;
+};
+
+// One CPU: its register files, the lock of its hooked accesses and its journal.
+struct Machine::CpuState
+{
+    const CpuProfile* profile = nullptr;
+    std::recursive_mutex access;  // one hooked access (and its hooks) at a time
+    mutable std::mutex file;      // leaf: the register files below
+    std::map<uint32_t, uint64_t> msrs;
+    std::map<uint32_t, CpuidLeaf> cpuid;
+    Journal journal;
+};
+
+// One node's configuration registers (bus 0, device 18h + node).
+struct Machine::NodeState
+{
+    std::recursive_mutex access;  // one hooked access (and its hooks) at a time
+    mutable std::mutex file;      // leaf: the registers and functions below
+    std::map<uint32_t, uint32_t> regs; // (function << 12) | offset
+    // Per function: -1 nothing answers, 1 unlisted registers fail, 0 unlisted registers read 0.
+    int kind[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+namespace {
+
+uint32_t nodeRegister(int function, uint16_t offset)
+{
+    return (uint32_t(function & 7) << 12) | (offset & 0xFFCu);
+}
+
+// When an entry was made: the monotonic clock, read while the access holds its CPU's (or
+// node's) lock, so an access that waited for another one is stamped later. Nothing is shared
+// between threads, unlike a counter.
+// A thread's own stamps always increase, whatever the clock's resolution.
+uint64_t stamp()
+{
+    thread_local uint64_t last = 0;
+    uint64_t now = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch()).count());
+    if (now <= last)
+        now = last + 1;
+    last = now;
+    return now;
+}
+
+// Entries of all journals in stamp order (a thread's own entries keep their order), the
+// newest `limit` of them.
+template <typename T>
+std::vector<T> merged(std::vector<std::pair<uint64_t, T>>& all, size_t limit)
+{
+    std::stable_sort(all.begin(), all.end(),
+              [](const std::pair<uint64_t, T>& a, const std::pair<uint64_t, T>& b) { return a.first < b.first; });
+    size_t skip = all.size() > limit ? all.size() - limit : 0;
+    std::vector<T> out;
+    out.reserve(all.size() - skip);
+    for (size_t i = skip; i < all.size(); ++i)
+        out.push_back(std::move(all[i].second));
+    return out;
 }
 
 } // namespace
@@ -132,7 +212,7 @@ Fault Fault::ioctl(uint32_t code, Mode mode, int n)
 // ---- construction -------------------------------------------------------------------------
 
 Machine::Machine(const Profile& profile)
-    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1)
+    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1), m_otherJournal(new Journal)
 {
     m_device.reset(new ToolsDevice(*this));
 }
@@ -163,19 +243,42 @@ bool Machine::build(QString* error)
             return false;
         }
         apicIds.push_back(cpu.apicId);
-        m_msrs[cpu.osIndex] = cpu.msrs;
-        m_cpuid[cpu.osIndex] = cpu.cpuid;
+        if (cpu.osIndex < 0)
+            continue;
+        if (size_t(cpu.osIndex) >= m_cpus.size())
+            m_cpus.resize(size_t(cpu.osIndex) + 1);
+        if (!m_cpus[size_t(cpu.osIndex)]) {
+            m_cpus[size_t(cpu.osIndex)].reset(new CpuState);
+            m_cpus[size_t(cpu.osIndex)]->profile = &cpu;
+            m_cpus[size_t(cpu.osIndex)]->msrs = cpu.msrs;
+            m_cpus[size_t(cpu.osIndex)]->cpuid = cpu.cpuid;
+        }
+        if (cpu.osIndex < 64)
+            m_cpuMask |= uint64_t(1) << cpu.osIndex;
     }
+    for (auto& node : m_nodes)
+        node.reset(new NodeState);
+    const size_t journalCount = m_cpus.size() + 1;
+    m_traceLimit = std::max<size_t>(TRACE_LIMIT / journalCount, MIN_JOURNAL_TRACE);
+    m_requestLimit = std::max<size_t>(REQUEST_LIMIT / journalCount, MIN_JOURNAL_REQUESTS);
     for (const NodeProfile& node : m_profile.nodes) {
-        int device = NODE_DEVICE_BASE + node.id;
+        NodeState* state = nodeState(0, NODE_DEVICE_BASE + node.id);
+        if (!state)
+            continue;
         for (const auto& function : node.functions) {
             // A function the profile lists answers; its unlisted registers do not exist.
-            m_pciStrict[functionKey(0, device, function.first)] = true;
+            state->kind[function.first & 7] = 1;
             for (const auto& reg : function.second)
-                m_pci[pciKey(0, device, function.first, reg.first)] = reg.second;
+                state->regs[nodeRegister(function.first, reg.first)] = reg.second;
         }
     }
     for (const PciFunctionProfile& f : m_profile.pciDevices) {
+        if (NodeState* state = nodeState(f.bus, f.device)) {
+            state->kind[f.function & 7] = f.strict ? 1 : 0;
+            for (const auto& reg : f.dwords)
+                state->regs[nodeRegister(f.function, reg.first)] = reg.second;
+            continue;
+        }
         m_pciStrict[functionKey(f.bus, f.device, f.function)] = f.strict;
         for (const auto& reg : f.dwords)
             m_pci[pciKey(f.bus, f.device, f.function, reg.first)] = reg.second;
@@ -186,8 +289,9 @@ bool Machine::build(QString* error)
     if (m_profile.route == ExtendedRoute::Mmio) {
         uint64_t value = (m_profile.mmioBase & MMIO_CFG_BASE_MASK)
             | (uint64_t(m_profile.busRange) << MMIO_CFG_BUS_RANGE_SHIFT) | MMIO_CFG_ENABLE;
-        for (auto& cpu : m_msrs)
-            cpu.second[MSR_C001_0058] = value;
+        for (auto& cpu : m_cpus)
+            if (cpu)
+                cpu->msrs[MSR_C001_0058] = value;
     }
     QString acpiError;
     if (!buildAcpiTables(*this, m_profile, &acpiError)) {
@@ -198,6 +302,10 @@ bool Machine::build(QString* error)
     if (m_profile.model != "plain" && !hasFamilyModel(m_profile.model))
         qWarning("machine profile \"%s\": no behaviour model \"%s\", plain registers are used",
                  qPrintable(m_profile.name), qPrintable(m_profile.model));
+    m_processMask = m_profile.os.processMask;
+    if (m_processMask == 0)
+        for (const CpuProfile& cpu : m_profile.cpus)
+            m_processMask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
     m_model = createFamilyModel(m_profile.model, m_profile);
     m_model->attach(*this);
     if (error)
@@ -236,6 +344,18 @@ void Machine::install(std::shared_ptr<Machine> machine)
 {
     std::lock_guard<std::mutex> guard(g_currentLock);
     g_current = std::move(machine);
+    ++g_installs;
+}
+
+Machine& Machine::installed()
+{
+    const uint64_t installs = g_installs.load(std::memory_order_acquire);
+    if (t_installed.machine && t_installed.installs == installs)
+        return *t_installed.machine;
+    std::shared_ptr<Machine> machine = current();
+    t_installed.installs = installs;
+    t_installed.machine = std::move(machine);
+    return *t_installed.machine;
 }
 
 std::shared_ptr<Machine> Machine::installProfile(const Profile& profile)
@@ -310,25 +430,41 @@ int Machine::osProcessorCount() const
 
 uint64_t Machine::processMask() const
 {
-    if (m_profile.os.processMask != 0)
-        return m_profile.os.processMask;
-    uint64_t mask = 0;
-    for (const CpuProfile& cpu : m_profile.cpus)
-        mask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
-    return mask;
+    return m_processMask;
 }
 
 bool Machine::hasCpu(int osIndex) const
 {
-    return cpu(osIndex) != nullptr;
+    return cpuState(osIndex) != nullptr;
 }
 
 const CpuProfile* Machine::cpu(int osIndex) const
 {
-    for (const CpuProfile& c : m_profile.cpus)
-        if (c.osIndex == osIndex)
-            return &c;
-    return nullptr;
+    const CpuState* state = cpuState(osIndex);
+    return state ? state->profile : nullptr;
+}
+
+Machine::CpuState* Machine::cpuState(int osIndex) const
+{
+    return osIndex >= 0 && size_t(osIndex) < m_cpus.size() ? m_cpus[size_t(osIndex)].get() : nullptr;
+}
+
+Machine::NodeState* Machine::nodeState(int bus, int device) const
+{
+    int node = nodeOf(bus, device);
+    return node >= 0 && node < MAX_NODES ? m_nodes[node].get() : nullptr;
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockCpu(int cpu) const
+{
+    CpuState* state = cpuState(cpu);
+    return state ? std::unique_lock<std::recursive_mutex>(state->access) : std::unique_lock<std::recursive_mutex>();
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockNode(int node) const
+{
+    NodeState* state = nodeState(0, NODE_DEVICE_BASE + node);
+    return state ? std::unique_lock<std::recursive_mutex>(state->access) : std::unique_lock<std::recursive_mutex>();
 }
 
 uint64_t Machine::threadMask() const
@@ -354,12 +490,8 @@ uint64_t Machine::setThreadMask(uint64_t mask)
 
 int Machine::currentCpu() const
 {
-    uint64_t mask = threadMask() & processMask();
-    for (int bit = 63; bit >= 0; --bit)
-        if ((mask >> bit) & 1u)
-            if (hasCpu(bit))
-                return bit;
-    return -1;
+    uint64_t mask = threadMask() & m_processMask & m_cpuMask;
+    return mask ? 63 - __builtin_clzll(mask) : -1;
 }
 
 int Machine::threadNumber()
@@ -372,7 +504,9 @@ int Machine::threadNumber()
 
 bool Machine::faultHits(Space space, Access access, uint32_t reg, int cpu, int bus, int device)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_faultCount.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard<std::mutex> guard(m_faultLock);
     for (Fault& f : m_faults) {
         if (f.space != space || (f.access != Access::Any && f.access != access))
             continue;
@@ -414,19 +548,21 @@ bool Machine::faultHits(Space space, Access access, uint32_t reg, int cpu, int b
 
 void Machine::addFault(const Fault& fault)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_faults.push_back(fault);
+    m_faultCount.store(m_faults.size(), std::memory_order_release);
 }
 
 void Machine::clearFaults()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_faults.clear();
+    m_faultCount.store(0, std::memory_order_release);
 }
 
 void Machine::setFaultSeed(uint32_t seed)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_faultLock);
     m_random.seed(seed);
 }
 
@@ -442,31 +578,68 @@ int Machine::driverDevices() const
     return m_driverDevices;
 }
 
+Machine::Journal& Machine::journal(int cpu)
+{
+    CpuState* state = cpuState(cpu);
+    return state ? state->journal : *m_otherJournal;
+}
+
+std::vector<Machine::Journal*> Machine::journals() const
+{
+    std::vector<Journal*> all;
+    for (const auto& cpu : m_cpus)
+        if (cpu)
+            all.push_back(&cpu->journal);
+    all.push_back(m_otherJournal.get());
+    return all;
+}
+
+// Each journal keeps its share of the limit (at least a few thousand entries), so the trace
+// stays bounded whatever the number of CPUs; the oldest half of a full journal is dropped.
+template <typename T>
+void append(std::vector<std::pair<uint64_t, T>>& log, size_t limit, T&& entry)
+{
+    if (log.capacity() < limit)
+        log.reserve(limit);
+    trimHalf(log, limit);
+    uint64_t when = stamp();
+    if (!log.empty() && when <= log.back().first)
+        when = log.back().first + 1; // a journal's entries stay in the order they came
+    log.emplace_back(when, std::forward<T>(entry));
+}
+
+// The stamp is taken while the access still holds its CPU's (or node's) lock, so the merged
+// trace keeps the order in which the accesses happened.
 void Machine::record(const TraceEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_tracing)
+    if (!m_tracing.load(std::memory_order_relaxed))
         return;
-    trimHalf(m_trace, TRACE_LIMIT);
-    m_trace.push_back(entry);
+    Journal& own = journal(entry.cpu);
+    std::lock_guard<std::mutex> guard(own.lock);
+    append(own.trace, m_traceLimit, TraceEntry(entry));
 }
 
 void Machine::setTracing(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_tracing = on;
 }
 
 std::vector<TraceEntry> Machine::trace() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_trace;
+    std::vector<std::pair<uint64_t, TraceEntry>> all;
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        all.insert(all.end(), journal->trace.begin(), journal->trace.end());
+    }
+    return merged(all, TRACE_LIMIT);
 }
 
 void Machine::clearTrace()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_trace.clear();
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        journal->trace.clear();
+    }
 }
 
 std::vector<uint8_t> Machine::port80() const
@@ -486,12 +659,15 @@ void Machine::clearPort80()
 bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& out)
 {
     (void)subleaf;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto cpuIt = m_cpuid.find(cpuIndex);
-    if (cpuIt == m_cpuid.end())
+    CpuState* state = cpuState(cpuIndex);
+    if (!state)
         return false;
-    auto it = cpuIt->second.find(leaf);
-    out = it == cpuIt->second.end() ? CpuidLeaf() : it->second;
+    std::lock_guard<std::recursive_mutex> guard(state->access);
+    {
+        std::lock_guard<std::mutex> file(state->file);
+        auto it = state->cpuid.find(leaf);
+        out = it == state->cpuid.end() ? CpuidLeaf() : it->second;
+    }
     TraceEntry e;
     e.thread = threadNumber();
     e.cpu = cpuIndex;
@@ -504,10 +680,10 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
 
 bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
     uint64_t v = 0;
     bool ok = false;
-    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
+    if (guard.owns_lock() && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
         Hook hook = m_model->readMsr(*this, cpuIndex, msr, v);
         ok = hook == Hook::Handled || (hook == Hook::Default && peekMsr(cpuIndex, msr, v));
     }
@@ -526,19 +702,21 @@ bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 
 bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
     if (msr == MSR_C001_001F && m_profile.route != ExtendedRoute::Cf8)
         value &= ~NB_CFG_ENABLE_CF8_EXT_CFG; // the route is not offered: the bit does not stick
     bool ok = false;
-    if (hasCpu(cpuIndex) && !faultHits(Space::Msr, Access::Write, msr, cpuIndex, -1, -1)) {
+    if (guard.owns_lock() && !faultHits(Space::Msr, Access::Write, msr, cpuIndex, -1, -1)) {
         Hook hook = m_model->writeMsr(*this, cpuIndex, msr, value);
         if (hook == Hook::Handled) {
             ok = true;
         } else if (hook == Hook::Default) {
-            uint64_t old = 0;
-            ok = peekMsr(cpuIndex, msr, old);
+            CpuState* state = cpuState(cpuIndex);
+            std::lock_guard<std::mutex> file(state->file);
+            auto it = state->msrs.find(msr);
+            ok = it != state->msrs.end();
             if (ok)
-                pokeMsr(cpuIndex, msr, value);
+                it->second = value;
         }
     }
     TraceEntry e;
@@ -555,48 +733,76 @@ bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 
 // ---- configuration space -------------------------------------------------------------------------
 
+int Machine::functionKind(int bus, int device, int function) const
+{
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        return node->kind[function & 7];
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto strict = m_pciStrict.find(functionKey(bus, device, function));
+    return strict == m_pciStrict.end() ? -1 : (strict->second ? 1 : 0);
+}
+
+std::unique_lock<std::recursive_mutex> Machine::lockConfig(int bus, int device) const
+{
+    NodeState* node = nodeState(bus, device);
+    return std::unique_lock<std::recursive_mutex>(node ? node->access : m_lock);
+}
+
+// Callers hold lockConfig(bus, device).
 bool Machine::configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpuIndex)
 {
-    auto strict = m_pciStrict.find(functionKey(bus, device, function));
-    if (strict == m_pciStrict.end()) {
+    const int kind = functionKind(bus, device, function);
+    if (kind < 0) {
         dword = 0xFFFFFFFFu; // nothing answers: the bus reads all ones
         return true;
     }
     if (faultHits(Space::Pci, Access::Read, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
         return false;
     int node = nodeOf(bus, device);
-    if (node >= 0 && strict->second) {
+    if (node >= 0 && kind == 1) {
         Hook hook = m_model->readPci(*this, node, function, offset, dword);
         if (hook != Hook::Default)
             return hook == Hook::Handled;
     }
-    auto it = m_pci.find(pciKey(bus, device, function, offset));
-    if (it != m_pci.end()) {
-        dword = it->second;
+    uint32_t value = 0;
+    if (peekPci(bus, device, function, offset, value)) {
+        dword = value;
         return true;
     }
-    if (strict->second)
+    if (kind == 1)
         return false;
     dword = 0;
     return true;
 }
 
+// Callers hold lockConfig(bus, device).
 bool Machine::configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpuIndex)
 {
-    auto strict = m_pciStrict.find(functionKey(bus, device, function));
-    if (strict == m_pciStrict.end())
+    const int kind = functionKind(bus, device, function);
+    if (kind < 0)
         return true; // nothing answers: the write goes nowhere
     if (faultHits(Space::Pci, Access::Write, (uint32_t(function) << 12) | offset, cpuIndex, bus, device))
         return false;
     int node = nodeOf(bus, device);
-    if (node >= 0 && strict->second) {
+    if (node >= 0 && kind == 1) {
         dword = ThermalRegisters::written(*this, node, function, offset, dword);
         Hook hook = m_model->writePci(*this, node, function, offset, dword);
         if (hook != Hook::Default)
             return hook == Hook::Handled;
     }
+    if (NodeState* state = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(state->file);
+        uint32_t key = nodeRegister(function, offset);
+        if (kind == 1 && state->regs.find(key) == state->regs.end())
+            return false;
+        state->regs[key] = dword;
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     uint64_t key = pciKey(bus, device, function, offset);
-    if (strict->second && m_pci.find(key) == m_pci.end())
+    if (kind == 1 && m_pci.find(key) == m_pci.end())
         return false;
     m_pci[key] = dword;
     return true;
@@ -604,7 +810,7 @@ bool Machine::configWrite(int bus, int device, int function, uint16_t offset, ui
 
 bool Machine::readPci(int bus, int device, int function, uint16_t offset, int width, uint32_t& value, int cpuIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockConfig(bus, device);
     uint32_t dword = 0;
     bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
         && function >= 0 && function < 8
@@ -629,7 +835,7 @@ bool Machine::readPci(int bus, int device, int function, uint16_t offset, int wi
 
 bool Machine::writePci(int bus, int device, int function, uint16_t offset, int width, uint32_t value, int cpuIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard = lockConfig(bus, device);
     bool ok = validWidth(offset, width) && bus >= 0 && bus < 256 && device >= 0 && device < 32
         && function >= 0 && function < 8;
     uint16_t aligned = uint16_t(offset & ~3u);
@@ -637,8 +843,7 @@ bool Machine::writePci(int bus, int device, int function, uint16_t offset, int w
     if (ok && width != 4) {
         // A narrow write changes only its bytes of the register.
         uint32_t old = 0;
-        ok = peekPci(bus, device, function, aligned, old)
-            || m_pciStrict.find(functionKey(bus, device, function)) == m_pciStrict.end();
+        ok = peekPci(bus, device, function, aligned, old) || functionKind(bus, device, function) < 0;
         int shift = 8 * (offset & 3);
         uint32_t mask = widthMask(width) << shift;
         dword = (old & ~mask) | ((value << shift) & mask);
@@ -764,8 +969,9 @@ bool Machine::readPhysical(uint64_t address, void* buffer, size_t length)
         if (config && a >= base && a - base < size) {
             uint64_t off = a - base;
             uint32_t dword = 0;
-            ok = configRead(int(off >> MMIO_BUS_SHIFT), int((off >> MMIO_DEVICE_SHIFT) & 0x1F),
-                            int((off >> MMIO_FUNCTION_SHIFT) & 7), uint16_t(off & 0xFFC), dword, -1);
+            int bus = int(off >> MMIO_BUS_SHIFT), device = int((off >> MMIO_DEVICE_SHIFT) & 0x1F);
+            std::unique_lock<std::recursive_mutex> config = lockConfig(bus, device);
+            ok = configRead(bus, device, int((off >> MMIO_FUNCTION_SHIFT) & 7), uint16_t(off & 0xFFC), dword, -1);
             out[i] = uint8_t(dword >> (8 * (off & 3)));
             continue;
         }
@@ -797,6 +1003,7 @@ bool Machine::writePhysical(uint64_t address, const void* buffer, size_t length)
             int function = int((off >> MMIO_FUNCTION_SHIFT) & 7);
             uint16_t reg = uint16_t(off & 0xFFC);
             uint32_t dword = 0;
+            std::unique_lock<std::recursive_mutex> config = lockConfig(bus, device);
             size_t first = size_t(off & 3);
             size_t n = std::min<size_t>(4 - first, length - i);
             if (first != 0 || n != 4)
@@ -874,12 +1081,12 @@ bool Machine::findPattern(uint64_t start, uint32_t length, const uint8_t* patter
 
 bool Machine::peekMsr(int cpuIndex, uint32_t msr, uint64_t& value) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto cpuIt = m_msrs.find(cpuIndex);
-    if (cpuIt == m_msrs.end())
+    const CpuState* state = cpuState(cpuIndex);
+    if (!state)
         return false;
-    auto it = cpuIt->second.find(msr);
-    if (it == cpuIt->second.end())
+    std::lock_guard<std::mutex> file(state->file);
+    auto it = state->msrs.find(msr);
+    if (it == state->msrs.end())
         return false;
     value = it->second;
     return true;
@@ -894,21 +1101,30 @@ uint64_t Machine::peekMsr(int cpuIndex, uint32_t msr) const
 
 void Machine::pokeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (hasCpu(cpuIndex))
-        m_msrs[cpuIndex][msr] = value;
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->msrs[msr] = value;
+    }
 }
 
 void Machine::removeMsr(int cpuIndex, uint32_t msr)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto it = m_msrs.find(cpuIndex);
-    if (it != m_msrs.end())
-        it->second.erase(msr);
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->msrs.erase(msr);
+    }
 }
 
 bool Machine::peekPci(int bus, int device, int function, uint16_t offset, uint32_t& value) const
 {
+    if (const NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        auto it = node->regs.find(nodeRegister(function, offset));
+        if (it == node->regs.end())
+            return false;
+        value = it->second;
+        return true;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto it = m_pci.find(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
     if (it == m_pci.end())
@@ -926,6 +1142,13 @@ uint32_t Machine::peekNode(int node, int function, uint16_t offset) const
 
 void Machine::pokePci(int bus, int device, int function, uint16_t offset, uint32_t value)
 {
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        if (node->kind[function & 7] < 0)
+            node->kind[function & 7] = 1;
+        node->regs[nodeRegister(function, offset)] = value;
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     uint32_t key = functionKey(bus, device, function);
     if (m_pciStrict.find(key) == m_pciStrict.end())
@@ -940,15 +1163,21 @@ void Machine::pokeNode(int node, int function, uint16_t offset, uint32_t value)
 
 void Machine::removePci(int bus, int device, int function, uint16_t offset)
 {
+    if (NodeState* node = nodeState(bus, device)) {
+        std::lock_guard<std::mutex> file(node->file);
+        node->regs.erase(nodeRegister(function, offset));
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_pci.erase(pciKey(bus, device, function, uint16_t(offset & 0xFFC)));
 }
 
 void Machine::setCpuid(int cpuIndex, uint32_t leaf, const CpuidLeaf& value)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (hasCpu(cpuIndex))
-        m_cpuid[cpuIndex][leaf] = value;
+    if (CpuState* state = cpuState(cpuIndex)) {
+        std::lock_guard<std::mutex> file(state->file);
+        state->cpuid[leaf] = value;
+    }
 }
 
 void Machine::pokeMemory(uint64_t address, const QByteArray& bytes)
@@ -994,16 +1223,11 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
                             uint32_t outLength, uint32_t& returned, const QString& path, uint32_t* error)
 {
     DriverRequest logged;
-    bool logging = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        logging = m_logRequests;
-    }
+    const bool logging = m_logRequests.load(std::memory_order_relaxed);
     int cpuIndex = currentCpu();
     if (logging) {
         logged.thread = threadNumber();
         logged.cpu = cpuIndex;
-        logged.path = path;
         logged.code = code;
         if (in)
             logged.in = QByteArray(reinterpret_cast<const char*>(in), int(inLength));
@@ -1018,7 +1242,7 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         ok = m_device->request(code, in, inLength, out, outLength, returned, &err);
     }
     ReplyFilter filter;
-    {
+    if (m_hasReplyFilter.load(std::memory_order_acquire)) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         filter = m_replyFilter;
     }
@@ -1035,9 +1259,14 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         if (out && ok)
             logged.out = QByteArray(reinterpret_cast<const char*>(out), int(outLength));
         logged.succeeded = ok;
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        trimHalf(m_requests, REQUEST_LIMIT);
-        m_requests.push_back(logged);
+        Journal& own = journal(cpuIndex);
+        std::lock_guard<std::mutex> guard(own.lock);
+        // The journal's own copy: copying the caller's string would count references on data
+        // that every thread shares.
+        if (own.path != path)
+            own.path = QString(path.constData(), path.size());
+        logged.path = own.path;
+        append(own.requests, m_requestLimit, std::move(logged));
     }
     if (error)
         *error = ok ? 0 : err;
@@ -1046,20 +1275,25 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
 
 void Machine::setRequestLogging(bool on)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_logRequests = on;
 }
 
 std::vector<DriverRequest> Machine::requests() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_requests;
+    std::vector<std::pair<uint64_t, DriverRequest>> all;
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        all.insert(all.end(), journal->requests.begin(), journal->requests.end());
+    }
+    return merged(all, REQUEST_LIMIT);
 }
 
 void Machine::clearRequests()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_requests.clear();
+    for (Journal* journal : journals()) {
+        std::lock_guard<std::mutex> own(journal->lock);
+        journal->requests.clear();
+    }
 }
 
 int Machine::openDeviceHandles() const
@@ -1098,6 +1332,7 @@ void Machine::noteDeviceClosed()
 void Machine::setReplyFilter(ReplyFilter filter)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_hasReplyFilter = bool(filter);
     m_replyFilter = std::move(filter);
 }
 

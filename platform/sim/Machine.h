@@ -101,7 +101,10 @@ struct DriverRequest
 // The simulated machine: CPUs with CPUID and MSR files, northbridges and other PCI devices,
 // I/O ports (CF8h/CFCh, port 80h), sparse physical memory with the memory-mapped configuration
 // range, the tools-driver device, virtual thread affinity, a fault plan and an access trace.
-// All accesses are thread safe.
+// All accesses are thread safe, and accesses of different CPUs do not wait for each other:
+// each CPU and each node has its own lock (see FamilyModel.h for the order of the locks);
+// the machine's own lock guards only what all CPUs share by nature (the CF8h address
+// register, port 80h, memory, other PCI devices, the device's handles and settings).
 class Machine
 {
 public:
@@ -115,6 +118,10 @@ public:
     // JSON path), else the preset "vesk". A profile that cannot be loaded is reported on
     // standard error and the process exits with code 2.
     static std::shared_ptr<Machine> current();
+    // The same machine for immediate use, without touching anything shared by other threads
+    // while nothing is installed meanwhile: valid until the calling thread's next call after
+    // an install, or its end.
+    static Machine& installed();
     static void install(std::shared_ptr<Machine> machine);
     // Convenience for tests: build from a profile and install; throws std::runtime_error with
     // the loader's message when the profile is bad.
@@ -184,7 +191,13 @@ public:
     // ---- family model -----------------------------------------------------------------------
     FamilyModel& model() { return *m_model; }
     void setModel(std::unique_ptr<FamilyModel> model); // attaches it
+    // The machine's own lock (shared I/O state); held while a model attaches.
     std::recursive_mutex& lock() const { return m_lock; }
+    // The lock of one CPU's hooked accesses, held while its MSR hooks run; and that of one
+    // node's configuration registers, held while its PCI hooks run. An empty lock when the
+    // CPU or node does not exist. Order: machine lock, CPU lock, node lock (FamilyModel.h).
+    std::unique_lock<std::recursive_mutex> lockCpu(int cpu) const;
+    std::unique_lock<std::recursive_mutex> lockNode(int node) const;
 
     // ---- fault plan ---------------------------------------------------------------------------
     void addFault(const Fault& fault);
@@ -228,35 +241,53 @@ public:
     void record(const TraceEntry& entry);
 
 private:
+    struct CpuState;
+    struct NodeState;
+    struct Journal;
+    static constexpr int MAX_NODES = 8; // devices 18h-1Fh of bus 0
+
     explicit Machine(const Profile& profile);
     bool build(QString* error);
-    struct PciKey;
+    CpuState* cpuState(int osIndex) const;
+    NodeState* nodeState(int bus, int device) const;
+    Journal& journal(int cpu);
+    std::vector<Journal*> journals() const;
     bool configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpu);
     bool configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpu);
+    int functionKind(int bus, int device, int function) const;
+    std::unique_lock<std::recursive_mutex> lockConfig(int bus, int device) const;
     bool extendedCf8(int cpu) const;
 
     Profile m_profile;
     uint64_t m_id;
     mutable std::recursive_mutex m_lock;
-    std::map<int, std::map<uint32_t, uint64_t>> m_msrs;             // osIndex -> msr -> value
-    std::map<int, std::map<uint32_t, CpuidLeaf>> m_cpuid;
-    std::map<uint64_t, uint32_t> m_pci;                             // key(bus,dev,fn,offset)
+    std::vector<std::unique_ptr<CpuState>> m_cpus;                  // by osIndex; fixed after build
+    uint64_t m_cpuMask = 0;                                         // CPUs with osIndex 0-63
+    uint64_t m_processMask = 0;
+    std::unique_ptr<NodeState> m_nodes[MAX_NODES];
+    std::map<uint64_t, uint32_t> m_pci;                             // other devices: key(bus,dev,fn,offset)
     std::map<uint32_t, bool> m_pciStrict;                           // key(bus,dev,fn) -> strict
     std::map<uint64_t, std::vector<uint8_t>> m_pages;               // page number -> 4 KiB
     std::unique_ptr<FamilyModel> m_model;
     std::unique_ptr<ToolsDevice> m_device;
+    mutable std::mutex m_faultLock;                                 // the plan and its generator
+    std::atomic<size_t> m_faultCount{0};
     std::vector<Fault> m_faults;
     std::mt19937 m_random;
-    bool m_tracing = true; // bounded: the oldest half is dropped when full
-    std::vector<TraceEntry> m_trace;
+    // Trace and request log: one journal per CPU and one for accesses without a CPU, merged
+    // in the order of their stamps.
+    std::atomic<bool> m_tracing{true}; // bounded: the oldest half is dropped when full
+    std::atomic<bool> m_logRequests{true};
+    std::unique_ptr<Journal> m_otherJournal;
+    size_t m_traceLimit = 200000; // per journal, set by build()
+    size_t m_requestLimit = 20000;
     std::vector<uint8_t> m_port80;
     uint32_t m_cf8 = 0;
     int m_driverDevices = 1;
-    bool m_logRequests = true;
-    std::vector<DriverRequest> m_requests;
     int m_openHandles = 0;
     int m_openCount = 0;
     std::vector<QString> m_openedPaths;
+    std::atomic<bool> m_hasReplyFilter{false};
     ReplyFilter m_replyFilter;
 };
 

@@ -57,6 +57,14 @@ void VeskModel::setSettleReads(int reads, int readsMax)
     m_settleReadsMax = readsMax;
 }
 
+uint64_t VeskModel::requestCount() const
+{
+    uint64_t total = 0;
+    for (const auto& entry : m_cores)
+        total += entry.second.requests.load(std::memory_order_relaxed);
+    return total;
+}
+
 void VeskModel::setSettleMicroseconds(int64_t us) { m_settleMicroseconds = us; }
 void VeskModel::setNeverSettle(bool never) { m_never = never; }
 void VeskModel::setWrongState(int hardwareNumber) { m_wrongState = hardwareNumber; }
@@ -66,6 +74,12 @@ uint32_t VeskModel::frequencyOf(uint64_t fields)
     const uint32_t fid = static_cast<uint32_t>(fields & FID_MASK);
     const uint32_t did = static_cast<uint32_t>((fields >> DID_SHIFT) & DID_MASK);
     return (100u * (fid + 0x10u)) >> did;
+}
+
+VeskModel::CoreState* VeskModel::core(int cpu)
+{
+    auto it = m_cores.find(cpu);
+    return it == m_cores.end() ? nullptr : &it->second;
 }
 
 int VeskModel::boostedCount(Machine& machine) const
@@ -128,23 +142,32 @@ void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardw
     const int software = std::max(hardware - boostedCount(machine), 0);
     machine.pokeMsr(cpu, MSR_C001_0063, static_cast<uint64_t>(software));
 
-    CoreState& core = m_cores[cpu];
-    core.aperf.base = counterValue(core.aperf, core.aperfMHz);
-    core.aperf.since = Clock::now();
-    core.aperfMHz = frequencyOf(fields);
+    CoreState* state = core(cpu);
+    if (!state)
+        return;
+    state->aperf.base = counterValue(state->aperf, state->aperfMHz);
+    state->aperf.since = Clock::now();
+    state->aperfMHz = frequencyOf(fields);
 }
 
 void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware)
 {
-    ++m_requests;
-    Pending& pending = m_cores[cpu].pending;
+    CoreState* state = core(cpu);
+    if (!state)
+        return;
+    state->requests.fetch_add(1, std::memory_order_relaxed);
+    Pending& pending = state->pending;
     pending.active = true;
     pending.never = m_never.load();
     pending.fields = fields;
     pending.hardware = hardware;
     const int low = m_settleReads.load();
     const int high = m_settleReadsMax.load();
-    pending.readsLeft = high > low ? std::uniform_int_distribution<int>(low, high)(m_random) : low;
+    pending.readsLeft = low;
+    if (high > low) {
+        std::lock_guard<std::mutex> guard(m_randomLock);
+        pending.readsLeft = std::uniform_int_distribution<int>(low, high)(m_random);
+    }
     pending.deadline = Clock::now() + std::chrono::microseconds(m_settleMicroseconds.load());
     if (pending.readsLeft <= 0 && !pending.never)
         settle(machine, cpu);
@@ -152,7 +175,7 @@ void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware
 
 void VeskModel::settle(Machine& machine, int cpu)
 {
-    Pending& pending = m_cores[cpu].pending;
+    Pending& pending = core(cpu)->pending;
     pending.active = false;
     int hardware = pending.hardware;
     uint64_t fields = pending.fields;
@@ -164,19 +187,20 @@ void VeskModel::settle(Machine& machine, int cpu)
     applyState(machine, cpu, fields, hardware);
 }
 
-void VeskModel::settleExpired(Machine& machine)
+// A request settles by time when its CPU is next accessed: nothing else can see it.
+void VeskModel::settleIfExpired(Machine& machine, int cpu)
 {
-    const Clock::time_point now = Clock::now();
-    for (auto& entry : m_cores) {
-        const Pending& pending = entry.second.pending;
-        if (pending.active && !pending.never && now >= pending.deadline)
-            settle(machine, entry.first);
-    }
+    const CoreState* state = core(cpu);
+    if (!state)
+        return;
+    const Pending& pending = state->pending;
+    if (pending.active && !pending.never && Clock::now() >= pending.deadline)
+        settle(machine, cpu);
 }
 
 void VeskModel::statusRead(Machine& machine, int cpu)
 {
-    Pending& pending = m_cores[cpu].pending;
+    Pending& pending = core(cpu)->pending;
     if (!pending.active || pending.never)
         return;
     if (--pending.readsLeft <= 0)
@@ -185,7 +209,9 @@ void VeskModel::statusRead(Machine& machine, int cpu)
 
 Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value)
 {
-    settleExpired(machine);
+    if (!core(cpu))
+        return Hook::Default;
+    settleIfExpired(machine, cpu);
     switch (msr) {
     case MSR_C001_0063:
     case MSR_C001_0071:
@@ -195,8 +221,8 @@ Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value
     case MSR_MPERF: {
         if (!hasCounters(machine, cpu))
             return Hook::Default;
-        CoreState& core = m_cores[cpu];
-        value = msr == MSR_APERF ? counterValue(core.aperf, core.aperfMHz) : counterValue(core.mperf, core.mperfMHz);
+        const CoreState& state = *core(cpu);
+        value = msr == MSR_APERF ? counterValue(state.aperf, state.aperfMHz) : counterValue(state.mperf, state.mperfMHz);
         return Hook::Handled;
     }
     default:
@@ -206,7 +232,9 @@ Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value
 
 Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value)
 {
-    settleExpired(machine);
+    if (!core(cpu))
+        return Hook::Default;
+    settleIfExpired(machine, cpu);
     switch (msr) {
     case MSR_C001_0062: {
         const int boosted = boostedCount(machine);
@@ -230,7 +258,7 @@ Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value
     case MSR_MPERF: {
         if (!hasCounters(machine, cpu))
             return Hook::Default;
-        Counter& counter = msr == MSR_APERF ? m_cores[cpu].aperf : m_cores[cpu].mperf;
+        Counter& counter = msr == MSR_APERF ? core(cpu)->aperf : core(cpu)->mperf;
         counter.base = value;
         counter.since = Clock::now();
         return Hook::Handled;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <random>
 
 namespace sim {
@@ -51,7 +52,7 @@ public:
     // Settle on this hardware P-state number instead of the one requested (-1: off).
     void setWrongState(int hardwareNumber);
     // Requests made so far (both request registers), for tests.
-    uint64_t requestCount() const { return m_requests.load(); }
+    uint64_t requestCount() const;
 
     // Frequency in MHz of the COF fields of a P-state or COF/VID status value.
     static uint32_t frequencyOf(uint64_t fields);
@@ -82,27 +83,29 @@ private:
         Counter mperf;
         uint32_t aperfMHz = 0;
         uint32_t mperfMHz = 0;
+        std::atomic<uint64_t> requests{0}; // counted per CPU: one counter would be shared by all
     };
 
+    CoreState* core(int cpu);
     int boostedCount(Machine& machine) const;
     bool boostOn(Machine& machine, int cpu) const;
     int pstateMaximum(Machine& machine) const;
     void request(Machine& machine, int cpu, uint64_t fields, int hardware);
     void settle(Machine& machine, int cpu);
-    void settleExpired(Machine& machine);
+    void settleIfExpired(Machine& machine, int cpu);
     void statusRead(Machine& machine, int cpu);
     void applyState(Machine& machine, int cpu, uint64_t fields, int hardware);
     uint64_t counterValue(const Counter& counter, uint32_t mhz) const;
     bool hasCounters(Machine& machine, int cpu) const;
 
-    std::map<int, CoreState> m_cores;
+    std::map<int, CoreState> m_cores; // filled by attach; each entry belongs to its CPU's lock
+    std::mutex m_randomLock;
     std::mt19937 m_random{1};
     std::atomic<int> m_settleReads{2};
     std::atomic<int> m_settleReadsMax{-1};
     std::atomic<int64_t> m_settleMicroseconds{2000};
     std::atomic<bool> m_never{false};
     std::atomic<int> m_wrongState{-1};
-    std::atomic<uint64_t> m_requests{0};
     int m_startPState = 0;
 };
 

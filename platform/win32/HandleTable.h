@@ -24,6 +24,10 @@ public:
     {
         return std::dynamic_pointer_cast<T>(get(handle));
     }
+    // Like get, without touching anything shared by other threads while the calling thread
+    // keeps using one handle. The object stays valid until the calling thread's next lookup
+    // or its end (also when another thread closes the handle meanwhile).
+    static HandleObject* lookup(HANDLE handle);
     static bool remove(HANDLE handle);
     static int count();
 };

@@ -77,7 +77,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, 
 BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                             DWORD outSize, LPDWORD bytesReturned, LPOVERLAPPED overlapped)
 {
-    std::shared_ptr<DeviceHandle> handle = win32::HandleTable::getAs<DeviceHandle>(device);
+    DeviceHandle* handle = dynamic_cast<DeviceHandle*>(win32::HandleTable::lookup(device));
     if (!handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -159,7 +159,7 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR affinityMask)
         SetLastError(ERROR_INVALID_HANDLE); // only the calling thread can be moved here
         return 0;
     }
-    DWORD_PTR previous = DWORD_PTR(sim::Machine::current()->setThreadMask(uint64_t(affinityMask)));
+    DWORD_PTR previous = DWORD_PTR(sim::Machine::installed().setThreadMask(uint64_t(affinityMask)));
     if (previous == 0)
         SetLastError(ERROR_INVALID_PARAMETER);
     return previous;
@@ -175,7 +175,7 @@ BOOL WINAPI GetProcessAffinityMask(HANDLE process, PDWORD_PTR processAffinityMas
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    uint64_t mask = sim::Machine::current()->processMask();
+    uint64_t mask = sim::Machine::installed().processMask();
     *processAffinityMask = DWORD_PTR(mask);
     *systemAffinityMask = DWORD_PTR(mask);
     return TRUE;

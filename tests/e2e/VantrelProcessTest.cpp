@@ -14,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -282,3 +283,21 @@ TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwar
 }
 
 } // namespace
+
+// A hang watchdog, not a speed test: 64 workers stepping as fast as they can must not starve
+// the window, so the run timer and the quit that follows are handled in time. The bound is
+// sized for a slow two-core machine: start-up, the two-second run and the register restore
+// (up to 100 ms per CPU) with ample room; a window that waits on busy cores overruns it.
+TEST_F(VantrelProcessTest, BusyCoresOnSixtyFourCpusNeverStarveTheWindow)
+{
+    const int boundMs = 60000;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    start(process, {"-sync", "Unsynchronized", "-delay", "0", "-run", "2000", "-quit", "-logenable", "0"},
+          environment("vesk-64"));
+    const Outcome outcome = finish(process, boundMs);
+    ASSERT_TRUE(outcome.finished) << "still running after " << boundMs << " ms\n" << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    std::printf("vesk-64 busy run ended after %lld ms\n", static_cast<long long>(timer.elapsed()));
+}

@@ -7,7 +7,10 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -295,3 +298,55 @@ TEST(MachineChoice, EnvironmentNamesThePresetOrFile)
 }
 
 } // namespace
+
+// CPUs no longer share one lock: the fault plan still counts every access exactly once, and
+// the trace merged from the CPUs keeps each CPU's order and the order of accesses that wait
+// for each other.
+TEST(MachineConcurrency, FaultCountsAndTraceOrderHoldWhileCpusRunAtOnce)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    const int perCpu = 1000;
+    m->addFault(sim::Fault::msr(MSR_C001_0015, sim::Access::Write, -1, sim::Fault::AfterN, 2 * perCpu));
+    m->clearTrace();
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int cpu = 0; cpu < 4; ++cpu) {
+        threads.emplace_back([&, cpu] {
+            for (int i = 0; i < perCpu; ++i)
+                succeeded += m->writeMsr(cpu, MSR_C001_0015, uint64_t(i)) ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded.load(), 2 * perCpu);
+    std::vector<sim::TraceEntry> trace = m->trace();
+    ASSERT_EQ(trace.size(), size_t(4 * perCpu));
+    std::vector<uint64_t> next(4, 0);
+    for (const sim::TraceEntry& entry : trace) {
+        ASSERT_GE(entry.cpu, 0);
+        EXPECT_EQ(entry.value, next[size_t(entry.cpu)]++) << "CPU " << entry.cpu;
+    }
+
+    // Two threads on two CPUs take turns: the merged trace alternates.
+    m->clearFaults();
+    m->clearTrace();
+    std::atomic<int> turn{0};
+    const int turns = 100;
+    auto player = [&](int me) {
+        for (int k = me; k < turns; k += 2) {
+            while (turn.load() != k)
+                std::this_thread::yield();
+            m->writeMsr(me, MSR_C001_0015, uint64_t(k));
+            turn = k + 1;
+        }
+    };
+    std::thread first(player, 0), second(player, 1);
+    first.join();
+    second.join();
+    trace = m->trace();
+    ASSERT_EQ(trace.size(), size_t(turns));
+    for (int k = 0; k < turns; ++k) {
+        EXPECT_EQ(trace[size_t(k)].cpu, k % 2);
+        EXPECT_EQ(trace[size_t(k)].value, uint64_t(k));
+    }
+}

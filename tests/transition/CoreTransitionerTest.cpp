@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace {
 
 uint32_t mhz(CorePState* p)
@@ -124,4 +128,49 @@ TEST(CoreTransitioner, RefusesToStartWithoutSelectableStateOrOrderer)
     EXPECT_NE(boostedOnly.core(0).startRefusal(), "");
     FakeSystem plain({{3000}});
     EXPECT_NE(plain.core(0).startRefusal(), "");  // no orderer
+}
+
+// While another thread holds the core (a worker mid-transition), a display gets the state the
+// last transition confirmed, one transition behind at most; nothing after a failure.
+TEST(CoreTransitioner, ReadWithoutWaitingAnswersTheConfirmedStateWhileTheCoreIsHeld)
+{
+    FakeSystem system({{3000, 2000, 1000}});
+    CoreTransitioner& core = system.core(0);
+    ASSERT_TRUE(core.transitionTo(system.entry(0, 0)));
+    core.init(core.current(), core.pstateTable(), core.orderedSet()); // nothing confirmed yet
+    std::unique_ptr<CorePState> idle = core.currentWithoutWaiting();
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->frequency(), 3000u);
+
+    std::promise<void> held, moved, failed;
+    std::promise<void> move, fail, release;
+    std::thread worker([&] {
+        std::lock_guard<std::recursive_mutex> lock(core.mutex());
+        held.set_value();
+        move.get_future().wait();
+        core.transitionTo(system.entry(0, 2));
+        moved.set_value();
+        fail.get_future().wait();
+        system.driver().setFailing(true);
+        core.transitionTo(system.entry(0, 1));
+        failed.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    EXPECT_FALSE(core.currentWithoutWaiting()); // nothing confirmed since init
+    move.set_value();
+    moved.get_future().wait();
+    std::unique_ptr<CorePState> confirmed = core.currentWithoutWaiting();
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(confirmed->frequency(), 1000u);
+    EXPECT_NE(confirmed.get(), system.entry(0, 2)); // a copy
+    fail.set_value();
+    failed.get_future().wait();
+    EXPECT_FALSE(core.currentWithoutWaiting());
+    release.set_value();
+    worker.join();
+    system.driver().setFailing(false);
+    std::unique_ptr<CorePState> after = core.currentWithoutWaiting();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frequency(), 1000u);
 }

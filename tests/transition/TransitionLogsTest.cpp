@@ -256,3 +256,24 @@ TEST(TransitionLogsRunDirectory, PlainFileNames)
     for (const char* name : {"", ".", "..", "../x", "a/b", "/abs.csv", "c:x", "a\\b"})
         EXPECT_FALSE(TransitionLogs::isPlainFileName(name)) << name;
 }
+
+// A run directory named relative to the working directory goes away with its logs, as an
+// absolute one does.
+TEST(TransitionLogsConsolidate, RelativeRunDirectoryIsRemoved)
+{
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    run.addCore("1", "0,1,1,P\n");
+    run.finish();
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(run.tempPath("")));
+    try {
+        TransitionLogs::consolidate("run", "VantrelLog.csv", nullptr);
+    } catch (...) {
+        QDir::setCurrent(working);
+        throw;
+    }
+    QDir::setCurrent(working);
+    EXPECT_FALSE(run.exists());
+    EXPECT_EQ(readFile(run.tempPath("VantrelLog.csv")), std::string(twoCoreHeader) + "0,1,1,P,1,1,P\n");
+}

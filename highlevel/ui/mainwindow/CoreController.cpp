@@ -207,18 +207,13 @@ void CoreController::onDown()
     MessageBoxes::guarded(dialogParent(this), [this] { step(false); });
 }
 
-// The worker thread refills the core's current-state holder while it runs, so the state
-// is read and copied under the core's own lock and only the copy is shown.
+// The worker thread refills the core's current-state holder while it runs, so only a copy
+// is shown; a refresh never waits for a running core (it then shows the state the core's
+// last transition confirmed, or keeps what it showed).
 void CoreController::update()
 {
     MessageBoxes::guarded(dialogParent(this), [this] {
-        std::unique_ptr<CorePState> current;
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_core->mutex());
-            CorePState* read = m_core->current();
-            if (read)
-                current.reset(read->clone());
-        }
+        std::unique_ptr<CorePState> current = m_core->currentWithoutWaiting();
         if (!current)
             return;
         emit currentPStateChanged(current.get());

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace
@@ -186,4 +187,37 @@ TEST_F(CoreColumn, HoveringAButtonHighlightsItsRowLabelAndShowsThePopup)
     EXPECT_EQ(QPalette::Window, label->backgroundRole());
     EXPECT_FALSE(button->popup()->isVisible());
 }
+}
+
+// A refresh while the core's worker holds it never waits: it keeps the lit button until a
+// transition is confirmed, then lights the confirmed state, and reads the core again once free.
+TEST_F(CoreColumn, RefreshWhileTheCoreIsHeldShowsTheConfirmedState)
+{
+    const int start = litRow(column);
+    ASSERT_GE(start, 0);
+    const int other = start + 1 < column->buttons().size() ? start + 1 : start - 1;
+    CoreTransitioner* core = column->coreTransitioner();
+    CorePState* target = column->buttons()[other]->pstate();
+    std::promise<void> held, moved, move, release;
+    bool ok = false;
+    std::thread worker([&] {
+        std::lock_guard<std::recursive_mutex> lock(core->mutex());
+        held.set_value();
+        move.get_future().wait();
+        ok = core->transitionTo(target);
+        moved.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    column->update();
+    EXPECT_EQ(start, litRow(column));
+    move.set_value();
+    moved.get_future().wait();
+    EXPECT_TRUE(ok);
+    column->update();
+    EXPECT_EQ(other, litRow(column));
+    release.set_value();
+    worker.join();
+    column->update();
+    EXPECT_EQ(other, litRow(column));
 }
