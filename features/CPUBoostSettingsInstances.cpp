@@ -1,0 +1,8 @@
+#include "features/CPUBoostSettingsInstances.h"
+
+#include "features/CPUBoostSettingsFactoryVesk.h"
+
+void resetCPUBoostSettingsForTests()
+{
+    CPUBoostSettingsFactoryVesk::resetForTests();
+}
