@@ -17,6 +17,9 @@ struct PCIRegister
     static constexpr uint16_t F5x174 = 0x174;
     static constexpr uint16_t F2x94 = 0x94;
     static constexpr uint16_t F2x2E0 = 0x2E0;
+    static constexpr uint16_t F4x110 = 0x110;
+    static constexpr uint16_t F4x15C = 0x15C;
+    static constexpr uint16_t F4x16C = 0x16C;
 
     uint32_t value = 0;
     uint16_t offset = 0;
@@ -31,6 +34,9 @@ struct PCIRegister
     PCIRegister& initF5x174() { return setOffset(F5x174); }
     PCIRegister& initF2x94() { return setOffset(F2x94); }
     PCIRegister& initF2x2E0() { return setOffset(F2x2E0); }
+    PCIRegister& initF4x110() { return setOffset(F4x110); }
+    PCIRegister& initF4x15C() { return setOffset(F4x15C); }
+    PCIRegister& initF4x16C() { return setOffset(F4x16C); }
     // Any offset, such as the NB P-state registers D18F5x160 + 4 * i.
     PCIRegister& setOffset(uint16_t newOffset)
     {

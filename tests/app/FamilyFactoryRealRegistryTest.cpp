@@ -115,13 +115,17 @@ std::vector<Row> rows()
         factoryRow<MiscFeature, SystemAccessor>(
             "MiscFeature", {"", "", "", "", "", sornPirk, sornPirk, "MiscFeatureFactoryCadi",
                             "MiscFeatureFactoryMure", sornPirk}),
+        factoryRow<CPUBoostSettings, CPUBoostSettingsParams>(
+            "CPUBoostSettings", {"", "", "", "CPUBoostSettingsFactoryVesk", "", "CPUBoostSettingsFactorySorn",
+                                 "CPUBoostSettingsFactoryPirk", "CPUBoostSettingsFactoryCadi", "",
+                                 "CPUBoostSettingsFactoryPirk"}),
+        factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
+                                                           only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
                                         {"", "", "", veskEnumerator, "", veskEnumerator,
                                          veskEnumerator, "", "", veskEnumerator}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
-        factoryRow<CPUBoostSettings, CPUBoostSettingsParams>("CPUBoostSettings", Expected()),
-        factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow", Expected()),
         factoryRow<NBPStateTransitioner, SystemAccessor>("NBPStateTransitioner", Expected()),
         factoryRow<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>(
             "NBPStateTableList", Expected()),

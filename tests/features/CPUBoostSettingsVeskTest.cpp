@@ -62,6 +62,7 @@ protected:
     CPUBoostSettingsVesk* model() { return dynamic_cast<CPUBoostSettingsVesk*>(boostOf(*m_platform)); }
     void start(const sim::Profile& profile)
     {
+        m_platform.reset();  // one machine at a time
         m_platform.reset(new SimulatedPlatform(profile));
         ASSERT_NE(nullptr, model());
         m_platform->machine().clearTrace();
