@@ -65,7 +65,8 @@ protected:
 
 TEST_F(GfxNbPstateDisRows, NoRowsWithoutTheSetting)
 {
-    for (const char* preset : {"vesk", "vesk-2node", "sorn", "cadi"}) {
+    // The other families register no auxiliary-row factory (the registry test shows it).
+    for (const char* preset : {"vesk", "vesk-2node"}) {
         Configuration::resetForTesting();
         GridTestMachine machine{QString(preset)};
         PStateTableController& table = machine.table();
