@@ -41,6 +41,7 @@ static FamilyModelRegistration veskRegistration("vesk", [](const Profile& profil
 });
 
 VeskModel::VeskModel(const Profile& profile)
+    : m_boost(profile)
 {
     const QJsonObject& b = profile.behaviour;
     m_settleReads = intKey(b, "settleReads", 2);
@@ -266,6 +267,11 @@ Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value
     default:
         return Hook::Default;
     }
+}
+
+Hook VeskModel::writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value)
+{
+    return m_boost.writePci(machine, node, function, offset, value);
 }
 
 } // namespace sim

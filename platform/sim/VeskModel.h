@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIM_VESKMODEL_H
 #define PLATFORM_SIM_VESKMODEL_H
 
+#include "platform/sim/BoostRegisterModel.h"
 #include "platform/sim/FamilyModel.h"
 
 #include <atomic>
@@ -44,6 +45,7 @@ public:
     void attach(Machine& machine) override;
     Hook readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value) override;
     Hook writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value) override;
+    Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
     // Test controls; they apply to the next request.
     void setSettleReads(int reads, int readsMax = -1);
@@ -107,6 +109,7 @@ private:
     std::atomic<bool> m_never{false};
     std::atomic<int> m_wrongState{-1};
     int m_startPState = 0;
+    BoostRegisterModel m_boost;
 };
 
 } // namespace sim

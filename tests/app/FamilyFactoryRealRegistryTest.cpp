@@ -139,14 +139,18 @@ std::vector<Row> rows()
         thermalRow<HTC>("HTC"),
         thermalRow<STC>("STC"),
         thermalRow<Temperature>("Temperature"),
+        factoryRow<CPUBoostSettings, CPUBoostSettingsParams>(
+            "CPUBoostSettings", {"", "", "", "CPUBoostSettingsFactoryVesk", "", "CPUBoostSettingsFactorySorn",
+                                 "CPUBoostSettingsFactoryPirk", "CPUBoostSettingsFactoryCadi", "",
+                                 "CPUBoostSettingsFactoryPirk"}),
+        factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
+                                                           only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
                                         {"", "", "", veskEnumerator, "", veskEnumerator,
                                          veskEnumerator, "PStateEnumeratorCadi",
                                          "PStateEnumeratorCadi", veskEnumerator}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
-        factoryRow<CPUBoostSettings, CPUBoostSettingsParams>("CPUBoostSettings", Expected()),
-        factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow", Expected()),
         factoryRow<NBPStateTransitioner, SystemAccessor>("NBPStateTransitioner", Expected()),
         factoryRow<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>(
             "NBPStateTableList", Expected()),

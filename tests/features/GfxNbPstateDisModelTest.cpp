@@ -1,4 +1,6 @@
 #include "features/GfxNbPstateDisModel.h"
+#include "features/GfxNbPstateDisTransitionThread.h"
+#include "tests/support/SimulatedPlatform.h"
 #include "lowlevel/CPUTopologyXVR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
@@ -63,6 +65,62 @@ TEST(GfxNbPstateDisSupport, NothingToAskMeansNotSupported)
     EXPECT_FALSE(GfxNbPstateDisModel::isSupported(nullptr, topology.nodes().front()));
     Node empty;
     EXPECT_FALSE(GfxNbPstateDisModel::isSupported(&withoutCpuid, &empty));
+}
+
+struct StatusCase {
+    uint32_t cfgHigh;       // C001_001F bits 63:32
+    uint32_t statusLow;     // C001_0071 bits 31:0
+    int status;
+    bool readsC001_0071;
+};
+
+class GfxNbPstateDisStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(GfxNbPstateDisStatus, FromBit62AndBit22)
+{
+    SimulatedPlatform platform("vesk-gfx");
+    const Node* node = platform.topology().nodes().front();
+    platform.machine().pokeMsr(0, 0xC001001Fu, uint64_t(GetParam().cfgHigh) << 32);
+    platform.machine().pokeMsr(0, 0xC0010071u, GetParam().statusLow);
+    GfxNbPstateDisModel model(&platform.accessor(), node);
+    platform.machine().clearTrace();
+    EXPECT_EQ(GetParam().status, model.status());
+    bool read71 = false;
+    for (const sim::TraceEntry& e : platform.machine().trace()) {
+        read71 = read71 || (e.space == sim::Space::Msr && e.reg == 0xC0010071u);
+        // On the node's first CPU.
+        if (e.space == sim::Space::Msr)
+            EXPECT_EQ(0, e.cpu);
+    }
+    EXPECT_EQ(GetParam().readsC001_0071, read71);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GfxNbPstateDisStatus, ::testing::Values(
+    StatusCase{0x40000000u, 0x00400000u, 1, true}, StatusCase{0x40000000u, 0, 0, true},
+    StatusCase{0, 0x00400000u, 2, false}, StatusCase{0xBFFFFFFFu, 0, 2, false}));
+
+TEST(GfxNbPstateDisModel, AFailedReadIsNoStatus)
+{
+    SimulatedPlatform platform("vesk-gfx");
+    GfxNbPstateDisModel model(&platform.accessor(), platform.topology().nodes().front());
+    platform.machine().pokeMsr(0, 0xC001001Fu, 1ull << 62);
+    platform.machine().addFault(sim::Fault::msr(0xC0010071u, sim::Access::Read));
+    EXPECT_EQ(GfxNbPstateDisModel::STATUS_UNREADABLE, model.status());
+    platform.machine().clearFaults();
+    platform.machine().addFault(sim::Fault::msr(0xC001001Fu, sim::Access::Read));
+    EXPECT_EQ(GfxNbPstateDisModel::STATUS_UNREADABLE, model.status());
+}
+
+TEST(GfxNbPstateDisModel, ThreadStartsWithHalfSecondDwellsAndNeverRuns)
+{
+    SimulatedPlatform platform("vesk-gfx");
+    std::unique_ptr<GfxNbPstateDisModel> model(
+        new GfxNbPstateDisModel(&platform.accessor(), platform.topology().nodes().front()));
+    EXPECT_EQ(500, model->thread().setFor());
+    EXPECT_EQ(500, model->thread().clearFor());
+    EXPECT_FALSE(model->thread().isRunning());
+    // Destroying a model whose thread never ran returns at once (no wait on a thread).
+    model.reset();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/SimulatedPlatform.h"
 
+#include "features/CPUBoostSettingsInstances.h"
 #include "lowlevel/CPUTopologyXVR.h"
 #include "lowlevel/PCI_gen.h"
 #include "lowlevel/PCI_win.h"
@@ -19,6 +20,8 @@ SimulatedPlatform::SimulatedPlatform(const QString& preset, Routing routing)
 
 void SimulatedPlatform::build(Routing routing)
 {
+    // The boost models are process-wide; each machine gets its own, made on first request.
+    resetCPUBoostSettingsForTests();
     m_topology.reset(new CPUTopologyXVR);
     m_pci.reset(new PCI_win);
     m_accessor.reset(new SystemAccessor(m_topology.get(), m_pci.get()));
@@ -35,6 +38,7 @@ void SimulatedPlatform::build(Routing routing)
 
 SimulatedPlatform::~SimulatedPlatform()
 {
+    resetCPUBoostSettingsForTests();
     m_accessor.reset();
     m_routing.reset();
     m_pci.reset();

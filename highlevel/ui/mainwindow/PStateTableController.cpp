@@ -773,9 +773,9 @@ void PStateTableController::loadPStates(CorePStateTable::Source source)
     MessageBoxes::guarded(this, [this, source] {
         if (CorePStateTransitioner* driver = m_systemTransitioner.corePStateTransitioner())
             driver->refresh();
-        CPUBoostSettings* boost =
-            boostSettings(m_systemAccessor);
-        if (boost && boost->numBoostStatesChangedSinceSnapshot()) {
+        // The firmware tables describe the boosted states the processor started with.
+        CPUBoostSettings* boost = boostSettings(m_systemAccessor);
+        if (boost && !boost->isNumBoostStatesUnchanged()) {
             QString refusal;
             if (source == CorePStateTable::Pss)
                 refusal = QStringLiteral("Cannot load from PSS  when NumBoostStates has changed.");

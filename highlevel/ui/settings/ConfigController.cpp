@@ -3,8 +3,11 @@
 #include "ui_ConfigView.h"
 
 #include "app/Configuration.h"
+#include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "app/SystemFamily.h"
+#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
@@ -202,14 +205,44 @@ void ConfigController::onAutoModeSet(bool automatic)
 void ConfigController::onConfigLoaded()
 {
     refreshFromConfig();
+    const bool boostLoaded = loadBoostSettings();
     emit configLoaded();
     if (m_pstatesModified) {
         emit pstatesModified();
         m_pstatesModified = false;
     }
     emit configChanged();
+    if (!boostLoaded)
+        warnBoostSettingsNotLoaded();
     m_generalChanged = false;
     m_cpusChanged = false;
+}
+
+// Applies the loaded boost settings to the hardware and tells the owner the loaded boost
+// mode. True when the family has no boost model; an exception out of the load counts as a
+// failed load.
+bool ConfigController::loadBoostSettings()
+{
+    CPUBoostSettingsParams params{m_systemAccessor};
+    CPUBoostSettings* boost =
+        FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params);
+    if (!boost)
+        return true;
+    bool loaded = false;
+    try {
+        loaded = boost->loadFromConfig();
+    } catch (const std::exception& error) {
+        logWarn << L"Boost settings not loaded: " << error.what() << std::flush;
+    }
+    if (boost->hasAutomaticMode())
+        emit AutoModeSet(boost->isAutomaticMode());
+    return loaded;
+}
+
+void ConfigController::warnBoostSettingsNotLoaded()
+{
+    MessageBoxes::warning(this, QStringLiteral("Error Loading config."),
+                          QStringLiteral("Error loading Boost Configuration."));
 }
 
 void ConfigController::showGeneral()

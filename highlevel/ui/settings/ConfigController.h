@@ -97,6 +97,8 @@ private:
     void writeNodeDefaults();
     void refreshFromConfig();
     bool testsRunning() const;
+    bool loadBoostSettings();
+    void warnBoostSettingsNotLoaded();
 
     SystemAccessor* m_systemAccessor;
     bool m_generalChanged;

@@ -1,0 +1,288 @@
+#include "features/CPUBoostSettingsVesk.h"
+
+#include "app/LogStream.h"
+#include "features/BoostSettingsConfig.h"
+#include "features/CPUBoostSettingsErr.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/NodeRegisterLock.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int NODE0 = 0;
+constexpr unsigned int BOOSTLOCK_BIT = 31;
+constexpr unsigned int NUMBOOSTSTATES_BIT = 2;
+constexpr unsigned int BOOSTSRC_HIGH = 1;
+constexpr unsigned int BOOSTSRC_LOW = 0;
+
+using R = BoostRegisterAccess;
+
+const char* const LOCK_REFUSED = "Not able to set boost lock";
+
+} // namespace
+
+struct CPUBoostSettingsVesk::Loaded
+{
+    unsigned int numBoostStates = 0;
+    unsigned int boostSrc = 0;
+    bool boostLock = false;
+    std::vector<std::pair<int, bool>> cpbDis;  // APIC ID, value
+};
+
+CPUBoostSettingsVesk::CPUBoostSettingsVesk(SystemAccessor* accessor)
+    : m_accessor(accessor),
+      m_registers(accessor),
+      m_currentBoostLock(false),
+      m_requestedBoostLock(false),
+      m_currentNumBoostStates(0),
+      m_requestedNumBoostStates(0),
+      m_boostSrc(0),
+      m_numBoostStatesAtStart(0),
+      m_numBoostStatesSnapshot(0),
+      m_changed(false)
+{
+    for (const CPU* cpu : m_accessor->topology()->cpus())
+        m_cpbDis[cpu->apicId] = false;
+    readCoreBoost();
+    readNodeBoost();
+    m_numBoostStatesAtStart = m_currentNumBoostStates;
+    m_numBoostStatesSnapshot = m_currentNumBoostStates;
+}
+
+bool CPUBoostSettingsVesk::readCoreBoost()
+{
+    for (const CPU* cpu : m_accessor->topology()->cpus()) {
+        bool value = false;
+        if (m_registers.readCpbDis(cpu, value))
+            m_cpbDis[cpu->apicId] = value;
+        else
+            logWarn << L"Boost: C001_0015 of CPU " << cpu->apicId << L" could not be read" << std::flush;
+    }
+    saveToConfig();
+    return true;
+}
+
+bool CPUBoostSettingsVesk::readNodeBoost()
+{
+    uint32_t v = 0;
+    if (m_registers.readNode(NODE0, R::D18F4x15C, v)) {
+        m_currentBoostLock = m_requestedBoostLock = R::field(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT) != 0;
+        m_boostSrc = R::field(v, BOOSTSRC_HIGH, BOOSTSRC_LOW);
+        m_currentNumBoostStates = m_requestedNumBoostStates = R::field(v, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT);
+    } else {
+        // The previous values stay: a failed read is no value.
+        m_requestedBoostLock = m_currentBoostLock;
+        m_requestedNumBoostStates = m_currentNumBoostStates;
+        logWarn << L"Boost: D18F4x15C could not be read" << std::flush;
+    }
+    saveToConfig();
+    return true;
+}
+
+bool CPUBoostSettingsVesk::writeCoreBoost()
+{
+    bool written = true;
+    for (const CPU* cpu : m_accessor->topology()->cpus()) {
+        if (!m_registers.writeCpbDis(cpu, cpbDis(*cpu))) {
+            logWarn << L"Boost: CpbDis of CPU " << cpu->apicId << L" not written" << std::flush;
+            written = false;
+        }
+    }
+    return written;
+}
+
+bool CPUBoostSettingsVesk::writeNodeBoost()
+{
+    {
+        // One read-modify-write of the node register, the lock handshake included.
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
+        uint32_t v = 0;
+        if (!m_registers.readNode(NODE0, R::D18F4x15C, v)) {
+            logWarn << L"Boost: D18F4x15C could not be read; nothing written" << std::flush;
+            return false;
+        }
+        bool lockTaken = true;
+        if (m_requestedBoostLock != m_currentBoostLock) {
+            v = R::withField(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT, m_requestedBoostLock ? 1u : 0u);
+            // A write or re-read that fails counts as a lock that did not take.
+            lockTaken = m_registers.writeNode(NODE0, R::D18F4x15C, v) &&
+                        m_registers.readNode(NODE0, R::D18F4x15C, v) &&
+                        (R::field(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT) != 0) == m_requestedBoostLock;
+        }
+        if (lockTaken) {
+            m_currentBoostLock = m_requestedBoostLock;
+            v = R::withField(v, BOOSTSRC_HIGH, BOOSTSRC_LOW, m_boostSrc);
+            if (!m_currentBoostLock)
+                v = R::withField(v, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT, m_requestedNumBoostStates & 1u);
+            m_changed = true;
+            return m_registers.writeNode(NODE0, R::D18F4x15C, v);
+        }
+    }
+    m_requestedBoostLock = m_currentBoostLock;
+    readNodeBoost();
+    throw CPUBoostSettingsErr(LOCK_REFUSED, 0);
+}
+
+void CPUBoostSettingsVesk::clearChanged()
+{
+    m_changed = false;
+}
+
+bool CPUBoostSettingsVesk::isChanged()
+{
+    return m_changed;
+}
+
+unsigned int CPUBoostSettingsVesk::numBoostStates(int)
+{
+    return m_currentNumBoostStates;
+}
+
+bool CPUBoostSettingsVesk::isNumBoostStatesUnchanged()
+{
+    return m_currentNumBoostStates == m_numBoostStatesAtStart;
+}
+
+void CPUBoostSettingsVesk::snapshotNumBoostStates()
+{
+    m_numBoostStatesSnapshot = m_currentNumBoostStates;
+}
+
+bool CPUBoostSettingsVesk::numBoostStatesChangedSinceSnapshot()
+{
+    return m_currentNumBoostStates != m_numBoostStatesSnapshot;
+}
+
+bool CPUBoostSettingsVesk::setCpbDis(const CPU& cpu, bool value)
+{
+    m_cpbDis[cpu.apicId] = value;
+    return true;
+}
+
+bool CPUBoostSettingsVesk::cpbDis(const CPU& cpu)
+{
+    return m_cpbDis[cpu.apicId];
+}
+
+bool CPUBoostSettingsVesk::setBoostLock(bool value)
+{
+    m_requestedBoostLock = value;
+    return true;
+}
+
+bool CPUBoostSettingsVesk::setNumBoostStates(unsigned int value)
+{
+    m_requestedNumBoostStates = value;
+    return true;
+}
+
+bool CPUBoostSettingsVesk::setBoostSrc(unsigned int value)
+{
+    m_boostSrc = value;
+    return true;
+}
+
+void CPUBoostSettingsVesk::saveToConfig()
+{
+    for (const CPU* cpu : m_accessor->topology()->cpus())
+        BoostSettingsConfig::cpu(cpu, "CpbDis").setValue<bool>(m_cpbDis[cpu->apicId]);
+    BoostSettingsConfig::node(NODE0, "BoostLock").setValue<bool>(m_currentBoostLock);
+    BoostSettingsConfig::node(NODE0, "BoostSrc").setValue<unsigned int>(m_boostSrc);
+    BoostSettingsConfig::node(NODE0, "NumBoostStates").setValue<unsigned int>(m_currentNumBoostStates);
+}
+
+// Every key is read before anything is written, so a file that lacks one changes nothing.
+bool CPUBoostSettingsVesk::readConfig(Loaded& loaded)
+{
+    bool ok = BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "NumBoostStates"), loaded.numBoostStates) &&
+              BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "BoostSrc"), loaded.boostSrc) &&
+              BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "BoostLock"), loaded.boostLock);
+    for (const CPU* cpu : m_accessor->topology()->cpus()) {
+        bool value = false;
+        ok = ok && BoostSettingsConfig::read(BoostSettingsConfig::cpu(cpu, "CpbDis"), value);
+        loaded.cpbDis.emplace_back(cpu->apicId, value);
+    }
+    return ok;
+}
+
+// A loaded value wider than its field is not cut to fit: the field keeps its value.
+void CPUBoostSettingsVesk::skipWiderThanField(Loaded& loaded)
+{
+    if (!R::fits(loaded.numBoostStates, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT)) {
+        logWarn << L"Boost: NumBoostStates " << loaded.numBoostStates << L" does not fit its field; skipped"
+                << std::flush;
+        loaded.numBoostStates = m_currentNumBoostStates;
+    }
+    if (!R::fits(loaded.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW)) {
+        logWarn << L"Boost: BoostSrc " << loaded.boostSrc << L" does not fit its field; skipped" << std::flush;
+        loaded.boostSrc = m_boostSrc;
+    }
+}
+
+bool CPUBoostSettingsVesk::tryWriteNodeBoost()
+{
+    try {
+        return writeNodeBoost();
+    } catch (const CPUBoostSettingsErr&) {
+        return false;
+    }
+}
+
+// NumBoostStates is only written while the lock is clear: a set lock is cleared for the
+// moment and set again afterwards.
+bool CPUBoostSettingsVesk::applyNumBoostStatesAndLock(const Loaded& loaded)
+{
+    bool ok = true;
+    if (loaded.numBoostStates != m_currentNumBoostStates) {
+        bool wasLocked = false;
+        if (m_currentBoostLock) {
+            m_requestedBoostLock = false;
+            ok = tryWriteNodeBoost();
+            wasLocked = ok;
+        }
+        if (ok) {
+            m_requestedNumBoostStates = loaded.numBoostStates;
+            ok = tryWriteNodeBoost();
+        }
+        // The lock is restored whatever became of the value, never left open.
+        if (wasLocked) {
+            m_requestedBoostLock = true;
+            ok = tryWriteNodeBoost() && ok;
+        }
+    }
+    if (ok && loaded.boostLock != m_currentBoostLock) {
+        m_requestedBoostLock = loaded.boostLock;
+        ok = tryWriteNodeBoost();
+    }
+    return ok;
+}
+
+bool CPUBoostSettingsVesk::applyRest(const Loaded& loaded)
+{
+    m_boostSrc = loaded.boostSrc;
+    if (!tryWriteNodeBoost())
+        return false;
+    for (const std::pair<int, bool>& entry : loaded.cpbDis)
+        m_cpbDis[entry.first] = entry.second;
+    return writeCoreBoost();
+}
+
+bool CPUBoostSettingsVesk::loadFromConfig()
+{
+    Loaded loaded;
+    if (!readConfig(loaded)) {
+        logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
+        return false;
+    }
+    skipWiderThanField(loaded);
+    bool ok = applyNumBoostStatesAndLock(loaded);
+    if (ok)
+        ok = applyRest(loaded);
+    readNodeBoost();
+    readCoreBoost();
+    return ok;
+}

@@ -1,0 +1,173 @@
+#include "app/Configuration.h"
+#include "app/ConfigurationFile.h"
+#include "app/FamilyFactory.h"
+#include "app/Product.h"
+#include "features/BoostSettingsConfig.h"
+#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsParams.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "tests/support/SimulatedPlatform.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t D18F4x15C = 0x15C;
+constexpr uint32_t LOCK = 0x80000000u;
+
+CPUBoostSettings* boostOf(SystemAccessor& accessor)
+{
+    CPUBoostSettingsParams params{&accessor};
+    return FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(accessor, params);
+}
+
+int registerWrites(sim::Machine& machine)
+{
+    int count = 0;
+    for (const sim::TraceEntry& e : machine.trace())
+        count += e.write && (e.space == sim::Space::Pci || e.reg == 0xC0010015u) ? 1 : 0;
+    return count;
+}
+
+// A configuration load as File > Open makes it: the file is loaded and committed, then the
+// receiver of the load runs. The message boxes shown on the way are collected.
+class BoostConfigLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Configuration::resetForTesting();
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            boxes.push_back(request.title.toStdString() + " / " + request.text.toStdString());
+            return QMessageBox::Ok;
+        });
+        path = dir.filePath("boost.xml");
+    }
+    void TearDown() override
+    {
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        Configuration::resetForTesting();
+    }
+    void save() { ConfigurationFile().save(path); }
+    bool load()
+    {
+        ConfigurationFile file;
+        if (!file.load(path, false))
+            return false;
+        file.commit();
+        return true;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::vector<std::string> boxes;
+};
+
+// The dialog alone, for the families whose main window is not built yet.
+struct Dialog
+{
+    explicit Dialog(const sim::Profile& profile)
+        : platform(profile), dialog(&platform.accessor(), nullptr, nullptr, nullptr, Qt::WindowFlags())
+    {
+        // As the main window starts the tree.
+        Configuration::instance().setRootName("XVR_Vantrel");
+        Configuration::instance().child("version").setValue<std::string>(productVersionString());
+        boostOf(platform.accessor());
+        platform.machine().clearTrace();
+    }
+    SimulatedPlatform platform;
+    ConfigController dialog;
+};
+
+TEST_F(BoostConfigLoad, VeskFileAppliedThroughTheTableController)
+{
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    save();
+    // The hardware changes after the save: the load puts the saved BoostSrc back.
+    machine.machine().pokeNode(0, 4, D18F4x15C, 0x7u);
+    boostOf(machine.accessor())->readNodeBoost();
+    QSignalSpy autoMode(table.configController(), SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(0x4u, machine.machine().peekNode(0, 4, D18F4x15C));
+    EXPECT_EQ(0u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
+    EXPECT_EQ(0, autoMode.count());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoostConfigLoad, SornFileSetsBoostSrcAndCarriesItsMode)
+{
+    Dialog sorn(sim::Profile::preset("sorn"));
+    BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(1);
+    BoostSettingsConfig::node(0, "AutomaticMode").setValue<bool>(true);
+    save();
+    boostOf(sorn.platform.accessor())->readNodeBoost();  // the tree shows the hardware again
+    QSignalSpy autoMode(&sorn.dialog, SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    sorn.dialog.onConfigLoaded();
+    EXPECT_EQ(0x5u, sorn.platform.machine().peekNode(0, 4, D18F4x15C));
+    EXPECT_EQ(1u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
+    ASSERT_EQ(1, autoMode.count());
+    EXPECT_TRUE(autoMode.at(0).at(0).toBool());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoostConfigLoad, SornFileWithAnotherBoostLockIsWarnedAndWritesNothing)
+{
+    Dialog sorn(sim::Profile::preset("sorn"));
+    BoostSettingsConfig::node(0, "BoostLock").setValue<bool>(true);
+    BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(1);
+    save();
+    QSignalSpy autoMode(&sorn.dialog, SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    sorn.platform.machine().clearTrace();
+    sorn.dialog.onConfigLoaded();
+    EXPECT_EQ(0, registerWrites(sorn.platform.machine()));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Error Loading config. / Error loading Boost Configuration.", boxes[0]);
+    ASSERT_EQ(1, autoMode.count());
+    EXPECT_FALSE(autoMode.at(0).at(0).toBool());
+    EXPECT_FALSE(BoostSettingsConfig::node(0, "BoostLock").getValue<bool>());
+}
+
+TEST_F(BoostConfigLoad, CadiLoadsWithoutAMode)
+{
+    Dialog cadi(sim::Profile::preset("cadi"));
+    BoostSettingsConfig::node(0, "CStateCnt").setValue<unsigned int>(2);
+    save();
+    QSignalSpy autoMode(&cadi.dialog, SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    cadi.dialog.onConfigLoaded();
+    EXPECT_EQ(0, autoMode.count());
+    EXPECT_EQ(0x444u, cadi.platform.machine().peekNode(0, 4, 0x16C));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoostConfigLoad, FileWithBoostSettingsIsRefusedWithoutAModel)
+{
+    Dialog mure(sim::Profile::preset("mure"));
+    EXPECT_EQ(nullptr, boostOf(mure.platform.accessor()));
+    save();
+    ASSERT_TRUE(load());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const int end = text.lastIndexOf("</");
+    text.insert(end, "<BoostSettings><NODE0><BoostSrc>3</BoostSrc></NODE0></BoostSettings>\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    EXPECT_FALSE(load());
+}
+
+} // namespace
