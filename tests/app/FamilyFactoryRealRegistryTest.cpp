@@ -107,16 +107,21 @@ std::vector<Row> rows()
         factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
                                                    only(F::Vesk, "RegisterBackupFactoryVesk")),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
-            "CorePStateList", only(F::Vesk, "CorePStateListFactoryVesk")),
+            "CorePStateList", {"", "", "CorePStateListFactoryBrix", "CorePStateListFactoryVesk",
+                               "CorePStateListFactoryTaly", "", "", "", "", ""}),
         factoryRow<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>(
-            "CorePStateTableList", only(F::Vesk, "CorePStateTableListFactoryVesk")),
+            "CorePStateTableList",
+            {"", "", "CorePStateTableListFactoryBrix", "CorePStateTableListFactoryVesk",
+             "CorePStateTableListFactoryTaly", "", "", "", "", ""}),
         factoryRow<PStatePrinter, SystemAccessor>(
-            "PStatePrinter", {"", "", "", vesk, "", vesk, vesk, vesk, vesk, vesk}),
+            "PStatePrinter", {"", "", "PStatePrinterFactoryBrix", vesk, "PStatePrinterFactoryTaly",
+                              vesk, vesk, vesk, vesk, vesk}),
         factoryRow<MiscFeature, SystemAccessor>(
             "MiscFeature", {"", "", "", "", "", sornPirk, sornPirk, "MiscFeatureFactoryCadi",
                             "MiscFeatureFactoryMure", sornPirk}),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
-                                        {"", "", "", veskEnumerator, "", veskEnumerator,
+                                        {"", "", "PStateEnumeratorBrix", veskEnumerator,
+                                         "PStateEnumeratorTaly", veskEnumerator,
                                          veskEnumerator, "", "", veskEnumerator}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
