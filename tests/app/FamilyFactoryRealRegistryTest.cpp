@@ -123,16 +123,19 @@ std::vector<Row> rows()
         factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
                                                    only(F::Vesk, "RegisterBackupFactoryVesk")),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
-            "CorePStateList", {"", "", "", "CorePStateListFactoryVesk", "", "CorePStateListFactorySorn",
+            "CorePStateList", {"", "", "CorePStateListFactoryBrix", "CorePStateListFactoryVesk",
+                               "CorePStateListFactoryTaly", "CorePStateListFactorySorn",
                                "CorePStateListFactoryPirk", "CorePStateListFactoryCadi",
                                "CorePStateListFactoryMure", "CorePStateListFactoryPirk"}),
         factoryRow<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>(
             "CorePStateTableList",
-            {"", "", "", "CorePStateTableListFactoryVesk", "", "CorePStateTableListFactorySorn",
+            {"", "", "CorePStateTableListFactoryBrix", "CorePStateTableListFactoryVesk",
+             "CorePStateTableListFactoryTaly", "CorePStateTableListFactorySorn",
              "CorePStateTableListFactoryPirk", "CorePStateTableListFactoryCadi",
              "CorePStateTableListFactoryMure", "CorePStateTableListFactoryPirk"}),
         factoryRow<PStatePrinter, SystemAccessor>(
-            "PStatePrinter", {"", "", "", vesk, "", vesk, vesk, vesk, vesk, vesk}),
+            "PStatePrinter", {"", "", "PStatePrinterFactoryBrix", vesk, "PStatePrinterFactoryTaly",
+                              vesk, vesk, vesk, vesk, vesk}),
         factoryRow<MiscFeature, SystemAccessor>(
             "MiscFeature", {"", "", "", "", "", sornPirk, sornPirk, "MiscFeatureFactoryCadi",
                             "MiscFeatureFactoryMure", sornPirk}),
@@ -146,7 +149,8 @@ std::vector<Row> rows()
         factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
                                                            only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
-                                        {"", "", "", veskEnumerator, "", veskEnumerator,
+                                        {"", "", "PStateEnumeratorBrix", veskEnumerator,
+                                         "PStateEnumeratorTaly", veskEnumerator,
                                          veskEnumerator, "PStateEnumeratorCadi",
                                          "PStateEnumeratorCadi", veskEnumerator}),
         // Not built yet for any family: every lookup yields nothing.
