@@ -16,7 +16,7 @@ namespace {
 constexpr int MAX_BASE_DEPTH = 8;
 constexpr int MAX_CPUS = 64;
 constexpr int MAX_NODES = 8;
-constexpr int NODE_FUNCTIONS = 6;
+constexpr int NODE_FUNCTIONS = 7; // functions 0-6 (function 6: NB P-state registers of some families)
 constexpr uint32_t CONFIG_SPACE_SIZE = 0x1000;
 constexpr uint64_t MAX_MEMORY_BLOCK = 16u * 1024u * 1024u;
 constexpr uint32_t CPUID_LEAF_1 = 1;
@@ -192,7 +192,7 @@ void parseNodeRegister(const QString& key, int& function, uint16_t& offset)
     function = m.captured(1).toInt();
     offset = uint16_t(m.captured(2).toUInt(nullptr, 16));
     if (function >= NODE_FUNCTIONS)
-        fail(QString("\"%1\": northbridge functions are 0 to 5").arg(key));
+        fail(QString("\"%1\": northbridge functions are 0 to 6").arg(key));
     if (offset % 4 != 0)
         fail(QString("\"%1\": the offset must be dword aligned").arg(key));
 }

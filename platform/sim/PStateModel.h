@@ -1,0 +1,69 @@
+#ifndef PLATFORM_SIM_PSTATEMODEL_H
+#define PLATFORM_SIM_PSTATEMODEL_H
+
+#include "platform/sim/FamilyModel.h"
+#include "platform/sim/FamilyModelPart.h"
+
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+// Common ground of the family models with P-state registers C001_0064-C001_006B: the start
+// state and the parts (FamilyModelPart) registered for the model's name. A family derives
+// from it, says how its P-state fields show in the COF/VID status registers and how many
+// boosted states a node has, and adds hooks of its own before the parts' ones.
+// Behaviour keys: "startPState" (software P-state every core starts in, default 0).
+class PStateModel : public FamilyModel
+{
+public:
+    static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
+    static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
+    static constexpr uint32_t MSR_C001_0070 = 0xC0010070u;
+    static constexpr uint32_t MSR_C001_0071 = 0xC0010071u;
+    static constexpr int PSTATE_REGISTERS = 8;  // C001_0064-C001_006B
+    static constexpr uint16_t D18F4x15C = 0x15C;
+
+    PStateModel(const QString& name, const Profile& profile);
+    ~PStateModel() override;
+
+    void attach(Machine& machine) override;
+    Hook readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value) override;
+    Hook writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value) override;
+    Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
+    Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
+
+    // The first part of type T, or null (tests reach a part's controls through it).
+    template <class T>
+    T* part() const
+    {
+        for (const auto& p : m_parts) {
+            if (T* found = dynamic_cast<T*>(p.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    const QString& name() const { return m_name; }
+    int startPState() const { return m_startPState; }
+
+    // Boosted P-states of the machine's nodes (D18F4x15C[4:2] of node 0 unless the family
+    // says otherwise).
+    virtual int boostedCount(Machine& machine) const;
+    // The COF/VID status bits (low half of C001_0070/C001_0071, without the P-state number
+    // in [18:16]) of a P-state register value, and the mask of those bits.
+    virtual uint64_t statusFields(uint64_t pstate) const;
+    virtual uint64_t statusFieldsMask() const;
+
+    // Sets C001_0063, C001_0070 and C001_0071 of a CPU to the P-state of this hardware number.
+    void applyState(Machine& machine, int cpu, int hardware);
+
+private:
+    QString m_name;
+    int m_startPState = 0;
+    std::vector<std::unique_ptr<FamilyModelPart>> m_parts;
+};
+
+} // namespace sim
+
+#endif

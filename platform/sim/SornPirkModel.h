@@ -1,0 +1,36 @@
+#ifndef PLATFORM_SIM_SORNPIRKMODEL_H
+#define PLATFORM_SIM_SORNPIRKMODEL_H
+
+#include "platform/sim/PStateModel.h"
+
+namespace sim {
+
+// The Sorn and Pirk (and Pirk2) processors, models "sorn" and "pirk". The fused P-state copies
+// D18F4x1E0-D18F4x1FC read as 0 and ignore writes while D18F3x8C[1] of their node is clear.
+// Pirk2 (family 14h, model 10h and up) has no boosted states, whatever D18F4x15C holds.
+class SornPirkModel : public PStateModel
+{
+public:
+    static constexpr uint16_t D18F3x8C = 0x8C;
+    static constexpr uint32_t FUSED_ACCESS_BIT = 1u << 1;  // D18F3x8C [1]
+    static constexpr uint16_t D18F4x1E0 = 0x1E0;           // first fused copy
+    static constexpr uint16_t D18F4x1FC = 0x1FC;           // last fused copy
+
+    SornPirkModel(const QString& name, const Profile& profile);
+
+    int boostedCount(Machine& machine) const override;
+    Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
+    Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
+
+    // Whether the fused copies of a node can be seen now.
+    static bool fusedVisible(Machine& machine, int node);
+
+private:
+    static bool isFused(int function, uint16_t offset);
+
+    bool m_pirk2 = false;
+};
+
+} // namespace sim
+
+#endif

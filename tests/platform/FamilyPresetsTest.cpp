@@ -1,0 +1,157 @@
+#include "platform/sim/CadiMureModel.h"
+#include "platform/sim/Machine.h"
+#include "platform/sim/Profile.h"
+#include "platform/sim/SornPirkModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const uint32_t MSR_C001_0063 = 0xC0010063;
+const uint32_t MSR_C001_0064 = 0xC0010064;
+const uint32_t MSR_C001_0070 = 0xC0010070;
+const uint32_t MSR_C001_0071 = 0xC0010071;
+const int NB = 0x18;
+const int F3 = 3;
+const int F4 = 4;
+const uint16_t D18F3x8C = 0x8C;
+const uint16_t D18F4x15C = 0x15C;
+const uint16_t D18F4x1E0 = 0x1E0;
+const uint16_t D18F4x1E8 = 0x1E8;
+const unsigned CURPSTATE_SHIFT = 16;
+
+struct PresetCase
+{
+    const char* preset;
+    const char* model;
+    int cpus;
+    int nodes;
+    int boosted;           // hardware number of software P0
+    uint64_t status;       // C001_0071 at start, as the file holds it
+};
+
+const PresetCase PRESETS[] = {
+    {"sorn", "sorn", 4, 1, 1, 0x001D0060000120D0ull},
+    {"pirk", "pirk", 2, 1, 0, 0x000100A000003810ull},
+    {"pirk2", "pirk", 2, 1, 0, 0x000100A000003810ull},
+    {"cadi", "cadi", 8, 1, 2, 0x0055203000022014ull},
+    {"cadi-2node", "cadi", 16, 2, 2, 0x0055203000022014ull},
+    {"cadi-64", "cadi", 64, 8, 2, 0x0055203000022014ull},
+    {"mure", "mure", 4, 1, 2, 0x0054000000022416ull},
+};
+
+class FamilyPresets : public ::testing::TestWithParam<PresetCase>
+{
+};
+
+// Every core starts in software P0: the model's start state is the one the file holds.
+TEST_P(FamilyPresets, LoadAndStartInP0)
+{
+    const PresetCase& c = GetParam();
+    QString error;
+    sim::Profile p = sim::Profile::preset(c.preset, &error);
+    ASSERT_TRUE(p.isValid()) << error.toStdString();
+    EXPECT_EQ(p.model, c.model);
+    EXPECT_TRUE(sim::hasFamilyModel(c.model));
+    ASSERT_EQ(int(p.cpus.size()), c.cpus);
+    ASSERT_EQ(int(p.nodes.size()), c.nodes);
+    sim::ScopedMachine m(p);
+    for (int cpu = 0; cpu < c.cpus; ++cpu) {
+        SCOPED_TRACE(cpu);
+        EXPECT_EQ(m->peekMsr(cpu, MSR_C001_0063), 0u);
+        EXPECT_EQ(m->peekMsr(cpu, MSR_C001_0071), c.status);
+        EXPECT_EQ(m->peekMsr(cpu, MSR_C001_0070), c.status & 0xFFFFFFFFull);
+        EXPECT_EQ((m->peekMsr(cpu, MSR_C001_0071) >> CURPSTATE_SHIFT) & 7u, uint64_t(c.boosted));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNewPreset, FamilyPresets, ::testing::ValuesIn(PRESETS),
+                         [](const ::testing::TestParamInfo<PresetCase>& info) {
+                             std::string name = info.param.preset;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(FamilyPresetStart, StartPStateMovesEveryCore)
+{
+    struct Case
+    {
+        const char* preset;
+        uint64_t status; // low half of C001_0071 with software P1
+    };
+    const Case cases[] = {
+        {"sorn", 0x23080},      // hardware 2 (C001_0066)
+        {"pirk", 0x14812},      // hardware 1
+        {"cadi", 0x32811},      // hardware 3
+        {"mure", 0x33412},      // hardware 3: FID 18, VID 34h -> [15:9] 1Ah, [20] 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        sim::Profile p = sim::Profile::preset(c.preset);
+        p.behaviour.insert("startPState", 1);
+        sim::ScopedMachine m(p);
+        EXPECT_EQ(m->peekMsr(0, MSR_C001_0063), 1u);
+        EXPECT_EQ(m->peekMsr(0, MSR_C001_0071) & 0xFFFFFFFFull, c.status);
+    }
+}
+
+TEST(FamilyPresetStart, MureStatusCarriesTheLowVidBitApart)
+{
+    sim::Profile p = sim::Profile::preset("mure");
+    p.setMsr(MSR_C001_0064 + 2, 0x8000014000004A16ull); // P0 VID 25h
+    sim::ScopedMachine m(p);
+    const uint64_t status = m->peekMsr(0, MSR_C001_0071);
+    EXPECT_EQ((status >> 9) & 0x7Fu, 0x12u);
+    EXPECT_EQ((status >> 20) & 1u, 1u);
+}
+
+TEST(FamilyPresetStart, Pirk2HasNoBoostedStates)
+{
+    for (const char* preset : {"pirk", "pirk2"}) {
+        SCOPED_TRACE(preset);
+        sim::Profile p = sim::Profile::preset(preset);
+        p.setNodePciAll(F4, D18F4x15C, 0x00000008); // [4:2] = 2
+        sim::ScopedMachine m(p);
+        const uint64_t hardware = (m->peekMsr(0, MSR_C001_0071) >> CURPSTATE_SHIFT) & 7u;
+        EXPECT_EQ(hardware, std::string(preset) == "pirk" ? 2u : 0u);
+        EXPECT_EQ(m->peekMsr(0, MSR_C001_0063), 0u);
+    }
+}
+
+// The fused copies show only while D18F3x8C[1] is set; writes meanwhile are lost.
+TEST(FamilyPresetFused, SornAndPirkShowFusedRegistersOnlyWhileTheAccessBitIsSet)
+{
+    struct Case
+    {
+        const char* preset;
+        uint32_t fused0;
+    };
+    for (const Case& c : {Case{"sorn", 0x08501CE0u}, Case{"pirk", 0x0A203810u}}) {
+        SCOPED_TRACE(c.preset);
+        sim::ScopedMachine m(QString(c.preset));
+        uint32_t value = 5;
+        ASSERT_TRUE(m->readPci(0, NB, F4, D18F4x1E0, 4, value));
+        EXPECT_EQ(value, 0u);
+        EXPECT_TRUE(m->writePci(0, NB, F4, D18F4x1E8, 4, 0x12345678u));
+        EXPECT_EQ(m->peekNode(0, F4, D18F4x1E8), c.preset == std::string("sorn") ? 0x08503080u : 0x0A205830u);
+
+        ASSERT_TRUE(m->writePci(0, NB, F3, D18F3x8C, 4, 0x2u));
+        ASSERT_TRUE(m->readPci(0, NB, F4, D18F4x1E0, 4, value));
+        EXPECT_EQ(value, c.fused0);
+        ASSERT_TRUE(m->writePci(0, NB, F3, D18F3x8C, 4, 0x0u));
+        ASSERT_TRUE(m->readPci(0, NB, F4, D18F4x1E0, 4, value));
+        EXPECT_EQ(value, 0u);
+    }
+}
+
+TEST(FamilyPresetFused, CadiFusedRegistersNeedNoAccessBit)
+{
+    sim::ScopedMachine m(QString("cadi"));
+    uint32_t value = 0;
+    ASSERT_TRUE(m->readPci(0, NB, F4, D18F4x1E0, 4, value));
+    EXPECT_EQ(value, 0x0AB4101Au);
+}
+
+} // namespace
