@@ -77,6 +77,23 @@ TEST(NBOrderedSet, AllFourCadiStatesSortByFrequencyThenVoltage)
     EXPECT_EQ((std::vector<std::string>{"NBP0 2000 node 0", "NBP1 1400 node 0", "NBP2 800 node 0"}), order);
 }
 
+TEST(NBOrderedSet, AStateWithoutFrequencySortsLastAndANegativeVoltageFirst)
+{
+    sim::Profile noDivisor = sim::Profile::preset("sorn");
+    noDivisor.setNodePciAll(3, 0xDC, (64u << 20) | (28u << 12) | 0x400); // Sorn has no divisor 64
+    NBSetup withoutFrequency(noDivisor);
+    ASSERT_EQ(2u, withoutFrequency.orderedSet->size());
+    EXPECT_EQ("NBP1 600 node 0", describe(*withoutFrequency.orderedSet->begin()));
+    EXPECT_EQ("NBP0 0 node 0", describe(*withoutFrequency.orderedSet->rbegin()));
+
+    sim::Profile negative = sim::Profile::preset("sorn");
+    negative.setNodePciAll(6, 0x90, 0x80007F0C); // NBP1 as fast as NBP0, VID 127: below 0 V
+    NBSetup negativeVoltage(negative);
+    ASSERT_EQ(2u, negativeVoltage.orderedSet->size());
+    EXPECT_EQ("NBP1 800 node 0", describe(*negativeVoltage.orderedSet->begin()));
+    EXPECT_EQ("NBP0 800 node 0", describe(*negativeVoltage.orderedSet->rbegin()));
+}
+
 TEST(NodeNBTransitioner, StepsWrapAroundTheSet)
 {
     NBSetup nb("cadi", 2);
