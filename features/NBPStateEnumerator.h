@@ -32,6 +32,11 @@ public:
 
 protected:
     NBPStateEnumerator() = default;
+    // Every node of every package in order, paired with its blank state and its non-empty
+    // table; NBPStateEnumeratorException for the first node that lacks either.
+    static NBPStatePairList* pairEveryNode(const CPUTopology* topology,
+                                           const NBPStateTable::NBPStateTableList* tables,
+                                           const NBPState::NBPStateList* blanks);
 };
 
 #endif

@@ -9,6 +9,9 @@ class NBPStateEnumeratorException : public std::runtime_error
 {
 public:
     explicit NBPStateEnumeratorException(const std::string& message);
+
+    // "Could not find NBPState Table for Node (NodeID) " and the id in lower-case hex, "h".
+    static NBPStateEnumeratorException forNode(int nodeId);
 };
 
 #endif

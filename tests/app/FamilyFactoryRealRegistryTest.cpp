@@ -115,6 +115,11 @@ std::vector<Row> rows()
     const std::string vesk = "PStatePrinterFactoryVesk";
     const std::string veskEnumerator = "PStateEnumeratorVesk";
     const std::string sornPirk = "MiscFeatureFactorySornPirk";
+    const std::string nbList = "NBPStateListFactorySornPirk";
+    const std::string nbTables = "NBPStateTableListFactorySornPirk";
+    const std::string nbDriver = "NBPStateTransitionerFactorySornPirk";
+    const std::string nbSorn = "NBPStateEnumeratorSorn";
+    const std::string nbCadi = "NBPStateEnumeratorCadi";
     return {
         factoryRow<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>>(
             "AppController", only(F::Vesk, "AppControllerFactoryVesk")),
@@ -153,15 +158,22 @@ std::vector<Row> rows()
                                          "PStateEnumeratorTaly", veskEnumerator,
                                          veskEnumerator, "PStateEnumeratorCadi",
                                          "PStateEnumeratorCadi", veskEnumerator}),
+        factoryRow<NBPState::NBPStateList, SystemAccessor>(
+            "NBPStateList", {"", "", "", "", "", nbList, nbList, "NBPStateListFactoryCadi",
+                             "NBPStateListFactoryMure", nbList}),
+        factoryRow<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>(
+            "NBPStateTableList", {"", "", "", "", "", nbTables, nbTables, "NBPStateTableListFactoryCadi",
+                                  "NBPStateTableListFactoryMure", nbTables}),
+        factoryRow<NBPStateTransitioner, SystemAccessor>(
+            "NBPStateTransitioner", {"", "", "", "", "", nbDriver, nbDriver, "NBPStateTransitionerFactoryCadi",
+                                     "NBPStateTransitionerFactoryMure", nbDriver}),
+        enumeratorRow<NBPStateEnumerator>("NBPStateEnumerator",
+                                          {"", "", "", "", "", nbSorn, nbSorn, nbCadi, nbCadi, nbSorn}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
-        factoryRow<NBPStateTransitioner, SystemAccessor>("NBPStateTransitioner", Expected()),
-        factoryRow<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>(
-            "NBPStateTableList", Expected()),
         factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
         factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
             "MemoryPStateTableList", Expected()),
-        enumeratorRow<NBPStateEnumerator>("NBPStateEnumerator", Expected()),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
     };
 }

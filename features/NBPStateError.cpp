@@ -1,0 +1,6 @@
+#include "features/NBPStateError.h"
+
+NBPStateError::NBPStateError()
+    : PStateError("Incorrect value for NB Vid")
+{
+}

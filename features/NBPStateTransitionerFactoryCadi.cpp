@@ -1,0 +1,15 @@
+#include "features/NBPStateTransitionerFactoryCadi.h"
+
+#include "features/NBPStateTransitionerCadi.h"
+
+NBPStateTransitionerFactoryCadi::NBPStateTransitionerFactoryCadi()
+{
+    registerFor(CPUFeatures::Cadi);
+}
+
+NBPStateTransitioner* NBPStateTransitionerFactoryCadi::create(const SystemAccessor& param)
+{
+    return new NBPStateTransitionerCadi(const_cast<SystemAccessor*>(&param));
+}
+
+static NBPStateTransitionerFactoryCadi nbPStateTransitionerFactoryCadi;

@@ -1,0 +1,15 @@
+#include "features/NBPStateTransitionerFactoryMure.h"
+
+#include "features/NBPStateTransitionerMure.h"
+
+NBPStateTransitionerFactoryMure::NBPStateTransitionerFactoryMure()
+{
+    registerFor(CPUFeatures::Mure);
+}
+
+NBPStateTransitioner* NBPStateTransitionerFactoryMure::create(const SystemAccessor& param)
+{
+    return new NBPStateTransitionerMure(const_cast<SystemAccessor*>(&param));
+}
+
+static NBPStateTransitionerFactoryMure nbPStateTransitionerFactoryMure;

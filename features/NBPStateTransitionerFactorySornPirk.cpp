@@ -1,0 +1,21 @@
+#include "features/NBPStateTransitionerFactorySornPirk.h"
+
+#include "features/NBPStateTableSornPirk.h"
+#include "features/NBPStateTransitionerSornPirk.h"
+
+NBPStateTransitionerFactorySornPirk::NBPStateTransitionerFactorySornPirk()
+{
+    registerFor(CPUFeatures::Sorn);
+    registerFor(CPUFeatures::Pirk);
+    registerFor(CPUFeatures::Pirk2);
+}
+
+NBPStateTransitioner* NBPStateTransitionerFactorySornPirk::create(const SystemAccessor& param)
+{
+    SystemAccessor* accessor = const_cast<SystemAccessor*>(&param);
+    if (!NBPStateTableSornPirk::hasNBPStates(accessor))
+        return nullptr;
+    return new NBPStateTransitionerSornPirk(accessor);
+}
+
+static NBPStateTransitionerFactorySornPirk nbPStateTransitionerFactorySornPirk;
