@@ -1,0 +1,54 @@
+// The main window's grid follows what the settings dialog saves.
+
+#include "app/Configuration.h"
+#include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/ColorSwatch.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/SystemAccessor.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/CoreTransitioner.h"
+#include "transition/PStateUpOrderer.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PStateTableDialog, ASavedOrderAndColourReachTheCore)
+{
+    GridTestMachine machine;
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    ConfigController* dialog = table.configController();
+    const CPU& cpu1 = *machine.accessor().topology()->cpus().at(1);
+
+    dialog->showCPU(cpu1);
+    QWidget* shownTransition = dialog->findChild<QStackedWidget*>("m_perCPUTransitionStack")->currentWidget();
+    shownTransition->findChild<QComboBox*>("m_transitionOrder")->setCurrentText("Up");
+    QWidget* shownColors = dialog->findChild<QStackedWidget*>("m_colorStack")->currentWidget();
+    static_cast<ColorSwatch*>(shownColors->findChild<QTableWidget*>()->cellWidget(0, 0))->setColor(Qt::blue);
+    dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->check(cpu1);
+    dialog->findChild<QPushButton*>("m_cpus_save")->click();
+
+    CoreTransitioner* core1 = table.systemTransitioner()->coreTransitioners().at(1);
+    EXPECT_NE(nullptr, dynamic_cast<PStateUpOrderer*>(core1->orderer()));
+    EXPECT_EQ(nullptr, dynamic_cast<PStateUpOrderer*>(table.systemTransitioner()->coreTransitioners().at(0)->orderer()));
+    // Column 1 now lights its current P-state blue.
+    CoreController* column = table.coreControllers().at(1);
+    QMetaObject::invokeMethod(column, "update"); // one tick of the refresh
+    bool blue = false;
+    for (PStateButton* button : column->buttons())
+        blue = blue || button->color() == QColor(Qt::blue);
+    EXPECT_TRUE(blue);
+}
+
+} // namespace
