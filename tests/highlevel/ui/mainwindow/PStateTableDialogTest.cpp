@@ -52,3 +52,30 @@ TEST(PStateTableDialog, ASavedOrderAndColourReachTheCore)
 }
 
 } // namespace
+
+namespace {
+
+// A load that arrives while cores run is not applied: the dialog is not asked, nothing is
+// emitted, no key of the widgets is written back.
+TEST(PStateTableDialog, NoConfigurationLoadWhileCoresRun)
+{
+    GridTestMachine machine;
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    int changes = 0;
+    QObject::connect(table.configController(), &ConfigController::configChanged, [&] { ++changes; });
+    Configuration::instance().child("syncmode").setValue<std::string>("Sequential");
+
+    table.onCoreStarted();
+    table.onConfigLoaded();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(table.configController()->findChild<QComboBox*>("m_cpu_synchMode")->currentText(), "Simultaneous");
+
+    table.onCoreStopped();
+    table.onCoreStopped(); // an extra stop leaves the count at 0
+    table.onConfigLoaded();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(table.configController()->findChild<QComboBox*>("m_cpu_synchMode")->currentText(), "Sequential");
+}
+
+} // namespace
