@@ -1,6 +1,7 @@
 // The main window's grid follows what the settings dialog saves.
 
 #include "app/Configuration.h"
+#include "app/ConfigurationFile.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/ColorSwatch.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
@@ -12,9 +13,12 @@
 #include "lowlevel/SystemAccessor.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/PStateTransitionThread.h"
 #include "transition/PStateUpOrderer.h"
 
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -76,6 +80,42 @@ TEST(PStateTableDialog, NoConfigurationLoadWhileCoresRun)
     table.onConfigLoaded();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(table.configController()->findChild<QComboBox*>("m_cpu_synchMode")->currentText(), "Sequential");
+}
+
+} // namespace
+
+namespace {
+
+// What a CPU save stored survives a configuration file: saved, the key changed, loaded again,
+// the core gets the saved order and delay back.
+TEST(PStateTableDialog, SavedSettingsComeBackFromAConfigurationFile)
+{
+    GridTestMachine machine;
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    ConfigController* dialog = table.configController();
+    const CPU& cpu2 = *machine.accessor().topology()->cpus().at(2);
+    dialog->showCPU(cpu2);
+    QWidget* shown = dialog->findChild<QStackedWidget*>("m_perCPUTransitionStack")->currentWidget();
+    shown->findChild<QComboBox*>("m_transitionOrder")->setCurrentText("Up");
+    shown->findChild<QSpinBox*>("m_delay")->setValue(250);
+    dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->check(cpu2);
+    dialog->findChild<QPushButton*>("m_cpus_saveExit")->click();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("settings.vnx");
+    ConfigurationFile().save(file);
+    Configuration& config = Configuration::instance();
+    config.child("cpuSettings").child("genericTransitionSettings").child("CPU2").child("delay").setValue<int>(900);
+    config.child("cpuSettings").child("genericTransitionSettings").child("CPU2").child("transitionOrder")
+        .setValue<std::string>("Down");
+    table.onConfigChanged();
+    ASSERT_TRUE(ConfigurationFile().load(file, true));
+    table.onConfigLoaded();
+
+    CoreTransitioner* core2 = table.systemTransitioner()->coreTransitioners().at(2);
+    EXPECT_NE(nullptr, dynamic_cast<PStateUpOrderer*>(core2->orderer()));
+    EXPECT_EQ(core2->thread().delay(), 250);
 }
 
 } // namespace
