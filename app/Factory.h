@@ -28,6 +28,41 @@ public:
     Factory(const Factory&) = delete;
     Factory& operator=(const Factory&) = delete;
 
+    // For tests only: enters a factory under a key for the guard's lifetime and then puts
+    // back the entry that was there (or none). It never creates or destroys a factory, since
+    // a factory's destructor takes the whole registry with it.
+    class ScopedTestEntry
+    {
+    public:
+        ScopedTestEntry(const Key& key, Factory* factory) : m_key(key), m_hadEntry(false), m_previous(nullptr)
+        {
+            if (!s_registry)
+                s_registry = new Registry;
+            typename Registry::iterator it = s_registry->find(key);
+            if (it != s_registry->end()) {
+                m_hadEntry = true;
+                m_previous = it->second;
+            }
+            (*s_registry)[key] = factory;
+        }
+        ~ScopedTestEntry()
+        {
+            if (!s_registry)
+                return;
+            if (m_hadEntry)
+                (*s_registry)[m_key] = m_previous;
+            else
+                s_registry->erase(m_key);
+        }
+        ScopedTestEntry(const ScopedTestEntry&) = delete;
+        ScopedTestEntry& operator=(const ScopedTestEntry&) = delete;
+
+    private:
+        Key m_key;
+        bool m_hadEntry;
+        Factory* m_previous;
+    };
+
 protected:
     Factory()
     {

@@ -1,6 +1,7 @@
 #include "highlevel/ui/MessageBoxes.h"
 
 #include <QByteArray>
+#include <QColorDialog>
 #include <QFileDialog>
 
 #include <exception>
@@ -198,5 +199,35 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 void setFileHandler(const FileHandler& newHandler)
 {
     fileHandler() = newHandler;
+}
+
+namespace
+{
+ColorHandler& colorHandler()
+{
+    static ColorHandler installed;
+    return installed;
+}
+}
+
+QColor getColor(const QColor& initial, QWidget* parent, const QString& caption)
+{
+    ColorRequest request{parent, initial, caption};
+    if (colorHandler())
+        return colorHandler()(request);
+    if (nonInteractive()) {
+        const QString title = caption.isEmpty() ? QStringLiteral("Select Color") : caption;
+        writeToStandardError(Request{Kind::Question, parent, title,
+                                     QStringLiteral("(cancelled: nobody to choose)"), QMessageBox::Cancel,
+                                     QMessageBox::Cancel});
+        return QColor();
+    }
+    return caption.isEmpty() ? QColorDialog::getColor(initial, parent)
+                             : QColorDialog::getColor(initial, parent, caption);
+}
+
+void setColorHandler(const ColorHandler& newHandler)
+{
+    colorHandler() = newHandler;
 }
 }

@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MESSAGEBOXES_H
 #define VANTREL_HIGHLEVEL_UI_MESSAGEBOXES_H
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 
@@ -82,6 +83,23 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 
 // For tests: every file dialog goes to the handler (an empty handler restores the dialogs).
 void setFileHandler(const FileHandler& handler);
+
+// The colour dialog, reached the same way: a test handler answers it, and without a person
+// the caption goes to standard error and the dialog answers as if cancelled (an invalid
+// colour).
+struct ColorRequest
+{
+    QWidget* parent;
+    QColor initial;
+    QString caption;
+};
+
+typedef std::function<QColor(const ColorRequest&)> ColorHandler;
+
+QColor getColor(const QColor& initial, QWidget* parent, const QString& caption = QString());
+
+// For tests: every colour dialog goes to the handler (an empty handler restores the dialog).
+void setColorHandler(const ColorHandler& handler);
 }
 
 #endif

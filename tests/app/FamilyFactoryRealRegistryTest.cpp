@@ -19,9 +19,19 @@
 #include "features/NBPStateTransitioner.h"
 #include "features/STC.h"
 #include "features/Temperature.h"
+#include "highlevel/ui/editors/NBPStateConfigController.h"
+#include "highlevel/ui/editors/NBPStateConfigParam.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStateConfigParam.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
+#include "highlevel/ui/settings/NodeBoostConfigController.h"
+#include "highlevel/ui/settings/NodeBoostConfigParam.h"
+#include "highlevel/ui/settings/PerCPUBoostConfigController.h"
+#include "highlevel/ui/settings/PerCPUBoostConfigParam.h"
+#include "highlevel/ui/settings/TransitionSettingsController.h"
+#include "highlevel/ui/settings/TransitionSettingsParams.h"
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
 #include "highlevel/ui/sysinfo/CPUInfoFactoryParam.h"
 #include "lowlevel/Node.h"
@@ -174,6 +184,13 @@ std::vector<Row> rows()
         factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
         factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
             "MemoryPStateTableList", Expected()),
+        factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
+                                                                        Expected()),
+        factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
+        factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
+                                                                           Expected()),
+        factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
+        factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
     };
 }

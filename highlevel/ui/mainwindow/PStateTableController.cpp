@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
@@ -342,6 +343,12 @@ void PStateTableController::createConfigController()
     connect(this, SIGNAL(coresStopped(int)), m_configController, SLOT(onCoresStopped(int)));
     connect(this, SIGNAL(NBSoloStarted()), m_configController, SLOT(onSoloNBStarted()));
     connect(this, SIGNAL(NBSoloStopped()), m_configController, SLOT(onSoloNBStopped()));
+    connect(this, &PStateTableController::coresStarted, this, [this](int count) { m_runningCoreCount += count; });
+    connect(this, &PStateTableController::coresStopped, this,
+            [this](int count) { m_runningCoreCount = std::max(0, m_runningCoreCount - count); });
+    connect(this, &PStateTableController::NBSoloStarted, this, [this] { ++m_soloNBRunCount; });
+    connect(this, &PStateTableController::NBSoloStopped, this,
+            [this] { m_soloNBRunCount = std::max(0, m_soloNBRunCount - 1); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -824,8 +831,13 @@ void PStateTableController::pstatesModifiedExternally()
     });
 }
 
+// The pages write registers when a configuration arrives; never under a running test.
 void PStateTableController::onConfigLoaded()
 {
+    if (m_runningCoreCount > 0 || m_soloNBRunCount > 0) {
+        logWarn << L"Configuration not applied: tests are running" << std::flush;
+        return;
+    }
     MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); });
 }
 

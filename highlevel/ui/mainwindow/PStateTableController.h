@@ -166,6 +166,9 @@ private:
     HTInfo m_htInfo;
     QGridLayout* m_coreGrid;
     ConfigController* m_configController;
+    // Runs going, counted here so that a configuration load never lands in the middle of one.
+    int m_runningCoreCount = 0;
+    int m_soloNBRunCount = 0;
     SystemInfoController* m_systemInfo;
     SyncRandomPicker* m_randomPicker;
     SuspendResumeListener* m_listener;

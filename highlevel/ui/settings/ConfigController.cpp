@@ -7,19 +7,39 @@
 #include "app/LogStream.h"
 #include "app/SystemFamily.h"
 #include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsErr.h"
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/NBPStateConfigController.h"
+#include "highlevel/ui/editors/NBPStateConfigParam.h"
+#include "highlevel/ui/editors/NBSettingsErr.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStateConfigParam.h"
+#include "highlevel/ui/settings/ColorSettingsController.h"
+#include "highlevel/ui/settings/NodeBoostConfigController.h"
+#include "highlevel/ui/settings/NodeBoostConfigParam.h"
+#include "highlevel/ui/settings/PerCPUBoostConfigController.h"
+#include "highlevel/ui/settings/PerCPUBoostConfigParam.h"
+#include "highlevel/ui/settings/PerCPUTransitionController.h"
+#include "highlevel/ui/settings/TransitionSettingsController.h"
+#include "highlevel/ui/settings/TransitionSettingsParams.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/Node.h"
+#include "lowlevel/Package.h"
 #include "lowlevel/SystemAccessor.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -28,47 +48,32 @@
 namespace {
 
 const char* const DEFAULT_LOG_FILE = "VantrelLog.csv";
-const char* const DEFAULT_SORTING = "Highest-to-lowest Frequency";
-const char* const DEFAULT_SYNC_MODE = "Simultaneous";
-constexpr int DEFAULT_SYNC_DELAY_MS = 500;
-
-const char* const DEFAULT_TRANSITION_ORDER = "Down";
-constexpr int DEFAULT_TRANSITION_DELAY_MS = 500;
 
 constexpr int DEFAULT_GFX_SET_FOR_MS = 500;
 constexpr int DEFAULT_GFX_CLEAR_FOR_MS = 500;
 
-// The colours in which the main window paints a CPU's P-state buttons.
-struct ColorDefault
-{
-    const char* key;
-    Qt::GlobalColor color;
-};
-const ColorDefault DEFAULT_COLORS[] = {
-    {"activeColor", Qt::green},
-    {"inactiveColor", Qt::white},
-    {"disabledColor", Qt::gray},
-    {"errorColor", Qt::red},
-};
+const char* const UNSYNCHRONIZED = "Unsynchronized";
 
-std::string cpuChild(const CPU* cpu)
+CPUBoostSettings* boostSettings(SystemAccessor* accessor)
 {
-    return "CPU" + std::to_string(cpu->apicId);
+    return FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(
+        *accessor, CPUBoostSettingsParams{accessor});
 }
 
-Configuration& colorKey(const CPU* cpu, const char* name)
+QVBoxLayout* bareVBox(QWidget* owner)
 {
-    return Configuration::instance().child("cpuSettings").child("colors").child(cpuChild(cpu)).child(
-        name);
+    QVBoxLayout* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
-Configuration& transitionKey(const CPU* cpu, const char* name)
+QHBoxLayout* bareHBox(QWidget* owner)
 {
-    return Configuration::instance()
-        .child("cpuSettings")
-        .child("genericTransitionSettings")
-        .child(cpuChild(cpu))
-        .child(name);
+    QHBoxLayout* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
 Configuration& gfxNbPstateDisKey(const Node* node, const char* name)
@@ -107,22 +112,222 @@ ConfigController::ConfigController(SystemAccessor* systemAccessor,
       m_cpusChanged(false),
       m_pstatesModified(false),
       m_ui(new Ui::ConfigView),
+      m_sortGroup(nullptr),
+      m_nodeBoostPage(nullptr),
+      m_nbPage(nullptr),
       m_runningCores(0),
-      m_soloNBRuns(0)
+      m_soloNBRuns(0),
+      m_checkedCPUCount(0),
+      m_pstatePage(nullptr)
 {
-    // The pages that show and edit the tables are made here once they exist.
-    Q_UNUSED(pstateTables);
-    Q_UNUSED(nbPStateTables);
-
     m_ui->setupUi(this);
+    connectForm();
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    m_sortGroup = new QButtonGroup(this);
+    m_sortGroup->setExclusive(true);
+    m_sortGroup->addButton(m_ui->m_general_highestToLowestFreq);
+    m_sortGroup->addButton(m_ui->m_general_lowestToHighestFreq);
+    m_sortGroup->addButton(m_ui->m_general_highestToLowestVolt);
+    m_sortGroup->addButton(m_ui->m_general_lowestToHighestVolt);
+    connect(m_ui->m_general_logfile, SIGNAL(textChanged(const QString&)), this, SLOT(onChangeGeneral()));
+    connect(m_ui->m_general_loggingEnabled, SIGNAL(toggled(bool)), this, SLOT(onChangeGeneral()));
+    connect(m_sortGroup, &QButtonGroup::idClicked, this, &ConfigController::onChangeGeneral);
+
+    m_ui->m_cpus_pstatesUnfusedValues->hide();
+
+    setUpCPUTree();
+    makeBoostPages();
+    makeNBPage(nbPStateTables);
+    makeTransitionSettingsPage(pstateTables);
+    makePStatePage(pstateTables);
+    makePerCPUPages();
+
+    connect(m_ui->m_general_loggingEnabled, SIGNAL(toggled(bool)), this, SLOT(onLoggingToggled(bool)));
+    connect(m_ui->m_general_chooseLogFile, SIGNAL(clicked()), this, SLOT(onChooseLogFile()));
+
+    m_ui->m_general_logfile->setText(QFileInfo(QDir::current(), DEFAULT_LOG_FILE).absoluteFilePath());
+
+    m_modeHelp.insert("Simultaneous", "Transition P-States on all cores simultaneously.");
+    m_modeHelp.insert("Sequential", "Transition P-States one core at a time.");
+    m_modeHelp.insert("All-Combinations", "Transition through all combinations of P-States.");
+    m_modeHelp.insert(UNSYNCHRONIZED, "Do not synchronize P-State transitions between cores.");
+    m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
+
     writeNodeDefaults();
-    writePerCPUDefaults();
-    writeGeneralDefaults();
+    writeGeneralKeys();
 
     m_generalChanged = false;
     m_cpusChanged = false;
+}
+
+// The connections that come with the form: buttons, the General tab's edits and the
+// synchronisation box (its change flag first, then the pending mode).
+void ConfigController::connectForm()
+{
+    connect(m_ui->m_cpus_save, SIGNAL(clicked()), this, SLOT(onSaveCPUs()));
+    connect(m_ui->m_cpus_saveExit, SIGNAL(clicked()), this, SLOT(onSaveExitCPUs()));
+    connect(m_ui->m_general_save, SIGNAL(clicked()), this, SLOT(onSaveGeneral()));
+    connect(m_ui->m_general_saveExit, SIGNAL(clicked()), this, SLOT(onSaveExitGeneral()));
+    connect(m_ui->m_cancel, SIGNAL(clicked()), this, SLOT(onCancel()));
+    connect(m_ui->m_cancel_2, SIGNAL(clicked()), this, SLOT(onCancel()));
+    connect(m_ui->m_general_logfile, SIGNAL(textChanged(QString)), this, SLOT(onChangeGeneral()));
+    for (QAbstractButton* radio : {static_cast<QAbstractButton*>(m_ui->m_general_highestToLowestFreq),
+                                   static_cast<QAbstractButton*>(m_ui->m_general_highestToLowestVolt),
+                                   static_cast<QAbstractButton*>(m_ui->m_general_lowestToHighestFreq),
+                                   static_cast<QAbstractButton*>(m_ui->m_general_lowestToHighestVolt)})
+        connect(radio, SIGNAL(toggled(bool)), this, SLOT(onChangeGeneral()));
+    connect(m_ui->m_cpu_synchMode, SIGNAL(activated(int)), this, SLOT(onChangeCPUs()));
+    connect(m_ui->m_cpu_synchMode, &QComboBox::textHighlighted, this,
+            &ConfigController::onSyncModeHighlighted);
+    connect(m_ui->m_cpu_synchMode, &QComboBox::textActivated, this, &ConfigController::onSyncModeActivated);
+}
+
+// Packages are shown only when the first package holds more than one node; a family whose
+// settings apply per node (Brix) cannot tick single cores.
+void ConfigController::setUpCPUTree()
+{
+    CPUTopology* topology = m_systemAccessor->topology();
+    CPUTreeSelector* tree = m_ui->m_cpuSelector;
+    tree->setTopology(topology);
+    if (systemFamily(*m_systemAccessor) == CPUFeatures::Brix)
+        tree->setEnabledDepth(2);
+    CPUTreeSelector::Levels levels = CPUTreeSelector::Nodes | CPUTreeSelector::Cores;
+    if (!topology->packages().empty() && topology->packages().front()->nodes.size() != 1)
+        levels |= CPUTreeSelector::Packages;
+    tree->setShownLevels(levels);
+    connect(tree, SIGNAL(checkedCPUCountChanged(int)), this, SLOT(onCheckedCPUCountChanged(int)));
+    connect(tree, SIGNAL(cpuSelected(const CPU*)), this, SLOT(onCPUSelected(const CPU*)));
+}
+
+// True when both boost pages exist; otherwise the "Boost Configuration" tab is removed.
+bool ConfigController::makeBoostPages()
+{
+    m_nodeBoostPage = FamilyFactory<NodeBoostConfigController, NodeBoostConfigParam>::createForSystem(
+        *m_systemAccessor, NodeBoostConfigParam{m_systemAccessor, m_ui->m_NodeBoostSettingFrame});
+    PerCPUBoostConfigController* cpuPage =
+        FamilyFactory<PerCPUBoostConfigController, PerCPUBoostConfigParam>::createForSystem(
+            *m_systemAccessor, PerCPUBoostConfigParam{m_systemAccessor, m_ui->m_CoreBoostSettingFrame});
+    if (!m_nodeBoostPage || !cpuPage) {
+        // A lone page has no tab to live on.
+        delete m_nodeBoostPage;
+        delete cpuPage;
+        m_nodeBoostPage = nullptr;
+        removeCPUTab(m_ui->m_BoostTab);
+        return false;
+    }
+    bareVBox(m_ui->m_NodeBoostSettingFrame)->addWidget(m_nodeBoostPage);
+    bareVBox(m_ui->m_CoreBoostSettingFrame)->addWidget(cpuPage);
+    connect(this, SIGNAL(cancel()), cpuPage, SLOT(onCancel()));
+    connect(this, SIGNAL(cancel()), m_nodeBoostPage, SLOT(onCancel()));
+    connect(m_ui->m_cpuSelector, SIGNAL(cpuSelected(const CPU*)), cpuPage, SLOT(onCPUSelected(const CPU*)));
+    connect(m_ui->m_cpuSelector, SIGNAL(cpuSelected(const CPU*)), m_nodeBoostPage,
+            SLOT(onCPUSelected(const CPU*)));
+    connect(m_nodeBoostPage, SIGNAL(saveCPUs(CPUTopology::CPUs&)), cpuPage, SLOT(onSave(CPUTopology::CPUs&)));
+    connect(m_nodeBoostPage, SIGNAL(boostLock(bool)), cpuPage, SLOT(boostLock(bool)));
+    connect(m_nodeBoostPage, SIGNAL(AutoMode(bool)), cpuPage, SLOT(AutoMode(bool)));
+    connect(m_nodeBoostPage, SIGNAL(AutoModeSet(bool)), this, SLOT(onAutoModeSet(bool)));
+    connect(m_nodeBoostPage, SIGNAL(updateCPUs()), cpuPage, SLOT(onUpdateCPUs()));
+    connect(this, SIGNAL(configLoaded()), cpuPage, SLOT(onConfigLoaded()));
+    connect(this, SIGNAL(configLoaded()), m_nodeBoostPage, SLOT(onConfigLoaded()));
+    return true;
+}
+
+// Without NB tables or an NB page the tab goes, looked up by its page wherever it stands.
+void ConfigController::makeNBPage(NBPStateTable::NBPStateTableList* nbPStateTables)
+{
+    if (nbPStateTables) {
+        m_nbPage = FamilyFactory<NBPStateConfigController, NBPStateConfigParam>::createForSystem(
+            *m_systemAccessor, NBPStateConfigParam{m_systemAccessor, nbPStateTables, m_ui->m_NBPStateSettings});
+    }
+    if (!m_nbPage) {
+        removeCPUTab(m_ui->m_NBPStateSettings);
+        return;
+    }
+    QVBoxLayout* layout = new QVBoxLayout(m_ui->m_NBFrame);
+    layout->addWidget(m_nbPage);
+    connect(this, SIGNAL(cancel()), m_nbPage, SLOT(onCancel()));
+    connect(m_ui->m_cpuSelector, SIGNAL(cpuSelected(const CPU*)), m_nbPage, SLOT(onCPUSelected(const CPU*)));
+    connect(this, SIGNAL(saveCPUs(CPUTopology::CPUs&)), m_nbPage, SLOT(onSave(CPUTopology::CPUs&)));
+    connect(m_nbPage, SIGNAL(reloadNBPStates()), this, SLOT(onreloadNBPStates()));
+    connect(this, SIGNAL(nbpstatesLoaded(NBPStateTable::NBPStateTableList*)), m_nbPage,
+            SLOT(onnbpstatesLoaded(NBPStateTable::NBPStateTableList*)));
+    connect(this, SIGNAL(configLoaded()), m_nbPage, SLOT(onConfigLoaded()));
+    connect(this, SIGNAL(configMadeVisible()), m_nbPage, SLOT(OnConfigMadeVisible()));
+}
+
+void ConfigController::makeTransitionSettingsPage(CorePStateTable::CorePStateTableList* pstateTables)
+{
+    QHBoxLayout* layout = bareHBox(m_ui->m_transitionSettingsFrame);
+    TransitionSettingsController* page =
+        FamilyFactory<TransitionSettingsController, TransitionSettingsParams>::createForSystem(
+            *m_systemAccessor, TransitionSettingsParams{m_systemAccessor, pstateTables,
+                                                        m_ui->m_transitionSettingsFrame});
+    if (!page)
+        return;
+    layout->addWidget(page);
+    connect(page, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    connect(m_ui->m_cpuSelector, SIGNAL(cpuSelected(const CPU*)), page, SLOT(onCPUSelected(const CPU*)));
+    connect(this, SIGNAL(saveCPUs(CPUTopology::CPUs&)), page, SLOT(onSave(CPUTopology::CPUs&)));
+    connect(this, SIGNAL(cancel()), page, SLOT(onCancel()));
+    connect(this, SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)), page,
+            SLOT(onPStatesUpdated(CorePStateTable::CorePStateTableList*)));
+    connect(this, SIGNAL(configLoaded()), page, SLOT(onConfigLoaded()));
+}
+
+void ConfigController::makePStatePage(CorePStateTable::CorePStateTableList* pstateTables)
+{
+    QHBoxLayout* layout = bareHBox(m_ui->m_pstateConfigFrame);
+    m_pstatePage = FamilyFactory<PStateConfigController, PStateConfigParam>::createForSystem(
+        *m_systemAccessor, PStateConfigParam{m_systemAccessor, pstateTables, m_ui->m_pstateConfigFrame});
+    if (!m_pstatePage)
+        return;
+    layout->addWidget(m_pstatePage);
+    connect(m_pstatePage, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    connect(m_pstatePage, SIGNAL(pstatesModified()), this, SLOT(onPStatesModified()));
+    connect(m_ui->m_cpuSelector, SIGNAL(cpuSelected(const CPU*)), m_pstatePage,
+            SLOT(onCPUSelected(const CPU*)));
+    connect(this, SIGNAL(saveCPUs(CPUTopology::CPUs&)), m_pstatePage, SLOT(onSave(CPUTopology::CPUs&)));
+    connect(this, SIGNAL(cancel()), m_pstatePage, SLOT(onCancel()));
+    connect(this, SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)), m_pstatePage,
+            SLOT(onPStatesUpdated(CorePStateTable::CorePStateTableList*)));
+    connect(this, SIGNAL(pstatesAllowUnfusedToggled(bool)), m_pstatePage, SLOT(allowUnfusedValuesToggled(bool)));
+    connect(this, SIGNAL(configLoaded()), m_pstatePage, SLOT(onConfigLoaded()));
+    connect(m_pstatePage, SIGNAL(reloadPStates(CorePStateTable::Source)), this,
+            SIGNAL(reloadPStates(CorePStateTable::Source)));
+}
+
+// One colour page and one transition page per CPU, in topology order; the first CPU's pages
+// are shown first.
+void ConfigController::makePerCPUPages()
+{
+    m_ui->m_colorStack->removeWidget(m_ui->page_2);
+    delete m_ui->page_2;
+    m_ui->m_perCPUTransitionStack->removeWidget(m_ui->page_3);
+    delete m_ui->page_3;
+    for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
+        ColorSettingsController* colors = new ColorSettingsController(cpu, m_ui->m_colorStack);
+        m_colorPages[cpu] = colors;
+        m_ui->m_colorStack->addWidget(colors);
+        connect(this, SIGNAL(configLoaded()), colors, SLOT(reloadFromConfig()));
+        connect(this, SIGNAL(cancel()), colors, SLOT(reloadFromConfig()));
+        connect(colors, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+
+        PerCPUTransitionController* transition =
+            new PerCPUTransitionController(cpu, m_ui->m_perCPUTransitionStack);
+        m_transitionPages[cpu] = transition;
+        m_ui->m_perCPUTransitionStack->addWidget(transition);
+        connect(this, SIGNAL(configLoaded()), transition, SLOT(reloadFromConfig()));
+        connect(this, SIGNAL(cancel()), transition, SLOT(reloadFromConfig()));
+        connect(transition, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    }
+}
+
+void ConfigController::removeCPUTab(QWidget* page)
+{
+    const int index = m_ui->m_cpu_tabs->indexOf(page);
+    if (index >= 0)
+        m_ui->m_cpu_tabs->removeTab(index);
 }
 
 ConfigController::~ConfigController()
@@ -143,28 +348,22 @@ void ConfigController::writeNodeDefaults()
     }
 }
 
-// Colours and transition settings of every CPU, replacing what the keys held.
-void ConfigController::writePerCPUDefaults()
-{
-    for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
-        for (const ColorDefault& color : DEFAULT_COLORS)
-            colorKey(cpu, color.key).setValue<QColor>(QColor(color.color));
-        transitionKey(cpu, "transitionOrder").setValue<std::string>(DEFAULT_TRANSITION_ORDER);
-        transitionKey(cpu, "delay").setValue<int>(DEFAULT_TRANSITION_DELAY_MS);
-        transitionKey(cpu, "customOrder").setValue<std::string>(std::string());
-    }
-}
-
-void ConfigController::writeGeneralDefaults()
+// The six general and synchronisation keys, from the widgets as they stand.
+void ConfigController::writeGeneralKeys()
 {
     Configuration& config = Configuration::instance();
-    const QString logFile = QFileInfo(QDir::current(), DEFAULT_LOG_FILE).absoluteFilePath();
-    config.child("general").child("loggingEnabled").setValue<bool>(true);
-    config.child("general").child("logfile").setValue<std::string>(logFile.toStdString());
-    config.child("general").child("sorting").setValue<std::string>(DEFAULT_SORTING);
-    config.child("syncmode").setValue<std::string>(DEFAULT_SYNC_MODE);
-    config.child("syncdelay").setValue<int>(DEFAULT_SYNC_DELAY_MS);
-    config.child("syncRandom").setValue<bool>(false);
+    config.child("general").child("loggingEnabled").setValue<bool>(m_ui->m_general_loggingEnabled->isChecked());
+    config.child("general").child("logfile").setValue<std::string>(m_ui->m_general_logfile->text().toStdString());
+    config.child("general").child("sorting").setValue<std::string>(checkedSorting().toStdString());
+    config.child("syncmode").setValue<std::string>(m_ui->m_cpu_synchMode->currentText().toStdString());
+    config.child("syncdelay").setValue<int>(m_ui->m_syncDelay->value());
+    config.child("syncRandom").setValue<bool>(m_ui->m_syncRandom->isChecked());
+}
+
+QString ConfigController::checkedSorting() const
+{
+    QAbstractButton* checked = m_sortGroup->checkedButton();
+    return checked ? checked->text() : QString();
 }
 
 void ConfigController::emitPStatesLoaded(CorePStateTable::CorePStateTableList* tables)
@@ -253,15 +452,19 @@ void ConfigController::showGeneral()
 
 void ConfigController::showCPU(const CPU& cpu)
 {
-    Q_UNUSED(cpu); // selected in the CPU tree once the tab has one
     m_ui->m_tabs->setCurrentWidget(m_ui->cpu);
+    m_ui->m_cpuSelector->selectCPU(cpu);
     show();
 }
 
+// The node's NB page when the family has one; the inner tab stays as it is otherwise.
 void ConfigController::showConfigNode(const Node& node)
 {
-    Q_UNUSED(node); // its NB page and first CPU are selected once the tab has them
     m_ui->m_tabs->setCurrentWidget(m_ui->cpu);
+    if (m_ui->m_cpu_tabs->indexOf(m_ui->m_NBPStateSettings) >= 0)
+        m_ui->m_cpu_tabs->setCurrentWidget(m_ui->m_NBPStateSettings);
+    if (!node.cpus.empty())
+        m_ui->m_cpuSelector->selectCPU(*node.cpus.front());
     show();
 }
 
@@ -277,24 +480,56 @@ void ConfigController::showEvent(QShowEvent* event)
         MessageBoxes::guarded(this, [this] { emit configMadeVisible(); });
 }
 
+// The run counters never go below zero, so an unmatched stop cannot keep the lock-out on.
 void ConfigController::onCoresStarted(int count)
 {
     m_runningCores += count;
+    setRunControlsEnabled(false);
 }
 
 void ConfigController::onCoresStopped(int count)
 {
-    m_runningCores -= count;
+    m_runningCores = std::max(0, m_runningCores - count);
+    if (!testsRunning())
+        setRunControlsEnabled(true);
 }
 
 void ConfigController::onSoloNBStarted()
 {
     ++m_soloNBRuns;
+    setRunControlsEnabled(false);
 }
 
 void ConfigController::onSoloNBStopped()
 {
-    --m_soloNBRuns;
+    m_soloNBRuns = std::max(0, m_soloNBRuns - 1);
+    if (!testsRunning())
+        setRunControlsEnabled(true);
+}
+
+void ConfigController::setRunControlsEnabled(bool enabled)
+{
+    m_ui->m_cancel_2->setEnabled(enabled);
+    m_ui->m_general_save->setEnabled(enabled);
+    m_ui->m_general_saveExit->setEnabled(enabled);
+    m_ui->m_cancel->setEnabled(enabled);
+    const bool cpuSaves = enabled && m_checkedCPUCount > 0 && !testsRunning();
+    m_ui->m_cpus_save->setEnabled(cpuSaves);
+    m_ui->m_cpus_saveExit->setEnabled(cpuSaves);
+}
+
+void ConfigController::onCheckedCPUCountChanged(int count)
+{
+    MessageBoxes::guarded(this, [this, count] {
+        if (count <= 0) {
+            m_ui->m_cpus_save->setEnabled(false);
+            m_ui->m_cpus_saveExit->setEnabled(false);
+        } else if (!testsRunning()) {
+            m_ui->m_cpus_save->setEnabled(true);
+            m_ui->m_cpus_saveExit->setEnabled(true);
+        }
+        m_checkedCPUCount = count;
+    });
 }
 
 void ConfigController::closeEvent(QCloseEvent* event)
@@ -323,6 +558,247 @@ void ConfigController::onCancel()
     hide();
 }
 
+void ConfigController::onSaveGeneral()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (promptSaveCPUs() && saveGeneralSettings())
+            finishSave(false);
+    });
+}
+
+void ConfigController::onSaveExitGeneral()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (promptSaveCPUs() && saveGeneralSettings())
+            finishSave(true);
+    });
+}
+
+void ConfigController::onSaveCPUs()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (promptSaveGeneral() && saveCPUSettings())
+            finishSave(false);
+    });
+}
+
+void ConfigController::onSaveExitCPUs()
+{
+    MessageBoxes::guarded(this, [this] {
+        if (promptSaveGeneral() && saveCPUSettings())
+            finishSave(true);
+    });
+}
+
+// The owner hears of modified P-states before it hears of the changed configuration.
+void ConfigController::finishSave(bool exit)
+{
+    if (m_pstatesModified) {
+        emit pstatesModified();
+        m_pstatesModified = false;
+    }
+    emit configChanged();
+    if (exit)
+        hide();
+}
+
+// Cancel is the default answer, so that Enter never writes registers by habit.
+bool ConfigController::promptSaveGeneral()
+{
+    if (!m_generalChanged)
+        return true;
+    const QMessageBox::StandardButton answer = MessageBoxes::question(
+        this, QStringLiteral("Vantrel"),
+        QStringLiteral("General Settings have been changed. Save General settings as well?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        return saveGeneralSettings();
+    return true;
+}
+
+bool ConfigController::promptSaveCPUs()
+{
+    if (!m_cpusChanged)
+        return true;
+    const QMessageBox::StandardButton answer = MessageBoxes::question(
+        this, QStringLiteral("Vantrel"),
+        QStringLiteral("CPU Settings have been changed. Save CPU settings as well?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer != QMessageBox::Yes)
+        return true;
+    if (m_ui->m_cpus_save->isEnabled())
+        return saveCPUSettings();
+    MessageBoxes::information(this, QStringLiteral("Vantrel"),
+                              QStringLiteral("At least one CPU must be checked to receive the settings"));
+    m_ui->m_tabs->setCurrentWidget(m_ui->cpu);
+    return false;
+}
+
+bool ConfigController::saveGeneralSettings()
+{
+    Configuration& config = Configuration::instance();
+    config.child("general").child("loggingEnabled").setValue<bool>(m_ui->m_general_loggingEnabled->isChecked());
+    config.child("general").child("logfile").setValue<std::string>(m_ui->m_general_logfile->text().toStdString());
+    config.child("general").child("sorting").setValue<std::string>(checkedSorting().toStdString());
+    m_generalChanged = false;
+    return true;
+}
+
+// Every check runs before anything is written: the NB page's check and the custom order
+// come before the node boost page applies its registers, so a refused save writes nothing.
+bool ConfigController::saveCPUSettings()
+{
+    CPUBoostSettings* boost = boostSettings(m_systemAccessor);
+    if (boost)
+        boost->snapshotNumBoostStates();
+    CPUTopology::CPUs cpus = m_ui->m_cpuSelector->checkedCPUs();
+    if (!validateNBPage() || !customOrderValid())
+        return false;
+    if (!applyNodeBoost(cpus))
+        return false;
+
+    emit saveCPUs(cpus);
+    storePerCPUPages(cpus);
+
+    Configuration& config = Configuration::instance();
+    config.child("syncmode").setValue<std::string>(m_ui->m_cpu_synchMode->currentText().toStdString());
+    config.child("syncdelay").setValue<int>(m_ui->m_syncDelay->value());
+    config.child("syncRandom").setValue<bool>(m_ui->m_syncRandom->isChecked());
+
+    if ((boost && boost->numBoostStatesChangedSinceSnapshot()) ||
+        (m_pstatePage && m_pstatePage->needsReload()))
+        emit reloadPStates(CorePStateTable::Msr);
+    m_cpusChanged = false;
+    return true;
+}
+
+// A refused BoostLock change stops the save; every other boost error lets it go on.
+bool ConfigController::applyNodeBoost(CPUTopology::CPUs& cpus)
+{
+    if (!m_nodeBoostPage)
+        return true;
+    try {
+        m_nodeBoostPage->apply(cpus);
+    } catch (const CPUBoostSettingsErr& error) {
+        if (error.code() == 0) {
+            MessageBoxes::information(this, QStringLiteral("Vantrel"),
+                                      QStringLiteral("Boost Lock could not be modified."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConfigController::validateNBPage()
+{
+    if (!m_nbPage)
+        return true;
+    try {
+        m_nbPage->validate();
+    } catch (const NBSettingsErr& error) {
+        if (error.code() >= 0 && error.code() <= 2) {
+            MessageBoxes::information(
+                this, QStringLiteral("Vantrel"),
+                QStringLiteral("NbPsCtrlDis is not enabled. Please enable NbPsCtrlDis first and save. "
+                               "And then change NB Vid."));
+        } else if (error.code() == 3 || error.code() == 4) {
+            MessageBoxes::information(this, QStringLiteral("Vantrel"),
+                                      QStringLiteral("NbPsLock is enabled. NBPsCtrlDis and NbPs1Vid cannot be edited."));
+        }
+        return false;
+    }
+    return true;
+}
+
+// Only the shown page's custom order is checked; it is the one copied to the ticked CPUs.
+bool ConfigController::customOrderValid()
+{
+    PerCPUTransitionController* shown =
+        static_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
+    if (!shown || shown->orderText() != QLatin1String("Custom"))
+        return true;
+    std::list<int> order;
+    if (parseCustomOrder(shown->customOrderText().toStdString(), order) && !order.empty())
+        return true;
+    MessageBoxes::critical(this, QStringLiteral("Error"), QStringLiteral("Invalid Custom Transition Order"));
+    return false;
+}
+
+// The shown CPU's colours and transition settings go to every ticked CPU; then every page
+// shows what is stored again.
+void ConfigController::storePerCPUPages(const CPUTopology::CPUs& cpus)
+{
+    ColorSettingsController* shownColors =
+        static_cast<ColorSettingsController*>(m_ui->m_colorStack->currentWidget());
+    PerCPUTransitionController* shownTransition =
+        static_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
+    for (const CPU* cpu : cpus) {
+        auto colors = m_colorPages.find(cpu);
+        if (colors != m_colorPages.end() && shownColors)
+            colors->second->copyFrom(shownColors);
+        auto transition = m_transitionPages.find(cpu);
+        if (transition != m_transitionPages.end() && shownTransition)
+            transition->second->copyFrom(shownTransition);
+    }
+    for (auto& page : m_colorPages)
+        page.second->reloadFromConfig();
+    for (auto& page : m_transitionPages)
+        page.second->reloadFromConfig();
+}
+
+void ConfigController::onCPUSelected(const CPU* cpu)
+{
+    auto colors = m_colorPages.find(cpu);
+    if (colors != m_colorPages.end())
+        m_ui->m_colorStack->setCurrentWidget(colors->second);
+    auto transition = m_transitionPages.find(cpu);
+    if (transition != m_transitionPages.end())
+        m_ui->m_perCPUTransitionStack->setCurrentWidget(transition->second);
+}
+
+void ConfigController::onLoggingToggled(bool enabled)
+{
+    m_ui->m_general_chooseLogFile->setEnabled(enabled);
+    m_ui->m_general_logfile->setEnabled(enabled);
+}
+
+void ConfigController::onSyncModeHighlighted(const QString& mode)
+{
+    m_ui->m_transitionModeHelp->setText(m_modeHelp.value(mode));
+}
+
+// Only the pending copy: the rest of the program reads the committed mode, which a CPU save
+// sets and a cancel restores.
+void ConfigController::onSyncModeActivated(const QString& mode)
+{
+    MessageBoxes::guarded(this, [this, &mode] {
+        Configuration::instance().child("syncmode").setTempValue<std::string>(mode.toStdString());
+        setSyncDelayEnabled(mode);
+    });
+}
+
+void ConfigController::setSyncDelayEnabled(const QString& mode)
+{
+    const bool synchronized = mode != QLatin1String(UNSYNCHRONIZED);
+    m_ui->m_syncDelayLabel->setEnabled(synchronized);
+    m_ui->m_syncDelay->setEnabled(synchronized);
+}
+
+void ConfigController::onChooseLogFile()
+{
+    MessageBoxes::guarded(this, [this] {
+        const QString file = MessageBoxes::getSaveFileName(this, QStringLiteral("Select Log File"),
+                                                           m_ui->m_general_logfile->text(),
+                                                           QStringLiteral("Comma Separated Value (*.csv)"));
+        if (!file.isEmpty())
+            m_ui->m_general_logfile->setText(file);
+    });
+}
+
 void ConfigController::onChangeGeneral()
 {
     logDebug << L"General Change" << std::flush;
@@ -339,11 +815,28 @@ void ConfigController::onPStatesModified()
     m_pstatesModified = true;
 }
 
-// Shows the committed configuration. The dialog's own widgets are the General tab and the
-// synchronisation settings; until they exist there is nothing to set but the change flags,
-// which setting the widgets would have raised.
+// Shows the committed configuration. Setting the widgets fires their change signals, so the
+// flags are cleared last.
 void ConfigController::refreshFromConfig()
 {
+    Configuration& config = Configuration::instance();
+    m_ui->m_general_loggingEnabled->setChecked(config.child("general").child("loggingEnabled").getValue<bool>());
+    m_ui->m_general_logfile->setText(
+        QString::fromStdString(config.child("general").child("logfile").getValue<std::string>()));
+    const QString mode = QString::fromStdString(config.child("syncmode").getValue<std::string>());
+    m_ui->m_cpu_synchMode->setCurrentIndex(
+        m_ui->m_cpu_synchMode->findText(mode, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_ui->m_syncDelay->setValue(config.child("syncdelay").getValue<int>());
+    m_ui->m_syncRandom->setChecked(config.child("syncRandom").getValue<bool>());
+    setSyncDelayEnabled(m_ui->m_cpu_synchMode->currentText());
+    const QString sorting =
+        QString::fromStdString(config.child("general").child("sorting").getValue<std::string>());
+    for (QAbstractButton* button : m_sortGroup->buttons()) {
+        if (button->text() == sorting) {
+            button->setChecked(true);
+            break;
+        }
+    }
     m_generalChanged = false;
     m_cpusChanged = false;
     m_pstatesModified = false;

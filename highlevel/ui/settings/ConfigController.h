@@ -6,12 +6,21 @@
 #include "pstates/CorePStateTable.h"
 
 #include <QDialog>
+#include <QMap>
+#include <QString>
 
 #include <list>
+#include <map>
 #include <string>
 
+class ColorSettingsController;
 class CPU;
 class Node;
+class NBPStateConfigController;
+class NodeBoostConfigController;
+class PerCPUTransitionController;
+class PStateConfigController;
+class QButtonGroup;
 class QCloseEvent;
 class QShowEvent;
 class SystemAccessor;
@@ -86,27 +95,64 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
+    void onSaveCPUs();
+    void onSaveExitCPUs();
+    void onSaveGeneral();
+    void onSaveExitGeneral();
     void onCancel();
+    void onCheckedCPUCountChanged(int count);
+    void onCPUSelected(const CPU* cpu);
     void onChangeGeneral();
     void onChangeCPUs();
+    void onSyncModeHighlighted(const QString& mode);
+    void onSyncModeActivated(const QString& mode);
+    void onChooseLogFile();
+    void onLoggingToggled(bool enabled);
     void onPStatesModified();
 
 private:
-    void writeGeneralDefaults();
-    void writePerCPUDefaults();
+    void connectForm();
+    void setUpCPUTree();
+    bool makeBoostPages();
+    void makeNBPage(NBPStateTable::NBPStateTableList* nbPStateTables);
+    void makeTransitionSettingsPage(CorePStateTable::CorePStateTableList* pstateTables);
+    void makePStatePage(CorePStateTable::CorePStateTableList* pstateTables);
+    void makePerCPUPages();
+    void writeGeneralKeys();
     void writeNodeDefaults();
     void refreshFromConfig();
     bool testsRunning() const;
     bool loadBoostSettings();
     void warnBoostSettingsNotLoaded();
+    void removeCPUTab(QWidget* page);
+    bool promptSaveGeneral();
+    bool promptSaveCPUs();
+    bool saveGeneralSettings();
+    bool saveCPUSettings();
+    bool applyNodeBoost(CPUTopology::CPUs& cpus);
+    bool validateNBPage();
+    bool customOrderValid();
+    void storePerCPUPages(const CPUTopology::CPUs& cpus);
+    void finishSave(bool exit);
+    void setRunControlsEnabled(bool enabled);
+    void setSyncDelayEnabled(const QString& mode);
+    QString checkedSorting() const;
 
     SystemAccessor* m_systemAccessor;
     bool m_generalChanged;
     bool m_cpusChanged;
     bool m_pstatesModified;
+    QMap<QString, QString> m_modeHelp;
     Ui::ConfigView* m_ui;
+    std::map<const CPU*, ColorSettingsController*> m_colorPages;
+    std::map<const CPU*, PerCPUTransitionController*> m_transitionPages;
+    QButtonGroup* m_sortGroup;
+    NodeBoostConfigController* m_nodeBoostPage;
+    NBPStateConfigController* m_nbPage;
     int m_runningCores;
     int m_soloNBRuns;
+    int m_checkedCPUCount;
+    PStateConfigController* m_pstatePage;
 };
 
 #endif

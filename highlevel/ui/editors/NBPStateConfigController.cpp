@@ -1,0 +1,5 @@
+#include "highlevel/ui/editors/NBPStateConfigController.h"
+
+NBPStateConfigController::NBPStateConfigController(QWidget* parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,37 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATECONFIGCONTROLLER_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATECONFIGCONTROLLER_H
+
+#include "features/NBPStateTable.h"
+#include "lowlevel/CPUTopology.h"
+
+#include <QWidget>
+
+class CPU;
+
+// The "NB PState Settings" page of the settings dialog, made per family through
+// FamilyFactory<NBPStateConfigController, NBPStateConfigParam> on machines with NB P-state
+// tables.
+class NBPStateConfigController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NBPStateConfigController(QWidget* parent);
+
+    // Returns when the shown settings may be saved; throws NBSettingsErr otherwise.
+    virtual void validate() = 0;
+
+signals:
+    void reloadNBPStates();
+    void nbConfigChanged();
+
+public slots:
+    virtual void onSave(CPUTopology::CPUs& cpus) = 0;
+    virtual void onCancel() = 0;
+    virtual void onCPUSelected(const CPU* cpu) = 0;
+    virtual void onConfigLoaded() = 0;
+    virtual void onnbpstatesLoaded(NBPStateTable::NBPStateTableList* tables) = 0;
+    virtual void OnConfigMadeVisible() = 0;
+};
+
+#endif

@@ -1,0 +1,5 @@
+#include "highlevel/ui/editors/PStateConfigController.h"
+
+PStateConfigController::PStateConfigController(QWidget* parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,47 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLER_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLER_H
+
+#include "lowlevel/CPUTopology.h"
+#include "pstates/CorePStateTable.h"
+
+#include <QWidget>
+
+#include <string>
+
+class CPU;
+class CorePState;
+
+// The "PState Configuration" page of the settings dialog, made per family through
+// FamilyFactory<PStateConfigController, PStateConfigParam>.
+class PStateConfigController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PStateConfigController(QWidget* parent);
+
+    // Whether the owner must rebuild its tables from the P-state registers after a save.
+    virtual bool needsReload() = 0;
+
+signals:
+    void change();
+    void pstatesModified();
+    void reloadPStates(CorePStateTable::Source source);
+
+public slots:
+    virtual void onSave(CPUTopology::CPUs& cpus) = 0;
+    virtual void onCancel() = 0;
+    virtual void onCPUSelected(const CPU* cpu) = 0;
+    virtual void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) = 0;
+    virtual void onConfigLoaded() = 0;
+    virtual void allowUnfusedValuesToggled(bool allow) = 0;
+
+public:
+    // The hardware tables as a snapshot under the root "System", and back.
+    virtual void saveSystemPStateTables() = 0;
+    virtual void restoreSystemPStateTables() = 0;
+    virtual void savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex) = 0;
+    virtual void loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex) = 0;
+};
+
+#endif

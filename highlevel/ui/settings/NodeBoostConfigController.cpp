@@ -1,0 +1,5 @@
+#include "highlevel/ui/settings/NodeBoostConfigController.h"
+
+NodeBoostConfigController::NodeBoostConfigController(QWidget* parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "highlevel/ui/settings/PerCPUBoostConfigController.h"
+
+PerCPUBoostConfigController::PerCPUBoostConfigController(QWidget* parent) : QWidget(parent)
+{
+}

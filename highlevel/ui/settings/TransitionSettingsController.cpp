@@ -1,0 +1,5 @@
+#include "highlevel/ui/settings/TransitionSettingsController.h"
+
+TransitionSettingsController::TransitionSettingsController(QWidget* parent) : QWidget(parent)
+{
+}

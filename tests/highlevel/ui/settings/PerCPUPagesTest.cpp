@@ -1,0 +1,154 @@
+// The colour page and the per-CPU transition page of one CPU, on their own.
+
+#include "highlevel/ui/settings/ColorSettingsController.h"
+#include "highlevel/ui/settings/PerCPUTransitionController.h"
+
+#include "app/Configuration.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/ColorSwatch.h"
+#include "lowlevel/CPU.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+Configuration& key(const char* group, int apicId, const char* name)
+{
+    return Configuration::instance().child("cpuSettings").child(group).child("CPU" + std::to_string(apicId)).child(name);
+}
+
+class PerCPUPagesTest : public ::testing::Test
+{
+protected:
+    PerCPUPagesTest()
+    {
+        Configuration::resetForTesting();
+        cpu0.apicId = 0;
+        cpu12.apicId = 12;
+    }
+    ~PerCPUPagesTest() override { Configuration::resetForTesting(); }
+
+    CPU cpu0;
+    CPU cpu12;
+};
+
+ColorSwatch* swatch(ColorSettingsController& page, int row)
+{
+    return static_cast<ColorSwatch*>(page.findChild<QTableWidget*>("m_colorTable")->cellWidget(row, 0));
+}
+
+TEST_F(PerCPUPagesTest, ColourPageDefaultsCopiesAndReloads)
+{
+    key("colors", 12, "activeColor").setValue<QColor>(QColor(1, 2, 3));
+    ColorSettingsController page0(&cpu0, nullptr);
+    ColorSettingsController page12(&cpu12, nullptr);
+    EXPECT_EQ(page0.objectName(), "ColorSettingsView");
+    QTableWidget* table = page0.findChild<QTableWidget*>("m_colorTable");
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Color");
+    EXPECT_EQ(table->verticalHeaderItem(3)->text(), "Failed Transition");
+    EXPECT_EQ(key("colors", 12, "activeColor").getValue<QColor>(), QColor(Qt::green));
+    EXPECT_EQ(key("colors", 12, "disabledColor").getValue<QColor>(), QColor(160, 160, 164));
+
+    int changes = 0;
+    QObject::connect(&page12, &ColorSettingsController::change, [&] { ++changes; });
+    swatch(page0, 3)->setColor(Qt::blue); // an unsaved choice on CPU 0's page
+    page12.copyFrom(&page0);
+    EXPECT_EQ(key("colors", 12, "errorColor").getValue<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(swatch(page12, 3)->color(), QColor(Qt::red)); // its own swatches stay
+    EXPECT_EQ(changes, 0);
+
+    page12.reloadFromConfig();
+    EXPECT_EQ(swatch(page12, 3)->color(), QColor(Qt::blue));
+    EXPECT_EQ(changes, 4); // one per swatch, changed or not
+}
+
+TEST_F(PerCPUPagesTest, ColourChosenInTheDialogIsAChange)
+{
+    ColorSettingsController page(&cpu0, nullptr);
+    int changes = 0;
+    QObject::connect(&page, &ColorSettingsController::change, [&] { ++changes; });
+    MessageBoxes::setColorHandler([](const MessageBoxes::ColorRequest& request) { return request.initial; });
+    swatch(page, 0)->click();
+    MessageBoxes::setColorHandler(MessageBoxes::ColorHandler());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PerCPUPagesTest, TransitionPageDefaultsAndOrderSwitch)
+{
+    key("genericTransitionSettings", 12, "delay").setValue<int>(9);
+    PerCPUTransitionController page(&cpu12, nullptr);
+    EXPECT_EQ(page.objectName(), "PerCPUTransitionView");
+    EXPECT_EQ(key("genericTransitionSettings", 12, "transitionOrder").getValue<std::string>(), "Down");
+    EXPECT_EQ(key("genericTransitionSettings", 12, "delay").getValue<int>(), 500);
+    EXPECT_EQ(key("genericTransitionSettings", 12, "customOrder").getValue<std::string>(), "");
+    QLineEdit* custom = page.findChild<QLineEdit*>("m_customOrder");
+    QLabel* customLabel = page.findChild<QLabel*>("m_customOrderLabel");
+    EXPECT_FALSE(custom->isEnabled());
+    EXPECT_FALSE(customLabel->isEnabled());
+
+    int changes = 0;
+    QObject::connect(&page, &PerCPUTransitionController::change, [&] { ++changes; });
+    QComboBox* order = page.findChild<QComboBox*>("m_transitionOrder");
+    auto choose = [order](int index) {
+        order->setCurrentIndex(index);
+        emit order->activated(index);
+        emit order->textActivated(order->itemText(index));
+    };
+    choose(2); // Custom
+    EXPECT_TRUE(custom->isEnabled());
+    EXPECT_TRUE(customLabel->isEnabled());
+    custom->setText("1,2");
+    choose(1); // Up
+    EXPECT_FALSE(custom->isEnabled());
+    EXPECT_EQ(custom->text(), "1,2");
+    choose(1); // the same item again still counts
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(PerCPUPagesTest, TransitionPageReload)
+{
+    struct Case
+    {
+        const char* order;
+        int delay;
+        const char* storedOrderAfterCopy;
+        int shownDelay;
+        bool customEnabled;
+    };
+    const Case cases[] = {
+        {"Custom", 1000000, "Custom", 999999, true},
+        {"down", -5, "", 0, false},
+        {"", 20, "", 20, false},
+        {"Random", 500, "Random", 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        Configuration::resetForTesting();
+        PerCPUTransitionController page(&cpu0, nullptr);
+        int changes = 0;
+        QObject::connect(&page, &PerCPUTransitionController::change, [&] { ++changes; });
+        key("genericTransitionSettings", 0, "transitionOrder").setValue<std::string>(c.order);
+        key("genericTransitionSettings", 0, "delay").setValue<int>(c.delay);
+
+        page.reloadFromConfig();
+
+        EXPECT_EQ(page.findChild<QSpinBox*>("m_delay")->value(), c.shownDelay);
+        EXPECT_EQ(page.findChild<QLineEdit*>("m_customOrder")->isEnabled(), c.customEnabled);
+        EXPECT_EQ(changes, c.delay == 500 ? 0 : 1); // only a changed delay is a change
+        page.copyFrom(&page);
+        EXPECT_EQ(key("genericTransitionSettings", 0, "transitionOrder").getValue<std::string>(),
+                  c.storedOrderAfterCopy);
+        EXPECT_EQ(key("genericTransitionSettings", 0, "delay").getValue<int>(), c.shownDelay);
+    }
+}
+
+} // namespace
