@@ -670,6 +670,7 @@ void PStateTableController::updateProgressDialog()
 
 void PStateTableController::onConsolidateLogsFinished()
 {
+    m_mergePending = false;
     MessageBoxes::guarded(this, [this] {
         logLine(L"Finished consolidating logs");
         m_progressTimer.stop();
@@ -684,7 +685,18 @@ void PStateTableController::onConsolidateLogsFinished()
 
 bool PStateTableController::isConsolidating() const
 {
-    return m_consolidateThread.isRunning();
+    return m_mergePending || m_consolidateThread.isRunning();
+}
+
+void PStateTableController::startMerge(const std::string& logDirectory, const std::string& logFile)
+{
+    if (isConsolidating())
+        return;
+    m_mergePending = true;
+    m_consolidateThread.start(logDirectory, logFile);
+    // A thread that could not be created never reports its end.
+    if (!m_consolidateThread.isRunning() && !m_consolidateThread.isFinished())
+        m_mergePending = false;
 }
 
 void PStateTableController::requestStopNB()

@@ -136,6 +136,7 @@ public slots:
     void onAutoModeSet(bool automatic);
 
 private:
+    void startMerge(const std::string& logDirectory, const std::string& logFile);
     void setupUi();
     void writeStartupConfiguration();
     void createProgressDialog();
@@ -155,6 +156,9 @@ private:
     SystemAccessor* m_systemAccessor;
     SystemTransitioner m_systemTransitioner;
     ConsolidateThread m_consolidateThread;
+    // Set from the start of a merge until its end has been handled: the thread may end before
+    // the stop that started it is over, and whoever waits for the merge must still see it.
+    bool m_mergePending = false;
     std::vector<CoreController*> m_coreControllers;
     std::vector<PStateLabelsController*> m_labelColumns;
     std::vector<QFrame*> m_separators;

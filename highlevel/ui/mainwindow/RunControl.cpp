@@ -119,7 +119,7 @@ void PStateTableController::onStopAll()
             m_progressDialog->setValue(0);
             m_progressTimer.start(PROGRESS_INTERVAL_MS);
             logDebug << L"Start consolidating logs" << std::flush;
-            m_consolidateThread.start(m_systemTransitioner.logDirectory(), m_systemTransitioner.logFilePath());
+            startMerge(m_systemTransitioner.logDirectory(), m_systemTransitioner.logFilePath());
         }
     });
     m_running = false;
@@ -178,6 +178,6 @@ void PStateTableController::onReconsolidateLogs()
             return;
         m_progressDialog->setValue(0);
         logDebug << L"Start reconsolidating logs" << std::flush;
-        m_consolidateThread.start(directory.toStdString(), file.toStdString());
+        startMerge(directory.toStdString(), file.toStdString());
     });
 }

@@ -290,6 +290,21 @@ TEST_F(AppControllerTest, AFailedMergeOfAnUnattendedRunIsShownAndEndsWithExitCod
     EXPECT_TRUE(boxes[0].startsWith("Error Consolidating Logs: ")) << boxes[0].toStdString();
 }
 
+TEST_F(AppControllerTest, AMergeCountsAsRunningUntilItsEndIsHandled)
+{
+    make();
+    window->show();
+    window->startWith({"vantrel", "-loop", "1000000", "-d", "5", "-log", dir.filePath("merged.csv"), "-quit"});
+    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(QFile::remove(dir.filePath("merged/header.txt")));
+    action("m_action_stopAll")->trigger();
+    table().consolidateThread().wait();
+    // The thread is over but its end has not been handled: the unattended run still waits for it.
+    EXPECT_TRUE(table().isConsolidating());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !table().isConsolidating(); }, 30000));
+    EXPECT_EQ(window->exitCode(), 1);
+}
+
 TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
 {
     make();
