@@ -1,6 +1,7 @@
 #include "platform/sim/BrixModel.h"
 
 #include "platform/sim/Machine.h"
+#include "platform/sim/PStateModel.h"
 #include "platform/sim/Profile.h"
 
 namespace sim {
@@ -14,6 +15,9 @@ constexpr uint32_t SIX_BIT_VID_EXT_MODEL = 4;
 constexpr uint64_t VID6_MASK = 0x3F;
 constexpr uint64_t VID5_MASK = 0x1F;
 constexpr uint64_t GENERATED_VID_OFFSET = 2;
+constexpr uint32_t STATUS_FID_MASK = 0x3F;   // request status [5:0]
+constexpr unsigned STATUS_VID_SHIFT = 6;     // request status [11:6]
+constexpr uint32_t STATUS_VID_MASK = 0x3F;
 
 } // namespace
 
@@ -34,6 +38,22 @@ void BrixModel::attach(Machine& machine)
         const uint64_t vid = ((status >> MAX_VID_SHIFT) & mask) + GENERATED_VID_OFFSET;
         applyState(machine, cpu.osIndex, fid, vid);
     }
+}
+
+// Each poke is atomic; a reader of another CPU of the node may see the new state a little
+// before its neighbours, as on hardware.
+bool BrixModel::changeFidVid(Machine& machine, int cpu, uint32_t vidWord, uint32_t control, uint32_t& status)
+{
+    if (!FamilyModel::changeFidVid(machine, cpu, vidWord, control, status))
+        return false;
+    const uint64_t fid = status & STATUS_FID_MASK;
+    const uint64_t vid = (status >> STATUS_VID_SHIFT) & STATUS_VID_MASK;
+    const int node = PStateModel::nodeOf(machine, cpu);
+    for (const CpuProfile& other : machine.profile().cpus) {
+        if (PStateModel::nodeOf(machine, other.osIndex) == node)
+            applyState(machine, other.osIndex, fid, vid);
+    }
+    return true;
 }
 
 uint64_t BrixModel::vidMask(Machine& machine, int cpu)

@@ -11,7 +11,9 @@ namespace sim {
 // operating point is the current FID [5:0] and VID of the FID/VID status MSR C001_0042 (VID
 // [36:32] below extended model 4, [37:32] from it). At start every core runs the first
 // state of the generated table: the highest FID (maxFid [21:16], or startFid [13:8] when
-// maxFid names no frequency) at VID maxVid + 2. The FID/VID request is not modelled here.
+// maxFid names no frequency) at VID maxVid + 2. A FID/VID request (the tools driver's) sets
+// the current FID and VID of every CPU of the requesting CPU's node, which share one
+// operating point; the fault plan can fail it before it gets here.
 class BrixModel : public FamilyModel
 {
 public:
@@ -29,6 +31,7 @@ public:
     explicit BrixModel(const Profile&) {}
 
     void attach(Machine& machine) override;
+    bool changeFidVid(Machine& machine, int cpu, uint32_t vidWord, uint32_t control, uint32_t& status) override;
 
     // The VID field mask of the CPU's revision: 6 bits from extended model 4 on, else 5.
     static uint64_t vidMask(Machine& machine, int cpu);

@@ -16,7 +16,7 @@ namespace sim {
 // own class so that a family model grows without its own file changing. A part registers
 // itself for the models it serves; every model derived from PStateModel asks each of its
 // parts in turn (in the order of their names) for every access its own hooks left alone.
-// The hooks run under the machine's lock, as FamilyModel's do.
+// The hooks run under the locks FamilyModel names and keep to its locking rule.
 class FamilyModelPart
 {
 public:

@@ -1,6 +1,8 @@
 #include "platform/sim/NBPStateRequestPart.h"
 
 #include "platform/sim/Machine.h"
+
+#include <algorithm>
 #include "platform/sim/Profile.h"
 
 #include <QJsonObject>
@@ -71,6 +73,18 @@ NBPStateRequestPart::NBPStateRequestPart(Kind kind, const Profile& profile)
     m_random.seed(uint32_t(intKey(b, "seed", 1)));
 }
 
+void NBPStateRequestPart::attach(Machine& machine)
+{
+    for (int node = 0; node < std::max(machine.nodeCount(), 1); ++node)
+        m_pending[node];
+}
+
+NBPStateRequestPart::Pending* NBPStateRequestPart::pendingOf(int node)
+{
+    const auto it = m_pending.find(node);
+    return it == m_pending.end() ? nullptr : &it->second;
+}
+
 void NBPStateRequestPart::setSettleReads(int reads, int readsMax)
 {
     m_settleReads = reads;
@@ -93,8 +107,8 @@ Hook NBPStateRequestPart::readPci(Machine& machine, int node, int function, uint
     if (!isStatus(function, offset))
         return Hook::Default;
     ++m_statusReads;
-    Pending& pending = m_pending[node];
-    if (pending.active && !pending.never && --pending.readsLeft <= 0)
+    Pending* pending = pendingOf(node);
+    if (pending && pending->active && !pending->never && --pending->readsLeft <= 0)
         settle(machine, node);
     // The register file serves the (possibly just settled) status.
     return Hook::Default;
@@ -117,14 +131,21 @@ Hook NBPStateRequestPart::writePci(Machine& machine, int node, int function, uin
 
 void NBPStateRequestPart::request(Machine& machine, int node, int target, int other)
 {
+    Pending* found = pendingOf(node);
+    if (!found)
+        return;
     ++m_requests;
-    Pending& pending = m_pending[node];
+    Pending& pending = *found;
     pending.active = true;
     pending.never = m_never.load();
     pending.target = m_wrong.load() ? other : target;
     const int low = m_settleReads.load();
     const int high = m_settleReadsMax.load();
-    pending.readsLeft = high > low ? std::uniform_int_distribution<int>(low, high)(m_random) : low;
+    pending.readsLeft = low;
+    if (high > low) {
+        std::lock_guard<std::mutex> guard(m_randomLock);
+        pending.readsLeft = std::uniform_int_distribution<int>(low, high)(m_random);
+    }
     pending.deadline = Clock::now() + std::chrono::microseconds(m_settleMicroseconds.load());
     if (pending.readsLeft <= 0 && !pending.never)
         settle(machine, node);
@@ -132,14 +153,14 @@ void NBPStateRequestPart::request(Machine& machine, int node, int target, int ot
 
 void NBPStateRequestPart::settleExpired(Machine& machine, int node)
 {
-    const auto it = m_pending.find(node);
-    if (it != m_pending.end() && it->second.active && !it->second.never && Clock::now() >= it->second.deadline)
+    const Pending* pending = pendingOf(node);
+    if (pending && pending->active && !pending->never && Clock::now() >= pending->deadline)
         settle(machine, node);
 }
 
 void NBPStateRequestPart::settle(Machine& machine, int node)
 {
-    Pending& pending = m_pending[node];
+    Pending& pending = *pendingOf(node);
     pending.active = false;
     if (m_kind == Mure) {
         settleMure(machine, node, pending.target);

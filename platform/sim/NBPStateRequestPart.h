@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <random>
 
 namespace sim {
@@ -37,6 +38,7 @@ public:
 
     NBPStateRequestPart(Kind kind, const Profile& profile);
 
+    void attach(Machine& machine) override;
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
@@ -66,9 +68,12 @@ private:
     void settleExpired(Machine& machine, int node);
     void settle(Machine& machine, int node);
     void settleMure(Machine& machine, int node, int index);
+    Pending* pendingOf(int node);
 
     Kind m_kind;
-    std::map<int, Pending> m_pending; // by node; guarded by the machine's lock
+    // By node, made in attach: each entry belongs to its node's lock, and no hook inserts.
+    std::map<int, Pending> m_pending;
+    std::mutex m_randomLock; // the generator is shared by every node
     std::mt19937 m_random{1};
     std::atomic<int> m_settleReads{2};
     std::atomic<int> m_settleReadsMax{-1};

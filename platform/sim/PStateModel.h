@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIM_PSTATEMODEL_H
 #define PLATFORM_SIM_PSTATEMODEL_H
 
+#include "platform/sim/CoreRequestModel.h"
 #include "platform/sim/FamilyModel.h"
 #include "platform/sim/FamilyModelPart.h"
 
@@ -13,7 +14,9 @@ namespace sim {
 // state and the parts (FamilyModelPart) registered for the model's name. A family derives
 // from it, says how its P-state fields show in the COF/VID status registers and how many
 // boosted states a node has, and adds hooks of its own before the parts' ones.
-// Behaviour keys: "startPState" (software P-state every core starts in, default 0).
+// Core P-state requests are served by a CoreRequestModel (see there for the settling keys).
+// Behaviour keys: "startPState" (software P-state every core starts in, default 0),
+// "boostOnP0" (false; see boostsOnP0).
 class PStateModel : public FamilyModel
 {
 public:
@@ -57,10 +60,30 @@ public:
 
     // Sets C001_0063, C001_0070 and C001_0071 of a CPU to the P-state of this hardware number.
     void applyState(Machine& machine, int cpu, int hardware);
+    // The same with the status fields given.
+    void applyFields(Machine& machine, int cpu, uint64_t fields, int hardware);
+
+    // Whether a request for software P-state 0 settles on hardware 0: boosted states exist,
+    // D18F4x15C[1:0] BoostSrc is not 0, C001_0015[25] CpbDis of the CPU is clear and the
+    // family's own condition holds (by default the "boostOnP0" key).
+    virtual bool boostsOnP0(Machine& machine, int cpu) const;
+    // MHz of the status fields of a state (FID [5:0], DID [8:6]: (FID + 16) x 100 >> DID).
+    virtual uint32_t frequencyOf(uint64_t fields) const;
+    // D18F3xDC[10:8] of the CPU's node.
+    int pstateMaximum(Machine& machine, int cpu) const;
+    // The CPU's node and its core number within the node: the CPUs are spread evenly over
+    // the nodes in operating-system order, as the presets lay them out.
+    static int nodeOf(Machine& machine, int cpu);
+    static int coreIdOf(Machine& machine, int cpu);
+
+    bool boostOnP0() const { return m_boostOnP0; }
+    CoreRequestModel& requests() { return m_requests; }
 
 private:
     QString m_name;
     int m_startPState = 0;
+    bool m_boostOnP0 = false;
+    CoreRequestModel m_requests;
     std::vector<std::unique_ptr<FamilyModelPart>> m_parts;
 };
 

@@ -12,6 +12,15 @@ constexpr int NB_FUNCTION4 = 4;
 constexpr uint32_t CPUID_Fn0000_0001 = 0x00000001u;
 constexpr uint32_t PIRK_FAMILY = 0x14;
 constexpr uint32_t PIRK2_FIRST_MODEL = 0x10;
+constexpr uint32_t BOOSTSRC_MASK = 0x3;          // D18F4x15C [1:0]
+constexpr uint32_t MSR_C001_0015 = 0xC0010015u;  // HWCR, CpbDis in [25]
+constexpr unsigned CPBDIS_SHIFT = 25;
+constexpr uint64_t LOW_CODE_MASK = 0xF;          // [3:0]
+constexpr unsigned HIGH_CODE_SHIFT = 4;          // [8:4]
+constexpr uint64_t HIGH_CODE_MASK = 0x1F;
+constexpr uint32_t FID_BASE = 16;
+constexpr uint32_t MHZ_PER_FID = 100;
+constexpr uint32_t PIRK_PLL_MHZ = 1600;
 
 uint32_t familyOf(uint32_t eax)
 {
@@ -48,8 +57,33 @@ static FamilyModelRegistration pirkRegistration("pirk", [](const Profile& profil
 });
 
 SornPirkModel::SornPirkModel(const QString& name, const Profile& profile)
-    : PStateModel(name, profile), m_pirk2(isPirk2(profile))
+    : PStateModel(name, profile), m_pirk(name == QLatin1String("pirk")), m_pirk2(isPirk2(profile))
 {
+}
+
+bool SornPirkModel::boostsOnP0(Machine& machine, int cpu) const
+{
+    const uint32_t control = machine.peekNode(nodeOf(machine, cpu), NB_FUNCTION4, D18F4x15C);
+    const unsigned core = static_cast<unsigned>(coreIdOf(machine, cpu));
+    const bool throttled = (control >> ((FORCETHROTTLE_SHIFT + core) % 32u)) & 1u;
+    const bool forced = (control >> ((FORCEBOOST_SHIFT + core) % 32u)) & 1u;
+    if (throttled || !(forced || boostOnP0()))
+        return false;
+    const uint32_t boostSource = control & BOOSTSRC_MASK;
+    const bool disabled = (machine.peekMsr(cpu, MSR_C001_0015) >> CPBDIS_SHIFT) & 1u;
+    return boostedCount(machine) > 0 && boostSource != 0 && !disabled;
+}
+
+// Counter rates only: Sorn (FID + 16) x 100 / divisor; Pirk a 1600 MHz PLL / divisor.
+uint32_t SornPirkModel::frequencyOf(uint64_t fields) const
+{
+    const uint32_t low = static_cast<uint32_t>(fields & LOW_CODE_MASK);
+    const uint32_t high = static_cast<uint32_t>((fields >> HIGH_CODE_SHIFT) & HIGH_CODE_MASK);
+    if (m_pirk)
+        return PIRK_PLL_MHZ * 4u / (4u * (high + 1u) + low);
+    static const uint32_t halfDivisors[] = {2, 3, 4, 6, 8, 12, 16, 24, 32};
+    const uint32_t half = low < 9 ? halfDivisors[low] : 32u;
+    return (high + FID_BASE) * MHZ_PER_FID * 2u / half;
 }
 
 int SornPirkModel::boostedCount(Machine& machine) const

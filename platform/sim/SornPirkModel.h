@@ -8,6 +8,9 @@ namespace sim {
 // The Sorn and Pirk (and Pirk2) processors, models "sorn" and "pirk". The fused P-state copies
 // D18F4x1E0-D18F4x1FC read as 0 and ignore writes while D18F3x8C[1] of their node is clear.
 // Pirk2 (family 14h, model 10h and up) has no boosted states, whatever D18F4x15C holds.
+// A request for software P0 boosts only while the core's ForceThrottle bit D18F4x15C[8 + core
+// id] is clear and its ForceBoost bit [16 + core id] is set (or "boostOnP0" is on). The COF/VID
+// fields are DID (Pirk: DidLsd) [3:0], FID (Pirk: DidMsd) [8:4] and VID [15:9].
 class SornPirkModel : public PStateModel
 {
 public:
@@ -18,7 +21,12 @@ public:
 
     SornPirkModel(const QString& name, const Profile& profile);
 
+    static constexpr unsigned FORCEBOOST_SHIFT = 16;       // D18F4x15C [16 + core id]
+    static constexpr unsigned FORCETHROTTLE_SHIFT = 8;     // D18F4x15C [8 + core id]
+
     int boostedCount(Machine& machine) const override;
+    bool boostsOnP0(Machine& machine, int cpu) const override;
+    uint32_t frequencyOf(uint64_t fields) const override;
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
@@ -28,6 +36,7 @@ public:
 private:
     static bool isFused(int function, uint16_t offset);
 
+    bool m_pirk = false;
     bool m_pirk2 = false;
 };
 

@@ -10,13 +10,11 @@
 namespace sim {
 
 namespace {
-
-constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;
-constexpr unsigned CURPSTATE_SHIFT = 16;   // C001_0070/71 [18:16]
-// FID [5:0], DID [8:6], VID [15:9]: the COF/VID fields, alike in the P-state registers,
-// C001_0070 and C001_0071.
-constexpr uint64_t COFVID_FIELDS_MASK = 0xFFFFull;
-
+constexpr uint64_t FID_MASK = 0x3F;   // [5:0]
+constexpr unsigned DID_SHIFT = 6;     // [8:6]
+constexpr uint64_t DID_MASK = 0x7;
+constexpr uint32_t FID_BASE = 8;
+constexpr uint32_t MHZ_PER_FID = 100;
 } // namespace
 
 static FamilyModelRegistration talyRegistration("taly", [](const Profile& profile) {
@@ -24,33 +22,20 @@ static FamilyModelRegistration talyRegistration("taly", [](const Profile& profil
 });
 
 TalyModel::TalyModel(const Profile& profile)
+    : PStateModel("taly", profile)
 {
-    const QJsonValue start = profile.behaviour.value(QLatin1String("startPState"));
-    m_startPState = start.isDouble() ? start.toInt(0) : 0;
 }
 
-void TalyModel::attach(Machine& machine)
+int TalyModel::boostedCount(Machine&) const
 {
-    const int hardware = std::clamp(m_startPState, 0, PSTATE_REGISTERS - 1);
-    for (const CpuProfile& cpu : machine.profile().cpus)
-        applyState(machine, cpu.osIndex, hardware);
+    return 0;
 }
 
-void TalyModel::applyState(Machine& machine, int cpu, int hardware)
+uint32_t TalyModel::frequencyOf(uint64_t fields) const
 {
-    const uint64_t fields = machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(hardware))
-                            & COFVID_FIELDS_MASK;
-    const uint64_t number = static_cast<uint64_t>(hardware) & PSTATE_NUMBER_MASK;
-    const uint64_t lowMask = COFVID_FIELDS_MASK | (PSTATE_NUMBER_MASK << CURPSTATE_SHIFT);
-    for (uint32_t msr : {MSR_C001_0070, MSR_C001_0071}) {
-        uint64_t old = 0;
-        if (!machine.peekMsr(cpu, msr, old))
-            continue;
-        machine.pokeMsr(cpu, msr, (old & ~lowMask) | fields | (number << CURPSTATE_SHIFT));
-    }
-    uint64_t status = 0;
-    if (machine.peekMsr(cpu, MSR_C001_0063, status))
-        machine.pokeMsr(cpu, MSR_C001_0063, number);
+    const uint32_t fid = static_cast<uint32_t>(fields & FID_MASK);
+    const uint32_t did = static_cast<uint32_t>((fields >> DID_SHIFT) & DID_MASK);
+    return (MHZ_PER_FID * (fid + FID_BASE)) >> did;
 }
 
 bool TalyModel::fusedRegistersVisible(Machine& machine, int node)
@@ -75,15 +60,15 @@ bool TalyModel::isFusedRegister(int function, uint16_t offset)
 Hook TalyModel::readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value)
 {
     if (!isFusedRegister(function, offset) || fusedRegistersVisible(machine, node))
-        return Hook::Default;
+        return PStateModel::readPci(machine, node, function, offset, value);
     value = 0;
     return Hook::Handled;
 }
 
-Hook TalyModel::writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t)
+Hook TalyModel::writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value)
 {
     if (!isFusedRegister(function, offset) || fusedRegistersVisible(machine, node))
-        return Hook::Default;
+        return PStateModel::writePci(machine, node, function, offset, value);
     return Hook::Handled;
 }
 

@@ -36,8 +36,11 @@ uint32_t merge(uint32_t stored, uint32_t written, uint32_t writable)
     return (stored & ~writable) | (written & writable);
 }
 
+// A test control runs beside the machine's users: it holds the node's lock, as a write of
+// the register does, so that neither loses the other's bits.
 void change(Machine& machine, int node, uint16_t offset, uint32_t bits, uint32_t value)
 {
+    const auto lock = machine.lockNode(node);
     const uint32_t stored = machine.peekNode(node, ThermalRegisters::FUNCTION, offset);
     machine.pokeNode(node, ThermalRegisters::FUNCTION, offset, (stored & ~bits) | (value & bits));
 }

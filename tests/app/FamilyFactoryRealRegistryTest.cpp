@@ -134,7 +134,11 @@ std::vector<Row> rows()
         factoryRow<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>>(
             "AppController", only(F::Vesk, "AppControllerFactoryVesk")),
         factoryRow<CorePStateTransitioner, SystemAccessor>(
-            "CorePStateTransitioner", only(F::Vesk, "CorePStateTransitionerFactoryVesk")),
+            "CorePStateTransitioner",
+            {"", "", "CorePStateTransitionerFactoryBrix", "CorePStateTransitionerFactoryVesk",
+             "CorePStateTransitionerFactoryTaly", "CorePStateTransitionerFactorySorn",
+             "CorePStateTransitionerFactoryPirk", "CorePStateTransitionerFactoryCadi",
+             "CorePStateTransitionerFactoryMure", "CorePStateTransitionerFactoryPirk"}),
         factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
                                                    only(F::Vesk, "RegisterBackupFactoryVesk")),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
