@@ -135,8 +135,10 @@ std::vector<Row> rows()
             "AppController", only(F::Vesk, "AppControllerFactoryVesk")),
         factoryRow<CorePStateTransitioner, SystemAccessor>(
             "CorePStateTransitioner", only(F::Vesk, "CorePStateTransitionerFactoryVesk")),
-        factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
-                                                   only(F::Vesk, "RegisterBackupFactoryVesk")),
+        factoryRow<RegisterBackup, SystemAccessor>(
+            "RegisterBackup", {"", "", "RegisterBackupFactoryBrix", "RegisterBackupFactoryVesk",
+                               "RegisterBackupFactoryTaly", "RegisterBackupFactorySorn", "RegisterBackupFactoryPirk",
+                               "RegisterBackupFactoryCadi", "RegisterBackupFactoryMure", "RegisterBackupFactoryPirk"}),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
             "CorePStateList", {"", "", "CorePStateListFactoryBrix", "CorePStateListFactoryVesk",
                                "CorePStateListFactoryTaly", "CorePStateListFactorySorn",
