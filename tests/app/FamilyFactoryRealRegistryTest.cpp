@@ -139,8 +139,10 @@ std::vector<Row> rows()
              "CorePStateTransitionerFactoryTaly", "CorePStateTransitionerFactorySorn",
              "CorePStateTransitionerFactoryPirk", "CorePStateTransitionerFactoryCadi",
              "CorePStateTransitionerFactoryMure", "CorePStateTransitionerFactoryPirk"}),
-        factoryRow<RegisterBackup, SystemAccessor>("RegisterBackup",
-                                                   only(F::Vesk, "RegisterBackupFactoryVesk")),
+        factoryRow<RegisterBackup, SystemAccessor>(
+            "RegisterBackup", {"", "", "RegisterBackupFactoryBrix", "RegisterBackupFactoryVesk",
+                               "RegisterBackupFactoryTaly", "RegisterBackupFactorySorn", "RegisterBackupFactoryPirk",
+                               "RegisterBackupFactoryCadi", "RegisterBackupFactoryMure", "RegisterBackupFactoryPirk"}),
         factoryRow<CorePState::CorePStateList, SystemAccessor>(
             "CorePStateList", {"", "", "CorePStateListFactoryBrix", "CorePStateListFactoryVesk",
                                "CorePStateListFactoryTaly", "CorePStateListFactorySorn",

@@ -1,0 +1,557 @@
+#include "tests/transition/CapturedLog.h"
+#include "tests/transition/SimSystem.h"
+
+#include "app/FamilyFactory.h"
+#include "lowlevel/SystemAccessor.h"
+#include "transition/RegisterBackupBrix.h"
+#include "transition/RegisterBackupCadi.h"
+#include "transition/RegisterBackupMure.h"
+#include "transition/RegisterBackupPirk.h"
+#include "transition/RegisterBackupSorn.h"
+#include "transition/RegisterBackupTaly.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t C001_0015 = 0xC0010015u;
+constexpr uint32_t C001_001F = 0xC001001Fu;
+constexpr uint32_t C001_0062 = 0xC0010062u;
+constexpr uint32_t C001_0063 = 0xC0010063u;
+constexpr uint32_t C001_0064 = 0xC0010064u;
+constexpr uint32_t C001_0068 = 0xC0010068u;
+constexpr uint32_t C001_006B = 0xC001006Bu;
+constexpr uint64_t NB_CFG_FUSED_ACCESS = 1ull << 33;
+constexpr int NB_DEVICE = 0x18;
+constexpr int PCI_WIDTH = 4;
+constexpr uint32_t F6x90_NB_PSTATES = 1u << 31;
+constexpr uint32_t F6x90_BIT30 = 1u << 30;
+constexpr uint32_t F6x90_BIT29 = 1u << 29;
+constexpr uint32_t F6x90_BIT28 = 1u << 28;
+constexpr uint32_t F6x98_NBP1_CURRENT = 1u << 2;
+constexpr uint32_t F2x2E0_BIT30 = 1u << 30;
+
+typedef std::pair<int, int> Reg; // function, offset
+
+// What a family saves, as the machine holds it.
+struct Saved
+{
+    std::vector<uint32_t> msrs;
+    std::vector<Reg> pci;
+    bool currentPState = false;
+};
+
+std::vector<uint32_t> msrRange(uint32_t first, uint32_t last, bool withC001_0015)
+{
+    std::vector<uint32_t> msrs;
+    for (uint32_t msr = first; msr <= last; ++msr)
+        msrs.push_back(msr);
+    if (withC001_0015)
+        msrs.push_back(C001_0015);
+    return msrs;
+}
+
+Saved savedBy(const std::string& preset)
+{
+    if (preset.rfind("taly", 0) == 0) {
+        std::vector<Reg> pci = {{3, 0xA0}, {3, 0xD8}, {3, 0xDC}};
+        for (int j = 0; j < 8; ++j)
+            pci.push_back({4, 0x1E0 + 4 * j});
+        return {msrRange(C001_0064, C001_006B, false), pci, false};
+    }
+    const std::vector<Reg> sornPirk = {{3, 0xA0},  {3, 0xD4},  {3, 0xD8},  {3, 0xDC}, {4, 0x110}, {4, 0x15C},
+                                       {4, 0x1A8}, {4, 0x1AC}, {6, 0x90},  {6, 0x94}, {6, 0x98}};
+    if (preset == "sorn")
+        return {msrRange(C001_0064, C001_006B, true), sornPirk, true};
+    if (preset.rfind("pirk", 0) == 0)
+        return {msrRange(C001_0064, C001_0068, true), sornPirk, true};
+    if (preset.rfind("cadi", 0) == 0 || preset == "mure")
+        return {msrRange(C001_0064, C001_006B, true),
+                {{3, 0xD4}, {3, 0xD8}, {3, 0xDC}, {4, 0x110}, {4, 0x15C}, {4, 0x16C}, {5, 0x160}, {5, 0x164},
+                 {5, 0x168}, {5, 0x16C}, {5, 0x170}, {5, 0x174}},
+                false};
+    return {};
+}
+
+RegisterBackup* makeBackup(SimSystem& system)
+{
+    return FamilyFactory<RegisterBackup, SystemAccessor>::createForSystem(system.accessor(), system.accessor());
+}
+
+// Every traced register access, with the CPU or node it concerns.
+std::vector<std::string> accessLines(const sim::Machine& machine)
+{
+    std::vector<std::string> lines;
+    for (const sim::TraceEntry& e : machine.trace()) {
+        char text[128];
+        const char* rw = e.write ? "W" : "R";
+        const char* failed = e.ok ? "" : " failed";
+        if (e.space == sim::Space::Msr)
+            std::snprintf(text, sizeof text, "cpu%d %s msr %08X = %016llX%s", e.cpu, rw, e.reg,
+                          static_cast<unsigned long long>(e.value), failed);
+        else if (e.space == sim::Space::Pci)
+            std::snprintf(text, sizeof text, "node%d %s pci %d:%03X = %08llX%s", e.node, rw, e.function, e.reg & 0xFFF,
+                          static_cast<unsigned long long>(e.value), failed);
+        else
+            continue;
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+size_t indexOf(const std::vector<std::string>& lines, const std::string& part, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos)
+            return i;
+    return lines.size();
+}
+
+uint32_t valueOf(const std::string& line)
+{
+    return uint32_t(std::stoull(line.substr(line.find("= ") + 2), nullptr, 16));
+}
+
+// The first write of D18F6x90 with bit 30 set, or the end.
+size_t firstVidMark(const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("W pci 6:090") != std::string::npos && (valueOf(lines[i]) & (1u << 30)))
+            return i;
+    return lines.size();
+}
+
+uint32_t readNode(sim::Machine& machine, int node, int function, uint16_t offset)
+{
+    uint32_t value = 0;
+    machine.readPci(0, NB_DEVICE + node, function, offset, PCI_WIDTH, value);
+    return value;
+}
+
+// Controller 1's copy of D18F2x2E0, reached as the processor reaches it.
+uint32_t peekController1(sim::Machine& machine)
+{
+    const uint32_t select = machine.peekNode(0, 1, 0x10C);
+    machine.pokeNode(0, 1, 0x10C, select | 1u);
+    uint32_t value = 0;
+    machine.readPci(0, NB_DEVICE, 2, 0x2E0, PCI_WIDTH, value);
+    machine.pokeNode(0, 1, 0x10C, select);
+    return value;
+}
+
+void pokeController1(sim::Machine& machine, uint32_t value)
+{
+    const uint32_t select = machine.peekNode(0, 1, 0x10C);
+    machine.pokeNode(0, 1, 0x10C, select | 1u);
+    machine.writePci(0, NB_DEVICE, 2, 0x2E0, PCI_WIDTH, value);
+    machine.pokeNode(0, 1, 0x10C, select);
+}
+
+// Lets pending core and NB requests settle, as the status reads of a driver would.
+void settle(sim::Machine& machine)
+{
+    for (int i = 0; i < 8; ++i) {
+        for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+            uint64_t value = 0;
+            machine.readMsr(cpu, C001_0063, value);
+        }
+        for (int node = 0; node < machine.nodeCount(); ++node) {
+            readNode(machine, node, 6, 0x98);
+            readNode(machine, node, 5, 0x174);
+        }
+    }
+}
+
+std::map<std::string, uint64_t> snapshot(sim::Machine& machine, const std::string& preset)
+{
+    const Saved saved = savedBy(preset);
+    std::map<std::string, uint64_t> values;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+        for (uint32_t msr : saved.msrs)
+            values["cpu" + std::to_string(cpu) + " " + std::to_string(msr)] = machine.peekMsr(cpu, msr);
+        // The P-state request that brings the saved current P-state back.
+        if (saved.currentPState)
+            values["cpu" + std::to_string(cpu) + " C001_0062"] = machine.peekMsr(cpu, C001_0062) & 0x7;
+    }
+    for (int node = 0; node < machine.nodeCount(); ++node) {
+        for (const Reg& reg : saved.pci)
+            values["node" + std::to_string(node) + " " + std::to_string(reg.first) + ":" + std::to_string(reg.second)] =
+                machine.peekNode(node, reg.first, static_cast<uint16_t>(reg.second));
+    }
+    if (preset == "mure") {
+        values["dct0 bit 30"] = machine.peekNode(0, 2, 0x2E0) & F2x2E0_BIT30;
+        values["dct1 bit 30"] = peekController1(machine) & F2x2E0_BIT30;
+    }
+    return values;
+}
+
+// What a run and the editors leave behind: other P-states, changed tables, boost and NB
+// registers, the other NB P-state current.
+void disturb(sim::Machine& machine, const std::string& preset)
+{
+    const Saved saved = savedBy(preset);
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+        for (uint32_t msr : saved.msrs)
+            machine.pokeMsr(cpu, msr, machine.peekMsr(cpu, msr) ^ 0x1);
+        machine.pokeMsr(cpu, C001_0062, 2);
+    }
+    for (int node = 0; node < machine.nodeCount(); ++node) {
+        for (const Reg& reg : saved.pci) {
+            const uint16_t offset = static_cast<uint16_t>(reg.second);
+            uint32_t mask = 0x1;
+            if (reg == Reg(6, 0x98))
+                mask = F6x98_NBP1_CURRENT;
+            machine.pokeNode(node, reg.first, offset, machine.peekNode(node, reg.first, offset) ^ mask);
+        }
+    }
+    if (preset == "mure") {
+        machine.pokeNode(0, 2, 0x2E0, machine.peekNode(0, 2, 0x2E0) ^ F2x2E0_BIT30);
+        pokeController1(machine, peekController1(machine) ^ F2x2E0_BIT30);
+    }
+}
+
+const std::vector<std::string> backupPresets = {"taly", "taly-fmax", "brix", "sorn", "pirk", "pirk2",
+                                                "cadi", "cadi-2node", "cadi-64", "mure"};
+
+} // namespace
+
+TEST(RegisterBackupFamilies, EachFamilyGetsItsBackup)
+{
+    const std::vector<std::pair<std::string, std::function<bool(RegisterBackup*)>>> rows = {
+        {"brix", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupBrix*>(b) != nullptr; }},
+        {"taly", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupTaly*>(b) != nullptr; }},
+        {"sorn", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupSorn*>(b) != nullptr; }},
+        {"pirk", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupPirk*>(b) != nullptr; }},
+        {"pirk2", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupPirk*>(b) != nullptr; }},
+        {"cadi", [](RegisterBackup* b) { return typeid(*b) == typeid(RegisterBackupCadi); }},
+        {"mure", [](RegisterBackup* b) { return dynamic_cast<RegisterBackupMure*>(b) != nullptr; }},
+    };
+    for (const auto& row : rows) {
+        SimSystem system(QString::fromStdString(row.first));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        ASSERT_TRUE(backup) << row.first;
+        EXPECT_TRUE(row.second(backup.get())) << row.first;
+    }
+}
+
+// The access trace of a backup followed by a restore, against the golden file of each
+// preset (tests/transition/golden/backup-<preset>.trace; VANTREL_UPDATE_GOLDEN=1 rewrites it).
+TEST(RegisterBackupFamilies, BackupAndRestoreTracesMatchTheGoldenFiles)
+{
+    for (const std::string preset : {"taly", "brix", "sorn", "pirk", "pirk2", "cadi", "cadi-2node", "mure"}) {
+        SimSystem system(QString::fromStdString(preset));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        system.machine().clearTrace();
+        backup->backup();
+        std::string text = "# backup\n";
+        for (const std::string& line : accessLines(system.machine()))
+            text += line + "\n";
+        system.machine().clearTrace();
+        backup->restore();
+        text += "# restore\n";
+        for (const std::string& line : accessLines(system.machine()))
+            text += line + "\n";
+        const QString path = QString(VANTREL_SOURCE_DIR) + "/tests/transition/golden/backup-" + QString::fromStdString(preset) + ".trace";
+        if (qgetenv("VANTREL_UPDATE_GOLDEN") == "1") {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(text.c_str());
+        }
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(text, in.readAll().toStdString()) << preset;
+    }
+}
+
+TEST(RegisterBackupFamilies, BrixTouchesNoRegister)
+{
+    {
+        const sim::Profile profile = sim::Profile::preset("brix");
+        SimSystem system(profile);
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        ASSERT_NE(dynamic_cast<RegisterBackupBrix*>(backup.get()), nullptr);
+        system.machine().clearTrace();
+        backup->backup();
+        backup->restore();
+        EXPECT_TRUE(accessLines(system.machine()).empty());
+    }
+}
+
+// After a run and the editors' changes, a restore brings every saved register back.
+TEST(RegisterBackupFamilies, RestoreBringsBackEverySavedRegister)
+{
+    for (const std::string& preset : backupPresets) {
+        SimSystem system(QString::fromStdString(preset));
+        sim::Machine& machine = system.machine();
+        const std::map<std::string, uint64_t> start = snapshot(machine, preset);
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        const std::map<std::string, uint64_t> afterBackup = snapshot(machine, preset);
+        disturb(machine, preset);
+        if (!start.empty())
+            ASSERT_NE(snapshot(machine, preset), start) << preset;
+        backup->restore();
+        settle(machine);
+        EXPECT_EQ(snapshot(machine, preset), afterBackup) << preset;
+        EXPECT_EQ(afterBackup, start) << preset;
+    }
+}
+
+// A register whose read failed at backup is never written by the restore.
+TEST(RegisterBackupFamilies, AFailedReadIsNeverWrittenBack)
+{
+    struct Case
+    {
+        std::string preset;
+        sim::Fault fault;
+        std::string never; // no restore line contains this
+    };
+    const std::vector<Case> cases = {
+        {"taly", sim::Fault::pci(0, 4, 0x1E8, sim::Access::Read), "W pci 4:1E8"},
+        {"taly", sim::Fault::msr(0xC0010066, sim::Access::Read, 1), "cpu1 W msr C0010066"},
+        {"sorn", sim::Fault::pci(0, 4, 0x1A8, sim::Access::Read), "W pci 4:1A8"},
+        {"sorn", sim::Fault::pci(0, 3, 0xD4, sim::Access::Read), "W pci 3:0D4"},
+        {"sorn", sim::Fault::msr(C001_0063, sim::Access::Read, 2), "cpu2 W msr C0010062"},
+        {"pirk", sim::Fault::msr(C001_0015, sim::Access::Read, 0), "cpu0 W msr C0010015"},
+        {"cadi", sim::Fault::pci(0, 5, 0x168, sim::Access::Read), "W pci 5:168"},
+        {"cadi", sim::Fault::pci(0, 3, 0xD8, sim::Access::Read), "W pci 3:0D8"},
+        {"mure", sim::Fault::pci(0, 2, 0x2E0, sim::Access::Read), "W pci 2:2E0"},
+        {"mure", sim::Fault::pci(0, 1, 0x10C, sim::Access::Read), "W pci 1:10C"},
+    };
+    for (const Case& c : cases) {
+        SimSystem system(QString::fromStdString(c.preset));
+        system.machine().addFault(c.fault);
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        system.machine().clearFaults();
+        system.machine().clearTrace();
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(system.machine());
+        EXPECT_TRUE(matching(lines, c.never).empty()) << c.preset << ": " << c.never;
+        EXPECT_FALSE(lines.empty()) << c.preset;
+    }
+}
+
+// Without D18F6x98 the NB request step is skipped; without D18F6x90 or D18F3xDC every step
+// that needs a value taken from them is.
+TEST(RegisterBackupFamilies, SornPirkStepsNeedingAnUnreadNBValueAreSkipped)
+{
+    for (const std::string preset : {"sorn", "pirk"}) {
+        {
+            SimSystem system(QString::fromStdString(preset));
+            system.machine().addFault(sim::Fault::pci(0, 6, 0x98, sim::Access::Read));
+            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+            backup->backup();
+            system.machine().clearFaults();
+            system.machine().clearTrace();
+            backup->restore();
+            // The NB table, the saved D18F6x90, bit 30 as saved, bit 28 as saved: no request.
+            const std::vector<std::string> writes = matching(accessLines(system.machine()), "W pci 6:090");
+            ASSERT_EQ(writes.size(), 4u) << preset;
+            for (const std::string& write : writes)
+                EXPECT_EQ(valueOf(write) & F6x90_BIT28, 0u) << write;
+            EXPECT_TRUE(matching(accessLines(system.machine()), "W pci 6:098").empty()) << preset;
+        }
+        {
+            SimSystem system(QString::fromStdString(preset));
+            system.machine().addFault(sim::Fault::pci(0, 6, 0x90, sim::Access::Read));
+            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+            backup->backup();
+            system.machine().clearFaults();
+            system.machine().pokeNode(0, 3, 0xDC, system.machine().peekNode(0, 3, 0xDC) ^ (1u << 12));
+            system.machine().clearTrace();
+            backup->restore();
+            const std::vector<std::string> lines = accessLines(system.machine());
+            // No NB table, no VID-change mark, no bit 30 or bit 28 step: only the request.
+            const std::vector<std::string> writes = matching(lines, "W pci 6:090");
+            ASSERT_EQ(writes.size(), 1u) << preset;
+            EXPECT_NE(std::stoul(writes[0].substr(writes[0].find("= ") + 2), nullptr, 16) & F6x90_BIT28, 0u);
+            EXPECT_TRUE(matching(lines, "W pci 3:0DC").size() == 1u) << preset; // step 5 only
+        }
+    }
+}
+
+TEST(RegisterBackupFamilies, TalyWritesUnderTheNbCfgGuardOfTheNodesFirstCPU)
+{
+    SimSystem system("taly");
+    sim::Machine& machine = system.machine();
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    backup->backup();
+    EXPECT_EQ(machine.peekMsr(0, C001_001F) & NB_CFG_FUSED_ACCESS, 0u);
+    for (int j = 0; j < 8; ++j)
+        machine.pokeNode(0, 4, uint16_t(0x1E0 + 4 * j), 0);
+    machine.clearTrace();
+    backup->restore();
+    const std::vector<std::string> lines = accessLines(machine);
+    const size_t open = indexOf(lines, "cpu0 W msr C001001F");
+    const size_t firstPci = indexOf(lines, "W pci");
+    const size_t close = indexOf(lines, "cpu0 W msr C001001F", open + 1);
+    ASSERT_LT(open, firstPci);
+    ASSERT_LT(close, lines.size());
+    EXPECT_LT(indexOf(lines, "W pci 4:1FC"), close);
+    EXPECT_NE(std::stoull(lines[open].substr(lines[open].find("= ") + 2), nullptr, 16) & NB_CFG_FUSED_ACCESS, 0u);
+    EXPECT_EQ(machine.peekMsr(0, C001_001F) & NB_CFG_FUSED_ACCESS, 0u);
+    // The fused copies went back through extended access while the guard was held.
+    const sim::Profile fresh = sim::Profile::preset("taly");
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ(machine.peekNode(0, 4, uint16_t(0x1E0 + 4 * j)), fresh.nodes.front().functions.at(4).at(uint16_t(0x1E0 + 4 * j))) << j;
+}
+
+// The NB VIDs: D18F6x90 unchanged, D18F3xDC changed; D18F6x90 gets bit 30 before the
+// boost and extended registers go back.
+TEST(RegisterBackupFamilies, SornPirkMarkAnNBVidChangeBeforeTheRegisterWrites)
+{
+    for (const std::string preset : {"sorn", "pirk"}) {
+        SimSystem system(QString::fromStdString(preset));
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        const uint32_t dc = machine.peekNode(0, 3, 0xDC);
+        machine.pokeNode(0, 3, 0xDC, dc ^ (0x3u << 12));
+        machine.clearTrace();
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(machine);
+        const size_t mark = firstVidMark(lines);
+        const size_t boost = indexOf(lines, "R pci 4:15C");
+        ASSERT_LT(mark, boost) << preset;
+        EXPECT_LT(mark, indexOf(lines, "W pci 4:110")) << preset;
+    }
+}
+
+TEST(RegisterBackupFamilies, SornPirkLeaveTheVidMarkAloneWhenTheVidsAreUnchanged)
+{
+    SimSystem system("sorn");
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    backup->backup();
+    system.machine().clearTrace();
+    backup->restore();
+    const std::vector<std::string> lines = accessLines(system.machine());
+    EXPECT_GT(firstVidMark(lines), indexOf(lines, "W pci 4:110"));
+}
+
+// NBP1 current at backup: the request asks for NBP1 (bits 29 and 28), then bit 28 goes back
+// to its saved value; the status keeps the restored value until the request settles.
+TEST(RegisterBackupFamilies, SornRequestsTheNBPStateThatWasCurrent)
+{
+    for (bool savedBit28 : {false, true}) {
+        sim::Profile profile = sim::Profile::preset("sorn");
+        profile.setNodePciAll(6, 0x98, F6x98_NBP1_CURRENT);
+        profile.setNodePciAll(6, 0x90, 0x80002410u | (savedBit28 ? F6x90_BIT28 | F6x90_BIT29 : 0));
+        SimSystem system(profile);
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        machine.pokeNode(0, 6, 0x98, 0);
+        machine.clearTrace();
+        backup->restore();
+        std::vector<std::string> writes = matching(accessLines(machine), "W pci 6:090");
+        ASSERT_GE(writes.size(), 3u);
+        writes.erase(writes.begin(), writes.end() - 2);
+        const uint32_t request = uint32_t(std::stoul(writes[0].substr(writes[0].find("= ") + 2), nullptr, 16));
+        const uint32_t last = uint32_t(std::stoul(writes[1].substr(writes[1].find("= ") + 2), nullptr, 16));
+        EXPECT_EQ(request & (F6x90_BIT29 | F6x90_BIT28), F6x90_BIT29 | F6x90_BIT28);
+        EXPECT_EQ((last & F6x90_BIT28) != 0, savedBit28);
+        EXPECT_EQ(machine.peekNode(0, 6, 0x98) & F6x98_NBP1_CURRENT, F6x98_NBP1_CURRENT);
+        settle(machine);
+        EXPECT_EQ(machine.peekNode(0, 6, 0x98) & F6x98_NBP1_CURRENT, F6x98_NBP1_CURRENT);
+    }
+}
+
+TEST(RegisterBackupFamilies, SornPirkSkipTheNBTableWithoutNBPStates)
+{
+    for (bool nbPStates : {true, false}) {
+        sim::Profile profile = sim::Profile::preset("sorn");
+        profile.setNodePciAll(6, 0x90, nbPStates ? 0x80002410u : 0x00002410u);
+        SimSystem system(profile);
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        system.machine().clearTrace();
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(system.machine());
+        // The NB table writes NBP0 into D18F3xDC before the VID check reads it.
+        const size_t tableWrite = indexOf(lines, "W pci 3:0DC");
+        const size_t boost = indexOf(lines, "R pci 4:15C");
+        EXPECT_EQ(tableWrite < boost, nbPStates);
+    }
+}
+
+TEST(RegisterBackupFamilies, SornBackupLogLines)
+{
+    SimSystem system("sorn");
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    CapturedDebugLog log;
+    backup->backup();
+    std::vector<std::string> expected = {"Backing up node 0", "Backing up 0x3 0xa0", "Backing up 0x3 0xd8",
+                                         "Backing up 0x3 0xdc", "Backing up 0x4 0x15c", "Backing up 0x4 0x110"};
+    for (int cpu = 0; cpu < 4; ++cpu) {
+        expected.push_back("Backing up CPU " + std::to_string(cpu));
+        for (const char* msr : {"0xc0010064", "0xc0010065", "0xc0010066", "0xc0010067", "0xc0010068", "0xc0010069",
+                                "0xc001006a", "0xc001006b", "0xc0010015"})
+            expected.push_back(std::string("Backing up ") + msr);
+    }
+    EXPECT_EQ(log.lines(), expected);
+}
+
+TEST(RegisterBackupFamilies, OnlySornAndPirkLog)
+{
+    for (const std::string preset : {"taly", "brix", "cadi", "mure"}) {
+        SimSystem system(QString::fromStdString(preset));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        CapturedDebugLog log;
+        backup->backup();
+        backup->restore();
+        EXPECT_TRUE(log.lines().empty()) << preset;
+    }
+}
+
+TEST(RegisterBackupFamilies, CadiRestoresFunction4ThenFunction5ThenFunction3)
+{
+    SimSystem system("cadi");
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    backup->backup();
+    system.machine().clearTrace();
+    backup->restore();
+    std::vector<std::string> writes;
+    for (const std::string& line : matching(accessLines(system.machine()), "W pci"))
+        writes.push_back(line.substr(line.find("pci ") + 4, 5));
+    EXPECT_EQ(writes, (std::vector<std::string>{"4:110", "4:15C", "4:16C", "5:160", "5:164", "5:168", "5:16C", "5:170",
+                                                "5:174", "3:0D4", "3:0D8", "3:0DC"}));
+}
+
+TEST(RegisterBackupFamilies, MureSavesBit30OfEachControllerAndLeavesController1Selected)
+{
+    SimSystem system("mure");
+    sim::Machine& machine = system.machine();
+    ASSERT_EQ(machine.peekNode(0, 1, 0x10C) & 1u, 0u);
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    backup->backup();
+    EXPECT_EQ(machine.peekNode(0, 1, 0x10C) & 1u, 1u);
+    // Controller 0 held bit 30 clear, controller 1 set: flip both, and the restore puts each
+    // back in its own copy.
+    machine.pokeNode(0, 2, 0x2E0, machine.peekNode(0, 2, 0x2E0) | F2x2E0_BIT30);
+    pokeController1(machine, peekController1(machine) & ~F2x2E0_BIT30);
+    backup->restore();
+    EXPECT_EQ(machine.peekNode(0, 2, 0x2E0) & F2x2E0_BIT30, 0u);
+    EXPECT_EQ(peekController1(machine) & F2x2E0_BIT30, F2x2E0_BIT30);
+    EXPECT_EQ(machine.peekNode(0, 1, 0x10C) & 1u, 1u);
+}

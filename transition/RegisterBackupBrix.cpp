@@ -1,0 +1,13 @@
+#include "transition/RegisterBackupBrix.h"
+
+RegisterBackupBrix::RegisterBackupBrix(SystemAccessor*)
+{
+}
+
+void RegisterBackupBrix::backup()
+{
+}
+
+void RegisterBackupBrix::restore()
+{
+}

@@ -1,0 +1,18 @@
+#ifndef VANTREL_TRANSITION_REGISTERBACKUPBRIX_H
+#define VANTREL_TRANSITION_REGISTERBACKUPBRIX_H
+
+#include "transition/RegisterBackup.h"
+
+class SystemAccessor;
+
+// Brix keeps no register that the program changes: backup and restore touch nothing.
+class RegisterBackupBrix : public RegisterBackup
+{
+public:
+    explicit RegisterBackupBrix(SystemAccessor* accessor);
+
+    void backup() override;
+    void restore() override;
+};
+
+#endif

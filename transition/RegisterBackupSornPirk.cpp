@@ -1,0 +1,266 @@
+#include "transition/RegisterBackupSornPirk.h"
+
+#include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "features/NBPState.h"
+#include "features/NBPStateSornPirk.h"
+#include "features/NBPStateTable.h"
+#include "features/NBPStateTableListFactoryParam.h"
+#include "features/PCIAccess.h"
+#include "features/PCIRegister.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/NodeRegisterLock.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+constexpr uint8_t NB_BUS = 0;
+constexpr uint8_t NB_DEVICE = 0x18;
+constexpr uint8_t PCI_SEGMENT = 0;
+constexpr int FUNCTION3 = 3;
+constexpr int FUNCTION4 = 4;
+constexpr int FUNCTION6 = 6;
+constexpr int D18F3xA0 = 0xA0;
+constexpr int D18F3xD8 = 0xD8;
+constexpr int D18F3xDC = 0xDC;
+constexpr int D18F4x110 = 0x110;
+constexpr int D18F4x15C = 0x15C;
+constexpr int D18F4x1A8 = 0x1A8;
+constexpr int D18F4x1AC = 0x1AC;
+constexpr int NB_TABLE_MODE_ACTIVE = 0;
+
+void logBackingUp(unsigned function, unsigned offset)
+{
+    logDebug << L"Backing up " << std::hex << L"0x" << function << L" 0x" << offset << std::dec << std::flush;
+}
+
+void logBackingUpMSR(uint32_t msr)
+{
+    logDebug << L"Backing up " << std::hex << L"0x" << msr << std::dec << std::flush;
+}
+
+uint32_t field7(uint32_t value, unsigned shift)
+{
+    return (value >> shift) & RegisterBackupSornPirk::FIELD7_MASK;
+}
+
+uint32_t bitOf(uint32_t value, unsigned shift)
+{
+    return (value >> shift) & 1u;
+}
+} // namespace
+
+RegisterBackupSornPirk::RegisterBackupSornPirk(SystemAccessor* accessor, uint32_t lastPStateMsr)
+    : m_accessor(accessor), m_lastPStateMsr(lastPStateMsr), m_store(accessor)
+{
+}
+
+void RegisterBackupSornPirk::backup()
+{
+    CPUTopology* topology = m_accessor ? m_accessor->topology() : nullptr;
+    if (!topology)
+        return;
+    for (const Node* node : topology->nodes())
+        backupNode(node);
+    for (const CPU* cpu : topology->cpus())
+        backupCPU(cpu);
+}
+
+void RegisterBackupSornPirk::backupNode(const Node* node)
+{
+    logDebug << L"Backing up node " << node->id << std::flush;
+    for (int offset : {D18F3xA0, D18F3xD8, D18F3xDC}) {
+        logBackingUp(FUNCTION3, offset);
+        m_store.savePci(node, FUNCTION3, offset);
+    }
+    logBackingUp(FUNCTION4, D18F4x15C);
+    if (m_store.saveExtended(node, FUNCTION4, D18F4x15C)) {
+        const uint32_t value = m_store.nodes().at(node->id).extended.at(RegisterBackupStore::RegisterKey(FUNCTION4, D18F4x15C));
+        m_savedBoostLock = static_cast<uint8_t>(bitOf(value, BOOSTLOCK_SHIFT));
+    }
+    logBackingUp(FUNCTION4, D18F4x110);
+    m_store.saveExtended(node, FUNCTION4, D18F4x110);
+    m_store.saveExtended(node, FUNCTION4, D18F4x1A8);
+    m_store.saveExtended(node, FUNCTION4, D18F4x1AC);
+    backupNBValues(node);
+}
+
+// The NB registers are read at device 18h (the single node of these families) and kept in
+// this node's map; the values the restore derives from them are kept only when read.
+void RegisterBackupSornPirk::backupNBValues(const Node* node)
+{
+    const PCIAccess access(m_accessor->pci());
+    PCIRegister f6x90, f3xDC, f3xD4, f6x98, f6x94;
+    f6x90.initF6x90();
+    f3xDC.initF3xDC();
+    f3xD4.initF3xD4();
+    f6x98.initF6x98();
+    f6x94.initF6x94();
+    m_nb = NBValues();
+    m_nb.hasF6x90 = access.readF6(NB_BUS, NB_DEVICE, f6x90);
+    m_nb.hasF3xDC = access.readF3(NB_BUS, NB_DEVICE, f3xDC);
+    const bool hasF3xD4 = access.readF3(NB_BUS, NB_DEVICE, f3xD4);
+    m_nb.hasF6x98 = access.readF6(NB_BUS, NB_DEVICE, f6x98);
+    const bool hasF6x94 = access.readF6(NB_BUS, NB_DEVICE, f6x94);
+    if (m_nb.hasF6x90)
+        m_store.storePci(node, FUNCTION6, f6x90.offset, f6x90.value);
+    if (m_nb.hasF3xDC)
+        m_store.storePci(node, FUNCTION3, f3xDC.offset, f3xDC.value);
+    if (hasF3xD4)
+        m_store.storePci(node, FUNCTION3, f3xD4.offset, f3xD4.value);
+    if (m_nb.hasF6x98)
+        m_store.storePci(node, FUNCTION6, f6x98.offset, f6x98.value);
+    if (hasF6x94)
+        m_store.storePci(node, FUNCTION6, f6x94.offset, f6x94.value);
+
+    m_nb.bit30 = static_cast<uint8_t>(bitOf(f6x90.value, D18F6x90_NB_VID_CHANGE_SHIFT));
+    m_nb.nbp1Vid = static_cast<int>(field7(f6x90.value, NB_VID_SHIFT_F6x90));
+    m_nb.nbp0Vid = static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC));
+    m_nb.nbp0Current = bitOf(f6x98.value, D18F6x98_NBP1_CURRENT_SHIFT) == 0;
+    m_nb.bit28 = bitOf(f6x90.value, D18F6x90_NB_REQUEST_SHIFT) != 0;
+    m_nb.nbp0DivisorId = static_cast<uint8_t>(field7(f3xDC.value, NB_DID_SHIFT_F3xDC));
+    m_nb.nbp1DivisorId = static_cast<uint8_t>(field7(f6x90.value, NB_DID_SHIFT_F6x90));
+}
+
+void RegisterBackupSornPirk::backupCPU(const CPU* cpu)
+{
+    logDebug << L"Backing up CPU " << cpu->apicId << std::flush;
+    for (uint32_t msr = MSR_C001_0064; msr <= m_lastPStateMsr; ++msr) {
+        logBackingUpMSR(msr);
+        m_store.saveMsr(cpu, msr);
+    }
+    logBackingUpMSR(MSR_C001_0015);
+    m_store.saveMsr(cpu, MSR_C001_0015);
+    MSR* msr = m_accessor->msr(cpu);
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (msr && msr->read(MSR_C001_0063, high, low, 0, 0, false))
+        m_pstates[static_cast<unsigned>(cpu->apicId)] = static_cast<unsigned>(low & PSTATE_NUMBER_MASK);
+}
+
+void RegisterBackupSornPirk::restore()
+{
+    for (const auto& entry : m_store.cpus())
+        restoreCPU(entry.second);
+    PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
+    if (!pci)
+        return;
+    const PCIAccess access(pci);
+    if (!m_store.nodes().empty())
+        restoreNBTable();
+    markVidChange(access);
+    for (const auto& entry : m_store.nodes()) {
+        const RegisterBackupStore::SavedNode& saved = entry.second;
+        if (saved.extended.empty())
+            continue;
+        restoreBoostLock(saved.node);
+        m_store.restoreExtended(saved);
+    }
+    for (const auto& entry : m_store.nodes())
+        m_store.restoreRegisters(entry.second);
+    requestSavedNBPState(access);
+}
+
+// The P-state request is a read-modify-write of C001_0062: nothing is written when the read
+// fails, nor when the current P-state could not be read at backup. No pause follows.
+void RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const
+{
+    m_store.restoreMsrs(saved);
+    const auto pstate = m_pstates.find(static_cast<unsigned>(saved.cpu->apicId));
+    MSR* msr = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
+    if (pstate == m_pstates.end() || !msr)
+        return;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false))
+        return;
+    low = (low & ~static_cast<uint32_t>(PSTATE_NUMBER_MASK)) | pstate->second;
+    msr->write(MSR_C001_0062, high, low, 0, 0, false);
+}
+
+// The saved divisor ids go back through the NB table; no table list is made when D18F6x90
+// bit 31 says the processor has no NB P-states, and the step needs both divisor ids.
+void RegisterBackupSornPirk::restoreNBTable() const
+{
+    if (!m_nb.hasF6x90 || !m_nb.hasF3xDC)
+        return;
+    const NBPStateTableListFactoryParam param(m_accessor, NB_TABLE_MODE_ACTIVE);
+    std::unique_ptr<NBPStateTable::NBPStateTableList> tables(
+        FamilyFactory<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>::createForSystem(*m_accessor, param));
+    if (!tables || tables->empty() || !tables->front())
+        return;
+    NBPStateTable& table = *tables->front();
+    for (NBPState* state : table) {
+        NBPStateSornPirk* nb = dynamic_cast<NBPStateSornPirk*>(state);
+        if (nb && nb->index() == 0)
+            nb->setDivisorId(m_nb.nbp0DivisorId);
+        else if (nb && nb->index() == 1)
+            nb->setDivisorId(m_nb.nbp1DivisorId);
+    }
+    table.apply();
+}
+
+// When an NB VID differs from its saved value, D18F6x90 bit 30 is set before the saved
+// registers go back.
+void RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
+{
+    if (!m_nb.hasF6x90 || !m_nb.hasF3xDC)
+        return;
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
+    PCIRegister f6x90, f3xDC;
+    f6x90.initF6x90();
+    f3xDC.initF3xDC();
+    if (!access.readF6(NB_BUS, NB_DEVICE, f6x90) || !access.readF3(NB_BUS, NB_DEVICE, f3xDC))
+        return;
+    if (static_cast<int>(field7(f6x90.value, NB_VID_SHIFT_F6x90)) == m_nb.nbp1Vid
+        && static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC)) == m_nb.nbp0Vid)
+        return;
+    f6x90.value |= 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
+    access.writeF6(NB_BUS, NB_DEVICE, f6x90);
+}
+
+// A BoostLock that was clear at backup and is set now is cleared first, so that the saved
+// value that follows is accepted.
+void RegisterBackupSornPirk::restoreBoostLock(const Node* node) const
+{
+    PCI* pci = m_accessor->pci();
+    const uint8_t device = RegisterBackupStore::deviceOf(node);
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+    uint32_t value = 0;
+    if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
+        return;
+    if (m_savedBoostLock == 0 && bitOf(value, BOOSTLOCK_SHIFT))
+        pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value & ~(1u << BOOSTLOCK_SHIFT));
+}
+
+// Brings the saved NB P-state back: bit 30 as saved, then a request for the state that was
+// current (bits 29 and 28), then bit 28 as saved.
+void RegisterBackupSornPirk::requestSavedNBPState(const PCIAccess& access) const
+{
+    const uint32_t bit30 = 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
+    const uint32_t bit29 = 1u << D18F6x90_NB_PSTATE_SHIFT;
+    const uint32_t bit28 = 1u << D18F6x90_NB_REQUEST_SHIFT;
+    if (m_nb.hasF6x90)
+        updateF6x90(access, bit30, m_nb.bit30 ? bit30 : 0);
+    if (m_nb.hasF6x98)
+        updateF6x90(access, bit29 | bit28, (m_nb.nbp0Current ? 0 : bit29) | bit28);
+    if (m_nb.hasF6x90)
+        updateF6x90(access, bit28, m_nb.bit28 ? bit28 : 0);
+}
+
+bool RegisterBackupSornPirk::updateF6x90(const PCIAccess& access, uint32_t clear, uint32_t set) const
+{
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
+    PCIRegister reg;
+    reg.initF6x90();
+    if (!access.readF6(NB_BUS, NB_DEVICE, reg))
+        return false;
+    reg.value = (reg.value & ~clear) | set;
+    return access.writeF6(NB_BUS, NB_DEVICE, reg);
+}

@@ -1,0 +1,68 @@
+#ifndef VANTREL_TRANSITION_REGISTERBACKUPSTORE_H
+#define VANTREL_TRANSITION_REGISTERBACKUPSTORE_H
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+class CPU;
+class Node;
+class SystemAccessor;
+
+// The saved values of a family backup: per CPU its MSRs, per node its conventional and its
+// extended northbridge registers, each in the order a restore writes them (CPUs by APIC ID,
+// MSRs by number, nodes by id, registers by function, then offset). Only registers whose
+// read succeeded are kept, so a restore never writes a value it did not read. Node
+// registers live at bus 0, device 18h + node id.
+class RegisterBackupStore
+{
+public:
+    // (function, offset) of a northbridge register.
+    typedef std::pair<int, int> RegisterKey;
+
+    struct SavedCPU
+    {
+        const CPU* cpu = nullptr;
+        std::map<uint32_t, uint64_t> msrs;
+    };
+    struct SavedNode
+    {
+        const Node* node = nullptr;
+        std::map<RegisterKey, uint32_t> registers;
+        std::map<RegisterKey, uint32_t> extended;
+    };
+
+    // Offsets from here on are reached through extended configuration access only.
+    static constexpr int FIRST_EXTENDED_OFFSET = 0x100;
+
+    explicit RegisterBackupStore(SystemAccessor* accessor);
+
+    static uint8_t deviceOf(const Node* node);
+
+    // Reads and keeps one register; false (nothing kept) when the read fails.
+    bool saveMsr(const CPU* cpu, uint32_t msr);
+    bool savePci(const Node* node, int function, int offset);     // PCI::read, PCI map
+    bool saveExtended(const Node* node, int function, int offset); // PCI::readExt32, extended map
+    // Keeps a value read elsewhere (through PCIAccess) in the node's PCI map.
+    void storePci(const Node* node, int function, int offset, uint32_t value);
+
+    // Writes a CPU's saved MSRs in ascending order.
+    void restoreMsrs(const SavedCPU& saved) const;
+    // Writes a node's saved extended registers with PCI::writeExt32, in key order.
+    void restoreExtended(const SavedNode& saved) const;
+    // Writes a node's PCI map in key order: PCI::write below 100h, PCI::writeExt32 above.
+    void restoreRegisters(const SavedNode& saved) const;
+
+    const std::map<int, SavedCPU>& cpus() const { return m_cpus; }
+    const std::map<int, SavedNode>& nodes() const { return m_nodes; }
+
+private:
+    SavedNode& nodeEntry(const Node* node);
+    void writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const;
+
+    SystemAccessor* m_accessor;
+    std::map<int, SavedCPU> m_cpus;  // by APIC ID
+    std::map<int, SavedNode> m_nodes; // by node id
+};
+
+#endif

@@ -1,0 +1,65 @@
+#include "transition/RegisterBackupTaly.h"
+
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/NbCfgBitGuard.h"
+
+namespace {
+constexpr int FUNCTION3 = 3;
+constexpr int FUNCTION4 = 4;
+constexpr int REGISTER_STRIDE = 4;
+} // namespace
+
+RegisterBackupTaly::RegisterBackupTaly(SystemAccessor* accessor)
+    : m_accessor(accessor), m_store(accessor)
+{
+}
+
+void RegisterBackupTaly::backup()
+{
+    CPUTopology* topology = m_accessor ? m_accessor->topology() : nullptr;
+    if (!topology)
+        return;
+    for (const Node* node : topology->nodes())
+        backupNode(node);
+    for (const CPU* cpu : topology->cpus()) {
+        for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
+            m_store.saveMsr(cpu, msr);
+    }
+}
+
+void RegisterBackupTaly::backupNode(const Node* node)
+{
+    for (int offset : {D18F3xA0, D18F3xD8, D18F3xDC})
+        m_store.savePci(node, FUNCTION3, offset);
+    if (node->cpus.empty())
+        return;
+    NbCfgBitGuard guard(*m_accessor, node->cpus.front());
+    for (int j = 0; j < FUSED_REGISTER_COUNT; ++j) {
+        // Kept in the PCI map: the restore writes them with the conventional registers.
+        const int offset = D18F4x1E0 + REGISTER_STRIDE * j;
+        uint32_t value = 0;
+        PCI* pci = m_accessor->pci();
+        if (pci && pci->readExt32(0, 0, RegisterBackupStore::deviceOf(node), FUNCTION4, static_cast<uint16_t>(offset), value))
+            m_store.storePci(node, FUNCTION4, offset, value);
+    }
+}
+
+// The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run
+// under the guard on its first CPU.
+void RegisterBackupTaly::restore()
+{
+    for (const auto& entry : m_store.cpus())
+        m_store.restoreMsrs(entry.second);
+    for (const auto& entry : m_store.nodes()) {
+        const RegisterBackupStore::SavedNode& saved = entry.second;
+        if (saved.node->cpus.empty()) {
+            m_store.restoreRegisters(saved);
+            continue;
+        }
+        NbCfgBitGuard guard(*m_accessor, saved.node->cpus.front());
+        m_store.restoreRegisters(saved);
+    }
+}
