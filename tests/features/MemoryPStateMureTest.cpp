@@ -93,8 +93,9 @@ TEST(MemoryPStateMure, PresetDecodesM0At533AndM1At400OrderedByClock)
     ASSERT_EQ(2u, setup.orderedSet->size());
     EXPECT_EQ(setup.table()[0], setup.orderedSet->at(0));
     EXPECT_EQ(setup.table()[1], setup.orderedSet->at(1));
-    EXPECT_EQ("M255", setup.blanks->front()->name());
-    EXPECT_EQ(0u, setup.blanks->front()->frequency());
+    MemoryPStateMure blank(&setup.platform.accessor());
+    EXPECT_EQ("M255", blank.name());
+    EXPECT_EQ(0u, blank.frequency());
     EXPECT_FALSE(setup.table().apply());
 }
 

@@ -102,7 +102,9 @@ TEST(NBColumn, StateMissingFromTheTableLeavesAnEmptyCell)
     EXPECT_EQ(row, rowOf(f.grid, f.column->label()));
     EXPECT_EQ(row + 1, rowOf(f.grid, f.column->buttons()[0]));
     EXPECT_EQ(row + 3, rowOf(f.grid, f.column->buttons()[1]));
-    EXPECT_EQ(nullptr, f.grid->itemAtPosition(row + 2, 1));
+    QLayoutItem* gap = f.grid->itemAtPosition(row + 2, 1);
+    ASSERT_NE(nullptr, gap);
+    EXPECT_NE(nullptr, gap->spacerItem());
     EXPECT_EQ(row + 4, rowOf(f.grid, f.column->buttonContainer()));
     EXPECT_EQ("0", f.column->label()->text());
     // The label column: header, one label per element, each with the element's values.
