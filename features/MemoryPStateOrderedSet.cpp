@@ -1,7 +1,9 @@
 #include "features/MemoryPStateOrderedSet.h"
 
+#include <algorithm>
+
 MemoryPStateOrderedSet::MemoryPStateOrderedSet(const MemoryPStateTable::MemoryPStateTableList& tables, int mode)
-    : std::set<MemoryPState*, MemoryPStateOrder>(MemoryPStateOrder(mode))
+    : m_order(mode)
 {
     for (MemoryPStateTable* table : tables) {
         if (!table)
@@ -9,4 +11,10 @@ MemoryPStateOrderedSet::MemoryPStateOrderedSet(const MemoryPStateTable::MemoryPS
         for (MemoryPState* pstate : *table)
             insert(pstate);
     }
+}
+
+// Before the first state that does not strictly precede it.
+void MemoryPStateOrderedSet::insert(MemoryPState* pstate)
+{
+    std::vector<MemoryPState*>::insert(std::lower_bound(begin(), end(), pstate, m_order), pstate);
 }

@@ -4,13 +4,20 @@
 #include "features/MemoryPStateOrder.h"
 #include "features/MemoryPStateTable.h"
 
-#include <set>
+#include <vector>
 
-// The distinct memory P-states of all nodes in order; owns nothing.
-class MemoryPStateOrderedSet : public std::set<MemoryPState*, MemoryPStateOrder>
+// Every memory P-state of all nodes in order; owns nothing. States that order alike are all
+// kept, a later one placed before the earlier (M1 before M0 with equal clocks), so the column
+// shows one row per state.
+class MemoryPStateOrderedSet : public std::vector<MemoryPState*>
 {
 public:
     MemoryPStateOrderedSet(const MemoryPStateTable::MemoryPStateTableList& tables, int mode);
+
+    void insert(MemoryPState* pstate);
+
+private:
+    MemoryPStateOrder m_order;
 };
 
 #endif

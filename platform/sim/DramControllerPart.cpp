@@ -46,6 +46,17 @@ void DramControllerPart::attach(Machine& machine)
     }
 }
 
+uint32_t DramControllerPart::controller1(int node) const
+{
+    const auto copy = m_controller1.find(node);
+    return copy == m_controller1.end() ? 0 : copy->second;
+}
+
+void DramControllerPart::setController1(uint32_t value, int node)
+{
+    m_controller1[node] = value;
+}
+
 bool DramControllerPart::controller1Selected(Machine& machine, int node) const
 {
     return (machine.peekNode(node, FUNCTION1, D18F1x10C) >> DCT_SELECT_BIT) & 1u;

@@ -27,6 +27,10 @@ public:
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
+    // Test controls: a node's copy of controller 1's D18F2x2E0; call them while no access runs.
+    uint32_t controller1(int node = 0) const;
+    void setController1(uint32_t value, int node = 0);
+
 private:
     bool controller1Selected(Machine& machine, int node) const;
 

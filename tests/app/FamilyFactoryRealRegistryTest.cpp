@@ -185,11 +185,15 @@ std::vector<Row> rows()
                                      "NBPStateTransitionerFactoryMure", nbDriver}),
         enumeratorRow<NBPStateEnumerator>("NBPStateEnumerator",
                                           {"", "", "", "", "", nbSorn, nbSorn, nbCadi, nbCadi, nbSorn}),
+        factoryRow<MemoryPStateTransitioner, SystemAccessor>(
+            "MemoryPStateTransitioner", only(F::Mure, "MemoryPStateTransitionerFactoryMure")),
+        factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
+            "MemoryPStateTableList", only(F::Mure, "MemoryPStateTableListFactoryMure")),
+        factoryRow<MemoryPState::MemoryPStateList, SystemAccessor>(
+            "MemoryPStateList", only(F::Mure, "MemoryPStateListFactoryMure")),
+        enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", only(F::Mure, "MemoryPStateEnumeratorMure")),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
-        factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
-        factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
-            "MemoryPStateTableList", Expected()),
         factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
                                                                         Expected()),
         factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
@@ -197,7 +201,6 @@ std::vector<Row> rows()
                                                                            Expected()),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
-        enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
     };
 }
 

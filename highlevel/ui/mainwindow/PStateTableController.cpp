@@ -7,12 +7,17 @@
 #include "app/Product.h"
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsParams.h"
+#include "features/NBPStateTransitionThread.h"
 #include "features/NodeNBTransitioner.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
+#include "highlevel/ui/mainwindow/MemoryButtons.h"
+#include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
+#include "highlevel/ui/mainwindow/NBButtons.h"
+#include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 #include "highlevel/ui/settings/ConfigController.h"
@@ -224,6 +229,26 @@ PStateTableController::~PStateTableController()
     for (PStateLabelsController* labels : m_labelColumns)
         delete labels;
     m_labelColumns.clear();
+    deleteNBAndMemoryColumns();
+}
+
+// Every NB thread stops before its column (and the messenger it posts to) goes.
+void PStateTableController::deleteNBAndMemoryColumns()
+{
+    for (NodeNBTransitioner* controller : m_nbControllers)
+        controller->thread().stopAndWait();
+    for (NBButtons* column : m_nbColumns)
+        delete column;
+    m_nbColumns.clear();
+    for (NBPStateLabelsController* labels : m_nbLabelColumns)
+        delete labels;
+    m_nbLabelColumns.clear();
+    for (MemoryButtons* column : m_memoryColumns)
+        delete column;
+    m_memoryColumns.clear();
+    for (MemoryPStateLabelsController* labels : m_memoryLabelColumns)
+        delete labels;
+    m_memoryLabelColumns.clear();
 }
 
 void PStateTableController::stopEverythingForDestruction()
@@ -425,11 +450,19 @@ void PStateTableController::createNBControllers()
     }
     config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
     config().child("NodeSetting").child("Node0").child("CorePStateSync").setValue<unsigned int>(1);
-    // The NB columns (their buttons and labels) are not part of this window yet: the
-    // frame stays hidden, while the NB controllers get their orderers and delays so that
-    // runs of all cores can still drive them.
-    m_nbShown = false;
-    m_NBFrame->hide();
+    m_nbShown = true;
+    logLine(L"Creating NBPState GUI controllers");
+    logLine(L"Creating NBPState labels");
+    NBPStateLabelsController* labels = new NBPStateLabelsController(m_NBFrame);
+    connect(this, SIGNAL(clearNBPStates()), labels, SLOT(clearLabels()));
+    m_nbLabelColumns.push_back(labels);
+    const SystemTransitioner::NBPStateGroups* groups = m_systemTransitioner.nbPStateGroups();
+    for (size_t i = 0; groups && i < groups->size() && i < m_nbControllers.size(); ++i) {
+        logLine(L"Creating Node NB Controller");
+        NBButtons* column = new NBButtons(m_systemAccessor, m_nbControllers[i], m_NBFrame);
+        connectNBColumn(column);
+        m_nbColumns.push_back(column);
+    }
     for (NodeNBTransitioner* controller : m_nbControllers) {
         controller->setOrderer(new NBPStateUpOrderer(controller));
         const Node* node = controller->node();
@@ -439,14 +472,53 @@ void PStateTableController::createNBControllers()
     }
 }
 
+void PStateTableController::connectNBColumn(NBButtons* column)
+{
+    connect(this, SIGNAL(clearNBPStates()), column, SLOT(clearNBPStates()));
+    connect(this, SIGNAL(allUp()), column, SLOT(onUp()));
+    connect(this, SIGNAL(allDown()), column, SLOT(onDown()));
+    connect(this, SIGNAL(stopCores()), column, SLOT(onStop()));
+    connect(this, SIGNAL(allRunning(bool)), column, SLOT(onRunAllToggled(bool)));
+    connect(this, SIGNAL(stopNB()), column, SLOT(onstopNB()));
+    connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
+    connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
+    connect(column, SIGNAL(runStarted()), this, SLOT(onCoreStarted()));
+    connect(column, SIGNAL(runStopped()), this, SLOT(onCoreStopped()));
+    connect(column, SIGNAL(solorunStarted()), this, SLOT(onNBSoloStarted()));
+    connect(column, SIGNAL(solorunStopped()), this, SLOT(onNBSoloStopped()));
+    connect(column, SIGNAL(showConfigNode(const Node&)), m_configController, SLOT(showConfigNode(const Node&)));
+    connect(column, SIGNAL(finishedLooping()), this, SLOT(onCoreFinishedLooping()));
+    connect(this, SIGNAL(coresStarted(int)), column, SLOT(onCoresStarted(int)));
+    connect(this, SIGNAL(coresStopped(int)), column, SLOT(onCoresStopped(int)));
+    connect(this, SIGNAL(NBSoloStarted()), column, SLOT(onSoloNBStarted()));
+    connect(this, SIGNAL(NBSoloStopped()), column, SLOT(onSoloNBStopped()));
+}
+
 void PStateTableController::createMemoryControllers()
 {
     m_memoryGrid = new QGridLayout(m_MemoryFrame);
     m_memoryControllers = m_systemTransitioner.memoryTransitioners();
-    // The memory columns are not part of this window yet; with or without memory
-    // controllers the frame stays hidden.
-    m_memoryShown = false;
-    m_MemoryFrame->hide();
+    if (m_memoryControllers.empty()) {
+        m_memoryShown = false;
+        m_MemoryFrame->hide();
+        return;
+    }
+    m_memoryShown = true;
+    logLine(L"Creating MemoryPState GUI controllers");
+    logLine(L"Creating MemoryPState labels");
+    MemoryPStateLabelsController* labels = new MemoryPStateLabelsController(m_MemoryFrame);
+    connect(this, SIGNAL(clearMemoryPStates()), labels, SLOT(clearLabels()));
+    m_memoryLabelColumns.push_back(labels);
+    const SystemTransitioner::MemoryPStateGroups* groups = m_systemTransitioner.memoryPStateGroups();
+    for (size_t i = 0; groups && i < groups->size() && i < m_memoryControllers.size(); ++i) {
+        logLine(L"Creating Memory Memory Controller");
+        MemoryButtons* column = new MemoryButtons(m_systemAccessor, m_memoryControllers[i], m_MemoryFrame);
+        connect(this, SIGNAL(clearMemoryPStates()), column, SLOT(clearMemoryPStates()));
+        connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
+        connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
+        connect(column, SIGNAL(showConfigNode(const Node&)), m_configController, SLOT(showConfigNode(const Node&)));
+        m_memoryColumns.push_back(column);
+    }
 }
 
 PStateLabelsController* PStateTableController::labelColumnOfBand(size_t band)
@@ -576,6 +648,12 @@ void PStateTableController::nbpstatesUpdated()
     if (!m_nbShown)
         return;
     emit clearNBPStates();
+    delete m_nbGrid;
+    m_nbGrid = new QGridLayout(m_NBFrame);
+    m_nbLabelColumns.front()->addToLayout(m_systemTransitioner.nbPStateOrder(), m_nbGrid, 0);
+    int column = 1;
+    for (NBButtons* nb : m_nbColumns)
+        nb->addToLayout(m_nbLabelColumns.front(), m_nbGrid, 0, column++);
 }
 
 void PStateTableController::memorypstatesUpdated()
@@ -583,6 +661,12 @@ void PStateTableController::memorypstatesUpdated()
     if (!m_memoryShown)
         return;
     emit clearMemoryPStates();
+    delete m_memoryGrid;
+    m_memoryGrid = new QGridLayout(m_MemoryFrame);
+    m_memoryLabelColumns.front()->addToLayout(m_systemTransitioner.memoryPStateOrder(), m_memoryGrid, 0);
+    int column = 1;
+    for (MemoryButtons* memory : m_memoryColumns)
+        memory->addToLayout(m_memoryLabelColumns.front(), m_memoryGrid, 0, column++);
 }
 
 void PStateTableController::onShowSystemInfo()

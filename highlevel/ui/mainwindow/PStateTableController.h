@@ -76,6 +76,14 @@ public:
     GridScrollArea* gridScrollArea() const { return m_gridScrollArea; }
     QGroupBox* nbFrame() const { return m_NBFrame; }
     QGroupBox* memoryFrame() const { return m_MemoryFrame; }
+    const std::vector<NBButtons*>& nbColumns() const { return m_nbColumns; }
+    const std::vector<NBPStateLabelsController*>& nbLabelColumns() const { return m_nbLabelColumns; }
+    QGridLayout* nbGrid() const { return m_nbGrid; }
+    bool isNBShown() const { return m_nbShown; }
+    const std::vector<MemoryButtons*>& memoryColumns() const { return m_memoryColumns; }
+    const std::vector<MemoryPStateLabelsController*>& memoryLabelColumns() const { return m_memoryLabelColumns; }
+    QGridLayout* memoryGrid() const { return m_memoryGrid; }
+    bool isMemoryShown() const { return m_memoryShown; }
     QProgressDialog* progressDialog() const { return m_progressDialog; }
     ConsolidateThread& consolidateThread() { return m_consolidateThread; }
     SyncRandomPicker* randomPicker() const { return m_randomPicker; }
@@ -144,6 +152,8 @@ private:
     void applyCoreSettings();
     void applyLogFilePath();
     void connectCoreController(CoreController* column);
+    void connectNBColumn(NBButtons* column);
+    void deleteNBAndMemoryColumns();
     PStateLabelsController* newLabelColumn();
     PStateLabelsController* labelColumnOfBand(size_t band);
     QFrame* addSeparator(QFrame::Shape shape, int row, int column, int rowSpan, int columnSpan);

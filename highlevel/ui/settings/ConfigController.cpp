@@ -155,6 +155,8 @@ ConfigController::ConfigController(SystemAccessor* systemAccessor,
     m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
 
     writeNodeDefaults();
+    if (nbPStateTables)
+        writeNBDelays();
     writeGeneralKeys();
 
     m_generalChanged = false;
@@ -337,6 +339,20 @@ ConfigController::~ConfigController()
 
 // The GfxNbPstateDis run settings of every node: the dwell times that the node's
 // GfxNbPstateDis row reads, and whether cycling joins an Execute All.
+// Until the NB pages exist, the dialog writes the NB delay of every node that the table
+// controller reads at start-up (the pages' defaults: 500 ms for node 0 on Sorn and Pirk,
+// 0 on Cadi and Mure), and nothing else of the NB settings.
+void ConfigController::writeNBDelays()
+{
+    const CPUFeatures::Family family = systemFamily(*m_systemAccessor);
+    const bool sornPirk = family == CPUFeatures::Sorn || family == CPUFeatures::Pirk || family == CPUFeatures::Pirk2;
+    for (const Node* node : m_systemAccessor->topology()->nodes()) {
+        const unsigned int delay = sornPirk && node->id == 0 ? 500 : 0;
+        Configuration::instance().child("NodeSetting").child("Node" + std::to_string(node->id)).child("Delay")
+            .setValue<unsigned int>(delay);
+    }
+}
+
 void ConfigController::writeNodeDefaults()
 {
     if (systemFamily(*m_systemAccessor) != CPUFeatures::Vesk)
