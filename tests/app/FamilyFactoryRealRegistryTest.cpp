@@ -180,7 +180,8 @@ std::vector<Row> rows()
         enumeratorRow<NBPStateEnumerator>("NBPStateEnumerator",
                                           {"", "", "", "", "", nbSorn, nbSorn, nbCadi, nbCadi, nbSorn}),
         // Not built yet for any family: every lookup yields nothing.
-        factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
+        factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController",
+                                                           only(F::Vesk, "CPUInfoFactoryVesk")),
         factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
         factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
             "MemoryPStateTableList", Expected()),
