@@ -5,6 +5,9 @@
 // default four-core machine and on the 64-core preset; the goal is under 5 ms at 64 cores.
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/sysinfo/CPUInfoControllerVesk.h"
+#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "transition/SystemTransitioner.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
 #include "tests/support/SimulatedPlatform.h"
@@ -13,9 +16,11 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -66,6 +71,48 @@ void refreshTick(benchmark::State& state, const char* preset)
 
 BENCHMARK_CAPTURE(refreshTick, vesk_4_cores, "vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refreshTick, vesk_64_cores, "vesk-64")->Unit(benchmark::kMillisecond);
+
+double threadCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The "CPU Info" tree alone: every tenth tick samples the effective frequencies of all
+// cores, the others only read tables, registers and thermal values. Each iteration runs ten
+// ticks and reports the CPU time of the one asked for (0: the sampling tick, 1: a plain one).
+void cpuInfoTick(benchmark::State& state, const char* preset, int measured)
+{
+    SimulatedPlatform platform{QString::fromLatin1(preset)};
+    platform.machine().setTracing(false);
+    platform.machine().setRequestLogging(false);
+    CPUEffectiveFrequencyRegistry::resetForTests();
+    SystemTransitioner transitioner(&platform.accessor(), CorePStateTable::Msr);
+    QTreeWidget tree;
+    // The constructor's refresh is the first sampling tick; nine plain ones follow.
+    CPUInfoControllerVesk controller(&platform.accessor(), &transitioner, &tree, nullptr);
+    for (int tick = 1; tick < 10; ++tick)
+        controller.onUpdate();
+    for (auto _ : state) {
+        double spent = 0;
+        for (int tick = 0; tick < 10; ++tick) {
+            const double start = threadCpuSeconds();
+            controller.onUpdate();
+            if (tick == measured)
+                spent = threadCpuSeconds() - start;
+        }
+        state.SetIterationTime(spent);
+    }
+    CPUEffectiveFrequencyRegistry::resetForTests();
+}
+
+BENCHMARK_CAPTURE(cpuInfoTick, vesk_64_sampling, "vesk-64", 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cpuInfoTick, vesk_64_plain, "vesk-64", 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }
 

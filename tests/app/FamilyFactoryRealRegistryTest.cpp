@@ -193,7 +193,8 @@ std::vector<Row> rows()
             "MemoryPStateList", only(F::Mure, "MemoryPStateListFactoryMure")),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", only(F::Mure, "MemoryPStateEnumeratorMure")),
         // Not built yet for any family: every lookup yields nothing.
-        factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
+        factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController",
+                                                           only(F::Vesk, "CPUInfoFactoryVesk")),
         factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
                                                                         Expected()),
         factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),

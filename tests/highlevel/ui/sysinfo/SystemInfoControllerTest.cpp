@@ -1,5 +1,7 @@
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
 
+#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 
 #include <QHeaderView>
@@ -66,6 +68,7 @@ protected:
     {
         window.reset();
         machine.reset();
+        CPUEffectiveFrequencyRegistry::resetForTests();
         machine.reset(new UiTestMachine(profile));
         window.reset(new SystemInfoController(&machine->accessor(), nullptr, nullptr));
     }
@@ -106,11 +109,11 @@ TEST_F(SystemInfoControllerTest, FormTitleTabsAndHeaders)
                            "Status Mask"}));
 }
 
-// No family registers a CPU information controller yet: the tree stays empty and the
-// refresh ticks only emit the signal.
+// A family without a CPU information controller: the tree stays empty and the refresh ticks
+// only emit the signal.
 TEST_F(SystemInfoControllerTest, CPUInfoTreeEmptyWithoutController)
 {
-    build(sim::Profile::preset("vesk"));
+    build(sim::Profile::preset("pirk2"));
     QSignalSpy ticks(window.get(), SIGNAL(update()));
 
     window->onUpdate();

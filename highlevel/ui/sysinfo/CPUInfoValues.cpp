@@ -1,0 +1,142 @@
+#include "highlevel/ui/sysinfo/CPUInfoValues.h"
+
+#include "app/FamilyFactory.h"
+#include "features/HTC.h"
+#include "features/STC.h"
+#include "features/Temperature.h"
+#include "lowlevel/CPUFeatures.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <utility>
+
+namespace {
+
+// The processor name is read into a buffer far larger than its 48 characters, zero-filled,
+// so that it always ends in a zero byte.
+constexpr int BRAND_BUFFER_SIZE = 512;
+constexpr int SIGNIFICANT_DIGITS = 6;
+
+typedef std::pair<const PCI*, const Node*> ThermalParam;
+
+template <class Model>
+std::unique_ptr<Model> thermalModel(SystemAccessor& accessor, const Node* node)
+{
+    ThermalParam param(accessor.pci(), node);
+    return std::unique_ptr<Model>(FamilyFactory<Model, ThermalParam>::createForSystem(accessor, param));
+}
+
+uint64_t readMsr(MSR* msr, uint32_t reg)
+{
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!msr || !msr->read(reg, high, low, 0, 0, false))
+        return 0;
+    return (uint64_t(high) << 32) | low;
+}
+
+} // namespace
+
+QString CPUInfoValues::brandText(const CPUFeatures& features)
+{
+    char buffer[BRAND_BUFFER_SIZE] = {};
+    features.brandString(buffer);
+    buffer[BRAND_BUFFER_SIZE - 1] = 0;
+    return QString::fromLatin1(buffer);
+}
+
+QString CPUInfoValues::familyModelSteppingText(const CPUFeatures& features)
+{
+    return QString::asprintf("0x%X.%X.%X", features.familyNumber(),
+                             unsigned(uint8_t(features.model())),
+                             unsigned(uint8_t(features.stepping())));
+}
+
+QString CPUInfoValues::hexText(unsigned int value)
+{
+    return QString::asprintf("0x%X", value);
+}
+
+QString CPUInfoValues::maxFrequencyText(uint32_t megahertz)
+{
+    if (megahertz == 0)
+        return QStringLiteral("Unfused");
+    return QString::number(megahertz) + QStringLiteral(" MHz");
+}
+
+QString CPUInfoValues::voltageText(double volts)
+{
+    return QString::asprintf("%.3f V", volts);
+}
+
+QString CPUInfoValues::decimalText(unsigned int value)
+{
+    return QString::number(value);
+}
+
+QString CPUInfoValues::temperatureText(double degrees)
+{
+    return QString::number(degrees, 'g', SIGNIFICANT_DIGITS) + QStringLiteral(" C");
+}
+
+QString CPUInfoValues::frequencyText(double megahertz)
+{
+    return QString::number(megahertz, 'g', SIGNIFICANT_DIGITS) + QStringLiteral(" MHz");
+}
+
+unsigned int CPUInfoValues::startupPState(MSR* msr)
+{
+    return unsigned((readMsr(msr, MSR_C001_0071) >> 32) & PSTATE_FIELD_MASK);
+}
+
+unsigned int CPUInfoValues::currentPStateLimit(MSR* msr)
+{
+    return unsigned(readMsr(msr, MSR_C001_0061) & PSTATE_FIELD_MASK);
+}
+
+unsigned int CPUInfoValues::nbPStateMaxValue(PCI* pci, const Node* node)
+{
+    uint32_t value = 0;
+    if (!pci || !node
+        || !pci->read32(NODE_BUS, uint8_t(NODE_DEVICE_BASE + node->id), NODE_FUNCTION3,
+                        D18F3xD4, value))
+        return 0;
+    return (value >> NB_PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
+}
+
+std::unique_ptr<HTC> CPUInfoValues::htc(SystemAccessor& accessor, const Node* node)
+{
+    return thermalModel<HTC>(accessor, node);
+}
+
+std::unique_ptr<STC> CPUInfoValues::stc(SystemAccessor& accessor, const Node* node)
+{
+    return thermalModel<STC>(accessor, node);
+}
+
+std::unique_ptr<Temperature> CPUInfoValues::temperature(SystemAccessor& accessor,
+                                                        const Node* node)
+{
+    return thermalModel<Temperature>(accessor, node);
+}
+
+QTreeWidgetItem* CPUInfoValues::addItem(QTreeWidget* tree, const QString& label)
+{
+    return new QTreeWidgetItem(tree, QStringList(label));
+}
+
+QTreeWidgetItem* CPUInfoValues::addItem(QTreeWidgetItem* parent, const QString& label)
+{
+    return new QTreeWidgetItem(parent, QStringList(label));
+}
+
+QTreeWidgetItem* CPUInfoValues::addItem(QTreeWidgetItem* parent, const QString& label,
+                                        const QString& value)
+{
+    return new QTreeWidgetItem(parent, QStringList() << label << value);
+}

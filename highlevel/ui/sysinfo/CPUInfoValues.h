@@ -1,0 +1,74 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOVALUES_H
+#define VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOVALUES_H
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CPUFeatures;
+class HTC;
+class MSR;
+class Node;
+class PCI;
+class QTreeWidget;
+class QTreeWidgetItem;
+class STC;
+class SystemAccessor;
+class Temperature;
+
+// The value sources and text formats of the "CPU Info" rows, shared by every family's tree
+// so that one row kind reads and looks the same on every machine. Reads zero their result
+// first: a failed read shows 0.
+class CPUInfoValues
+{
+public:
+    // COFVID status: [34:32] StartupPstate, i.e. bits 2:0 of the high half.
+    static constexpr uint32_t MSR_C001_0071 = 0xC0010071u;
+    // P-state current limit: [2:0] CurPstateLimit.
+    static constexpr uint32_t MSR_C001_0061 = 0xC0010061u;
+    static constexpr uint32_t PSTATE_FIELD_MASK = 0x7u;
+
+    // Northbridge function 3 of a node: device 18h plus the node id on bus 0.
+    static constexpr uint8_t NODE_BUS = 0;
+    static constexpr uint8_t NODE_DEVICE_BASE = 0x18;
+    static constexpr uint8_t NODE_FUNCTION3 = 3;
+    // D18F3xD4 [10:8]: the node's "Nb PState Max Value".
+    static constexpr uint8_t D18F3xD4 = 0xD4;
+    static constexpr unsigned NB_PSTATE_MAX_VALUE_SHIFT = 8;
+
+    // The processor name up to its first zero byte, as read (leading blanks kept).
+    static QString brandText(const CPUFeatures& features);
+    // "0x%X.%X.%X" of family number, model and stepping.
+    static QString familyModelSteppingText(const CPUFeatures& features);
+    // "0x%X": upper-case digits, no leading zeros.
+    static QString hexText(unsigned int value);
+    // "Unfused" for 0, else "%i MHz".
+    static QString maxFrequencyText(uint32_t megahertz);
+    // "%.3f V".
+    static QString voltageText(double volts);
+    static QString decimalText(unsigned int value);
+    // Six significant digits, trailing zeros dropped, then " C" or " MHz".
+    static QString temperatureText(double degrees);
+    static QString frequencyText(double megahertz);
+
+    // MSR C001_0071 [34:32] and MSR C001_0061 [2:0] of the accessor's CPU; 0 after a failed read.
+    static unsigned int startupPState(MSR* msr);
+    static unsigned int currentPStateLimit(MSR* msr);
+    // D18F3xD4 [10:8] of the node; 0 after a failed read.
+    static unsigned int nbPStateMaxValue(PCI* pci, const Node* node);
+
+    // The node's thermal models of the running machine's family; null when the family has
+    // none of that kind.
+    static std::unique_ptr<HTC> htc(SystemAccessor& accessor, const Node* node);
+    static std::unique_ptr<STC> stc(SystemAccessor& accessor, const Node* node);
+    static std::unique_ptr<Temperature> temperature(SystemAccessor& accessor, const Node* node);
+
+    // A row appended to its parent, with its label and the text of column 1.
+    static QTreeWidgetItem* addItem(QTreeWidget* tree, const QString& label);
+    static QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& label);
+    static QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& label,
+                                    const QString& value);
+};
+
+#endif
