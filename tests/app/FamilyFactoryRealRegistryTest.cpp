@@ -161,6 +161,10 @@ std::vector<Row> rows()
             "CPUBoostSettings", {"", "", "", "CPUBoostSettingsFactoryVesk", "", "CPUBoostSettingsFactorySorn",
                                  "CPUBoostSettingsFactoryPirk", "CPUBoostSettingsFactoryCadi", "",
                                  "CPUBoostSettingsFactoryPirk"}),
+        factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>(
+            "PerCPUBoostConfigController", only(F::Vesk, "PerCPUBoostConfigFactoryVesk")),
+        factoryRow<NodeBoostConfigController, NodeBoostConfigParam>(
+            "NodeBoostConfigController", only(F::Vesk, "NodeBoostConfigFactoryVesk")),
         factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
                                                            only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
@@ -184,9 +188,6 @@ std::vector<Row> rows()
         factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
         factoryRow<MemoryPStateTable::MemoryPStateTableList, MemoryPStateTableListFactoryParam>(
             "MemoryPStateTableList", Expected()),
-        factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
-                                                                        Expected()),
-        factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
                                                                            Expected()),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),

@@ -28,6 +28,7 @@ public:
 
     SystemAccessor& accessor() { return m_platform.accessor(); }
     CPUTopology& topology() { return m_platform.topology(); }
+    sim::Machine& machine() { return m_platform.machine(); }
 
 private:
     SimulatedPlatform m_platform;
