@@ -167,6 +167,10 @@ std::vector<Row> rows()
             "CPUBoostSettings", {"", "", "", "CPUBoostSettingsFactoryVesk", "", "CPUBoostSettingsFactorySorn",
                                  "CPUBoostSettingsFactoryPirk", "CPUBoostSettingsFactoryCadi", "",
                                  "CPUBoostSettingsFactoryPirk"}),
+        factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>(
+            "PerCPUBoostConfigController", only(F::Vesk, "PerCPUBoostConfigFactoryVesk")),
+        factoryRow<NodeBoostConfigController, NodeBoostConfigParam>(
+            "NodeBoostConfigController", only(F::Vesk, "NodeBoostConfigFactoryVesk")),
         factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
                                                            only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",
@@ -195,9 +199,6 @@ std::vector<Row> rows()
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController",
                                                            only(F::Vesk, "CPUInfoFactoryVesk")),
-        factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
-                                                                        Expected()),
-        factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
                                                                            Expected()),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),

@@ -101,6 +101,19 @@ STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryPirk, F::Pirk)
 STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryCadi, F::Cadi)
 STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryMure, F::Mure)
 
+// Both boost pages: Vesk, Sorn, Pirk and Cadi, nothing for Pirk2.
+struct StandInPerCPUBoostConfigController {};
+STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryVesk, F::Vesk)
+STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactorySorn, F::Sorn)
+STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryPirk, F::Pirk)
+STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryCadi, F::Cadi)
+
+struct StandInNodeBoostConfigController {};
+STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryVesk, F::Vesk)
+STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactorySorn, F::Sorn)
+STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryPirk, F::Pirk)
+STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryCadi, F::Cadi)
+
 struct StandInTransitionSettingsController {};
 STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryVesk, F::Vesk)
 STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryTaly, F::Taly)
@@ -169,6 +182,12 @@ std::vector<Row> rows()
             "", "", "CPUInfoFactoryBrix", "CPUInfoFactoryVesk", "CPUInfoFactoryTaly",
             "CPUInfoFactorySorn", "CPUInfoFactoryPirk", "CPUInfoFactoryCadi",
             "CPUInfoFactoryMure", ""}),
+        factoryRow<StandInPerCPUBoostConfigController, StandInParam>("PerCPUBoostConfigController", {
+            "", "", "", "PerCPUBoostConfigFactoryVesk", "", "PerCPUBoostConfigFactorySorn",
+            "PerCPUBoostConfigFactoryPirk", "PerCPUBoostConfigFactoryCadi", "", ""}),
+        factoryRow<StandInNodeBoostConfigController, StandInParam>("NodeBoostConfigController", {
+            "", "", "", "NodeBoostConfigFactoryVesk", "", "NodeBoostConfigFactorySorn",
+            "NodeBoostConfigFactoryPirk", "NodeBoostConfigFactoryCadi", "", ""}),
         factoryRow<StandInTransitionSettingsController, StandInParam>(
             "TransitionSettingsController", {
             "", "", "TransitionSettingsFactoryBrix", "TransitionSettingsFactoryVesk",

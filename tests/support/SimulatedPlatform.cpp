@@ -1,10 +1,24 @@
 #include "tests/support/SimulatedPlatform.h"
 
 #include "features/CPUBoostSettingsInstances.h"
+#include "highlevel/ui/settings/NodeBoostConfigFactoryVesk.h"
+#include "highlevel/ui/settings/PerCPUBoostConfigFactoryVesk.h"
 #include "lowlevel/CPUTopologyXVR.h"
 #include "lowlevel/PCI_gen.h"
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
+
+namespace {
+
+// The boost pages decide once per process whether the machine qualifies; each machine is asked
+// afresh.
+void resetBoostPageVerdicts()
+{
+    NodeBoostConfigFactoryVesk::resetForTests();
+    PerCPUBoostConfigFactoryVesk::resetForTests();
+}
+
+} // namespace
 
 SimulatedPlatform::SimulatedPlatform(const sim::Profile& profile, Routing routing)
     : m_machine(profile)
@@ -22,6 +36,7 @@ void SimulatedPlatform::build(Routing routing)
 {
     // The boost models are process-wide; each machine gets its own, made on first request.
     resetCPUBoostSettingsForTests();
+    resetBoostPageVerdicts();
     m_topology.reset(new CPUTopologyXVR);
     m_pci.reset(new PCI_win);
     m_accessor.reset(new SystemAccessor(m_topology.get(), m_pci.get()));
@@ -39,6 +54,7 @@ void SimulatedPlatform::build(Routing routing)
 SimulatedPlatform::~SimulatedPlatform()
 {
     resetCPUBoostSettingsForTests();
+    resetBoostPageVerdicts();
     m_accessor.reset();
     m_routing.reset();
     m_pci.reset();

@@ -170,7 +170,8 @@ registerFake(CPUFeatures::Family family)
             family, FakePageFactory<Product, Param, Fake>::instance()));
 }
 
-// Every fake page registered for one family for the object's lifetime; the chosen kinds only.
+// Every fake page registered for one family for the object's lifetime; the chosen kinds only
+// (a family's real boost pages are kept out when the boost kind is not chosen).
 struct FakePages
 {
     enum Kind { Boost = 1, NB = 2, Transition = 4, PState = 8, All = 15 };
@@ -180,6 +181,12 @@ struct FakePages
         if (kinds & Boost) {
             cpuBoost = registerFake<PerCPUBoostConfigController, PerCPUBoostConfigParam, FakeCPUBoostPage>(family);
             nodeBoost = registerFake<NodeBoostConfigController, NodeBoostConfigParam, FakeNodeBoostPage>(family);
+        } else {
+            // The family's real boost pages stay out too.
+            cpuBoost.reset(new Factory<CPUFeatures::Family, PerCPUBoostConfigController,
+                                       PerCPUBoostConfigParam>::ScopedTestEntry(family, nullptr));
+            nodeBoost.reset(new Factory<CPUFeatures::Family, NodeBoostConfigController,
+                                        NodeBoostConfigParam>::ScopedTestEntry(family, nullptr));
         }
         if (kinds & NB)
             nb = registerFake<NBPStateConfigController, NBPStateConfigParam, FakeNBPage>(family);
