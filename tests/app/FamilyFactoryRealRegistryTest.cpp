@@ -189,7 +189,8 @@ std::vector<Row> rows()
         factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
                                                                            Expected()),
-        factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
+        factoryRow<PStateConfigController, PStateConfigParam>(
+            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
     };
