@@ -201,7 +201,8 @@ std::vector<Row> rows()
                                                            only(F::Vesk, "CPUInfoFactoryVesk")),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
                                                                            Expected()),
-        factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
+        factoryRow<PStateConfigController, PStateConfigParam>(
+            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
     };
 }
