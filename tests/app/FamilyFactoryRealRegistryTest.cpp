@@ -187,8 +187,11 @@ std::vector<Row> rows()
         factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>("PerCPUBoostConfigController",
                                                                         Expected()),
         factoryRow<NodeBoostConfigController, NodeBoostConfigParam>("NodeBoostConfigController", Expected()),
-        factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
-                                                                           Expected()),
+        factoryRow<TransitionSettingsController, TransitionSettingsParams>(
+            "TransitionSettingsController",
+            {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
+             "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
+             "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
