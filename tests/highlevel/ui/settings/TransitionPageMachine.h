@@ -32,7 +32,7 @@ inline std::vector<NbWrite> nbWrites(const sim::Machine& machine)
     std::vector<NbWrite> writes;
     for (const sim::TraceEntry& entry : machine.trace())
         if (entry.space == sim::Space::Pci && entry.write && entry.ok && entry.node >= 0)
-            writes.push_back({entry.node, int(entry.reg >> 12), entry.reg & 0xFFFu, uint32_t(entry.value)});
+            writes.push_back({entry.node, entry.function, entry.reg & 0xFFFu, uint32_t(entry.value)});
     return writes;
 }
 
@@ -41,7 +41,7 @@ inline int nbReads(const sim::Machine& machine, int function, uint32_t offset)
     int reads = 0;
     for (const sim::TraceEntry& entry : machine.trace())
         if (entry.space == sim::Space::Pci && !entry.write && entry.node >= 0 &&
-            int(entry.reg >> 12) == function && (entry.reg & 0xFFFu) == offset)
+            entry.function == function && (entry.reg & 0xFFFu) == offset)
             ++reads;
     return reads;
 }
@@ -56,7 +56,7 @@ inline uint32_t nodeRegister(const sim::Machine& machine, int node, int function
 // The preset with CPUID leaf 1 (and 80000001h) EAX replaced, for the AltVid profiles.
 inline sim::Profile withSignature(const std::string& preset, uint32_t eax)
 {
-    sim::Profile profile = sim::Profile::preset(preset);
+    sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset));
     sim::CpuidLeaf leaf1{eax, 0x00040800, 0x00802009, 0x178BFBFF};
     profile.setCpuid(1, leaf1);
     sim::CpuidLeaf ext{eax, 0x10000000, 0x000037FF, 0xEFD3FBFF};

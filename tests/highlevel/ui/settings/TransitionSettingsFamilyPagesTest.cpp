@@ -294,6 +294,7 @@ TEST_F(FamilyPage, EachFamilyGetsItsPage)
                           Case{"cadi", "TransitionSettingsControllerCadi"}, Case{"mure", ""},
                           Case{"family6", ""}, Case{"brix", ""}}) {
         page.reset();
+        platform.reset();
         Configuration::resetForTesting();
         build(c.preset);
         std::string made = !page ? "" : page->objectName().isEmpty() ? page->metaObject()->className()
