@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -304,3 +305,21 @@ TEST_F(FamilyPage, EachFamilyGetsItsPage)
 }
 
 } // namespace
+
+// Run by hand under Xvfb with --gtest_also_run_disabled_tests to look at the pages; saves one
+// PNG per machine into VANTREL_SCREENSHOT_DIR.
+TEST_F(FamilyPage, DISABLED_SavesScreenshots)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR", QStringLiteral("."));
+    for (const char* preset : {"vesk", "vesk-2node", "taly", "cadi-2node", "sorn", "pirk"}) {
+        page.reset();
+        platform.reset();
+        Configuration::resetForTesting();
+        build(preset);
+        if (std::string(preset) == "vesk-2node")
+            page->onCPUSelected(platform->topology().nodes().at(1)->cpus.front());
+        page->resize(page->sizeHint().expandedTo(QSize(420, 120)));
+        page->show();
+        page->grab().save(dir + "/transition-" + QString::fromLatin1(preset) + ".png");
+    }
+}
