@@ -8,6 +8,7 @@
 struct PCIRegister
 {
     static constexpr uint16_t F3xD4 = 0xD4;
+    static constexpr uint16_t F3xD8 = 0xD8;
     static constexpr uint16_t F3xDC = 0xDC;
     static constexpr uint16_t F3xE8 = 0xE8;
     static constexpr uint16_t F6x90 = 0x90;
@@ -25,6 +26,7 @@ struct PCIRegister
     uint16_t offset = 0;
 
     PCIRegister& initF3xD4() { return setOffset(F3xD4); }
+    PCIRegister& initF3xD8() { return setOffset(F3xD8); }
     PCIRegister& initF3xDC() { return setOffset(F3xDC); }
     PCIRegister& initF3xE8() { return setOffset(F3xE8); }
     PCIRegister& initF6x90() { return setOffset(F6x90); }

@@ -196,13 +196,16 @@ std::vector<Row> rows()
         factoryRow<MemoryPState::MemoryPStateList, SystemAccessor>(
             "MemoryPStateList", only(F::Mure, "MemoryPStateListFactoryMure")),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", only(F::Mure, "MemoryPStateEnumeratorMure")),
-        // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController",
                                                            only(F::Vesk, "CPUInfoFactoryVesk")),
-        factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
-                                                                           Expected()),
+        factoryRow<TransitionSettingsController, TransitionSettingsParams>(
+            "TransitionSettingsController",
+            {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
+             "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
+             "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(
             "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
+        // Not built yet for any family: every lookup yields nothing.
         factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
     };
 }

@@ -49,9 +49,6 @@ namespace {
 
 const char* const DEFAULT_LOG_FILE = "VantrelLog.csv";
 
-constexpr int DEFAULT_GFX_SET_FOR_MS = 500;
-constexpr int DEFAULT_GFX_CLEAR_FOR_MS = 500;
-
 const char* const UNSYNCHRONIZED = "Unsynchronized";
 
 CPUBoostSettings* boostSettings(SystemAccessor* accessor)
@@ -74,15 +71,6 @@ QHBoxLayout* bareHBox(QWidget* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-Configuration& gfxNbPstateDisKey(const Node* node, const char* name)
-{
-    return Configuration::instance()
-        .child("cpuSettings")
-        .child("gfxNbPstateDis")
-        .index(unsigned(node->id))
-        .child(name);
 }
 
 // One whitespace-separated token as a 32-bit signed decimal number with an optional sign;
@@ -154,7 +142,6 @@ ConfigController::ConfigController(SystemAccessor* systemAccessor,
     m_modeHelp.insert(UNSYNCHRONIZED, "Do not synchronize P-State transitions between cores.");
     m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
 
-    writeNodeDefaults();
     if (nbPStateTables)
         writeNBDelays();
     writeGeneralKeys();
@@ -337,8 +324,6 @@ ConfigController::~ConfigController()
     delete m_ui;
 }
 
-// The GfxNbPstateDis run settings of every node: the dwell times that the node's
-// GfxNbPstateDis row reads, and whether cycling joins an Execute All.
 // Until the NB pages exist, the dialog writes the NB delay of every node that the table
 // controller reads at start-up (the pages' defaults: 500 ms for node 0 on Sorn and Pirk,
 // 0 on Cadi and Mure), and nothing else of the NB settings.
@@ -350,17 +335,6 @@ void ConfigController::writeNBDelays()
         const unsigned int delay = sornPirk && node->id == 0 ? 500 : 0;
         Configuration::instance().child("NodeSetting").child("Node" + std::to_string(node->id)).child("Delay")
             .setValue<unsigned int>(delay);
-    }
-}
-
-void ConfigController::writeNodeDefaults()
-{
-    if (systemFamily(*m_systemAccessor) != CPUFeatures::Vesk)
-        return;
-    for (const Node* node : m_systemAccessor->topology()->nodes()) {
-        gfxNbPstateDisKey(node, "setFor").setValue<int>(DEFAULT_GFX_SET_FOR_MS);
-        gfxNbPstateDisKey(node, "clearFor").setValue<int>(DEFAULT_GFX_CLEAR_FOR_MS);
-        gfxNbPstateDisKey(node, "cycleDuringExecAll").setValue<bool>(false);
     }
 }
 

@@ -120,7 +120,6 @@ private:
     void makePStatePage(CorePStateTable::CorePStateTableList* pstateTables);
     void makePerCPUPages();
     void writeGeneralKeys();
-    void writeNodeDefaults();
     void refreshFromConfig();
     bool testsRunning() const;
     bool loadBoostSettings();

@@ -36,6 +36,17 @@ int registerWrites(sim::Machine& machine)
     return count;
 }
 
+// The same without the transition settings page's own write of D18F4x1AC bits 28-30, which
+// every configuration load makes on Sorn and Pirk, whatever the boost step did.
+int boostRegisterWrites(sim::Machine& machine)
+{
+    int count = 0;
+    for (const sim::TraceEntry& e : machine.trace())
+        if (!(e.space == sim::Space::Pci && e.function == 4 && (e.reg & 0xFFFu) == 0x1ACu))
+            count += e.write && (e.space == sim::Space::Pci || e.reg == 0xC0010015u) ? 1 : 0;
+    return count;
+}
+
 // A configuration load as File > Open makes it: the file is loaded and committed, then the
 // receiver of the load runs. The message boxes shown on the way are collected.
 class BoostConfigLoad : public ::testing::Test
@@ -131,7 +142,7 @@ TEST_F(BoostConfigLoad, SornFileWithAnotherBoostLockIsWarnedAndWritesNothing)
     ASSERT_TRUE(load());
     sorn.platform.machine().clearTrace();
     sorn.dialog.onConfigLoaded();
-    EXPECT_EQ(0, registerWrites(sorn.platform.machine()));
+    EXPECT_EQ(0, boostRegisterWrites(sorn.platform.machine()));
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Error Loading config. / Error loading Boost Configuration.", boxes[0]);
     ASSERT_EQ(1, autoMode.count());

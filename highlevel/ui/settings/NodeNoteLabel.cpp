@@ -1,0 +1,42 @@
+#include "highlevel/ui/settings/NodeNoteLabel.h"
+
+#include <QLabel>
+#include <QPalette>
+
+namespace {
+
+const QColor NOTE_TEXT(255, 255, 255);
+const QColor NOTE_BACKGROUND(85, 0, 0);
+const QColor NOTE_DISABLED_TEXT(118, 116, 108);
+
+QPalette notePalette()
+{
+    QPalette palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setBrush(group, QPalette::WindowText, QBrush(NOTE_TEXT));
+        palette.setBrush(group, QPalette::Base, QBrush(NOTE_TEXT));
+        palette.setBrush(group, QPalette::Window, QBrush(NOTE_BACKGROUND));
+    }
+    palette.setBrush(QPalette::Disabled, QPalette::WindowText, QBrush(NOTE_DISABLED_TEXT));
+    palette.setBrush(QPalette::Disabled, QPalette::Base, QBrush(NOTE_BACKGROUND));
+    palette.setBrush(QPalette::Disabled, QPalette::Window, QBrush(NOTE_BACKGROUND));
+    return palette;
+}
+
+} // namespace
+
+QLabel* NodeNoteLabel::create(const char* objectName, QWidget* parent)
+{
+    QLabel* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setText(QLabel::tr("Changes to these fields will affect all CPUs on this Node."));
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setPalette(notePalette());
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Box);
+    label->setFrameShadow(QFrame::Plain);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMargin(5);
+    return label;
+}

@@ -1,0 +1,67 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_SLAMRAMPSETTINGSPAGE_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_SLAMRAMPSETTINGSPAGE_H
+
+#include "highlevel/ui/settings/TransitionSettingsController.h"
+
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class SystemAccessor;
+
+// What the Sorn and Pirk transition settings pages share: node 0's slam mode and VSRampSlamTime
+// of D18F3xD8 (through the family's register-field object) and the C-state bits 28-30 of
+// D18F4x1AC. Only the form's layout differs between the two.
+class SlamRampSettingsPage : public TransitionSettingsController
+{
+    Q_OBJECT
+
+public:
+    void readRegisters();
+    void storeConfig();
+    // D18F4x1AC of node 0 over extended configuration access; false (and 0) when the read fails.
+    bool readF4x1AC(uint32_t& value) const;
+    bool writeF4x1AC(uint32_t value) const;
+
+public slots:
+    void onSave(CPUTopology::CPUs& cpus) override;
+    void onCancel() override;
+    void onCPUSelected(const CPU* cpu) override;
+    void onPStatesUpdated(CorePStateTable::CorePStateTableList* tables) override;
+    void onConfigLoaded() override;
+
+protected:
+    enum Layout { Flat, Nested };
+    struct Form {
+        const char* objectName;
+        const char* windowTitle;
+        int width;
+        int height;
+        Layout layout;
+    };
+
+    SlamRampSettingsPage(SystemAccessor* accessor, QWidget* parent);
+    // Called by the family's constructor once its register-field object is bound.
+    void initialise(const Form& form);
+
+    virtual unsigned slamModeSelect() const = 0;
+    virtual unsigned vsRampSlamTime() const = 0;
+    virtual bool setSlamModeSelect(bool value) = 0;
+    virtual bool setVsRampSlamTime(int value) = 0;
+
+private slots:
+    void onChange();
+
+private:
+    void buildForm(const Form& form);
+    void writeCStateBits(const char* occasion);
+
+    SystemAccessor* m_accessor;
+    QCheckBox* m_slamModeSel;
+    QComboBox* m_vsRampSlamTime;
+    QCheckBox* chkPkgC6Dis;
+    QCheckBox* chkCoreC6Dis;
+    QCheckBox* chkCstPminEn;
+};
+
+#endif

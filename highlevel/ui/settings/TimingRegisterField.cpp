@@ -1,0 +1,27 @@
+#include "highlevel/ui/settings/TimingRegisterField.h"
+
+#include "lowlevel/PCI.h"
+#include "pstates/NodeRegisterLock.h"
+
+#include <mutex>
+
+uint32_t TimingRegisterField::read(PCI* pci, uint8_t device) const
+{
+    uint32_t dword = 0;
+    if (!pci || !pci->read32(BUS, device, FUNCTION, offset, dword))
+        return 0;
+    return (dword >> lowBit) & mask;
+}
+
+bool TimingRegisterField::write(PCI* pci, uint8_t device, uint32_t value) const
+{
+    if (!pci)
+        return false;
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+    uint32_t dword = 0;
+    if (!pci->read32(BUS, device, FUNCTION, offset, dword))
+        return false;
+    dword &= ~(mask << lowBit);
+    dword |= (value & mask) << lowBit;
+    return pci->write32(BUS, device, FUNCTION, offset, dword);
+}

@@ -1,0 +1,26 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERPIRK_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERPIRK_H
+
+#include "highlevel/ui/settings/SlamRampSettingsPage.h"
+#include "highlevel/ui/settings/TransitionTimingRegistersPirk.h"
+
+// The Pirk transition settings page ("TransitionSettingsViewPirk"), bound to node 0.
+class TransitionSettingsControllerPirk : public SlamRampSettingsPage
+{
+    Q_OBJECT
+
+public:
+    TransitionSettingsControllerPirk(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
+                                   QWidget* parent);
+
+protected:
+    unsigned slamModeSelect() const override { return m_registers.slamModeSelect(); }
+    unsigned vsRampSlamTime() const override { return m_registers.vsRampSlamTime(); }
+    bool setSlamModeSelect(bool value) override { return m_registers.setSlamModeSelect(value); }
+    bool setVsRampSlamTime(int value) override { return m_registers.setVsRampSlamTime(value); }
+
+private:
+    TransitionTimingRegistersPirk m_registers;
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERSORN_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERSORN_H
+
+#include "highlevel/ui/settings/SlamRampSettingsPage.h"
+#include "highlevel/ui/settings/TransitionTimingRegistersSorn.h"
+
+// The Sorn transition settings page ("TransitionSettingsViewSorn"), bound to node 0.
+class TransitionSettingsControllerSorn : public SlamRampSettingsPage
+{
+    Q_OBJECT
+
+public:
+    TransitionSettingsControllerSorn(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
+                                   QWidget* parent);
+
+protected:
+    unsigned slamModeSelect() const override { return m_registers.slamModeSelect(); }
+    unsigned vsRampSlamTime() const override { return m_registers.vsRampSlamTime(); }
+    bool setSlamModeSelect(bool value) override { return m_registers.setSlamModeSelect(value); }
+    bool setVsRampSlamTime(int value) override { return m_registers.setVsRampSlamTime(value); }
+
+private:
+    TransitionTimingRegistersSorn m_registers;
+};
+
+#endif

@@ -1,0 +1,41 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERTALY_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERTALY_H
+
+#include "highlevel/ui/settings/TransitionSettingsController.h"
+#include "highlevel/ui/settings/TransitionTimingRegistersTaly.h"
+
+class QComboBox;
+class SystemAccessor;
+
+// The Taly transition settings page: VSSlamTime and AltVidSlamTime of node 0's D18F3xD8.
+// A configuration load sets the boxes only; the registers follow at the next save.
+class TransitionSettingsControllerTaly : public TransitionSettingsController
+{
+    Q_OBJECT
+
+public:
+    TransitionSettingsControllerTaly(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
+                                     QWidget* parent);
+
+    void readRegisters();
+    void storeConfig();
+
+public slots:
+    void onSave(CPUTopology::CPUs& cpus) override;
+    void onCancel() override;
+    void onCPUSelected(const CPU* cpu) override;
+    void onPStatesUpdated(CorePStateTable::CorePStateTableList* tables) override;
+    void onConfigLoaded() override;
+
+private slots:
+    void onChange();
+
+private:
+    void buildForm();
+
+    TransitionTimingRegistersTaly m_registers;
+    QComboBox* m_vsSlamTime;
+    QComboBox* m_altVidSlamTime;
+};
+
+#endif

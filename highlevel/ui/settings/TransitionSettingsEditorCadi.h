@@ -1,0 +1,48 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORCADI_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORCADI_H
+
+#include <QWidget>
+
+class Configuration;
+class Node;
+class QCheckBox;
+class QComboBox;
+class SystemAccessor;
+
+// VSRampSlamTime (D18F3xD8[6:4]) of one Cadi node ("TransitionSettingsViewCadiClass").
+class TransitionSettingsEditorCadi : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TransitionSettingsEditorCadi(SystemAccessor* accessor, const Node* node, QWidget* parent);
+
+    const Node* node() const { return m_node; }
+
+    void readRegisters();
+    // The shown value to the given node's field; false when the read failed (nothing written)
+    // or the box has no current item.
+    bool writeRegisters(const Node* target);
+    void storeConfig();
+    // The key's value to this node's register at once, then readRegisters. A key outside the
+    // field is refused and logged; the register keeps its value.
+    void loadConfig();
+
+signals:
+    void change();
+
+private slots:
+    void onChange();
+
+private:
+    void buildForm();
+    bool writeField(const Node* target, unsigned value);
+    Configuration& key() const;
+
+    SystemAccessor* m_accessor;
+    const Node* m_node;
+    QCheckBox* m_slamModeSel;
+    QComboBox* m_vsRampSlamTime;
+};
+
+#endif

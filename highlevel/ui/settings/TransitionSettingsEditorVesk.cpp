@@ -1,0 +1,310 @@
+#include "highlevel/ui/settings/TransitionSettingsEditorVesk.h"
+
+#include "app/Configuration.h"
+#include "app/LogStream.h"
+#include "highlevel/ui/settings/NodeNoteLabel.h"
+#include "highlevel/ui/settings/TimingConfigKey.h"
+#include "lowlevel/Node.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int PLL_LOCK_TIME_ITEMS = 6;
+constexpr int THREE_BIT_MAX = 7;
+constexpr int ONE_BIT_MAX = 1;
+constexpr int TWO_BIT_MAX = 3;
+constexpr int GFX_SET_FOR_MAX_MS = 100000;
+constexpr int GFX_CLEAR_FOR_MAX_MS = 1000000;
+constexpr int GFX_DEFAULT_MS = 500;
+constexpr int SLAM_TIME_MODE_ROWS = 4;
+constexpr int SLAM_TIME_MODE_COLUMNS = 4;
+
+const char* const SLAM_TIME_MODE_CELLS[SLAM_TIME_MODE_ROWS][SLAM_TIME_MODE_COLUMNS] = {
+    {"00b", "VSSlamTime", "<1 us", "AltvidVSSlamTime"},
+    {"01b", "VSSlamTime", "AltvidVSSlamTime", "AltvidVSSlamTime"},
+    {"10b", "0 us", "<1 us", "AltvidVSSlamTime"},
+    {"11b", "VSSlamTime", "VSSlamTime", "VSSlamTime"},
+};
+
+QStringList slamTimes()
+{
+    return {QObject::tr("10 us"), QObject::tr("20 us"), QObject::tr("30 us"), QObject::tr("40 us"),
+            QObject::tr("60 us"), QObject::tr("100 us"), QObject::tr("200 us"), QObject::tr("500 us")};
+}
+
+QComboBox* comboBox(const char* name, const QStringList& items, QWidget* parent)
+{
+    QComboBox* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItems(items);
+    return box;
+}
+
+QLabel* label(const char* name, const QString& text, QWidget* parent)
+{
+    QLabel* result = new QLabel(text, parent);
+    result->setObjectName(QString::fromLatin1(name));
+    return result;
+}
+
+QSpinBox* milliseconds(const char* name, int maximum, QWidget* parent)
+{
+    QSpinBox* box = new QSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(0, maximum);
+    box->setValue(GFX_DEFAULT_MS);
+    box->setSuffix(QObject::tr(" ms"));
+    return box;
+}
+
+} // namespace
+
+TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* accessor, const Node* node,
+                                                           QWidget* parent)
+    : QWidget(parent), m_node(node), m_registers(accessor, node), m_altVid(m_registers.isAltVidSupported())
+{
+    buildForm();
+    if (m_altVid)
+        buildSlamTimeModeTable();
+    m_altVidGroup->hide();
+    m_gfxNbPstateDis->hide();
+
+    readRegisters();
+    storeGfxNbPstateDisConfig(this);
+
+    for (QComboBox* box : {m_PllLockTime, m_SlamVidMode, m_vsRampTime, m_vsSlamTime, m_altvidVSSlamTime,
+                           m_slamTimeMode})
+        connect(box, SIGNAL(activated(int)), this, SLOT(onChange()));
+    connect(m_gfxnb_setFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
+    connect(m_gfxnb_clearFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
+    connect(m_gfxnb_cycleDuringExecAll, SIGNAL(toggled(bool)), this, SLOT(onChange()));
+}
+
+void TransitionSettingsEditorVesk::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("TransitionSettingsViewVesk"));
+    setWindowTitle(tr("TransitionSettingsView_Vesk"));
+    resize(315, 310);
+
+    QGridLayout* gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(6);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    QGroupBox* groupBox = new QGroupBox(tr("Node Settings"), this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    gridLayout->addWidget(groupBox, 0, 0);
+
+    QGridLayout* grid = new QGridLayout(groupBox);
+    grid->setObjectName(QStringLiteral("gridLayout1"));
+    grid->setSpacing(6);
+    grid->setContentsMargins(9, 0, 9, 6);
+
+    grid->addWidget(NodeNoteLabel::create("m_textLabel_nodeSettings", groupBox), 0, 0, 1, 5);
+    grid->addWidget(label("m_testLabel_slamVidMode", tr("SlamVidMode:"), groupBox), 1, 0);
+    m_SlamVidMode = comboBox("m_SlamVidMode", {tr("0 (Stepped)"), tr("1 (Slammed)")}, groupBox);
+    grid->addWidget(m_SlamVidMode, 1, 1);
+    grid->addWidget(label("m_textLabel_vsRampTime", tr("VSRampTime:"), groupBox), 1, 2, 1, 2);
+    m_vsRampTime = comboBox("m_vsRampTime", slamTimes(), groupBox);
+    grid->addWidget(m_vsRampTime, 1, 4);
+    grid->addWidget(label("m_textLabel_pllLockTime", tr("PllLockTime:"), groupBox), 2, 0);
+    m_PllLockTime = comboBox("m_PllLockTime",
+                             {tr("1 us"), tr("2 us"), tr("3 us"), tr("4 us"), tr("8 us"), tr("16 us")}, groupBox);
+    grid->addWidget(m_PllLockTime, 2, 1);
+    grid->addWidget(label("m_textLabel_vsSlamTime", tr("VSSlamTime:"), groupBox), 2, 2);
+    m_vsSlamTime = comboBox("m_vsSlamTime", slamTimes(), groupBox);
+    grid->addWidget(m_vsSlamTime, 2, 4);
+
+    m_altVidGroup = new QGroupBox(tr("AltVid"), groupBox);
+    m_altVidGroup->setObjectName(QStringLiteral("m_altVidGroup"));
+    QGridLayout* altVid = new QGridLayout(m_altVidGroup);
+    altVid->setObjectName(QStringLiteral("gridLayout_2"));
+    altVid->setSpacing(6);
+    altVid->addWidget(label("m_slamTimeModeLabel", tr("SlamTimeMode:"), m_altVidGroup), 0, 0);
+    m_slamTimeMode = new QComboBox(m_altVidGroup);
+    m_slamTimeMode->setObjectName(QStringLiteral("m_slamTimeMode"));
+    QSizePolicy stretch = m_slamTimeMode->sizePolicy();
+    stretch.setHorizontalStretch(1);
+    m_slamTimeMode->setSizePolicy(stretch);
+    altVid->addWidget(m_slamTimeMode, 0, 1);
+    altVid->addWidget(label("m_altvidVSSlamTimeLabel", tr("AltvidVSSlamTime"), m_altVidGroup), 2, 0);
+    m_altvidVSSlamTime = comboBox("m_altvidVSSlamTime",
+                                  {tr("<1 us"), tr("10 us"), tr("20 us"), tr("40 us"), tr("50 us"), tr("70 us"),
+                                   tr("80 us"), tr("90 us")},
+                                  m_altVidGroup);
+    altVid->addWidget(m_altvidVSSlamTime, 2, 1);
+    grid->addWidget(m_altVidGroup, 3, 0, 1, 5);
+
+    m_gfxNbPstateDis = new QGroupBox(tr("GfxNbPstateDis"), groupBox);
+    m_gfxNbPstateDis->setObjectName(QStringLiteral("m_gfxNbPstateDis"));
+    QGridLayout* gfx = new QGridLayout(m_gfxNbPstateDis);
+    gfx->setObjectName(QStringLiteral("gridLayout2"));
+    gfx->setSpacing(6);
+    gfx->addWidget(label("label", tr("Keep Set For:"), m_gfxNbPstateDis), 0, 0);
+    m_gfxnb_setFor = milliseconds("m_gfxnb_setFor", GFX_SET_FOR_MAX_MS, m_gfxNbPstateDis);
+    gfx->addWidget(m_gfxnb_setFor, 0, 1);
+    gfx->addWidget(label("label_2", tr("Keep Cleared For:"), m_gfxNbPstateDis), 1, 0);
+    m_gfxnb_clearFor = milliseconds("m_gfxnb_clearFor", GFX_CLEAR_FOR_MAX_MS, m_gfxNbPstateDis);
+    gfx->addWidget(m_gfxnb_clearFor, 1, 1);
+    gfx->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 2);
+    m_gfxnb_cycleDuringExecAll = new QCheckBox(tr("Enable Cycling During Execute All"), m_gfxNbPstateDis);
+    m_gfxnb_cycleDuringExecAll->setObjectName(QStringLiteral("m_gfxnb_cycleDuringExecAll"));
+    gfx->addWidget(m_gfxnb_cycleDuringExecAll, 2, 0, 1, 2);
+    grid->addWidget(m_gfxNbPstateDis, 4, 0, 1, 5);
+}
+
+// The table is made without a parent; setting it as the box's view hands it to the box.
+void TransitionSettingsEditorVesk::buildSlamTimeModeTable()
+{
+    QTableWidget* table = new QTableWidget(SLAM_TIME_MODE_ROWS, SLAM_TIME_MODE_COLUMNS);
+    table->setHorizontalHeaderLabels({QStringLiteral("Bits"), QStringLiteral("P-state transition down"),
+                                      QStringLiteral("Altvid entry"), QStringLiteral("Altvid exit")});
+    for (int row = 0; row < SLAM_TIME_MODE_ROWS; ++row) {
+        for (int column = 0; column < SLAM_TIME_MODE_COLUMNS; ++column) {
+            QTableWidgetItem* item = new QTableWidgetItem(QString::fromLatin1(SLAM_TIME_MODE_CELLS[row][column]));
+            if (column > 0)
+                item->setFlags(Qt::ItemIsSelectable);
+            table->setItem(row, column, item);
+        }
+    }
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    int width = 0;
+    for (int column = 0; column < SLAM_TIME_MODE_COLUMNS; ++column)
+        width += table->columnWidth(column);
+    table->setMinimumWidth(width);
+    table->setMinimumHeight(table->horizontalHeader()->height() + SLAM_TIME_MODE_ROWS * table->rowHeight(0));
+    m_slamTimeMode->setModel(table->model());
+    m_slamTimeMode->setView(table);
+}
+
+Configuration& TransitionSettingsEditorVesk::transitionKey(const char* name) const
+{
+    return Configuration::instance().child("cpuSettings").child("transitionSettings")
+        .index(unsigned(m_node->id)).child(name);
+}
+
+Configuration& TransitionSettingsEditorVesk::gfxKey(const char* name) const
+{
+    return Configuration::instance().child("cpuSettings").child("gfxNbPstateDis")
+        .index(unsigned(m_node->id)).child(name);
+}
+
+int TransitionSettingsEditorVesk::pllLockTimeValue() const
+{
+    const int index = m_PllLockTime->currentIndex();
+    return index >= 0 ? index : m_pllLockTimeWithoutItem;
+}
+
+void TransitionSettingsEditorVesk::readRegisters()
+{
+    const int pllLockTime = int(m_registers.pllLockTime());
+    m_pllLockTimeWithoutItem = pllLockTime;
+    m_PllLockTime->setCurrentIndex(pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
+    m_SlamVidMode->setCurrentIndex(int(m_registers.slamVidMode()));
+    m_vsRampTime->setCurrentIndex(int(m_registers.vsRampTime()));
+    m_vsSlamTime->setCurrentIndex(int(m_registers.vsSlamTime()));
+    if (m_altVid) {
+        m_altvidVSSlamTime->setCurrentIndex(int(m_registers.altvidVSSlamTime()));
+        m_slamTimeMode->setCurrentIndex(int(m_registers.slamTimeMode()));
+    }
+    storeConfig();
+}
+
+void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk& target, int fields)
+{
+    if (fields & PllLockTime)
+        target.setPllLockTime(pllLockTimeValue());
+    if ((fields & SlamVidMode) && m_SlamVidMode->currentIndex() >= 0)
+        target.setSlamVidMode(m_SlamVidMode->currentIndex() != 0);
+    if ((fields & VsRampTime) && m_vsRampTime->currentIndex() >= 0)
+        target.setVsRampTime(m_vsRampTime->currentIndex());
+    if ((fields & VsSlamTime) && m_vsSlamTime->currentIndex() >= 0)
+        target.setVsSlamTime(m_vsSlamTime->currentIndex());
+    if (!m_altVid)
+        return;
+    if ((fields & AltvidVSSlamTime) && m_altvidVSSlamTime->currentIndex() >= 0)
+        target.setAltvidVSSlamTime(m_altvidVSSlamTime->currentIndex());
+    if ((fields & SlamTimeMode) && m_slamTimeMode->currentIndex() >= 0)
+        target.setSlamTimeMode(m_slamTimeMode->currentIndex());
+}
+
+void TransitionSettingsEditorVesk::storeConfig()
+{
+    transitionKey("pllLockTime").setValue<int>(pllLockTimeValue());
+    transitionKey("slamVIDMode").setValue<int>(m_SlamVidMode->currentIndex());
+    transitionKey("vsRampTime").setValue<int>(m_vsRampTime->currentIndex());
+    transitionKey("vsSlamTime").setValue<int>(m_vsSlamTime->currentIndex());
+    if (m_altVid) {
+        transitionKey("altvidVSSlamTime").setValue<int>(m_altvidVSSlamTime->currentIndex());
+        transitionKey("slamTimeMode").setValue<int>(m_slamTimeMode->currentIndex());
+    }
+}
+
+// Boxes from the loaded keys, then those values to this node's registers at once. A key
+// outside its field is refused: its box and its register field keep their values.
+void TransitionSettingsEditorVesk::loadConfig()
+{
+    int fields = 0;
+    int value = 0;
+    if (TimingConfigKey::take(transitionKey("pllLockTime"), "pllLockTime", THREE_BIT_MAX, value)) {
+        m_pllLockTimeWithoutItem = value;
+        m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
+        fields |= PllLockTime;
+    }
+    if (TimingConfigKey::take(transitionKey("slamVIDMode"), "slamVIDMode", ONE_BIT_MAX, value)) {
+        m_SlamVidMode->setCurrentIndex(value);
+        fields |= SlamVidMode;
+    }
+    if (TimingConfigKey::take(transitionKey("vsRampTime"), "vsRampTime", THREE_BIT_MAX, value)) {
+        m_vsRampTime->setCurrentIndex(value);
+        fields |= VsRampTime;
+    }
+    if (TimingConfigKey::take(transitionKey("vsSlamTime"), "vsSlamTime", THREE_BIT_MAX, value)) {
+        m_vsSlamTime->setCurrentIndex(value);
+        fields |= VsSlamTime;
+    }
+    if (m_altVid) {
+        if (TimingConfigKey::take(transitionKey("altvidVSSlamTime"), "altvidVSSlamTime", THREE_BIT_MAX, value)) {
+            m_altvidVSSlamTime->setCurrentIndex(value);
+            fields |= AltvidVSSlamTime;
+        }
+        if (TimingConfigKey::take(transitionKey("slamTimeMode"), "slamTimeMode", TWO_BIT_MAX, value)) {
+            m_slamTimeMode->setCurrentIndex(value);
+            fields |= SlamTimeMode;
+        }
+    }
+    logDebug << "Transition settings: configuration load writes D18F3xA0/D8" << (m_altVid ? "/DC" : "")
+             << " of node " << m_node->id << std::flush;
+    writeRegisters(m_registers, fields);
+}
+
+void TransitionSettingsEditorVesk::storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source)
+{
+    gfxKey("setFor").setValue<int>(source->m_gfxnb_setFor->value());
+    gfxKey("clearFor").setValue<int>(source->m_gfxnb_clearFor->value());
+    gfxKey("cycleDuringExecAll").setValue<bool>(source->m_gfxnb_cycleDuringExecAll->isChecked());
+}
+
+void TransitionSettingsEditorVesk::loadGfxNbPstateDisConfig()
+{
+    m_gfxnb_setFor->setValue(gfxKey("setFor").getValue<int>());
+    m_gfxnb_clearFor->setValue(gfxKey("clearFor").getValue<int>());
+    m_gfxnb_cycleDuringExecAll->setChecked(gfxKey("cycleDuringExecAll").getValue<bool>());
+}
+
+void TransitionSettingsEditorVesk::onChange()
+{
+    emit change();
+}

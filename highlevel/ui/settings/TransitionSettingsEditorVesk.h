@@ -1,0 +1,75 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORVESK_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORVESK_H
+
+#include "highlevel/ui/settings/TransitionTimingRegistersVesk.h"
+
+#include <QWidget>
+
+class Configuration;
+class Node;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QSpinBox;
+class SystemAccessor;
+
+// The transition timing fields of one Vesk node ("TransitionSettingsViewVesk"), with the
+// node's hidden AltVid and GfxNbPstateDis groups and its configuration elements.
+class TransitionSettingsEditorVesk : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Fields of writeRegisters, to leave out those whose loaded key was refused.
+    enum Field {
+        PllLockTime = 1, SlamVidMode = 2, VsRampTime = 4, VsSlamTime = 8,
+        AltvidVSSlamTime = 16, SlamTimeMode = 32, AllFields = 63
+    };
+
+    TransitionSettingsEditorVesk(SystemAccessor* accessor, const Node* node, QWidget* parent);
+
+    const Node* node() const { return m_node; }
+    TransitionTimingRegistersVesk& registers() { return m_registers; }
+
+    void readRegisters();
+    // Writes this editor's values to the target node's fields (the AltVid pair only when this
+    // editor's node has AltVid); a box without a current item leaves its field alone.
+    void writeRegisters(TransitionTimingRegistersVesk& target, int fields = AllFields);
+    void storeConfig();
+    void loadConfig();
+    void storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source);
+    void loadGfxNbPstateDisConfig();
+
+signals:
+    void change();
+
+private slots:
+    void onChange();
+
+private:
+    void buildForm();
+    void buildSlamTimeModeTable();
+    Configuration& transitionKey(const char* name) const;
+    Configuration& gfxKey(const char* name) const;
+    int pllLockTimeValue() const;
+
+    const Node* m_node;
+    TransitionTimingRegistersVesk m_registers;
+    bool m_altVid;
+    // PllLockTime 6 and 7 have no item: the value read or loaded is kept for the next write.
+    int m_pllLockTimeWithoutItem = 0;
+
+    QComboBox* m_SlamVidMode;
+    QComboBox* m_vsRampTime;
+    QComboBox* m_PllLockTime;
+    QComboBox* m_vsSlamTime;
+    QGroupBox* m_altVidGroup;
+    QComboBox* m_slamTimeMode;
+    QComboBox* m_altvidVSSlamTime;
+    QGroupBox* m_gfxNbPstateDis;
+    QSpinBox* m_gfxnb_setFor;
+    QSpinBox* m_gfxnb_clearFor;
+    QCheckBox* m_gfxnb_cycleDuringExecAll;
+};
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSSORN_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSSORN_H
+
+#include <cstdint>
+
+class Node;
+class PCI;
+class SystemAccessor;
+
+// The P-state transition timing fields of D18F3xD8 of one Sorn node. Nothing is cached. A
+// getter whose read fails returns 0; a setter whose read fails writes nothing and returns false.
+class TransitionTimingRegistersSorn
+{
+public:
+    TransitionTimingRegistersSorn(SystemAccessor* accessor, const Node* node);
+
+    unsigned slamModeSelect() const;   // F3xD8[29]
+    unsigned vsRampSlamTime() const;   // F3xD8[6:4]
+
+    bool setSlamModeSelect(bool value);
+    bool setVsRampSlamTime(int value);
+
+    uint8_t device() const { return m_device; }
+
+private:
+    SystemAccessor* m_accessor;
+    const Node* m_node;
+    PCI* m_pci;
+    uint8_t m_device;
+};
+
+#endif

@@ -1,0 +1,44 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSVESK_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSVESK_H
+
+#include <cstdint>
+
+class Node;
+class PCI;
+class SystemAccessor;
+
+// The P-state transition timing fields of one Vesk node: D18F3xA0, D18F3xD8 and D18F3xDC.
+// Nothing is cached: every getter and setter accesses the register. A getter whose read
+// fails returns 0; a setter whose read fails writes nothing and returns false.
+class TransitionTimingRegistersVesk
+{
+public:
+    TransitionTimingRegistersVesk(SystemAccessor* accessor, const Node* node);
+
+    unsigned slamVidMode() const;        // F3xA0[29]
+    unsigned pllLockTime() const;        // F3xA0[13:11]
+    unsigned vsRampTime() const;         // F3xD8[6:4]
+    unsigned vsSlamTime() const;         // F3xD8[2:0]
+    unsigned altvidVSSlamTime() const;   // F3xDC[31:29]
+    unsigned slamTimeMode() const;       // F3xDC[28:27]
+
+    bool setSlamVidMode(bool slammed);
+    bool setPllLockTime(int value);
+    bool setVsRampTime(int value);
+    bool setVsSlamTime(int value);
+    bool setAltvidVSSlamTime(int value);
+    bool setSlamTimeMode(int value);
+
+    // Whether the node's processor has the AltVid fields: model 4, 5 or 6 from stepping 3 on.
+    bool isAltVidSupported() const;
+
+    uint8_t device() const { return m_device; }
+
+private:
+    SystemAccessor* m_accessor;
+    const Node* m_node;
+    PCI* m_pci;
+    uint8_t m_device;
+};
+
+#endif

@@ -1,0 +1,325 @@
+// The Taly, Cadi, Sorn and Pirk transition settings pages against the simulated registers,
+// and which family gets which page.
+
+#include "highlevel/ui/settings/TransitionSettingsControllerCadi.h"
+#include "highlevel/ui/settings/TransitionSettingsControllerPirk.h"
+#include "highlevel/ui/settings/TransitionSettingsControllerSorn.h"
+#include "highlevel/ui/settings/TransitionSettingsControllerTaly.h"
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "highlevel/ui/settings/TransitionSettingsParams.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/Node.h"
+#include "tests/highlevel/ui/settings/TransitionPageMachine.h"
+#include "tests/support/SimulatedPlatform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+using namespace transitionpages;
+
+namespace {
+
+constexpr uint16_t F3xD8 = 0xD8;
+constexpr uint16_t F4x1AC = 0x1AC;
+
+Configuration& key(const char* name)
+{
+    return Configuration::instance().child("cpuSettings").child("transitionSettings").child(name);
+}
+
+Configuration& cadiKey(int device)
+{
+    return Configuration::instance().child("cpuSettings").child("TransitionSettings")
+        .child("Node" + std::to_string(device)).child("VSRampSlamTime");
+}
+
+class FamilyPage : public ::testing::Test
+{
+protected:
+    void SetUp() override { Configuration::resetForTesting(); }
+    void TearDown() override
+    {
+        page.reset();
+        platform.reset();
+        Configuration::resetForTesting();
+    }
+    void build(const sim::Profile& profile)
+    {
+        platform.reset(new SimulatedPlatform(profile));
+        page.reset(FamilyFactory<TransitionSettingsController, TransitionSettingsParams>::createForSystem(
+            platform->accessor(), TransitionSettingsParams{&platform->accessor(), nullptr, nullptr}));
+        platform->machine().clearTrace();
+    }
+    void build(const char* preset) { build(sim::Profile::preset(preset)); }
+    template <class T>
+    T* widget(const char* name, QWidget* in = nullptr)
+    {
+        return (in ? in : page.get())->findChild<T*>(QString::fromLatin1(name));
+    }
+    CPUTopology::CPUs cpusOf(std::initializer_list<int> nodes)
+    {
+        CPUTopology::CPUs cpus;
+        for (int node : nodes)
+            cpus.push_back(platform->topology().nodes().at(std::size_t(node))->cpus.front());
+        return cpus;
+    }
+    uint32_t reg(int node, int function, uint16_t offset)
+    {
+        return nodeRegister(platform->machine(), node, function, offset);
+    }
+    std::vector<NbWrite> writes() { return nbWrites(platform->machine()); }
+
+    std::unique_ptr<SimulatedPlatform> platform;
+    std::unique_ptr<TransitionSettingsController> page;
+};
+
+// --- Taly -----------------------------------------------------------------------------------
+
+TEST_F(FamilyPage, TalySaveWritesNodeZeroAndItsKeys)
+{
+    build("taly");
+    ASSERT_TRUE(dynamic_cast<TransitionSettingsControllerTaly*>(page.get()));
+    EXPECT_EQ(key("vsSlamTime").getValue<int>(), 6);
+    EXPECT_EQ(key("altVIDSlamTime").getValue<int>(), 1);
+    widget<QComboBox>("m_vsSlamTime")->setCurrentIndex(4); // "60 us"
+    EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentText(), "60 us");
+
+    struct Step { const char* name; std::function<void()> act; uint32_t d8; int vsSlamKey; int writes; };
+    CPUTopology::CPUs none;
+    CPUTopology::CPUs some = cpusOf({0});
+    std::vector<Step> steps = {
+        {"empty save", [&] { page->onSave(none); }, 0x03000016u, 6, 0},
+        {"save", [&] { page->onSave(some); }, 0x03000014u, 4, 2},
+        {"load", [&] { key("altVIDSlamTime").setValue<int>(7); page->onConfigLoaded(); }, 0x03000014u, 4, 0},
+        {"save after load", [&] { page->onSave(some); }, 0x03000074u, 4, 2},
+        {"cancel", [&] { widget<QComboBox>("m_vsSlamTime")->setCurrentIndex(0); page->onCancel(); },
+         0x03000074u, 4, 0},
+    };
+    for (const Step& step : steps) {
+        platform->machine().clearTrace();
+        step.act();
+        EXPECT_EQ(reg(0, 3, F3xD8), step.d8) << step.name;
+        EXPECT_EQ(key("vsSlamTime").getValue<int>(), step.vsSlamKey) << step.name;
+        EXPECT_EQ(int(writes().size()), step.writes) << step.name;
+    }
+    EXPECT_EQ(widget<QComboBox>("m_altVidSlamTime")->currentText(), "500 us");
+    EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentIndex(), 4);
+}
+
+TEST_F(FamilyPage, TalyRefusesALoadedKeyOutsideItsField)
+{
+    build("taly");
+    key("vsSlamTime").setValue<int>(8);
+    page->onConfigLoaded();
+    EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentIndex(), 6);
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(reg(0, 3, F3xD8) & 7u, 6u);
+}
+
+// --- Cadi -----------------------------------------------------------------------------------
+
+TEST_F(FamilyPage, CadiKeysLieUnderTheDeviceNumbers)
+{
+    sim::Profile profile = sim::Profile::preset("cadi-2node");
+    profile.setNodePci(1, 3, F3xD8, 0x03000036u);
+    build(profile);
+    EXPECT_EQ(cadiKey(24).getValue<unsigned int>(), 1u);
+    EXPECT_EQ(cadiKey(25).getValue<unsigned int>(), 3u);
+    ASSERT_EQ(page->findChild<QStackedWidget*>()->count(), 2);
+    for (QCheckBox* box : page->findChildren<QCheckBox*>("m_slamModeSel"))
+        EXPECT_TRUE(box->isHidden());
+}
+
+TEST_F(FamilyPage, CadiSaveWritesOnlyTheTickedNodesWithTheShownValue)
+{
+    build("cadi-2node");
+    QStackedWidget* stack = page->findChild<QStackedWidget*>();
+    QComboBox* shown = widget<QComboBox>("m_vsRampSlamTime", stack->widget(0));
+    QComboBox* other = widget<QComboBox>("m_vsRampSlamTime", stack->widget(1));
+    ASSERT_EQ(stack->currentIndex(), 0);
+    shown->setCurrentIndex(6);
+    other->setCurrentIndex(2); // unsaved, dropped by the refresh
+    CPUTopology::CPUs node1 = cpusOf({1});
+    page->onSave(node1);
+    EXPECT_EQ(writes(), (std::vector<NbWrite>{{1, 3, F3xD8, 0x03000066u}}));
+    EXPECT_EQ(shown->currentIndex(), 1);
+    EXPECT_EQ(other->currentIndex(), 6);
+    EXPECT_EQ(cadiKey(25).getValue<unsigned int>(), 6u);
+
+    platform->machine().clearTrace();
+    page->onCPUSelected(cpusOf({1}).front());
+    EXPECT_EQ(stack->currentIndex(), 1);
+    CPUTopology::CPUs none;
+    page->onSave(none);
+    page->onCancel();
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FamilyPage, CadiLoadWritesEveryNodeAtOnce)
+{
+    build("cadi-2node");
+    cadiKey(24).setValue<unsigned int>(2);
+    cadiKey(25).setValue<unsigned int>(9); // outside the field: refused, node 1 untouched
+    page->onConfigLoaded();
+    EXPECT_EQ(writes(), (std::vector<NbWrite>{{0, 3, F3xD8, 0x03000026u}}));
+    QStackedWidget* stack = page->findChild<QStackedWidget*>();
+    EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime", stack->widget(0))->currentText(), "4.17 micro sec");
+    EXPECT_EQ(cadiKey(25).getValue<unsigned int>(), 1u);
+}
+
+TEST_F(FamilyPage, CadiFailedReadWritesNothing)
+{
+    build("cadi-2node");
+    platform->machine().addFault(sim::Fault::pci(0, 3, F3xD8, sim::Access::Read));
+    cadiKey(24).setValue<unsigned int>(5);
+    page->onConfigLoaded();
+    CPUTopology::CPUs both = cpusOf({0, 1});
+    page->onSave(both);
+    for (const NbWrite& write : writes())
+        EXPECT_NE(write.node, 0);
+}
+
+// --- Sorn and Pirk --------------------------------------------------------------------------
+
+class SornPirkPage : public FamilyPage, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    sim::Profile cStateProfile()
+    {
+        sim::Profile profile = sim::Profile::preset(GetParam());
+        profile.setNodePciAll(4, F4x1AC, 0x50000A0Fu);
+        return profile;
+    }
+};
+
+TEST_P(SornPirkPage, SaveWritesTheRampTimeAndTheCStateBitsOfNodeZero)
+{
+    build(cStateProfile());
+    EXPECT_TRUE(widget<QCheckBox>("chkPkgC6Dis")->isChecked());
+    EXPECT_FALSE(widget<QCheckBox>("chkCoreC6Dis")->isChecked());
+    EXPECT_TRUE(widget<QCheckBox>("chkCstPminEn")->isChecked());
+    EXPECT_TRUE(key("PkgC6Dis").getValue<bool>());
+    QSignalSpy changes(page.get(), SIGNAL(change()));
+    widget<QCheckBox>("chkPkgC6Dis")->setChecked(false);
+    widget<QCheckBox>("chkCoreC6Dis")->setChecked(true);
+    EXPECT_EQ(changes.count(), 0);
+    widget<QComboBox>("m_vsRampSlamTime")->setCurrentIndex(4);
+    EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentText(), QString::fromUtf8("2.50 µs"));
+
+    CPUTopology::CPUs none;
+    page->onSave(none);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(key("vsRampSlamTime").getValue<int>(), 1);
+
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(reg(0, 3, F3xD8), 0x03000046u);
+    EXPECT_EQ(reg(0, 4, F4x1AC), 0x60000A0Fu);
+    EXPECT_EQ(key("vsRampSlamTime").getValue<int>(), 4);
+    EXPECT_TRUE(key("CoreC6Dis").getValue<bool>());
+
+    platform->machine().clearTrace();
+    widget<QComboBox>("m_vsRampSlamTime")->setCurrentIndex(0);
+    page->onCancel();
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentIndex(), 4);
+}
+
+TEST_P(SornPirkPage, LoadWritesOnlyTheCStateBitsAtOnce)
+{
+    build(cStateProfile());
+    key("vsRampSlamTime").setValue<int>(7);
+    key("PkgC6Dis").setValue<bool>(false);
+    key("CoreC6Dis").setValue<bool>(true);
+    key("CstPminEn").setValue<bool>(false);
+    page->onConfigLoaded();
+    EXPECT_EQ(writes(), (std::vector<NbWrite>{{0, 4, F4x1AC, 0x20000A0Fu}}));
+    EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentText(), QString::fromUtf8("1.00 µs"));
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(reg(0, 3, F3xD8), 0x03000076u);
+}
+
+TEST_P(SornPirkPage, SlamModeDisablesTheRampTimeAndStaysInvisible)
+{
+    sim::Profile profile = cStateProfile();
+    profile.setNodePciAll(3, F3xD8, 0x23000016u);
+    build(profile);
+    page->show();
+    EXPECT_FALSE(widget<QComboBox>("m_vsRampSlamTime")->isEnabled());
+    EXPECT_FALSE(widget<QCheckBox>("m_slamModeSel")->isVisible());
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(reg(0, 3, F3xD8), 0x23000016u);
+}
+
+TEST_P(SornPirkPage, AFailedCStateReadWritesNothing)
+{
+    sim::Profile profile = cStateProfile();
+    platform.reset(new SimulatedPlatform(profile));
+    platform->machine().addFault(sim::Fault::pci(0, 4, F4x1AC, sim::Access::Read));
+    page.reset(FamilyFactory<TransitionSettingsController, TransitionSettingsParams>::createForSystem(
+        platform->accessor(), TransitionSettingsParams{&platform->accessor(), nullptr, nullptr}));
+    platform->machine().clearTrace();
+    page->onConfigLoaded();
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    for (const NbWrite& write : writes())
+        EXPECT_NE(write.function, 4);
+    EXPECT_EQ(reg(0, 4, F4x1AC), 0x50000A0Fu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SornPirkPage, ::testing::Values("sorn", "pirk", "pirk2"));
+
+// --- Registry -------------------------------------------------------------------------------
+
+TEST_F(FamilyPage, EachFamilyGetsItsPage)
+{
+    struct Case { const char* preset; const char* objectName; };
+    for (const Case& c : {Case{"vesk", "TransitionSettingsControllerVesk"},
+                          Case{"taly", "TransitionSettingsViewTaly"}, Case{"sorn", "TransitionSettingsViewSorn"},
+                          Case{"pirk", "TransitionSettingsViewPirk"}, Case{"pirk2", "TransitionSettingsViewPirk"},
+                          Case{"cadi", "TransitionSettingsControllerCadi"}, Case{"mure", ""},
+                          Case{"family6", ""}, Case{"brix", ""}}) {
+        page.reset();
+        platform.reset();
+        Configuration::resetForTesting();
+        build(c.preset);
+        std::string made = !page ? "" : page->objectName().isEmpty() ? page->metaObject()->className()
+                                                                    : page->objectName().toStdString();
+        EXPECT_EQ(made, c.objectName) << c.preset;
+    }
+}
+
+} // namespace
+
+// Run by hand under Xvfb with --gtest_also_run_disabled_tests to look at the pages; saves one
+// PNG per machine into VANTREL_SCREENSHOT_DIR.
+TEST_F(FamilyPage, DISABLED_SavesScreenshots)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR", QStringLiteral("."));
+    for (const char* preset : {"vesk", "vesk-2node", "taly", "cadi-2node", "sorn", "pirk"}) {
+        page.reset();
+        platform.reset();
+        Configuration::resetForTesting();
+        build(preset);
+        if (std::string(preset) == "vesk-2node")
+            page->onCPUSelected(platform->topology().nodes().at(1)->cpus.front());
+        page->resize(page->sizeHint().expandedTo(QSize(420, 120)));
+        page->show();
+        page->grab().save(dir + "/transition-" + QString::fromLatin1(preset) + ".png");
+    }
+}
