@@ -8,6 +8,7 @@ namespace sim {
 // The Sorn and Pirk (and Pirk2) processors, models "sorn" and "pirk". The fused P-state copies
 // D18F4x1E0-D18F4x1FC read as 0 and ignore writes while D18F3x8C[1] of their node is clear.
 // Pirk2 (family 14h, model 10h and up) has no boosted states, whatever D18F4x15C holds.
+// While D18F6x90[20] (NbPsLock) is set, writes leave D18F6x90[30] and [14:8] as they are.
 class SornPirkModel : public PStateModel
 {
 public:
@@ -15,6 +16,9 @@ public:
     static constexpr uint32_t FUSED_ACCESS_BIT = 1u << 1;  // D18F3x8C [1]
     static constexpr uint16_t D18F4x1E0 = 0x1E0;           // first fused copy
     static constexpr uint16_t D18F4x1FC = 0x1FC;           // last fused copy
+    static constexpr uint16_t D18F6x90 = 0x90;             // NB P-state control
+    static constexpr uint32_t NB_PS_LOCK_BIT = 1u << 20;   // D18F6x90 [20]
+    static constexpr uint32_t NB_LOCKED_FIELDS = (1u << 30) | (0x7Fu << 8); // NbPsCtrlDis, NBP1 VID
 
     SornPirkModel(const QString& name, const Profile& profile);
 

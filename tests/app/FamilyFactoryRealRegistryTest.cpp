@@ -179,6 +179,9 @@ std::vector<Row> rows()
                                      "NBPStateTransitionerFactoryMure", nbDriver}),
         enumeratorRow<NBPStateEnumerator>("NBPStateEnumerator",
                                           {"", "", "", "", "", nbSorn, nbSorn, nbCadi, nbCadi, nbSorn}),
+        factoryRow<NBPStateConfigController, NBPStateConfigParam>(
+            "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
+                                         "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),
         // Not built yet for any family: every lookup yields nothing.
         factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController", Expected()),
         factoryRow<MemoryPStateTransitioner, SystemAccessor>("MemoryPStateTransitioner", Expected()),
@@ -190,7 +193,6 @@ std::vector<Row> rows()
         factoryRow<TransitionSettingsController, TransitionSettingsParams>("TransitionSettingsController",
                                                                            Expected()),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
-        factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", Expected()),
     };
 }
