@@ -114,6 +114,18 @@ Hook SornPirkModel::writePci(Machine& machine, int node, int function, uint16_t 
 {
     if (isFused(function, offset) && !fusedVisible(machine, node))
         return Hook::Handled;
+    if (function == 6 && offset == D18F6x90) {
+        // NbPsLock freezes NbPsCtrlDis and the NBP1 VID; the rest of the write goes through.
+        const uint32_t current = machine.peekNode(node, function, offset);
+        if (current & NB_PS_LOCK_BIT) {
+            value = (value & ~NB_LOCKED_FIELDS) | (current & NB_LOCKED_FIELDS);
+            const Hook hook = PStateModel::writePci(machine, node, function, offset, value);
+            if (hook != Hook::Default)
+                return hook;
+            machine.pokeNode(node, function, offset, value);
+            return Hook::Handled;
+        }
+    }
     return PStateModel::writePci(machine, node, function, offset, value);
 }
 

@@ -11,6 +11,7 @@ namespace sim {
 // A request for software P0 boosts only while the core's ForceThrottle bit D18F4x15C[8 + core
 // id] is clear and its ForceBoost bit [16 + core id] is set (or "boostOnP0" is on). The COF/VID
 // fields are DID (Pirk: DidLsd) [3:0], FID (Pirk: DidMsd) [8:4] and VID [15:9].
+// While D18F6x90[20] (NbPsLock) is set, writes leave D18F6x90[30] and [14:8] as they are.
 class SornPirkModel : public PStateModel
 {
 public:
@@ -18,6 +19,9 @@ public:
     static constexpr uint32_t FUSED_ACCESS_BIT = 1u << 1;  // D18F3x8C [1]
     static constexpr uint16_t D18F4x1E0 = 0x1E0;           // first fused copy
     static constexpr uint16_t D18F4x1FC = 0x1FC;           // last fused copy
+    static constexpr uint16_t D18F6x90 = 0x90;             // NB P-state control
+    static constexpr uint32_t NB_PS_LOCK_BIT = 1u << 20;   // D18F6x90 [20]
+    static constexpr uint32_t NB_LOCKED_FIELDS = (1u << 30) | (0x7Fu << 8); // NbPsCtrlDis, NBP1 VID
 
     SornPirkModel(const QString& name, const Profile& profile);
 

@@ -205,8 +205,9 @@ std::vector<Row> rows()
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(
             "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
-        // Not built yet for any family: every lookup yields nothing.
-        factoryRow<NBPStateConfigController, NBPStateConfigParam>("NBPStateConfigController", Expected()),
+        factoryRow<NBPStateConfigController, NBPStateConfigParam>(
+            "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
+                                         "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),
     };
 }
 

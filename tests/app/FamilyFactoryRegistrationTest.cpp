@@ -135,6 +135,9 @@ STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactorySornPirk, F::Sorn, F::P
 STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactoryCadi, F::Cadi)
 STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactoryMure, F::Mure)
 
+struct StandInNBPStateConfigController {};
+STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactorySorn, F::Sorn, F::Pirk, F::Pirk2)
+
 struct StandInPStatePrinter {};
 STAND_IN_FACTORY(StandInPStatePrinter, PStatePrinterFactoryVesk, F::Vesk, F::Sorn, F::Pirk,
                  F::Cadi, F::Mure, F::Pirk2)
@@ -201,6 +204,9 @@ std::vector<Row> rows()
             "", "", "", "", "", "NBPStateListFactorySornPirk", "NBPStateListFactorySornPirk",
             "NBPStateListFactoryCadi", "NBPStateListFactoryMure",
             "NBPStateListFactorySornPirk"}),
+        factoryRow<StandInNBPStateConfigController, StandInParam>("NBPStateConfigController", {
+            "", "", "", "", "", "NBPStateConfigFactorySorn", "NBPStateConfigFactorySorn", "", "",
+            "NBPStateConfigFactorySorn"}),
         factoryRow<StandInPStatePrinter, StandInParam>("PStatePrinter", {
             "", "", "PStatePrinterFactoryBrix", "PStatePrinterFactoryVesk",
             "PStatePrinterFactoryTaly", "PStatePrinterFactoryVesk", "PStatePrinterFactoryVesk",

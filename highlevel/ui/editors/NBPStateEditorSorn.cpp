@@ -1,0 +1,573 @@
+#include "highlevel/ui/editors/NBPStateEditorSorn.h"
+
+#include "ui_NBPStateEditorSorn.h"
+
+#include "app/Configuration.h"
+#include "app/LogStream.h"
+#include "features/NBPStateNode.h"
+#include "features/NBPStateSornPirk.h"
+#include "features/PCIAccess.h"
+#include "highlevel/ui/editors/NBPStateSornTexts.h"
+#include "highlevel/ui/editors/NBSettingsErr.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QComboBox>
+#include <QTableWidgetItem>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const int VID_COLUMN = 0;
+const int DID_COLUMN = 1;
+const int VOLTAGE_COLUMN = 2;
+const int FREQUENCY_COLUMN = 3;
+
+// Validation codes the dialog turns into its boxes.
+const int VID_WITHOUT_CTRL_DIS_IN_HARDWARE = 1;
+const int VID_WITHOUT_CTRL_DIS_TICKED = 2;
+const int CTRL_DIS_LOCKED = 3;
+const int NBP1_VID_LOCKED = 4;
+
+Configuration& nodeKey(const char* key)
+{
+    return Configuration::instance().child("NodeSetting").child("Node0").child(key);
+}
+
+unsigned readKey(const char* key)
+{
+    return nodeKey(key).getValue<unsigned int>();
+}
+
+void writeKey(const char* key, unsigned value)
+{
+    nodeKey(key).setValue<unsigned int>(value);
+}
+
+uint32_t field(uint32_t value, unsigned shift, uint32_t mask)
+{
+    return (value >> shift) & mask;
+}
+
+uint32_t withField(uint32_t value, unsigned shift, uint32_t mask, uint32_t fieldValue)
+{
+    return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
+}
+
+int rowOf(const NBPStateSornPirk& state)
+{
+    return state.index() == 1 ? 1 : 0;
+}
+
+QString hexText(unsigned value)
+{
+    return QString("0x%1").arg(value, 0, 16);
+}
+
+// Loaded values wider than their field are not cut to fit: the field keeps the register's
+// value and the log says which key was refused.
+bool fits(const char* key, unsigned value, uint32_t mask)
+{
+    if (value <= mask)
+        return true;
+    logWarn << L"NodeSetting/Node0/" << key << L" = " << value << L" does not fit its field; the register keeps its value"
+            << std::flush;
+    return false;
+}
+
+} // namespace
+
+NBPStateEditorSorn::NBPStateEditorSorn(QWidget* parent, SystemAccessor* accessor,
+                                       NBPStateTable::NBPStateTableList* tables)
+    : QWidget(parent),
+      m_ui(new Ui::NBPStateEditorSornClass),
+      m_accessor(accessor),
+      m_tables(tables),
+      m_syncOrder(0),
+      m_executeAll(0),
+      m_threshold(1),
+      m_nbp0VidBox(nullptr),
+      m_nbp1VidBox(nullptr),
+      m_nbp0(nullptr),
+      m_nbp1(nullptr),
+      m_f6x94Read(false),
+      m_f6x90Read(false),
+      m_connected(false)
+{
+    if (NBPStateTable* table = nodeTable()) {
+        for (NBPState* state : *table) {
+            if (const NBPStateSornPirk* sornState = dynamic_cast<const NBPStateSornPirk*>(state))
+                setStateCopy(*sornState);
+        }
+    }
+    m_ui->setupUi(this);
+
+    m_nbp0VidBox = new QComboBox(this);
+    m_nbp1VidBox = new QComboBox(this);
+    for (int vid = 0; vid < VID_COUNT; ++vid) {
+        m_nbp0VidBox->addItem(hexText(unsigned(vid)));
+        m_nbp1VidBox->addItem(hexText(unsigned(vid)));
+    }
+    connect(m_nbp0VidBox, SIGNAL(textActivated(const QString&)), this, SLOT(onVIDNBP0Change(const QString&)));
+    connect(m_nbp1VidBox, SIGNAL(textActivated(const QString&)), this, SLOT(onVIDNBP1Change(const QString&)));
+    m_ui->m_NBPStates->setCellWidget(0, VID_COLUMN, m_nbp0VidBox);
+    m_ui->m_NBPStates->setCellWidget(1, VID_COLUMN, m_nbp1VidBox);
+
+    m_ui->m_asyncDelaySpinBox->setValue(DEFAULT_DELAY_MS);
+    // The keys exist before the first refresh reads ExecuteAll.
+    storeToConfig();
+    refresh();
+    storeToConfig();
+}
+
+NBPStateEditorSorn::~NBPStateEditorSorn()
+{
+    delete m_nbp0;
+    delete m_nbp1;
+    delete m_ui;
+}
+
+// The first table of the list: node 0's, the only one these families have.
+NBPStateTable* NBPStateEditorSorn::nodeTable() const
+{
+    if (!m_tables || m_tables->empty())
+        return nullptr;
+    return m_tables->front();
+}
+
+QComboBox* NBPStateEditorSorn::vidBox(const NBPStateSornPirk& state) const
+{
+    return rowOf(state) == 1 ? m_nbp1VidBox : m_nbp0VidBox;
+}
+
+void NBPStateEditorSorn::setStateCopy(const NBPStateSornPirk& state)
+{
+    NBPStateSornPirk*& copy = rowOf(state) == 1 ? m_nbp1 : m_nbp0;
+    delete copy;
+    copy = state.clone();
+}
+
+bool NBPStateEditorSorn::readF6(PCIRegister& reg) const
+{
+    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
+    return access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
+}
+
+bool NBPStateEditorSorn::writeF6(const PCIRegister& reg) const
+{
+    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
+    return access.writeF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
+}
+
+void NBPStateEditorSorn::setTableList(NBPStateTable::NBPStateTableList* tables)
+{
+    m_tables = tables;
+}
+
+// A failed read leaves the boxes as they were: a value never read is never shown.
+void NBPStateEditorSorn::showControlBits()
+{
+    PCIRegister f6x90;
+    if (!readF6(f6x90.initF6x90()))
+        return;
+    m_ui->m_NbPsForceReqChk->setChecked(field(f6x90.value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK));
+    m_ui->m_NbPsCtrlDis->setChecked(field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
+}
+
+void NBPStateEditorSorn::refresh()
+{
+    showControlBits();
+    PCIRegister f6x94;
+    PCIRegister f6x90;
+    m_f6x94Read = readF6(f6x94.initF6x94());
+    m_f6x90Read = readF6(f6x90.initF6x90());
+    if (m_f6x94Read)
+        showF6x94(f6x94.value);
+    if (m_f6x90Read)
+        showF6x90(f6x90.value);
+    setF6x94Enabled(m_f6x94Read);
+    setF6x90Enabled(m_f6x90Read);
+    showStates();
+    showSyncSettings();
+    if (!m_connected) {
+        connect(m_ui->m_NBSyncOrderCmb, SIGNAL(textActivated(const QString&)), this, SLOT(onSyncChange(const QString&)));
+        connect(m_ui->m_CpuPstateThrEnCheck, SIGNAL(toggled(bool)), this, SLOT(onEnableChange(bool)));
+        m_connected = true;
+    }
+    storeToConfig();
+}
+
+void NBPStateEditorSorn::showF6x94(uint32_t value)
+{
+    fillTimerCombo(m_ui->m_NbPs0ResTmrMinCmb, field(value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK),
+                   residencyTimerNames);
+    fillTimerCombo(m_ui->m_NbPs1ResTmrMinCmb, field(value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK),
+                   residencyTimerNames);
+    fillTimerCombo(m_ui->m_NbPsC0TimerCmb, field(value, F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK), c0TimerNames);
+    fillTimerCombo(m_ui->m_NbPsNonC0TimerCmb, field(value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK),
+                   c0TimerNames);
+    fillThresholdCombo(field(value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK));
+    m_ui->m_CpuPstateThrEnCheck->setChecked(field(value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK));
+    m_ui->m_NbPs1N0TransDmaChk->setChecked(field(value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK));
+}
+
+void NBPStateEditorSorn::showF6x90(uint32_t value)
+{
+    const bool locked = field(value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
+    m_ui->m_NBLock->setText(locked ? nbLockEnabledText : nbLockDisabledText);
+    setCtrlDisLocked(locked);
+    m_ui->m_NbPs1GnbSlowIgnChk->setChecked(field(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK));
+}
+
+// The widgets of a register the last refresh could not read stay disabled, so that no value
+// never read is offered for saving.
+void NBPStateEditorSorn::setF6x94Enabled(bool enabled)
+{
+    m_ui->m_NbPs0ResTmrMinCmb->setEnabled(enabled);
+    m_ui->m_NbPs1ResTmrMinCmb->setEnabled(enabled);
+    m_ui->m_NbPsC0TimerCmb->setEnabled(enabled);
+    m_ui->m_NbPsNonC0TimerCmb->setEnabled(enabled);
+    m_ui->m_CpuPstateThrEnCheck->setEnabled(enabled);
+    m_ui->m_NbPs1N0TransDmaChk->setEnabled(enabled);
+    m_ui->m_CpuPstateThrCmb->setEnabled(enabled && m_ui->m_CpuPstateThrEnCheck->isChecked());
+}
+
+void NBPStateEditorSorn::setF6x90Enabled(bool enabled)
+{
+    m_ui->m_NbPs1GnbSlowIgnChk->setEnabled(enabled);
+    m_ui->m_NbPsForceReqChk->setEnabled(enabled);
+    if (!enabled)
+        m_ui->m_NbPsCtrlDis->setEnabled(false);
+}
+
+void NBPStateEditorSorn::fillTimerCombo(QComboBox* box, unsigned value, const QMap<unsigned int, QString>& names)
+{
+    box->clear();
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        box->addItem(it.value());
+    box->setCurrentIndex(int(value));
+}
+
+void NBPStateEditorSorn::fillThresholdCombo(unsigned value)
+{
+    m_ui->m_CpuPstateThrCmb->clear();
+    for (unsigned threshold = 0; threshold <= FIELD3_MASK; ++threshold)
+        m_ui->m_CpuPstateThrCmb->addItem(QString::number(threshold));
+    m_ui->m_CpuPstateThrCmb->setCurrentIndex(int(value));
+}
+
+void NBPStateEditorSorn::setCtrlDisLocked(bool locked)
+{
+    m_ui->m_NbPsCtrlDis->setEnabled(!locked);
+}
+
+void NBPStateEditorSorn::showStates()
+{
+    NBPStateTable* table = nodeTable();
+    if (!table)
+        return;
+    for (NBPState* pstate : *table) {
+        const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
+        if (!state)
+            continue;
+        setStateCopy(*state);
+        const int row = rowOf(*state);
+        vidBox(*state)->setCurrentIndex(state->vid());
+        m_ui->m_NBPStates->item(row, DID_COLUMN)->setText(hexText(state->divisorId()));
+        m_ui->m_NBPStates->item(row, VOLTAGE_COLUMN)
+            ->setText(QString::fromStdString(doubleToString(state->voltage()) + " V"));
+        m_ui->m_NBPStates->item(row, FREQUENCY_COLUMN)
+            ->setText(QString::fromStdString(intToString(int(state->frequency())) + " Mhz"));
+    }
+}
+
+// The delay box follows the sync order as well, so that a load never leaves it usable while
+// the page shows "Sync With Core PStates".
+void NBPStateEditorSorn::showSyncSettings()
+{
+    m_ui->m_attachToExecChk->setChecked(readKey("ExecuteAll") != 0);
+    if (m_syncOrder == 1) {
+        m_ui->m_NBCPUSyncCmb->setEnabled(true);
+        m_ui->m_NBCPUSyncCmb->setCurrentIndex(m_threshold);
+        m_ui->m_attachToExecChk->setEnabled(false);
+    } else {
+        m_ui->m_NBCPUSyncCmb->setEnabled(false);
+        m_ui->m_attachToExecChk->setEnabled(true);
+    }
+    m_ui->m_asyncDelaySpinBox->setEnabled(m_syncOrder != 1);
+    m_ui->m_NBSyncOrderCmb->setCurrentIndex(m_syncOrder);
+}
+
+void NBPStateEditorSorn::takeSyncSettings()
+{
+    if (m_ui->m_NBSyncOrderCmb->currentIndex() != 0) {
+        m_syncOrder = 1;
+        m_threshold = uint8_t(m_ui->m_NBCPUSyncCmb->currentIndex());
+    } else {
+        m_syncOrder = 0;
+        m_executeAll = m_ui->m_attachToExecChk->isChecked() ? 1 : 0;
+    }
+}
+
+void NBPStateEditorSorn::applyVids()
+{
+    NBPStateTable* table = nodeTable();
+    if (!table)
+        return;
+    for (NBPState* pstate : *table) {
+        if (NBPStateSornPirk* state = dynamic_cast<NBPStateSornPirk*>(pstate))
+            state->setVid(uint8_t(vidBox(*state)->currentIndex()));
+    }
+    if (!table->apply())
+        logWarn << L"Writing the NB VIDs of node 0 failed" << std::flush;
+}
+
+bool NBPStateEditorSorn::vidsChanged() const
+{
+    NBPStateTable* table = nodeTable();
+    if (!table)
+        return false;
+    for (NBPState* pstate : *table) {
+        const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
+        if (state && state->vid() != vidBox(*state)->currentIndex())
+            return true;
+    }
+    return false;
+}
+
+bool NBPStateEditorSorn::nbp1VidChanged() const
+{
+    NBPStateTable* table = nodeTable();
+    if (!table)
+        return false;
+    for (NBPState* pstate : *table) {
+        const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
+        if (state && state->index() == 1 && state->vid() != m_nbp1VidBox->currentIndex())
+            return true;
+    }
+    return false;
+}
+
+void NBPStateEditorSorn::validate()
+{
+    PCIRegister f6x90;
+    readF6(f6x90.initF6x90());
+    const bool locked = field(f6x90.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
+    const bool ctrlDisSet = field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK);
+    const bool ctrlDisTicked = m_ui->m_NbPsCtrlDis->isChecked();
+    if (locked && ctrlDisTicked != ctrlDisSet)
+        throw NBSettingsErr("", CTRL_DIS_LOCKED);
+    if (locked && nbp1VidChanged())
+        throw NBSettingsErr("", NBP1_VID_LOCKED);
+    if (vidsChanged() && !ctrlDisTicked)
+        throw NBSettingsErr("", VID_WITHOUT_CTRL_DIS_TICKED);
+    if (vidsChanged() && !ctrlDisSet)
+        throw NBSettingsErr("", VID_WITHOUT_CTRL_DIS_IN_HARDWARE);
+}
+
+// A register the last refresh could not read, or that cannot be read now, is not written.
+void NBPStateEditorSorn::save()
+{
+    applyVids();
+    PCIRegister f6x94;
+    PCIRegister f6x90;
+    const bool f6x94Read = readF6(f6x94.initF6x94()) && m_f6x94Read;
+    const bool f6x90Read = readF6(f6x90.initF6x90()) && m_f6x90Read;
+    if (f6x94Read) {
+        uint32_t value = f6x94.value;
+        value = withField(value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK, m_ui->m_NbPs0ResTmrMinCmb->currentIndex());
+        value = withField(value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK, m_ui->m_NbPs1ResTmrMinCmb->currentIndex());
+        value = withField(value, F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK, m_ui->m_NbPsC0TimerCmb->currentIndex());
+        value = withField(value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK, m_ui->m_NbPsNonC0TimerCmb->currentIndex());
+        value = withField(value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK, m_ui->m_NbPs1N0TransDmaChk->isChecked());
+        value = withField(value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK, m_ui->m_CpuPstateThrEnCheck->isChecked());
+        value = withField(value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK, m_ui->m_CpuPstateThrCmb->currentIndex());
+        f6x94.value = value;
+        writeF6(f6x94);
+    }
+    if (f6x90Read) {
+        uint32_t value = f6x90.value;
+        value = withField(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK, m_ui->m_NbPs1GnbSlowIgnChk->isChecked());
+        value = withField(value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK, m_ui->m_NbPsCtrlDis->isChecked());
+        value = withField(value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK, m_ui->m_NbPsForceReqChk->isChecked());
+        f6x90.value = value;
+        writeF6(f6x90);
+    }
+    takeSyncSettings();
+    refresh();
+    storeToConfig();
+}
+
+// The keys of a register that cannot be read keep what they hold.
+void NBPStateEditorSorn::storeToConfig()
+{
+    PCIRegister f6x94;
+    PCIRegister f6x90;
+    const bool f6x94Read = readF6(f6x94.initF6x94());
+    const bool f6x90Read = readF6(f6x90.initF6x90());
+    if (f6x94Read) {
+        writeKey("NbPs0ResTmrMin", field(f6x94.value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK));
+        writeKey("NbPs1ResTmrMin", field(f6x94.value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK));
+        writeKey("NbPsC0Timer", field(f6x94.value, F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK));
+        writeKey("NbPsNonC0Timer", field(f6x94.value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK));
+        writeKey("NbPs1NoTransOnDma", field(f6x94.value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK));
+        writeKey("CpuPstateThrEn", field(f6x94.value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK));
+        writeKey("CpuPstateThr", field(f6x94.value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK));
+    }
+    if (f6x90Read) {
+        writeKey("NbPs1GnbSlowIgn", field(f6x90.value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK));
+        writeKey("NbPsCtrlDis", field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
+    }
+    if (m_syncOrder != 0) {
+        writeKey("SyncOrder", 1);
+    } else {
+        writeKey("SyncOrder", 0);
+        writeKey("ExecuteAll", m_executeAll == 1 ? 1 : 0);
+    }
+    writeKey("CorePStateSync", m_threshold);
+    writeKey("Delay", unsigned(m_ui->m_asyncDelaySpinBox->value()));
+    if (NBPStateTable* table = nodeTable()) {
+        for (NBPState* pstate : *table) {
+            if (const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate))
+                writeKey(state->index() == 1 ? "NBVid1" : "NBVid0", state->vid());
+        }
+    }
+}
+
+void NBPStateEditorSorn::loadF6x94(PCIRegister& reg)
+{
+    struct Field
+    {
+        const char* key;
+        unsigned shift;
+        uint32_t mask;
+    };
+    static const Field fields[] = {
+        {"NbPs0ResTmrMin", F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK},
+        {"NbPs1ResTmrMin", F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK},
+        {"NbPsC0Timer", F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK},
+        {"NbPsNonC0Timer", F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK},
+        {"NbPs1NoTransOnDma", F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK},
+        {"CpuPstateThrEn", F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK},
+        {"CpuPstateThr", F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK},
+    };
+    for (const Field& f : fields) {
+        const unsigned value = readKey(f.key);
+        if (fits(f.key, value, f.mask))
+            reg.value = withField(reg.value, f.shift, f.mask, value);
+    }
+}
+
+// Under NbPsLock the register keeps its NbPsCtrlDis, as a save would have to.
+void NBPStateEditorSorn::loadF6x90(PCIRegister& reg)
+{
+    const unsigned slowIgn = readKey("NbPs1GnbSlowIgn");
+    const unsigned ctrlDis = readKey("NbPsCtrlDis");
+    if (fits("NbPs1GnbSlowIgn", slowIgn, FIELD1_MASK))
+        reg.value = withField(reg.value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK, slowIgn);
+    if (!fits("NbPsCtrlDis", ctrlDis, FIELD1_MASK))
+        return;
+    const bool locked = field(reg.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
+    if (locked && ctrlDis != field(reg.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK)) {
+        logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
+        return;
+    }
+    reg.value = withField(reg.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK, ctrlDis);
+}
+
+void NBPStateEditorSorn::loadFromConfig()
+{
+    PCIRegister f6x94;
+    PCIRegister f6x90;
+    const bool f6x94Read = readF6(f6x94.initF6x94());
+    const bool f6x90Read = readF6(f6x90.initF6x90());
+    // Every register key is read before anything is written.
+    loadF6x94(f6x94);
+    loadF6x90(f6x90);
+    if (f6x94Read)
+        writeF6(f6x94);
+    if (f6x90Read)
+        writeF6(f6x90);
+
+    if (readKey("SyncOrder") != 0) {
+        m_syncOrder = 1;
+        m_threshold = uint8_t(readKey("CorePStateSync"));
+    } else {
+        m_syncOrder = 0;
+        m_executeAll = readKey("ExecuteAll") != 0 ? 1 : 0;
+    }
+    m_ui->m_asyncDelaySpinBox->setValue(int(std::min<unsigned>(readKey("Delay"), unsigned(m_ui->m_asyncDelaySpinBox->maximum()))));
+
+    PCIRegister after;
+    const bool afterRead = readF6(after.initF6x90());
+    const bool ctrlDisSet = afterRead && field(after.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK);
+    const bool locked = afterRead && field(after.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
+    loadVids(ctrlDisSet, locked);
+}
+
+// A VID differing from the table's is written only while NbPsCtrlDis is set, and the NBP1
+// VID not at all under NbPsLock: a file may not do what the page forbids.
+void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
+{
+    const unsigned vids[2] = {readKey("NBVid0"), readKey("NBVid1")};
+    NBPStateTable* table = nodeTable();
+    if (!table)
+        return;
+    for (NBPState* pstate : *table) {
+        NBPStateSornPirk* state = dynamic_cast<NBPStateSornPirk*>(pstate);
+        if (!state)
+            continue;
+        const int row = rowOf(*state);
+        const char* key = row == 1 ? "NBVid1" : "NBVid0";
+        const unsigned vid = vids[row];
+        if (!fits(key, vid, VID_MASK) || vid == state->vid())
+            continue;
+        if (!ctrlDisSet || (locked && row == 1)) {
+            logWarn << L"NodeSetting/Node0/" << key << L" = " << vid
+                    << (locked && row == 1 ? L" not written: NbPsLock is set" : L" not written: NbPsCtrlDis is clear")
+                    << std::flush;
+            continue;
+        }
+        state->setVid(uint8_t(vid));
+    }
+    if (!table->apply())
+        logWarn << L"Writing the NB VIDs of node 0 failed" << std::flush;
+}
+
+void NBPStateEditorSorn::onVIDNBP0Change(const QString& text)
+{
+    if (!m_nbp0)
+        return;
+    m_nbp0->setVid(uint8_t(text.toUInt(nullptr, 0)));
+    m_ui->m_NBPStates->item(0, VOLTAGE_COLUMN)->setText(QString::asprintf("%.03f V", m_nbp0->voltage()));
+}
+
+void NBPStateEditorSorn::onVIDNBP1Change(const QString& text)
+{
+    if (!m_nbp1)
+        return;
+    m_nbp1->setVid(uint8_t(text.toUInt(nullptr, 0)));
+    m_ui->m_NBPStates->item(1, VOLTAGE_COLUMN)->setText(QString::asprintf("%.03f V", m_nbp1->voltage()));
+}
+
+void NBPStateEditorSorn::onSyncChange(const QString&)
+{
+    const bool noSync = m_ui->m_NBSyncOrderCmb->currentIndex() == 0;
+    m_ui->m_NBCPUSyncCmb->setEnabled(!noSync);
+    m_ui->m_asyncDelaySpinBox->setEnabled(noSync);
+    m_ui->m_attachToExecChk->setEnabled(noSync);
+}
+
+void NBPStateEditorSorn::onEnableChange(bool enabled)
+{
+    m_ui->m_CpuPstateThrCmb->setEnabled(enabled);
+}
+
+void NBPStateEditorSorn::on_m_NBPStates_clicked(QModelIndex)
+{
+}
+
+void NBPStateEditorSorn::on_m_NbPsC0TimerCmb_textChanged(QString)
+{
+}
