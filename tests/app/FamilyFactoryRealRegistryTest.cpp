@@ -203,8 +203,7 @@ std::vector<Row> rows()
             {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
-        factoryRow<PStateConfigController, PStateConfigParam>(
-            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
+        factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
                                          "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),

@@ -28,7 +28,6 @@ struct FakePageScript
     int nbErrorCode = -1;    // validate throws NBSettingsErr with it when >= 0
     int boostErrorCode = -1; // apply throws CPUBoostSettingsErr with it when >= 0
     bool needsReload = false;
-    bool pstateSaveModifies = true; // the fake P-state page's onSave emits pstatesModified()
     std::string throwOn;     // "<page>.<operation>" throws std::runtime_error("page failed")
 
     void note(const std::string& page, const std::string& operation)
@@ -131,8 +130,7 @@ public:
     void onSave(CPUTopology::CPUs& cpus) override
     {
         note(cpuCount(cpus));
-        if (FakePageScript::current().pstateSaveModifies)
-            emit pstatesModified();
+        emit pstatesModified();
     }
     void onCancel() override { note("onCancel"); }
     void onCPUSelected(const CPU*) override {}
