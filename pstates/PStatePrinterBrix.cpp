@@ -1,55 +1,11 @@
 #include "pstates/PStatePrinterBrix.h"
 
-#include "pstates/CorePState.h"
-
-namespace {
-
-constexpr int INDEX_WIDTH = 9;
-constexpr int FREQUENCY_WIDTH = 9;
-constexpr int VOLTAGE_WIDTH = 12;
-constexpr int NB_FREQUENCY_WIDTH = 7;
-constexpr int NB_VOLTAGE_WIDTH = 10;
-
-const char* const HEADER = "PState ID,Core Freq,Core Voltage,Nb Freq,Nb Voltage,   Power,Trans Lat,"
-                           "Bus Mas Lat,   Control,    Status";
-
-} // namespace
-
 PStatePrinterBrix::PStatePrinterBrix(SystemAccessor* accessor)
-    : m_accessor(accessor)
+    : PStatePrinterTaly(accessor)
 {
 }
 
 void PStatePrinterBrix::printRow(const CorePState& pstate, std::ostream& out) const
 {
-    out << textField("N/A", INDEX_WIDTH) << ','
-        << unsignedField(pstate.frequency(), FREQUENCY_WIDTH) << ','
-        << voltageField(pstate.voltage(), VOLTAGE_WIDTH) << ','
-        << signedField(static_cast<int32_t>(pstate.nbFrequency()), NB_FREQUENCY_WIDTH) << ','
-        << voltageField(pstate.nbVoltage(), NB_VOLTAGE_WIDTH)
-        << entryColumns(pstate, true) << '\n';
-}
-
-void PStatePrinterBrix::printTable(const CorePStateTable& table, std::ostream& out) const
-{
-    if (table.pstates.empty())
-        return;
-    if (m_accessor)
-        printProcessorLine(*m_accessor, table.pstates.front()->cpu(), out);
-    out << HEADER << '\n';
-    for (const CorePState* pstate : table.pstates)
-        printRow(*pstate, out);
-}
-
-// Tables without P-states (a generated Brix table can be one) are skipped.
-void PStatePrinterBrix::printAll(const CorePStateTable::CorePStateTableList& tables,
-                                std::ostream& out) const
-{
-    printSourceLine(tables, out);
-    for (const CorePStateTable* table : tables) {
-        if (!table || table->pstates.empty())
-            continue;
-        printTable(*table, out);
-        out << '\n';
-    }
+    printColumns(pstate, indexText("N/A"), true, out);
 }

@@ -22,12 +22,23 @@ PStatePrinterTaly::PStatePrinterTaly(SystemAccessor* accessor)
 
 void PStatePrinterTaly::printRow(const CorePState& pstate, std::ostream& out) const
 {
-    out << signedField(pstate.hardwareIndex(), INDEX_WIDTH) << ','
+    printColumns(pstate, signedField(pstate.hardwareIndex(), INDEX_WIDTH), false, out);
+}
+
+std::string PStatePrinterTaly::indexText(const std::string& text)
+{
+    return textField(text, INDEX_WIDTH);
+}
+
+void PStatePrinterTaly::printColumns(const CorePState& pstate, const std::string& index,
+                                     bool withMasks, std::ostream& out) const
+{
+    out << index << ','
         << unsignedField(pstate.frequency(), FREQUENCY_WIDTH) << ','
         << voltageField(pstate.voltage(), VOLTAGE_WIDTH) << ','
         << signedField(static_cast<int32_t>(pstate.nbFrequency()), NB_FREQUENCY_WIDTH) << ','
         << voltageField(pstate.nbVoltage(), NB_VOLTAGE_WIDTH)
-        << entryColumns(pstate, false) << '\n';
+        << entryColumns(pstate, withMasks) << '\n';
 }
 
 void PStatePrinterTaly::printTable(const CorePStateTable& table, std::ostream& out) const
@@ -41,7 +52,7 @@ void PStatePrinterTaly::printTable(const CorePStateTable& table, std::ostream& o
         printRow(*pstate, out);
 }
 
-// Tables without P-states are skipped.
+// Tables without P-states (a generated Brix table can be one) are skipped.
 void PStatePrinterTaly::printAll(const CorePStateTable::CorePStateTableList& tables,
                                 std::ostream& out) const
 {

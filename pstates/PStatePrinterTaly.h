@@ -15,6 +15,13 @@ public:
     void printTable(const CorePStateTable& table, std::ostream& out) const override;
     void printAll(const CorePStateTable::CorePStateTableList& tables, std::ostream& out) const override;
 
+protected:
+    // One row after the given index column; withMasks applies the XPSS masks to Control
+    // and Status.
+    void printColumns(const CorePState& pstate, const std::string& index, bool withMasks,
+                      std::ostream& out) const;
+    static std::string indexText(const std::string& text);
+
 private:
     SystemAccessor* m_accessor;
 };
