@@ -1,4 +1,5 @@
 #include "app/Configuration.h"
+#include "app/ConfigurationFile.h"
 #include "features/GfxNbPstateDisTransitionThread.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
@@ -13,6 +14,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,27 @@ TEST_F(GfxNbPstateDisRows, DwellTimesOfNodeOneReachItsThreadOnly)
     EXPECT_FALSE(node1.isRunning());
     for (const sim::TraceEntry& e : machine.machine().trace())
         EXPECT_FALSE(e.write && (e.reg == MSR_C001_001F || e.reg == MSR_C001_0071));
+}
+
+// A configuration file given to File > Open or -load reaches the row's cycling thread.
+TEST_F(GfxNbPstateDisRows, ALoadedSetTimeReachesNodeZerosThread)
+{
+    GridTestMachine machine("vesk-gfx");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    Configuration::instance().child("cpuSettings").child("gfxNbPstateDis").index(0).child("setFor").setValue<int>(200);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gfx.vnx");
+    ConfigurationFile().save(path);
+    Configuration::instance().child("cpuSettings").child("gfxNbPstateDis").index(0).child("setFor").setValue<int>(500);
+    table.onConfigChanged();
+    ASSERT_EQ(500, rowOfNode(table, 0)->model().thread().setFor());
+
+    ConfigurationFile file;
+    ASSERT_TRUE(file.load(path, false));
+    file.commit();
+    table.onConfigLoaded();
+    EXPECT_EQ(200, rowOfNode(table, 0)->model().thread().setFor());
 }
 
 } // namespace

@@ -166,6 +166,9 @@ TEST_F(VeskPage, WithoutAltVidRegisterDCIsNeverTouched)
     EXPECT_EQ(nbReads(platform->machine(), 3, F3xDC), 0);
     EXPECT_EQ(writesTo(0, F3xDC), 0);
     EXPECT_EQ(widget<QComboBox>(0, "m_slamTimeMode")->count(), 0);
+    EXPECT_EQ(transitionKey(0, "vsSlamTime").getValue<int>(), widget<QComboBox>(0, "m_vsSlamTime")->currentIndex());
+    for (const char* key : {"altvidVSSlamTime", "slamTimeMode"})
+        EXPECT_ANY_THROW(transitionKey(0, key).getValue<int>()) << key;
 }
 
 TEST_F(VeskPage, WithAltVidSaveWritesTheSlamTimeModeTable)
