@@ -45,6 +45,9 @@ bool topLevelBool(const std::string& name)
     try {
         return key.getValue<bool>();
     } catch (const std::exception&) {
+        // A failed read leaves the cursor on the key, where the next chain would start;
+        // counting puts it back on the root.
+        Configuration::instance().size();
         return false;
     }
 }
