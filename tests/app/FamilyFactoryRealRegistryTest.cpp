@@ -203,7 +203,8 @@ std::vector<Row> rows()
             {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
-        factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
+        factoryRow<PStateConfigController, PStateConfigParam>(
+            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
                                          "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),

@@ -1,3 +1,4 @@
+#include "highlevel/ui/MessageBoxes.h"
 #include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 
 #include <QApplication>
@@ -15,6 +16,21 @@ class SingletonReset : public ::testing::EmptyTestEventListener
     }
 };
 
+// A modal box has nobody to close it in a test and would hang the program. Until a test
+// installs its own handler, a box fails the test and takes its default answer.
+class UnexpectedBoxes : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        MessageBoxes::setHandler([](const MessageBoxes::Request& request) {
+            ADD_FAILURE() << "unexpected message box \"" << request.title.toStdString() << "\": "
+                          << request.text.toStdString();
+            return MessageBoxes::defaultAnswer(request);
+        });
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { MessageBoxes::setHandler(MessageBoxes::Handler()); }
+};
+
 } // namespace
 
 // Every test program has a QApplication, so widget and event tests run anywhere;
@@ -26,5 +42,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SingletonReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnexpectedBoxes);
     return RUN_ALL_TESTS();
 }

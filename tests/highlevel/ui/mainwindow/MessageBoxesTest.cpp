@@ -44,6 +44,7 @@ TEST_F(Boxes, DefaultAnswers)
 
 TEST(BoxesUnattended, PrintTheBoxAndTakeTheDefault)
 {
+    MessageBoxes::setHandler(MessageBoxes::Handler()); // no test handler: the environment decides
     qputenv("VANTREL_NONINTERACTIVE", "1");
     testing::internal::CaptureStderr();
     QMessageBox::StandardButton answer =

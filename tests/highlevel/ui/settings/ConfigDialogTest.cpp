@@ -253,6 +253,9 @@ TEST_F(ConfigDialogTest, LoggingSwitchesTheLogFileWidgets)
 // general changed x CPUs changed x answer x ticked CPUs, through the save buttons.
 TEST_F(ConfigDialogTest, SaveAndPromptMatrix)
 {
+    // The dialog's own save, over an empty table list: a page that saves nothing.
+    FakePages fakes(CPUFeatures::Vesk, FakePages::PState);
+    FakePageScript::current().pstateSaveModifies = false;
     const QMessageBox::StandardButton Yes = QMessageBox::Yes, No = QMessageBox::No,
                                       Cancel = QMessageBox::Cancel;
     struct Case
@@ -321,6 +324,8 @@ TEST_F(ConfigDialogTest, SaveAndPromptMatrix)
 
 TEST_F(ConfigDialogTest, CPUSaveCopiesTheShownCPUToTheTickedOnes)
 {
+    // The dialog's own save, over an empty table list: a page that saves nothing.
+    FakePages fakes(CPUFeatures::Vesk, FakePages::PState);
     build("vesk");
     dialog->show();
     tree()->check(cpu(1));

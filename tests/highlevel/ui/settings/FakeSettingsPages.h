@@ -28,6 +28,7 @@ struct FakePageScript
     int nbErrorCode = -1;    // validate throws NBSettingsErr with it when >= 0
     int boostErrorCode = -1; // apply throws CPUBoostSettingsErr with it when >= 0
     bool needsReload = false;
+    bool pstateSaveModifies = true; // the fake P-state page's onSave emits pstatesModified()
     std::string throwOn;     // "<page>.<operation>" throws std::runtime_error("page failed")
 
     void note(const std::string& page, const std::string& operation)
@@ -130,7 +131,8 @@ public:
     void onSave(CPUTopology::CPUs& cpus) override
     {
         note(cpuCount(cpus));
-        emit pstatesModified();
+        if (FakePageScript::current().pstateSaveModifies)
+            emit pstatesModified();
     }
     void onCancel() override { note("onCancel"); }
     void onCPUSelected(const CPU*) override {}

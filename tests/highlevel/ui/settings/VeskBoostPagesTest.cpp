@@ -20,6 +20,7 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/SimulatedPlatform.h"
@@ -68,6 +69,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        tables.reset();
         machine.reset();
         MessageBoxes::setHandler(MessageBoxes::Handler());
         Configuration::resetForTesting();
@@ -75,9 +77,15 @@ protected:
     void build(const sim::Profile& profile)
     {
         dialog.reset();
+        tables.reset();
         machine.reset();
         machine.reset(new UiTestMachine(profile));
-        dialog.reset(new ConfigController(&machine->accessor(), &tables, nullptr, nullptr));
+        // The machine's own tables, as start-up builds them: the dialog's P-state page saves on them.
+        CorePStateTableListFactoryParam param(&machine->accessor(), CorePStateTable::Msr, true, false);
+        tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            machine->accessor(), param));
+        ASSERT_NE(tables, nullptr);
+        dialog.reset(new ConfigController(&machine->accessor(), tables.get(), nullptr, nullptr));
         sim().clearTrace();
     }
     sim::Machine& sim() { return machine->machine(); }
@@ -122,7 +130,7 @@ protected:
         return nodes;
     }
 
-    CorePStateTable::CorePStateTableList tables;
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
     std::unique_ptr<UiTestMachine> machine;
     std::unique_ptr<ConfigController> dialog;
     std::vector<std::string> boxes;

@@ -1,0 +1,162 @@
+#include "highlevel/ui/editors/PStatePageSupport.h"
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsParams.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "lowlevel/CPU.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+namespace PStatePageSupport
+{
+namespace {
+std::wstring wide(const std::string& text)
+{
+    return QString::fromStdString(text).toStdWString();
+}
+} // namespace
+
+Configuration& pstateKey(const std::string& root, int table, int pstate, const std::string& field)
+{
+    return Configuration::instance()
+        .child(root)
+        .child("pstateTable")
+        .index(static_cast<unsigned>(table))
+        .child("pstate")
+        .index(static_cast<unsigned>(pstate))
+        .child(field);
+}
+
+Configuration& tableKey(int table, const std::string& field)
+{
+    return Configuration::instance().child("cpuSettings").child("pstateTable").index(static_cast<unsigned>(table)).child(field);
+}
+
+bool topLevelBool(const std::string& name)
+{
+    Configuration& key = Configuration::instance().child(name);
+    try {
+        return key.getValue<bool>();
+    } catch (const std::exception&) {
+        // A failed read leaves the cursor on the key, where the next chain would start;
+        // counting puts it back on the root.
+        Configuration::instance().size();
+        return false;
+    }
+}
+
+bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+              uint8_t& field)
+{
+    unsigned value = pstateKey(root, table, pstate, key).getValue<unsigned int>();
+    if (value >> bits) {
+        logWarn << L"Configuration value not applied, wider than its register field: " << wide(root)
+                << L"/pstateTable[" << table << L"]/pstate[" << pstate << L"]/" << wide(key) << L" = " << value
+                << std::flush;
+        return false;
+    }
+    field = static_cast<uint8_t>(value);
+    return true;
+}
+
+int boostStateCount(SystemAccessor* accessor)
+{
+    CPUBoostSettingsParams params{accessor};
+    CPUBoostSettings* boost = FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*accessor, params);
+    return boost ? static_cast<int>(boost->numBoostStates(0)) : 0;
+}
+
+CorePStateTable::CorePStateTableList* hardwareTables(SystemAccessor* accessor, const char* purpose)
+{
+    CorePStateTableListFactoryParam param(accessor, CorePStateTable::Msr, true, true);
+    CorePStateTable::CorePStateTableList* list =
+        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(*accessor,
+                                                                                                       param);
+    if (!list)
+        logWarn << L"No P-state tables could be read from the registers: " << purpose << std::flush;
+    return list;
+}
+
+const CPU* tableCPU(const CorePStateTable* table)
+{
+    if (!table || table->pstates.empty() || table->pstates.front()->cpus().empty())
+        return nullptr;
+    return table->pstates.front()->cpus().front();
+}
+
+void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what)
+{
+    if (written)
+        return;
+    const CPU* cpu = tableCPU(table);
+    logWarn << what << L" failed for the P-state table of CPU " << (cpu ? cpu->apicId : -1) << std::flush;
+}
+
+QString codeText(unsigned code)
+{
+    return QString::asprintf("0x%02X", code);
+}
+
+void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    for (unsigned code = min; code <= max; ++code)
+        combo->addItem(codeText(code));
+    combo->setCurrentIndex(combo->findText(codeText(current), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+unsigned codeOf(const QString& text)
+{
+    return text.toUInt(nullptr, 0);
+}
+
+QTableWidgetItem* readOnlyItem(const QString& text)
+{
+    QTableWidgetItem* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+QString frequencyText(uint32_t mhz)
+{
+    return QString::asprintf("%d MHz", static_cast<int>(mhz));
+}
+
+QString voltageText(double volts)
+{
+    return QString::asprintf("%.03f V", volts);
+}
+
+QString rowName(const CorePState& pstate)
+{
+    return "PState " + QString::fromStdString(pstate.name());
+}
+
+std::set<int> selectedRows(QTableWidget* table)
+{
+    std::set<int> rows;
+    for (QTableWidgetItem* item : table->selectedItems())
+        rows.insert(item->row());
+    for (const QModelIndex& index : table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return rows;
+}
+
+void warnRowLimit(QWidget* parent)
+{
+    MessageBoxes::warning(parent, "Cannot add PState", "The maximum number of supported PStates may not be exceeded",
+                          QMessageBox::Ok);
+}
+
+void warnLastRow(QWidget* parent)
+{
+    MessageBoxes::warning(parent, "Warning", "There must be at least one PState in the table.", QMessageBox::Ok);
+}
+} // namespace PStatePageSupport

@@ -1,0 +1,115 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEPAGESUPPORT_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEPAGESUPPORT_H
+
+#include "lowlevel/CPUTopology.h"
+#include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableAppliesToCore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+class Configuration;
+class CorePState;
+class CPU;
+class QComboBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+class SystemAccessor;
+
+// What every family's P-state page, edit view and row share. Plain functions and templates:
+// the pages, views and rows of the families have no common base beyond QWidget and QObject.
+namespace PStatePageSupport
+{
+// The key <root>/pstateTable[t]/pstate[p]/<field>, cursor on it.
+Configuration& pstateKey(const std::string& root, int table, int pstate, const std::string& field);
+// cpuSettings/pstateTable[t]/<field>, cursor on it.
+Configuration& tableKey(int table, const std::string& field);
+// A bool at the top of the configuration tree; false while it has no value.
+bool topLevelBool(const std::string& name);
+
+// Reads an unsigned key into field. A value wider than bits is not taken: field keeps its
+// value and one warning names the key. True when the field took the value.
+bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+              uint8_t& field);
+
+// The boosted P-state count of node 0 from the family's boost model; 0 without one.
+int boostStateCount(SystemAccessor* accessor);
+
+// The hardware tables as they are (MSRs, strict, disabled P-states included); null, with one
+// warning naming the purpose, when no list could be built. Owned by the caller.
+CorePStateTable::CorePStateTableList* hardwareTables(SystemAccessor* accessor, const char* purpose);
+
+// The first CPU of the CPU list of the table's first P-state; null for an empty table.
+const CPU* tableCPU(const CorePStateTable* table);
+
+// Logs one warning naming the table's CPU when a write it ignores failed.
+void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what);
+
+// Code combos: "0x%02X" items min..max; the item equal to current is chosen, none when current
+// lies outside (the combo then shows nothing).
+QString codeText(unsigned code);
+void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current);
+// The number a combo item shows, base by its prefix ("0x" hexadecimal).
+unsigned codeOf(const QString& text);
+
+// Read-only cells: selectable and enabled, not editable.
+QTableWidgetItem* readOnlyItem(const QString& text);
+QString frequencyText(uint32_t mhz);
+QString voltageText(double volts);
+// "PState " followed by the P-state's name.
+QString rowName(const CorePState& pstate);
+
+// The table-widget rows that hold a selected item, ascending, each once.
+std::set<int> selectedRows(QTableWidget* table);
+// The refusals of a view's Add and Delete.
+void warnRowLimit(QWidget* parent);
+void warnLastRow(QWidget* parent);
+
+// Page flows over a family's views (map from CPU to view, the views' table protocol).
+template <class View>
+int countModified(View* shown, const CorePStateTable::CorePStateTableList& tables, const CPUTopology::CPUs& cpus)
+{
+    int count = 0;
+    for (CorePStateTable* table : tables)
+        for (const CPU* cpu : cpus)
+            if (CorePStateTableAppliesToCore(cpu)(table) && shown->isModified(table))
+                ++count;
+    return count;
+}
+
+template <class View>
+void applyToTicked(View* shown, CorePStateTable* table, const CPUTopology::CPUs& cpus)
+{
+    for (const CPU* cpu : cpus)
+        if (CorePStateTableAppliesToCore(cpu)(table))
+            shown->applyTo(table);
+}
+
+template <class View>
+void pointViewsAt(const std::map<const CPU*, View*>& views, const CorePStateTable::CorePStateTableList* tables)
+{
+    for (const auto& entry : views)
+        entry.second->setTable(tables ? tables->tableForCPU(entry.first) : nullptr);
+}
+
+template <class View>
+void resetViews(const std::map<const CPU*, View*>& views)
+{
+    for (const auto& entry : views)
+        entry.second->reset();
+}
+
+template <class View>
+void setAllowUnfused(const std::map<const CPU*, View*>& views, bool allow)
+{
+    for (const auto& entry : views)
+        entry.second->setAllowUnfusedValues(allow);
+}
+} // namespace PStatePageSupport
+
+#endif
