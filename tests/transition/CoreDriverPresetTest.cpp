@@ -122,5 +122,6 @@ TEST_P(CoreDriverOnPreset, EverySelectableStateAndBackThroughEachSource)
 INSTANTIATE_TEST_SUITE_P(Families, CoreDriverOnPreset,
                          ::testing::Values(PresetCase{"pirk", {0, 1, 2}}, PresetCase{"pirk2", {0, 1, 2}},
                                            PresetCase{"cadi", {0, 1, 2}}, PresetCase{"mure", {0, 1, 2}},
-                                           PresetCase{"sorn", {0, 1, 2}}, PresetCase{"taly", {0, 1}}),
+                                           PresetCase{"sorn", {0, 1, 2}}, PresetCase{"taly", {0, 1}},
+                                           PresetCase{"brix", {}}),
                          [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.preset); });

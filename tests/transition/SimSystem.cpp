@@ -86,6 +86,8 @@ std::vector<std::string> SimSystem::traceLines(int cpu) const
         } else if (e.space == sim::Space::Pci) {
             std::snprintf(text, sizeof text, "%s pci %d:%X = %llX%s", rw, e.function, e.reg & 0xFFF,
                           static_cast<unsigned long long>(e.value), failed);
+        } else if (e.space == sim::Space::Ioctl) {
+            std::snprintf(text, sizeof text, "%s ioctl %08X = %llX%s", rw, e.reg, static_cast<unsigned long long>(e.value), failed);
         } else {
             continue;
         }

@@ -39,7 +39,8 @@ public:
     CorePStateTable::CorePStateTableList& tables();
     CorePStateVesk& pstate(int cpu, int tableIndex);
 
-    // One line per traced access since the last clear: "R msr C0010063 = 1", "W pci 3:DC = 200".
+    // One line per traced access since the last clear: "R msr C0010063 = 1", "W pci 3:DC = 200",
+    // "W ioctl FFF0285C = <control word, VID word>" (the Brix FID/VID request).
     // With cpu >= 0 only the MSR accesses executed on that CPU.
     std::vector<std::string> traceLines(int cpu = -1) const;
 
