@@ -132,7 +132,10 @@ std::vector<Row> rows()
     const std::string nbCadi = "NBPStateEnumeratorCadi";
     return {
         factoryRow<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>>(
-            "AppController", only(F::Vesk, "AppControllerFactoryVesk")),
+            "AppController",
+            {"", "", "AppControllerFactoryBrix", "AppControllerFactoryVesk", "AppControllerFactoryTaly",
+             "AppControllerFactorySorn", "AppControllerFactoryPirk", "AppControllerFactoryCadi",
+             "AppControllerFactoryMure", "AppControllerFactoryPirk"}),
         factoryRow<CorePStateTransitioner, SystemAccessor>(
             "CorePStateTransitioner",
             {"", "", "CorePStateTransitionerFactoryBrix", "CorePStateTransitionerFactoryVesk",

@@ -13,6 +13,7 @@
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "transition/SystemTransitioner.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "app/ValueIterator.h"
 #include "app/ChildIterator.h"
@@ -201,7 +202,8 @@ void AppController::onCoresStopped(int count)
     if (m_runningCores == 0) {
         m_ui->m_action_executeAll->setEnabled(true);
         m_ui->m_action_stopAll->setEnabled(false);
-        m_ui->m_action_displayDisabledPStates->setEnabled(true);
+        // An action the family window hid stays disabled as well.
+        m_ui->m_action_displayDisabledPStates->setEnabled(m_ui->m_action_displayDisabledPStates->isVisible());
         m_ui->menuLoad_PStates_From->setEnabled(true);
         updateConfigActions();
         // A command-line run without a merge to wait for is over.
@@ -258,6 +260,16 @@ void AppController::loadPStates(CorePStateTable::Source source)
 {
     m_tableController->loadPStates(source);
     fitToScreen();
+}
+
+void AppController::reloadTablesUnlessCustom()
+{
+    const CorePStateTable::CorePStateTableList* tables = m_tableController->systemTransitioner()->corePStateTables();
+    if (!tables || tables->empty())
+        return;
+    const CorePStateTable::Source source = tables->front()->source;
+    if (source != CorePStateTable::Custom)
+        loadPStates(source);
 }
 
 void AppController::loadNBPStates()

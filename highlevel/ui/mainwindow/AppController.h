@@ -83,6 +83,11 @@ protected:
     virtual void loadPStates(CorePStateTable::Source source);
     virtual void loadNBPStates();
     virtual void runStateChanged() = 0;
+    // True while cores or solo NB runs go: nothing may then change the driver or the tables.
+    bool isRunning() const { return m_runningCores > 0 || m_soloNBRuns > 0; }
+    // For the family windows' "Display Disabled PStates": rebuilds the tables from the
+    // source of the first table, unless that table is custom (or there is none).
+    void reloadTablesUnlessCustom();
     void closeEvent(QCloseEvent* event) override;
 
     SystemAccessor* systemAccessor() const { return m_systemAccessor; }

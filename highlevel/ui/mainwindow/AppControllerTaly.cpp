@@ -1,0 +1,237 @@
+#include "highlevel/ui/mainwindow/AppControllerTaly.h"
+
+#include "ui_AppView.h"
+
+#include "app/LogStream.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/mainwindow/WindowSwitches.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTableTaly.h"
+#include "pstates/CorePStateTaly.h"
+#include "transition/CorePStateTransitionerBase.h"
+#include "transition/CorePStateTransitionerTaly.h"
+#include "transition/SystemTransitioner.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <memory>
+
+AppControllerTaly::AppControllerTaly(SystemAccessor* systemAccessor, PowerSchemeManager* powerSchemeManager)
+    : AppController(systemAccessor, powerSchemeManager)
+{
+    Ui::AppView& ui = form();
+    const bool fmaxWorkaround = firstTableHasFMaxWorkaround();
+    if (fmaxWorkaround) {
+        WindowSwitches::hide(ui.m_action_loadMSRs);
+        WindowSwitches::hide(ui.m_action_loadFused);
+    }
+    WindowSwitches::hide(ui.m_action_loadAutoGenerate);
+    WindowSwitches::hide(ui.m_action_useLPMVIDs);
+    WindowSwitches::hide(ui.m_action_usePStateControl);
+    if (!fmaxWorkaround)
+        WindowSwitches::hide(ui.m_action_powerMeasurementMode);
+
+    WindowSwitches::write("usePStateControl", ui.m_action_usePStateControl->isChecked());
+    WindowSwitches::write("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
+    WindowSwitches::write("powerMeasurementMode", ui.m_action_powerMeasurementMode->isChecked());
+    WindowSwitches::write("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
+    connect(ui.m_action_usePStateControl, SIGNAL(toggled(bool)), this, SLOT(onUsePStateToggled(bool)));
+    connect(ui.m_action_restoreRegisters, SIGNAL(toggled(bool)), this, SLOT(onRestoreRegistersToggled(bool)));
+    connect(ui.m_action_powerMeasurementMode, SIGNAL(toggled(bool)), this,
+            SLOT(onPowerMeasurementModeToggled(bool)));
+    connect(ui.m_action_displayDisabledPStates, SIGNAL(toggled(bool)), this,
+            SLOT(onDisplayDisabledPStatesToggled(bool)));
+    connect(this, SIGNAL(configLoaded()), this, SLOT(onConfigLoaded()));
+    connect(this, SIGNAL(pstateTablesModified()), tableController(), SLOT(pstatesModifiedExternally()));
+}
+
+AppControllerTaly::~AppControllerTaly() = default;
+
+const CorePStateTableTaly* AppControllerTaly::firstTable() const
+{
+    const CorePStateTable::CorePStateTableList* tables = tableController()->systemTransitioner()->corePStateTables();
+    if (!tables || tables->empty())
+        return nullptr;
+    return dynamic_cast<const CorePStateTableTaly*>(tables->front());
+}
+
+bool AppControllerTaly::firstTableHasFMaxWorkaround() const
+{
+    const CorePStateTableTaly* table = firstTable();
+    return table && table->hasFMaxWorkaround();
+}
+
+// ---------------------------------------------------------------------------------------
+// Loads
+
+void AppControllerTaly::warnOfFMaxWorkaround()
+{
+    if (firstTableHasFMaxWorkaround()) {
+        MessageBoxes::warning(this, QStringLiteral("Vantrel"),
+                              QStringLiteral("Taly B1b FMax workaround is present. PStates will be in an invalid order."),
+                              QMessageBox::Ok);
+    }
+}
+
+void AppControllerTaly::onLoadMSRs()
+{
+    MessageBoxes::guarded(this, [this] {
+        warnOfFMaxWorkaround();
+        AppController::onLoadMSRs();
+    });
+}
+
+void AppControllerTaly::onLoadFused()
+{
+    MessageBoxes::guarded(this, [this] {
+        warnOfFMaxWorkaround();
+        AppController::onLoadFused();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Switches
+
+void AppControllerTaly::onUsePStateToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [this, enabled] {
+        WindowSwitches::write("usePStateControl", enabled);
+        CorePStateTransitioner* driver = tableController()->systemTransitioner()->corePStateTransitioner();
+        if (CorePStateTransitionerTaly* taly = dynamic_cast<CorePStateTransitionerTaly*>(driver))
+            taly->setTransitionSource(enabled ? CorePStateTransitionerBase::PStateControl
+                                              : CorePStateTransitionerBase::COFVID);
+    });
+}
+
+void AppControllerTaly::onRestoreRegistersToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
+}
+
+void AppControllerTaly::onDisplayDisabledPStatesToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [this, enabled] {
+        WindowSwitches::write("displayDisabledPStates", enabled);
+        reloadTablesUnlessCustom();
+    });
+}
+
+void AppControllerTaly::onConfigLoaded()
+{
+    MessageBoxes::guarded(this, [this] {
+        Ui::AppView& ui = form();
+        ui.m_action_usePStateControl->setChecked(WindowSwitches::read("usePStateControl"));
+        ui.m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
+        // Also when the action is hidden: the file asks for the mode.
+        ui.m_action_powerMeasurementMode->setChecked(WindowSwitches::read("powerMeasurementMode"));
+        ui.m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));
+    });
+}
+
+// Switching the mode replaces the tables' P-states, which the worker threads use during a
+// run; it is only offered while nothing runs.
+void AppControllerTaly::runStateChanged()
+{
+    WindowSwitches::enableIfShown(form().m_action_powerMeasurementMode, !isRunning());
+}
+
+// ---------------------------------------------------------------------------------------
+// Power measurement mode
+
+void AppControllerTaly::onPowerMeasurementModeToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [this, enabled] {
+        WindowSwitches::write("powerMeasurementMode", enabled);
+        if (enabled)
+            powerMeasurementOn();
+        else
+            powerMeasurementOff();
+    });
+}
+
+void AppControllerTaly::powerMeasurementOn()
+{
+    CorePStateTable::CorePStateTableList* tables = tableController()->systemTransitioner()->corePStateTables();
+    if (!tables)
+        return;
+    for (CorePStateTable* table : *tables)
+        moveP0ToIndex4(*table);
+    emit pstateTablesModified();
+}
+
+// The table's first P-state of hardware index 0 is replaced by an enabled copy at hardware
+// index 4 at the table's end; P-state register 0 keeps the former P0 with its enable bit
+// clear. False, with the table unchanged, when it has no such P-state or its CPU no MSR
+// accessor.
+bool AppControllerTaly::moveP0ToIndex4(CorePStateTable& table)
+{
+    std::vector<CorePState*>& pstates = table.pstates;
+    const auto found = std::find_if(pstates.begin(), pstates.end(),
+                                    [](const CorePState* pstate) { return pstate->hardwareIndex() == 0; });
+    if (found == pstates.end())
+        return false;
+    CorePState* p0 = *found;
+    const CPU* cpu = p0->cpu();
+    if (!systemAccessor()->msr(cpu))
+        return false;
+
+    std::unique_ptr<CorePState> moved(p0->clone());
+    save(cpu, MSR_C001_0064, m_saved0064);
+    save(cpu, MSR_C001_0068, m_saved0068);
+    moved->setHardwareIndex(MEASUREMENT_HARDWARE_INDEX);
+    moved->setEnabled(true);
+
+    p0->setEnabled(false);
+    const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(p0);
+    if (taly && !taly->writeToMsr(*systemAccessor(), MSR_C001_0064))
+        logWarn << L"Power measurement mode: C001_0064 of CPU " << cpu->apicId << L" could not be written"
+                << std::flush;
+
+    pstates.erase(found);
+    delete p0;
+    pstates.push_back(moved.release());
+    table.source = CorePStateTable::Custom;
+    return true;
+}
+
+void AppControllerTaly::powerMeasurementOff()
+{
+    CorePStateTable::CorePStateTableList* tables = tableController()->systemTransitioner()->corePStateTables();
+    if (tables) {
+        for (const CorePStateTable* table : *tables) {
+            if (table->pstates.empty())
+                continue;
+            const CPU* cpu = table->pstates.front()->cpu();
+            restore(cpu, MSR_C001_0064, m_saved0064);
+            restore(cpu, MSR_C001_0068, m_saved0068);
+        }
+    }
+    loadPStates(CorePStateTable::Pss);
+}
+
+// Only a value that was read is kept: a failed read drops what an earlier switch saved, so
+// that nothing stale is written back.
+void AppControllerTaly::save(const CPU* cpu, uint32_t msr, SavedValues& saved)
+{
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (systemAccessor()->msr(cpu)->read(msr, high, low, 0, 0, false))
+        saved[cpu] = std::make_pair(high, low);
+    else
+        saved.erase(cpu);
+}
+
+void AppControllerTaly::restore(const CPU* cpu, uint32_t msr, const SavedValues& saved)
+{
+    MSR* access = systemAccessor()->msr(cpu);
+    const auto value = saved.find(cpu);
+    if (!access || value == saved.end())
+        return;
+    if (!access->write(msr, value->second.first, value->second.second, 0, 0, false))
+        logWarn << L"Power measurement mode: MSR " << std::hex << msr << std::dec << L" of CPU " << cpu->apicId
+                << L" could not be restored" << std::flush;
+}

@@ -1,0 +1,525 @@
+// The main windows of every family, made through the family registry as the entry point makes
+// them: the actions each family hides, the switches it writes, the "Set Transition Source"
+// submenu, the locks during runs, and the Taly load warning and power measurement mode.
+
+#include "highlevel/ui/mainwindow/AppController.h"
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "app/ValueIterator.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/AppControllerBrix.h"
+#include "highlevel/ui/mainwindow/AppControllerCadi.h"
+#include "highlevel/ui/mainwindow/AppControllerMure.h"
+#include "highlevel/ui/mainwindow/AppControllerPirk.h"
+#include "highlevel/ui/mainwindow/AppControllerSorn.h"
+#include "highlevel/ui/mainwindow/AppControllerTaly.h"
+#include "highlevel/ui/mainwindow/AppControllerVesk.h"
+#include "highlevel/ui/mainwindow/NBButtons.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "pstates/CorePState.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/CorePStateTransitionerBase.h"
+#include "transition/CorePStateTransitionerVesk.h"
+#include "transition/SystemTransitioner.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace
+{
+typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
+
+const uint32_t MSR_C001_0064 = 0xC0010064u;
+const uint32_t MSR_C001_0068 = 0xC0010068u;
+const uint64_t PSTATE_ENABLE = 1ull << 63;
+
+const char* const FAMILY_ACTIONS[] = {"m_action_loadMSRs",           "m_action_loadFused",
+                                      "m_action_loadAutoGenerate",   "m_action_useLPMVIDs",
+                                      "m_action_usePStateControl",   "m_action_restoreRegisters",
+                                      "m_action_powerMeasurementMode", "m_action_displayDisabledPStates"};
+
+const char* const SWITCHES[] = {"usePStateControl", "useBoostAware", "useCOFVID",
+                                "restoreRegisters", "displayDisabledPStates", "powerMeasurementMode"};
+
+Configuration& config()
+{
+    return Configuration::instance();
+}
+
+bool readSwitch(const char* key)
+{
+    return config().child(key).getValue<bool>();
+}
+
+bool written(const char* key)
+{
+    return config().rootIterator().childSize(key) > 0;
+}
+
+class FamilyWindowTest : public ::testing::Test
+{
+protected:
+    FamilyWindowTest()
+    {
+        qRegisterMetaType<CorePStateTable::CorePStateTableList*>("CorePStateTable::CorePStateTableList*");
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            boxes << request.title + ": " + request.text;
+            if (onBox)
+                onBox();
+            return MessageBoxes::defaultAnswer(request);
+        });
+    }
+
+    ~FamilyWindowTest() override
+    {
+        window.reset();
+        machine.reset();
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+    }
+
+    void make(const QString& preset) { make(sim::Profile::preset(preset)); }
+
+    // The window as the entry point makes it, through the family registry.
+    void make(const sim::Profile& profile)
+    {
+        // One simulated machine at a time: the old one goes before the next is installed.
+        window.reset();
+        machine.reset();
+        machine.reset(new GridTestMachine(profile));
+        if (prepare)
+            prepare(machine->machine());
+        std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine->accessor(), nullptr);
+        window.reset(WindowFactory::createForSystem(machine->accessor(), param));
+        ASSERT_NE(window, nullptr);
+        transitioner().setLogFilePath("");
+    }
+
+    QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
+    QMenu* sourceMenu() const { return window->findChild<QMenu*>("menuSetTransitionSource"); }
+    SystemTransitioner& transitioner() const { return *window->tableController()->systemTransitioner(); }
+    CorePStateTable::CorePStateTableList& tables() const { return *transitioner().corePStateTables(); }
+
+    int driverSource() const
+    {
+        CorePStateTransitioner* driver = transitioner().corePStateTransitioner();
+        if (CorePStateTransitionerVesk* vesk = dynamic_cast<CorePStateTransitionerVesk*>(driver))
+            return vesk->transitionSource();
+        if (CorePStateTransitionerBase* base = dynamic_cast<CorePStateTransitionerBase*>(driver))
+            return base->transitionSource();
+        return -1;
+    }
+
+    uint64_t msr(int cpu, uint32_t reg) const { return machine->machine().peekMsr(cpu, reg); }
+
+    std::unique_ptr<GridTestMachine> machine;
+    std::unique_ptr<AppController> window;
+    QStringList boxes;
+    std::function<void()> onBox;
+    // Runs on the new machine before the window is made.
+    std::function<void(sim::Machine&)> prepare;
+};
+
+// ---------------------------------------------------------------------------------------
+// What each family shows
+
+struct WindowCase
+{
+    const char* preset;
+    std::string windowClass;
+    std::vector<std::string> hidden;
+    // Switch values after construction; a switch not listed is never written.
+    std::map<std::string, bool> switches;
+    // The submenu's actions in order ("-" before a hidden one), empty for none.
+    std::vector<std::string> sources;
+};
+
+const std::map<std::string, bool> SUBMENU_SWITCHES = {{"usePStateControl", false}, {"useBoostAware", true},
+                                                      {"useCOFVID", false},        {"restoreRegisters", true},
+                                                      {"displayDisabledPStates", false}};
+const std::vector<std::string> SUBMENU_HIDES = {"m_action_loadFused", "m_action_loadAutoGenerate",
+                                                "m_action_useLPMVIDs", "m_action_usePStateControl",
+                                                "m_action_powerMeasurementMode"};
+const std::vector<std::string> SUBMENU_SOURCES = {"Boost Aware", "PState Control MSR", "-COF VID"};
+
+std::string demangled(const AppController& window)
+{
+    std::string name = typeid(window).name();
+    // Itanium names of classes in the global namespace: length then name.
+    size_t digits = name.find_first_not_of("0123456789");
+    return name.substr(digits);
+}
+
+TEST_F(FamilyWindowTest, EachPresetOpensItsFamilyWindowWithItsActionsSwitchesAndSources)
+{
+    const std::vector<WindowCase> cases = {
+        {"brix",
+         "AppControllerBrix",
+         {"m_action_loadMSRs", "m_action_loadFused", "m_action_usePStateControl", "m_action_restoreRegisters",
+          "m_action_powerMeasurementMode", "m_action_displayDisabledPStates"},
+         {{"restoreRegisters", false}, {"displayDisabledPStates", false}},
+         {}},
+        {"taly",
+         "AppControllerTaly",
+         {"m_action_loadAutoGenerate", "m_action_useLPMVIDs", "m_action_usePStateControl",
+          "m_action_powerMeasurementMode"},
+         {{"usePStateControl", true},
+          {"restoreRegisters", true},
+          {"powerMeasurementMode", false},
+          {"displayDisabledPStates", false}},
+         {}},
+        {"taly-fmax",
+         "AppControllerTaly",
+         {"m_action_loadMSRs", "m_action_loadFused", "m_action_loadAutoGenerate", "m_action_useLPMVIDs",
+          "m_action_usePStateControl"},
+         {{"usePStateControl", true},
+          {"restoreRegisters", true},
+          {"powerMeasurementMode", false},
+          {"displayDisabledPStates", false}},
+         {}},
+        {"sorn", "AppControllerSorn", SUBMENU_HIDES, SUBMENU_SWITCHES, SUBMENU_SOURCES},
+        {"pirk", "AppControllerPirk", SUBMENU_HIDES, SUBMENU_SWITCHES, SUBMENU_SOURCES},
+        {"pirk2", "AppControllerPirk", SUBMENU_HIDES, SUBMENU_SWITCHES, SUBMENU_SOURCES},
+        {"cadi", "AppControllerCadi", SUBMENU_HIDES, SUBMENU_SWITCHES, SUBMENU_SOURCES},
+        {"mure", "AppControllerMure", SUBMENU_HIDES, SUBMENU_SWITCHES, SUBMENU_SOURCES},
+        {"vesk",
+         "AppControllerVesk",
+         {"m_action_loadAutoGenerate", "m_action_useLPMVIDs", "m_action_usePStateControl",
+          "m_action_powerMeasurementMode"},
+         SUBMENU_SWITCHES,
+         {"PState Control MSR", "Boost Aware"}},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.preset);
+        make(QString::fromLatin1(c.preset));
+        EXPECT_EQ(demangled(*window), c.windowClass);
+
+        for (const char* name : FAMILY_ACTIONS) {
+            SCOPED_TRACE(name);
+            QAction* shown = action(name);
+            ASSERT_NE(shown, nullptr);
+            const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), name) != c.hidden.end();
+            EXPECT_EQ(shown->isVisible(), !hidden);
+            if (hidden)
+                EXPECT_FALSE(shown->isEnabled());
+        }
+        for (const char* key : SWITCHES) {
+            SCOPED_TRACE(key);
+            const auto expected = c.switches.find(key);
+            ASSERT_EQ(written(key), expected != c.switches.end());
+            if (expected != c.switches.end())
+                EXPECT_EQ(readSwitch(key), expected->second);
+        }
+
+        QMenu* sources = sourceMenu();
+        ASSERT_EQ(sources != nullptr, !c.sources.empty());
+        if (!sources)
+            continue;
+        QMenu* tools = window->findChild<QMenu*>("menuTools");
+        EXPECT_EQ(tools->actions().last(), sources->menuAction());
+        EXPECT_EQ(sources->title(), "Set Transition Source");
+        ASSERT_EQ(sources->actions().size(), static_cast<int>(c.sources.size()));
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            QAction* entry = sources->actions()[static_cast<int>(i)];
+            const bool hidden = c.sources[i][0] == '-';
+            EXPECT_EQ(entry->text().toStdString(), hidden ? c.sources[i].substr(1) : c.sources[i]);
+            EXPECT_EQ(entry->isVisible(), !hidden);
+            EXPECT_EQ(entry->isChecked(), entry->text() == "Boost Aware");
+        }
+        EXPECT_EQ(driverSource(), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Transition source
+
+TEST_F(FamilyWindowTest, PStateControlMSRAndALoadedCOFVIDChoiceReachTheDriver)
+{
+    for (const char* preset : {"sorn", "pirk", "pirk2", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        make(preset);
+        QAction* pstateControl = window->findChild<QAction*>("m_action_setPStateCtrlMSR");
+        QAction* boostAware = window->findChild<QAction*>("m_action_setBoostAware");
+        ASSERT_NE(pstateControl, nullptr);
+        pstateControl->trigger();
+        EXPECT_TRUE(readSwitch("usePStateControl"));
+        EXPECT_FALSE(readSwitch("useBoostAware"));
+        EXPECT_FALSE(readSwitch("useCOFVID"));
+        EXPECT_EQ(driverSource(), 0);
+        EXPECT_FALSE(boostAware->isChecked());
+
+        // Choosing it again changes nothing.
+        pstateControl->trigger();
+        EXPECT_TRUE(pstateControl->isChecked());
+        EXPECT_EQ(driverSource(), 0);
+
+        // A file with neither switch set chooses the COF/VID control MSR, shown or not.
+        config().child("usePStateControl").setValue<bool>(false);
+        config().child("useBoostAware").setValue<bool>(false);
+        emit window->configLoaded();
+        QAction* cofvid = nullptr;
+        for (QAction* entry : sourceMenu()->actions())
+            if (entry->text() == "COF VID")
+                cofvid = entry;
+        ASSERT_NE(cofvid, nullptr);
+        EXPECT_TRUE(cofvid->isChecked());
+        EXPECT_FALSE(cofvid->isVisible());
+        EXPECT_FALSE(pstateControl->isChecked());
+        EXPECT_TRUE(readSwitch("useCOFVID"));
+        EXPECT_EQ(driverSource(), 1);
+    }
+}
+
+TEST_F(FamilyWindowTest, BrixIgnoresALoadedConfiguration)
+{
+    make("brix");
+    config().child("restoreRegisters").setValue<bool>(true);
+    config().child("displayDisabledPStates").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_FALSE(action("m_action_restoreRegisters")->isChecked() && action("m_action_restoreRegisters")->isVisible());
+    EXPECT_FALSE(action("m_action_displayDisabledPStates")->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs
+
+struct Locks
+{
+    bool sources;
+    bool powerMeasurement;
+    bool open;
+};
+
+class RunLockTest : public FamilyWindowTest
+{
+protected:
+    Locks locks() const
+    {
+        QMenu* sources = sourceMenu();
+        return {sources ? sources->menuAction()->isEnabled() : false,
+                action("m_action_powerMeasurementMode")->isEnabled(), action("m_action_load")->isEnabled()};
+    }
+
+    // The actions the family hid stay hidden and disabled.
+    void expectHiddenStayHidden(const std::vector<std::string>& hidden) const
+    {
+        for (const std::string& name : hidden) {
+            EXPECT_FALSE(action(name.c_str())->isVisible()) << name;
+            EXPECT_FALSE(action(name.c_str())->isEnabled()) << name;
+        }
+    }
+};
+
+TEST_F(RunLockTest, ExecuteAllLocksTheSourceMenuPowerMeasurementAndOpenUntilStopAll)
+{
+    struct Case
+    {
+        const char* preset;
+        bool hasSources;
+        bool hasPowerMeasurement;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {{"taly-fmax", false, true, {"m_action_loadFused", "m_action_useLPMVIDs"}},
+                          {"sorn", true, false, SUBMENU_HIDES},
+                          {"brix", false, false, {"m_action_displayDisabledPStates", "m_action_restoreRegisters"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        make(c.preset);
+        Locks before = locks();
+        EXPECT_EQ(before.sources, c.hasSources);
+        EXPECT_EQ(before.powerMeasurement, c.hasPowerMeasurement);
+        EXPECT_TRUE(before.open);
+
+        window->tableController()->onExecuteAll();
+        ASSERT_TRUE(window->tableController()->isRunning());
+        Locks during = locks();
+        EXPECT_FALSE(during.sources);
+        EXPECT_FALSE(during.powerMeasurement);
+        EXPECT_FALSE(during.open);
+        expectHiddenStayHidden(c.hidden);
+
+        window->tableController()->onStopAll();
+        ASSERT_FALSE(window->tableController()->isRunning());
+        Locks after = locks();
+        EXPECT_EQ(after.sources, c.hasSources);
+        EXPECT_EQ(after.powerMeasurement, c.hasPowerMeasurement);
+        EXPECT_TRUE(after.open);
+        expectHiddenStayHidden(c.hidden);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    }
+}
+
+TEST_F(RunLockTest, SoloNBRunLocksTheSourceMenuAndOpenUntilItEnds)
+{
+    make("sorn");
+    NBButtons* column = window->findChild<NBButtons*>();
+    ASSERT_NE(column, nullptr);
+    column->runButton()->setChecked(true);
+    ASSERT_EQ(window->soloNBRuns(), 1);
+    EXPECT_FALSE(locks().sources);
+    EXPECT_FALSE(locks().open);
+    expectHiddenStayHidden(SUBMENU_HIDES);
+
+    column->onstopNB();
+    ASSERT_EQ(window->soloNBRuns(), 0);
+    EXPECT_TRUE(locks().sources);
+    EXPECT_TRUE(locks().open);
+    expectHiddenStayHidden(SUBMENU_HIDES);
+}
+
+// ---------------------------------------------------------------------------------------
+// Taly
+
+TEST_F(FamilyWindowTest, TalyWarnsOfTheFMaxWorkaroundBeforeLoadingFromMSRsOrFusedRegisters)
+{
+    struct Case
+    {
+        const char* preset;
+        bool fused;
+        bool warns;
+        CorePStateTable::Source source;
+    };
+    const Case cases[] = {{"taly-fmax", false, true, CorePStateTable::Msr},
+                          {"taly-fmax", true, true, CorePStateTable::Fused},
+                          {"taly", false, false, CorePStateTable::Msr},
+                          {"taly", true, false, CorePStateTable::Fused}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + (c.fused ? " fused" : " msr"));
+        make(c.preset);
+        boxes.clear();
+        QSignalSpy loaded(window->tableController()->configController(),
+                          SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)));
+        int loadsAtTheBox = -1;
+        onBox = [&] { loadsAtTheBox = loaded.count(); };
+        AppControllerTaly* taly = dynamic_cast<AppControllerTaly*>(window.get());
+        ASSERT_NE(taly, nullptr);
+        if (c.fused)
+            taly->onLoadFused();
+        else
+            taly->onLoadMSRs();
+        onBox = nullptr;
+        if (c.warns) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0], "Vantrel: Taly B1b FMax workaround is present. PStates will be in an invalid order.");
+            EXPECT_EQ(loadsAtTheBox, 0);
+        } else {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        }
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_EQ(tables().front()->source, c.source);
+    }
+}
+
+class PowerMeasurementTest : public FamilyWindowTest
+{
+protected:
+    void SetUp() override { start(); }
+
+    void start()
+    {
+        make("taly-fmax");
+        before0064.clear();
+        before0068.clear();
+        p0Frequencies.clear();
+        cpus = static_cast<int>(tables().size());
+        ASSERT_GT(cpus, 0);
+        for (int cpu = 0; cpu < cpus; ++cpu) {
+            before0064.push_back(msr(cpu, MSR_C001_0064));
+            before0068.push_back(msr(cpu, MSR_C001_0068));
+        }
+        for (const CorePStateTable* table : tables())
+            for (const CorePState* pstate : table->pstates)
+                if (pstate->hardwareIndex() == 0)
+                    p0Frequencies.push_back(pstate->frequency());
+        ASSERT_EQ(static_cast<int>(p0Frequencies.size()), cpus);
+    }
+
+    QAction* mode() const { return action("m_action_powerMeasurementMode"); }
+
+    int cpus = 0;
+    std::vector<uint64_t> before0064;
+    std::vector<uint64_t> before0068;
+    std::vector<uint32_t> p0Frequencies;
+};
+
+TEST_F(PowerMeasurementTest, OnMovesP0ToHardwareIndex4AndOffRestoresTheRegistersAndThePssTables)
+{
+    QSignalSpy rebuilt(window->tableController()->configController(),
+                       SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)));
+    mode()->setChecked(true);
+    EXPECT_TRUE(readSwitch("powerMeasurementMode"));
+    EXPECT_EQ(rebuilt.count(), 1);
+    for (int i = 0; i < cpus; ++i) {
+        SCOPED_TRACE(i);
+        const CorePStateTable* table = tables()[static_cast<size_t>(i)];
+        EXPECT_EQ(table->source, CorePStateTable::Custom);
+        for (const CorePState* pstate : table->pstates)
+            EXPECT_NE(pstate->hardwareIndex(), 0);
+        const CorePState* moved = table->pstates.back();
+        EXPECT_EQ(moved->hardwareIndex(), 4);
+        EXPECT_TRUE(moved->isEnabled());
+        EXPECT_EQ(moved->frequency(), p0Frequencies[static_cast<size_t>(i)]);
+        EXPECT_EQ(msr(i, MSR_C001_0064), before0064[static_cast<size_t>(i)] & ~PSTATE_ENABLE);
+    }
+
+    mode()->setChecked(false);
+    EXPECT_FALSE(readSwitch("powerMeasurementMode"));
+    for (int i = 0; i < cpus; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(msr(i, MSR_C001_0064), before0064[static_cast<size_t>(i)]);
+        EXPECT_EQ(msr(i, MSR_C001_0068), before0068[static_cast<size_t>(i)]);
+        EXPECT_EQ(tables()[static_cast<size_t>(i)]->source, CorePStateTable::Pss);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// C001_0068 of CPU 0 cannot be read, neither at start-up (so the register backup that the
+// reload from pss restores leaves it alone) nor when the mode goes on: switching off must not
+// write it either.
+TEST_F(PowerMeasurementTest, ARegisterThatCouldNotBeReadIsNotWrittenBack)
+{
+    prepare = [](sim::Machine& simulated) {
+        simulated.addFault(sim::Fault::msr(MSR_C001_0068, sim::Access::Read, 0));
+    };
+    start();
+    mode()->setChecked(true);
+    machine->machine().clearFaults();
+
+    const uint64_t changed = before0068[0] ^ 0x1u;
+    machine->machine().pokeMsr(0, MSR_C001_0068, changed);
+    mode()->setChecked(false);
+    EXPECT_EQ(msr(0, MSR_C001_0068), changed);
+    EXPECT_EQ(msr(0, MSR_C001_0064), before0064[0]);
+    if (cpus > 1)
+        EXPECT_EQ(msr(1, MSR_C001_0068), before0068[1]);
+}
+
+TEST_F(PowerMeasurementTest, ALoadedFileSwitchesTheModeOnAndDisplayDisabledThenReloadsNothing)
+{
+    config().child("powerMeasurementMode").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_TRUE(mode()->isChecked());
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+
+    QSignalSpy reloaded(window->tableController()->configController(),
+                        SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)));
+    action("m_action_displayDisabledPStates")->toggle();
+    EXPECT_TRUE(readSwitch("displayDisabledPStates"));
+    EXPECT_EQ(reloaded.count(), 0);
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+}
+} // namespace
