@@ -199,8 +199,11 @@ std::vector<Row> rows()
         factoryRow<MemoryPState::MemoryPStateList, SystemAccessor>(
             "MemoryPStateList", only(F::Mure, "MemoryPStateListFactoryMure")),
         enumeratorRow<MemoryPStateEnumerator>("MemoryPStateEnumerator", only(F::Mure, "MemoryPStateEnumeratorMure")),
-        factoryRow<CPUInfoController, CPUInfoFactoryParam>("CPUInfoController",
-                                                           only(F::Vesk, "CPUInfoFactoryVesk")),
+        factoryRow<CPUInfoController, CPUInfoFactoryParam>(
+            "CPUInfoController",
+            {"", "", "CPUInfoFactoryBrix", "CPUInfoFactoryVesk", "CPUInfoFactoryTaly",
+             "CPUInfoFactorySorn", "CPUInfoFactoryPirk", "CPUInfoFactoryCadi",
+             "CPUInfoFactoryMure", ""}),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>(
             "TransitionSettingsController",
             {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",

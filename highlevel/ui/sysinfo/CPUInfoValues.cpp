@@ -1,14 +1,17 @@
 #include "highlevel/ui/sysinfo/CPUInfoValues.h"
 
 #include "app/FamilyFactory.h"
+#include "app/LogStream.h"
 #include "features/HTC.h"
 #include "features/STC.h"
 #include "features/Temperature.h"
+#include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
+#include "transition/SystemTransitioner.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -41,6 +44,8 @@ uint64_t readMsr(MSR* msr, uint32_t reg)
 }
 
 } // namespace
+
+const QString CPUInfoValues::INITIAL_VALUE = QStringLiteral("0");
 
 QString CPUInfoValues::brandText(const CPUFeatures& features)
 {
@@ -109,6 +114,21 @@ unsigned int CPUInfoValues::nbPStateMaxValue(PCI* pci, const Node* node)
     return (value >> NB_PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
 }
 
+unsigned int CPUInfoValues::pstateMaxValue(PCI* pci, const Node* node)
+{
+    uint32_t value = 0;
+    if (!pci || !node
+        || !pci->read32(NODE_BUS, uint8_t(NODE_DEVICE_BASE + node->id), NODE_FUNCTION3,
+                        D18F3xDC, value))
+        return 0;
+    return (value >> PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
+}
+
+CorePStateTable::CorePStateTableList* CPUInfoValues::tables(SystemTransitioner* transitioner)
+{
+    return transitioner ? transitioner->corePStateTables() : nullptr;
+}
+
 std::unique_ptr<HTC> CPUInfoValues::htc(SystemAccessor& accessor, const Node* node)
 {
     return thermalModel<HTC>(accessor, node);
@@ -139,4 +159,33 @@ QTreeWidgetItem* CPUInfoValues::addItem(QTreeWidgetItem* parent, const QString& 
                                         const QString& value)
 {
     return new QTreeWidgetItem(parent, QStringList() << label << value);
+}
+
+QTreeWidgetItem* CPUInfoValues::addCoreItem(SystemAccessor& accessor, QTreeWidgetItem* nodeItem,
+                                            const CPU* cpu, CoreLog log)
+{
+    const bool logged = log == LogCoreWithNameString;
+    if (logged)
+        logDebug << L"Core " << cpu->apicId << std::flush;
+    CPUFeatures features(accessor.cpuid(cpu), cpu, accessor.pci());
+    if (logged)
+        logDebug << L"Name string" << std::flush;
+    QTreeWidgetItem* core =
+        addItem(nodeItem, QString::asprintf("Core %i", cpu->coreId), brandText(features));
+
+    if (logged)
+        logDebug << L"Family model stepping" << std::flush;
+    addItem(core, QStringLiteral("Family.Model.Stepping"), familyModelSteppingText(features));
+    if (logged)
+        logDebug << L"Brand ID" << std::flush;
+    addItem(core, QStringLiteral("BrandID"), hexText(unsigned(features.brandId())));
+    if (logged)
+        logDebug << L"Extended Brand ID" << std::flush;
+    addItem(core, QStringLiteral("BrandID Ext"), hexText(unsigned(features.extendedBrandId())));
+    return core;
+}
+
+void CPUInfoValues::setText(QTreeWidgetItem* item, const QString& text)
+{
+    item->setText(1, text);
 }

@@ -1,11 +1,15 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOVALUES_H
 #define VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOVALUES_H
 
+#include "pstates/CorePStateTable.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
+class CPU;
 class CPUFeatures;
 class HTC;
 class MSR;
@@ -15,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class STC;
 class SystemAccessor;
+class SystemTransitioner;
 class Temperature;
 
 // The value sources and text formats of the "CPU Info" rows, shared by every family's tree
@@ -36,6 +41,15 @@ public:
     // D18F3xD4 [10:8]: the node's "Nb PState Max Value".
     static constexpr uint8_t D18F3xD4 = 0xD4;
     static constexpr unsigned NB_PSTATE_MAX_VALUE_SHIFT = 8;
+    // D18F3xDC [10:8]: the node's "PState Max Value" (Cadi, Mure).
+    static constexpr uint8_t D18F3xDC = 0xDC;
+    static constexpr unsigned PSTATE_MAX_VALUE_SHIFT = 8;
+
+    // Column 1 of a table row before the first refresh that finds its table.
+    static const QString INITIAL_VALUE;
+
+    // Whether the lines of a core's identification rows go to the debug log.
+    enum CoreLog { NoCoreLog, LogCoreWithNameString };
 
     // The processor name up to its first zero byte, as read (leading blanks kept).
     static QString brandText(const CPUFeatures& features);
@@ -57,6 +71,21 @@ public:
     static unsigned int currentPStateLimit(MSR* msr);
     // D18F3xD4 [10:8] of the node; 0 after a failed read.
     static unsigned int nbPStateMaxValue(PCI* pci, const Node* node);
+    // D18F3xDC [10:8] of the node; 0 after a failed read.
+    static unsigned int pstateMaxValue(PCI* pci, const Node* node);
+
+    // The transitioner's current table list; null without a transitioner or list.
+    static CorePStateTable::CorePStateTableList* tables(SystemTransitioner* transitioner);
+    // The CPU of a table's first P-state when the table exists, has P-states and its first
+    // one is of the family class PState; else null.
+    template <class PState>
+    static const CPU* firstCPU(const CorePStateTable* table)
+    {
+        if (!table || table->pstates.empty())
+            return nullptr;
+        const PState* first = dynamic_cast<const PState*>(table->pstates.front());
+        return first ? first->cpu() : nullptr;
+    }
 
     // The node's thermal models of the running machine's family; null when the family has
     // none of that kind.
@@ -69,6 +98,28 @@ public:
     static QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& label);
     static QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& label,
                                     const QString& value);
+    // "Core %i" (core id within the node, the processor name in column 1) under the node item,
+    // with its rows "Family.Model.Stepping", "BrandID" and "BrandID Ext".
+    static QTreeWidgetItem* addCoreItem(SystemAccessor& accessor, QTreeWidgetItem* nodeItem,
+                                        const CPU* cpu, CoreLog log = NoCoreLog);
+
+    // Row maps: a node or CPU pointer to its row. setRow skips a key without a row.
+    template <class Key>
+    static bool hasRow(const std::map<const Key*, QTreeWidgetItem*>& rows, const Key* key)
+    {
+        return rows.find(key) != rows.end();
+    }
+    template <class Key>
+    static void setRow(const std::map<const Key*, QTreeWidgetItem*>& rows, const Key* key,
+                       const QString& text)
+    {
+        auto row = rows.find(key);
+        if (row != rows.end())
+            setText(row->second, text);
+    }
+
+private:
+    static void setText(QTreeWidgetItem* item, const QString& text);
 };
 
 #endif

@@ -1,0 +1,190 @@
+#include "highlevel/ui/sysinfo/CPUInfoControllerPackageTree.h"
+
+#include "app/LogStream.h"
+#include "features/HTC.h"
+#include "features/STC.h"
+#include "features/Temperature.h"
+#include "highlevel/ui/sysinfo/CPUInfoValues.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/Package.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QString>
+#include <QTreeWidget>
+
+#include <memory>
+
+CPUInfoControllerPackageTree::CPUInfoControllerPackageTree(SystemAccessor* systemAccessor,
+                                                           SystemTransitioner* systemTransitioner,
+                                                           QObject* parent)
+    : CPUInfoController(parent),
+      m_systemAccessor(systemAccessor),
+      m_systemTransitioner(systemTransitioner),
+      m_localHtcRow(false),
+      m_effectiveFrequencyRegistry(nullptr)
+{
+}
+
+CPUInfoControllerPackageTree::~CPUInfoControllerPackageTree() = default;
+
+bool CPUInfoControllerPackageTree::localHtcPStateLimit(const HTC&, unsigned int&) const
+{
+    return false;
+}
+
+void CPUInfoControllerPackageTree::build(QTreeWidget* tree, const LogTexts& texts,
+                                         bool localHtcRow)
+{
+    m_localHtcRow = localHtcRow;
+    logDebug << texts.first << std::flush;
+    for (const Package* package : m_systemAccessor->topology()->packages())
+        addPackage(tree, package);
+    m_effectiveFrequencyRegistry = &CPUEffectiveFrequencyRegistry::instance(m_systemAccessor);
+    logDebug << texts.last << std::flush;
+    onUpdate();
+}
+
+void CPUInfoControllerPackageTree::addPackage(QTreeWidget* tree, const Package* package)
+{
+    logDebug << L"Package " << package->id << std::flush;
+    QTreeWidgetItem* packageItem = nullptr;
+    if (package->nodes.size() >= 2) {
+        logDebug << L"Creating MCM master node items" << std::flush;
+        packageItem = CPUInfoValues::addItem(tree, QString::asprintf("Package %i", package->id));
+        addThermalRows(packageItem, package->nodes.front());
+    }
+    for (const Node* node : package->nodes) {
+        logDebug << L"Node " << node->id << std::flush;
+        QTreeWidgetItem* nodeItem;
+        if (packageItem) {
+            nodeItem = CPUInfoValues::addItem(
+                packageItem, QString::asprintf("Node %i", node->internalNodeNumber));
+        } else {
+            nodeItem = CPUInfoValues::addItem(tree, QString::asprintf("Node %i", node->id));
+            logDebug << L"SCM Node Items" << std::flush;
+            addThermalRows(nodeItem, node);
+        }
+        addNodeRows(nodeItem, node);
+    }
+}
+
+void CPUInfoControllerPackageTree::addThermalRows(QTreeWidgetItem* parent, const Node* node)
+{
+    m_currentTemp[node] = CPUInfoValues::addItem(parent, QStringLiteral("Current Temp"), "");
+    m_stcPStateLimit[node] =
+        CPUInfoValues::addItem(parent, QStringLiteral("STC PState Limit"), "");
+    m_htcTempLimit[node] = CPUInfoValues::addItem(parent, QStringLiteral("HTC Temp Limit"), "");
+    m_htcPStateLimit[node] =
+        CPUInfoValues::addItem(parent, QStringLiteral("HTC PState Limit"), "");
+    if (m_localHtcRow)
+        m_lhtcPStateLimit[node] =
+            CPUInfoValues::addItem(parent, QStringLiteral("LHTC PState Limit"), "");
+}
+
+void CPUInfoControllerPackageTree::addNodeRows(QTreeWidgetItem* nodeItem, const Node* node)
+{
+    logDebug << L"Common Node Items" << std::flush;
+    m_nodePStateMaxValue[node] =
+        CPUInfoValues::addItem(nodeItem, QStringLiteral("PState Max Value"), "");
+    for (const CPU* cpu : node->cpus)
+        addCore(nodeItem, cpu);
+}
+
+void CPUInfoControllerPackageTree::addCore(QTreeWidgetItem* nodeItem, const CPU* cpu)
+{
+    QTreeWidgetItem* core = CPUInfoValues::addCoreItem(*m_systemAccessor, nodeItem, cpu,
+                                                       CPUInfoValues::LogCoreWithNameString);
+    logDebug << L"Dynamic Core Items" << std::flush;
+    const QString initial = CPUInfoValues::INITIAL_VALUE;
+    m_maxFrequency[cpu] = CPUInfoValues::addItem(core, QStringLiteral("Max Frequency"), initial);
+    m_maxVoltage[cpu] = CPUInfoValues::addItem(core, QStringLiteral("Max Voltage"), initial);
+    m_startupPState[cpu] = CPUInfoValues::addItem(core, QStringLiteral("Startup PState"), initial);
+    m_pstateMaxValue[cpu] =
+        CPUInfoValues::addItem(core, QStringLiteral("PState Max Value"), initial);
+    m_currentPStateLimit[cpu] =
+        CPUInfoValues::addItem(core, QStringLiteral("Current PState Limit"), initial);
+    m_effectiveFrequency[cpu] =
+        CPUInfoValues::addItem(core, QStringLiteral("Effective Frequency"), initial);
+}
+
+void CPUInfoControllerPackageTree::onUpdate()
+{
+    m_guard.run([this] { refresh(); });
+}
+
+// The table list is taken anew every time: a reload replaces it.
+void CPUInfoControllerPackageTree::refresh()
+{
+    if (CorePStateTable::CorePStateTableList* tables = CPUInfoValues::tables(m_systemTransitioner))
+        for (const CorePStateTable* table : *tables)
+            refreshTable(table);
+    for (const Node* node : m_systemAccessor->topology()->nodes())
+        refreshNode(node);
+    refreshEffectiveFrequencies();
+}
+
+void CPUInfoControllerPackageTree::refreshTable(const CorePStateTable* table)
+{
+    TableValues values;
+    if (!tableValues(table, values) || !CPUInfoValues::hasRow(m_maxFrequency, values.cpu))
+        return;
+
+    MSR* msr = m_systemAccessor->msr(values.cpu);
+    CPUInfoValues::setRow(m_maxFrequency, values.cpu,
+                          CPUInfoValues::maxFrequencyText(values.maxFrequency));
+    CPUInfoValues::setRow(m_maxVoltage, values.cpu, CPUInfoValues::voltageText(values.maxVoltage));
+    CPUInfoValues::setRow(m_startupPState, values.cpu,
+                          CPUInfoValues::decimalText(CPUInfoValues::startupPState(msr)));
+    CPUInfoValues::setRow(m_pstateMaxValue, values.cpu,
+                          CPUInfoValues::decimalText(values.pstateMaxValue));
+    CPUInfoValues::setRow(m_currentPStateLimit, values.cpu,
+                          CPUInfoValues::decimalText(CPUInfoValues::currentPStateLimit(msr)));
+}
+
+// The models are made for every node, also those whose thermal rows live elsewhere, and are
+// released when this returns, however it returns. A lookup that yields no model, or an HTC
+// model of another class for the local limit, leaves that model's rows as they were.
+void CPUInfoControllerPackageTree::refreshNode(const Node* node)
+{
+    std::unique_ptr<HTC> htc = CPUInfoValues::htc(*m_systemAccessor, node);
+    std::unique_ptr<STC> stc = CPUInfoValues::stc(*m_systemAccessor, node);
+    std::unique_ptr<Temperature> temperature = CPUInfoValues::temperature(*m_systemAccessor, node);
+
+    CPUInfoValues::setRow(m_nodePStateMaxValue, node,
+                          CPUInfoValues::decimalText(nodePStateMaxValue(node)));
+    if (htc && CPUInfoValues::hasRow(m_htcPStateLimit, node))
+        CPUInfoValues::setRow(m_htcPStateLimit, node,
+                              CPUInfoValues::decimalText(htc->pstateLimit()));
+    unsigned int localLimit = 0;
+    if (htc && CPUInfoValues::hasRow(m_lhtcPStateLimit, node)
+        && localHtcPStateLimit(*htc, localLimit))
+        CPUInfoValues::setRow(m_lhtcPStateLimit, node, CPUInfoValues::decimalText(localLimit));
+    if (htc && CPUInfoValues::hasRow(m_htcTempLimit, node))
+        CPUInfoValues::setRow(m_htcTempLimit, node,
+                              CPUInfoValues::temperatureText(htc->temperatureLimit()));
+    if (stc && CPUInfoValues::hasRow(m_stcPStateLimit, node))
+        CPUInfoValues::setRow(m_stcPStateLimit, node,
+                              CPUInfoValues::decimalText(stc->pstateLimit()));
+    if (temperature && CPUInfoValues::hasRow(m_currentTemp, node))
+        CPUInfoValues::setRow(m_currentTemp, node,
+                              CPUInfoValues::temperatureText(temperature->currentTemperature()));
+}
+
+// On every refresh, meters or not: without them the registry has no results and every core
+// shows 0 MHz.
+void CPUInfoControllerPackageTree::refreshEffectiveFrequencies()
+{
+    if (!m_effectiveFrequencyRegistry)
+        return;
+    m_effectiveFrequencyRegistry->sampleAll();
+    CPUEffectiveFrequencyRegistry::Results results;
+    m_effectiveFrequencyRegistry->copyResults(results);
+    for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
+        auto result = results.find(uint32_t(cpu->apicId));
+        const double megahertz = result == results.end() ? 0.0 : result->second;
+        CPUInfoValues::setRow(m_effectiveFrequency, cpu, CPUInfoValues::frequencyText(megahertz));
+    }
+}

@@ -1,0 +1,37 @@
+#include "highlevel/ui/sysinfo/CPUInfoControllerSorn.h"
+
+#include "features/HTC_Sorn.h"
+#include "highlevel/ui/sysinfo/CPUInfoValues.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateSorn.h"
+#include "pstates/CorePStateTableSorn.h"
+
+CPUInfoControllerSorn::CPUInfoControllerSorn(SystemAccessor* systemAccessor,
+                                             SystemTransitioner* systemTransitioner,
+                                             QTreeWidget* tree, QObject* parent)
+    : CPUInfoControllerPackageTree(systemAccessor, systemTransitioner, parent)
+{
+    build(tree, LogTexts{L"CPUInfoControllerSorn constructor", L"Update dynamic items : Here"}, true);
+}
+
+CPUInfoControllerSorn::~CPUInfoControllerSorn() = default;
+
+bool CPUInfoControllerSorn::tableValues(const CorePStateTable* table, TableValues& values) const
+{
+    return valuesOf<CorePStateTableSorn, CorePStateSorn>(table, values);
+}
+
+// D18F3xD4 [10:8].
+unsigned int CPUInfoControllerSorn::nodePStateMaxValue(const Node* node) const
+{
+    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node);
+}
+
+bool CPUInfoControllerSorn::localHtcPStateLimit(const HTC& htc, unsigned int& limit) const
+{
+    const HTC_Sorn* familyHtc = dynamic_cast<const HTC_Sorn*>(&htc);
+    if (!familyHtc)
+        return false;
+    limit = familyHtc->lhtcPStateLimit();
+    return true;
+}

@@ -1,0 +1,25 @@
+#ifndef VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOCONTROLLERSORN_H
+#define VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOCONTROLLERSORN_H
+
+#include "highlevel/ui/sysinfo/CPUInfoControllerPackageTree.h"
+
+// The Sorn "CPU Info" tree: the package tree with the local HTC row and the node's
+// "PState Max Value" from D18F3xD4.
+class CPUInfoControllerSorn : public CPUInfoControllerPackageTree
+{
+    Q_OBJECT
+
+public:
+    // Builds the rows into the tree and fills them once. The transitioner may be null: the
+    // table rows then keep "0".
+    CPUInfoControllerSorn(SystemAccessor* systemAccessor, SystemTransitioner* systemTransitioner,
+                          QTreeWidget* tree, QObject* parent);
+    ~CPUInfoControllerSorn() override;
+
+protected:
+    bool tableValues(const CorePStateTable* table, TableValues& values) const override;
+    unsigned int nodePStateMaxValue(const Node* node) const override;
+    bool localHtcPStateLimit(const HTC& htc, unsigned int& limit) const override;
+};
+
+#endif
