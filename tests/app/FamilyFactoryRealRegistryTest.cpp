@@ -171,9 +171,12 @@ std::vector<Row> rows()
                                  "CPUBoostSettingsFactoryPirk", "CPUBoostSettingsFactoryCadi", "",
                                  "CPUBoostSettingsFactoryPirk"}),
         factoryRow<PerCPUBoostConfigController, PerCPUBoostConfigParam>(
-            "PerCPUBoostConfigController", only(F::Vesk, "PerCPUBoostConfigFactoryVesk")),
+            "PerCPUBoostConfigController", {"", "", "", "PerCPUBoostConfigFactoryVesk", "",
+                                            "PerCPUBoostConfigFactorySorn", "PerCPUBoostConfigFactoryPirk",
+                                            "PerCPUBoostConfigFactoryCadi", "", ""}),
         factoryRow<NodeBoostConfigController, NodeBoostConfigParam>(
-            "NodeBoostConfigController", only(F::Vesk, "NodeBoostConfigFactoryVesk")),
+            "NodeBoostConfigController", {"", "", "", "NodeBoostConfigFactoryVesk", "", "NodeBoostConfigFactorySorn",
+                                          "NodeBoostConfigFactoryPirk", "NodeBoostConfigFactoryCadi", "", ""}),
         factoryRow<AuxiliaryRow, AuxiliaryRowFactoryParams>("AuxiliaryRow",
                                                            only(F::Vesk, "AuxiliaryRowFactoryVesk")),
         enumeratorRow<PStateEnumerator>("PStateEnumerator",

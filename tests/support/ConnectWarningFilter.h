@@ -2,6 +2,7 @@
 #define VANTREL_TESTS_SUPPORT_CONNECTWARNINGFILTER_H
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,17 @@
 // Fails the running test on any warning of a connection made by signature that did not take
 // ("QObject::connect: ...", "QMetaObject::connectSlotsByName: ..."), for the filter's
 // lifetime; every other message goes to the handler that was installed before. A test may
-// accept one exact message.
+// accept exact messages.
 class ConnectWarningFilter
 {
 public:
     explicit ConnectWarningFilter(const QString& accepted = QString())
+        : ConnectWarningFilter(accepted.isEmpty() ? QStringList() : QStringList{accepted})
     {
-        acceptedMessage() = accepted;
+    }
+    explicit ConnectWarningFilter(const QStringList& accepted)
+    {
+        acceptedMessages() = accepted;
         previous() = qInstallMessageHandler(&ConnectWarningFilter::handle);
     }
     ~ConnectWarningFilter() { qInstallMessageHandler(previous()); }
@@ -27,7 +32,7 @@ private:
     {
         const bool connectWarning = message.startsWith(QLatin1String("QObject::connect")) ||
                                     message.startsWith(QLatin1String("QMetaObject::connectSlotsByName"));
-        if (connectWarning && message != acceptedMessage())
+        if (connectWarning && !acceptedMessages().contains(message))
             ADD_FAILURE() << "Qt warned: " << message.toStdString();
         if (previous())
             previous()(type, context, message);
@@ -37,10 +42,10 @@ private:
         static QtMessageHandler handler = nullptr;
         return handler;
     }
-    static QString& acceptedMessage()
+    static QStringList& acceptedMessages()
     {
-        static QString text;
-        return text;
+        static QStringList texts;
+        return texts;
     }
 };
 

@@ -36,8 +36,10 @@
 
 namespace {
 
-const char* const ACCEPTED_WARNING =
-    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)";
+// The NB page's and the node boost page's slots that match no signal of their combo boxes.
+const QStringList ACCEPTED_WARNINGS = {
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)",
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_BoostSrcCmb_textChanged(QString)"};
 const std::string CTRL_DIS_TEXT =
     "Vantrel: NbPsCtrlDis is not enabled. Please enable NbPsCtrlDis first and save. And then change NB Vid.";
 const std::string LOCK_TEXT = "Vantrel: NbPsLock is enabled. NBPsCtrlDis and NbPs1Vid cannot be edited.";
@@ -155,7 +157,7 @@ protected:
         return found;
     }
 
-    ConnectWarningFilter connectWarnings{ACCEPTED_WARNING};
+    ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
     CorePStateTable::CorePStateTableList coreTables;
     std::unique_ptr<UiTestMachine> machine;
     std::unique_ptr<NBPStateTable::NBPStateTableList> nbTables;

@@ -1,0 +1,145 @@
+#include "highlevel/ui/settings/NodeBoostEditorSornPirk.h"
+
+#include "features/CPUBoostSettingsSornPirk.h"
+#include "highlevel/ui/settings/NodeBoostConfigControllerSornPirk.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+// The widest values the line edits accept: D18F4x110[23:16] and [11:0].
+constexpr int MIN_RES_TIMER_MAX = 255;
+constexpr int CSAMPLE_TIMER_MAX = 4095;
+constexpr unsigned int NUM_BOOST_STATES_ITEMS = 2;
+constexpr unsigned int THROTTLE_CORE_TIMER_ITEMS = 16;
+constexpr unsigned int BOOST_SRC_ITEMS = 2;
+
+// Items "0" .. count - 1, with the value's item current; a value without an item leaves the
+// combo without a current item.
+void fill(QComboBox* combo, unsigned int count, unsigned int value)
+{
+    combo->clear();
+    for (unsigned int item = 0; item < count; ++item)
+        combo->addItem(QString::number(item));
+    combo->setCurrentIndex(combo->findText(QString::number(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+// The number a combo or a line shows; the model's value when it shows none (a combo without a
+// current item, whose register holds a value no item offers), so a save never turns what the
+// user could not see into 0.
+unsigned int shown(const QString& text, unsigned int modelValue)
+{
+    bool ok = false;
+    const unsigned int value = text.toUInt(&ok, 10);
+    return ok ? value : modelValue;
+}
+
+} // namespace
+
+NodeBoostEditorSornPirk::NodeBoostEditorSornPirk(QWidget* parent, CPUBoostSettings* model,
+                                                 NodeBoostConfigControllerSornPirk* page)
+    : QWidget(parent), m_model(dynamic_cast<CPUBoostSettingsSornPirk*>(model)), m_page(page), m_form()
+{
+}
+
+void NodeBoostEditorSornPirk::setUp(const Form& form)
+{
+    m_form = form;
+    m_form.boostLock->setEnabled(false);
+    m_form.cSampleTimer->setValidator(new QIntValidator(0, CSAMPLE_TIMER_MAX, m_form.cSampleTimer));
+    m_form.minResTimer->setValidator(new QIntValidator(0, MIN_RES_TIMER_MAX, m_form.minResTimer));
+    QWidget* const hidden[] = {m_form.gnbBoostEn,      m_form.minResTimer,       m_form.minResTimerLabel,
+                               m_form.throttleOneCore, m_form.boostEnAllCores,   m_form.cSampleTimer,
+                               m_form.cSampleTimerLabel, m_form.throttleCoreTimer, m_form.throttleCoreTimerLabel,
+                               m_form.standardMode,    m_form.automaticMode,     m_form.boostLock,
+                               m_form.fastCSampleTimer};
+    for (QWidget* widget : hidden)
+        widget->hide();
+    loadFromModel();
+}
+
+void NodeBoostEditorSornPirk::loadFromModel()
+{
+    showMode();
+    m_form.boostLock->setChecked(m_model->requestedBoostLock());
+    m_form.gnbBoostEn->setChecked(m_model->gnbBoostEn());
+    m_form.throttleOneCore->setChecked(m_model->throttleOneCore());
+    m_form.boostEnAllCores->setChecked(m_model->boostEnAllCores());
+    m_form.fastCSampleTimer->setChecked(m_model->fastCSampleTimer());
+    m_form.minResTimer->setText(QString::number(m_model->minResTimer()));
+    fill(m_form.numBoostStates, NUM_BOOST_STATES_ITEMS, m_model->requestedNumBoostStates());
+    m_form.cSampleTimer->setText(QString::number(m_model->cSampleTimer()));
+    fill(m_form.throttleCoreTimer, THROTTLE_CORE_TIMER_ITEMS, m_model->throttleCoreTimer());
+    fill(m_form.boostSrc, BOOST_SRC_ITEMS, m_model->boostSrc());
+    setLocked(m_model->requestedBoostLock());
+}
+
+// The radios are exclusive: ticking one unticks the other, and the toggle of the standard
+// radio requests its mode in the model.
+void NodeBoostEditorSornPirk::showMode()
+{
+    if (m_model->requestedStandardMode() == CPUBoostSettingsSornPirk::AUTOMATIC_MODE) {
+        m_form.automaticMode->setChecked(true);
+        m_form.standardMode->setChecked(false);
+    } else {
+        m_form.automaticMode->setChecked(false);
+        m_form.standardMode->setChecked(true);
+    }
+}
+
+void NodeBoostEditorSornPirk::saveToModel()
+{
+    const bool locked = m_form.boostLock->isChecked();
+    // A locked node is always saved in standard mode: the model refuses a lock with
+    // automatic mode.
+    if (m_form.automaticMode->isChecked() && !locked)
+        m_model->setAutomaticMode();
+    else
+        m_model->setStandardMode();
+    m_model->setBoostLock(locked);
+    m_model->setGnbBoostEn(m_form.gnbBoostEn->isChecked());
+    m_model->setMinResTimer(shown(m_form.minResTimer->text(), m_model->minResTimer()));
+    m_model->setNumBoostStates(shown(m_form.numBoostStates->currentText(), m_model->requestedNumBoostStates()));
+    m_model->setThrottleOneCore(m_form.throttleOneCore->isChecked());
+    m_model->setBoostEnAllCores(m_form.boostEnAllCores->isChecked());
+    m_model->setCSampleTimer(shown(m_form.cSampleTimer->text(), m_model->cSampleTimer()));
+    m_model->setFastCSampleTimer(m_form.fastCSampleTimer->isChecked());
+    m_model->setThrottleCoreTimer(shown(m_form.throttleCoreTimer->currentText(), m_model->throttleCoreTimer()));
+    m_model->setBoostSrc(shown(m_form.boostSrc->currentText(), m_model->boostSrc()));
+}
+
+void NodeBoostEditorSornPirk::setLocked(bool locked)
+{
+    QWidget* const lockable[] = {m_form.standardMode, m_form.automaticMode, m_form.gnbBoostEn, m_form.minResTimer,
+                                 m_form.numBoostStates};
+    for (QWidget* widget : lockable)
+        widget->setEnabled(!locked);
+    m_page->emitBoostLock(locked);
+}
+
+// A change of the lock always asks for standard mode (a lock with automatic mode is not
+// valid); the radios stay as they are.
+void NodeBoostEditorSornPirk::on_m_BoostLockCheck_stateChanged(int state)
+{
+    const bool locked = state != 0;
+    m_model->setBoostLock(locked);
+    m_model->setStandardMode();
+    m_page->emitAutoMode(!locked);
+    setLocked(locked);
+}
+
+void NodeBoostEditorSornPirk::on_m_StandardmodeRadio_toggled(bool checked)
+{
+    if (checked)
+        m_model->setStandardMode();
+    else
+        m_model->setAutomaticMode();
+    m_page->emitAutoMode(!checked);
+}
+
+void NodeBoostEditorSornPirk::on_m_BoostSrcCmb_textChanged(const QString&) {}
