@@ -206,7 +206,8 @@ std::vector<Row> rows()
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
-                                         "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),
+                                         "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",
+                                         "NBPStateConfigFactoryMure", "NBPStateConfigFactorySorn"}),
     };
 }
 
