@@ -71,9 +71,10 @@ bool NBPStateCadi::operator<(const PState& other) const
     return state->voltage() > voltage();
 }
 
+// An index beyond the last state would name another register (D18F5x170 for index 4).
 bool NBPStateCadi::write(SystemAccessor* accessor) const
 {
-    if (!accessor)
+    if (!accessor || m_index >= NBPStateCadi::STATE_COUNT)
         return false;
     PCIAccess access(accessor->pci());
     const uint8_t device = nbnode::deviceOf(m_node);

@@ -34,7 +34,8 @@ public:
     uint8_t index() const override { return m_index; }
     const Node* node() const override { return m_node; }
 
-    // Read-modify-write of the state's register; the accessor's result.
+    // Read-modify-write of the state's register; the accessor's result. False, with nothing
+    // written, for an index above 3.
     bool write(SystemAccessor* accessor) const;
 
     uint8_t fid() const { return m_fid; }

@@ -35,7 +35,8 @@ public:
     uint8_t index() const override { return m_index; }
     const Node* node() const override { return m_node; }
 
-    // Read-modify-write of the state's register; the accessor's result.
+    // Read-modify-write of the state's register; the accessor's result. False, with nothing
+    // written, for an index above 3.
     bool write(SystemAccessor* accessor) const;
 
     // The 8-bit VID of its upper seven bits and its lowest bit; NBPStateError when either

@@ -216,7 +216,8 @@ std::vector<Row> rows()
             "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
-                                         "NBPStateConfigFactorySorn", "", "", "NBPStateConfigFactorySorn"}),
+                                         "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",
+                                         "NBPStateConfigFactoryMure", "NBPStateConfigFactorySorn"}),
     };
 }
 

@@ -137,6 +137,8 @@ STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactoryMure, F::Mure)
 
 struct StandInNBPStateConfigController {};
 STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactorySorn, F::Sorn, F::Pirk, F::Pirk2)
+STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactoryCadi, F::Cadi)
+STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactoryMure, F::Mure)
 
 struct StandInPStatePrinter {};
 STAND_IN_FACTORY(StandInPStatePrinter, PStatePrinterFactoryVesk, F::Vesk, F::Sorn, F::Pirk,
@@ -205,8 +207,8 @@ std::vector<Row> rows()
             "NBPStateListFactoryCadi", "NBPStateListFactoryMure",
             "NBPStateListFactorySornPirk"}),
         factoryRow<StandInNBPStateConfigController, StandInParam>("NBPStateConfigController", {
-            "", "", "", "", "", "NBPStateConfigFactorySorn", "NBPStateConfigFactorySorn", "", "",
-            "NBPStateConfigFactorySorn"}),
+            "", "", "", "", "", "NBPStateConfigFactorySorn", "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",
+            "NBPStateConfigFactoryMure", "NBPStateConfigFactorySorn"}),
         factoryRow<StandInPStatePrinter, StandInParam>("PStatePrinter", {
             "", "", "PStatePrinterFactoryBrix", "PStatePrinterFactoryVesk",
             "PStatePrinterFactoryTaly", "PStatePrinterFactoryVesk", "PStatePrinterFactoryVesk",

@@ -12,6 +12,7 @@
 #include "lowlevel/SystemAccessor.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -113,6 +114,8 @@ NBPStateEditorSorn::NBPStateEditorSorn(QWidget* parent, SystemAccessor* accessor
     connect(m_nbp1VidBox, SIGNAL(textActivated(const QString&)), this, SLOT(onVIDNBP1Change(const QString&)));
     m_ui->m_NBPStates->setCellWidget(0, VID_COLUMN, m_nbp0VidBox);
     m_ui->m_NBPStates->setCellWidget(1, VID_COLUMN, m_nbp1VidBox);
+    // The table has a fixed width: its columns share it, so none is cut off.
+    m_ui->m_NBPStates->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     m_ui->m_asyncDelaySpinBox->setValue(DEFAULT_DELAY_MS);
     // The keys exist before the first refresh reads ExecuteAll.

@@ -142,8 +142,6 @@ ConfigController::ConfigController(SystemAccessor* systemAccessor,
     m_modeHelp.insert(UNSYNCHRONIZED, "Do not synchronize P-State transitions between cores.");
     m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
 
-    if (nbPStateTables)
-        writeNBDelays();
     writeGeneralKeys();
 
     m_generalChanged = false;
@@ -322,20 +320,6 @@ void ConfigController::removeCPUTab(QWidget* page)
 ConfigController::~ConfigController()
 {
     delete m_ui;
-}
-
-// Until the NB pages exist, the dialog writes the NB delay of every node that the table
-// controller reads at start-up (the pages' defaults: 500 ms for node 0 on Sorn and Pirk,
-// 0 on Cadi and Mure), and nothing else of the NB settings.
-void ConfigController::writeNBDelays()
-{
-    const CPUFeatures::Family family = systemFamily(*m_systemAccessor);
-    const bool sornPirk = family == CPUFeatures::Sorn || family == CPUFeatures::Pirk || family == CPUFeatures::Pirk2;
-    for (const Node* node : m_systemAccessor->topology()->nodes()) {
-        const unsigned int delay = sornPirk && node->id == 0 ? 500 : 0;
-        Configuration::instance().child("NodeSetting").child("Node" + std::to_string(node->id)).child("Delay")
-            .setValue<unsigned int>(delay);
-    }
 }
 
 // The six general and synchronisation keys, from the widgets as they stand.

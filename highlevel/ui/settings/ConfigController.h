@@ -114,7 +114,6 @@ private:
     void connectForm();
     void setUpCPUTree();
     bool makeBoostPages();
-    void writeNBDelays();
     void makeNBPage(NBPStateTable::NBPStateTableList* nbPStateTables);
     void makeTransitionSettingsPage(CorePStateTable::CorePStateTableList* pstateTables);
     void makePStatePage(CorePStateTable::CorePStateTableList* pstateTables);

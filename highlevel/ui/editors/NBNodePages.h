@@ -1,0 +1,182 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
+
+#include "app/LogStream.h"
+#include "features/NBPState.h"
+#include "features/NBPStateTable.h"
+#include "features/NBPStateTableOnNode.h"
+#include "highlevel/ui/editors/NBNodeSettings.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QStackedWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+// What the Cadi and Mure NB pages share: one editor per node on a stack, and the flows of
+// the page (save to the nodes of the ticked CPUs, cancel, selection, reload, store and load
+// of the tables). Editor is the family's editor widget; Keys stores and loads the family's
+// NB P-states (State) under NodeSetting/Node<n>/NBData<i>.
+template <class Editor, class Keys>
+class NBNodePages
+{
+public:
+    using State = typename Keys::State;
+    using Reload = std::function<void()>;
+
+    NBNodePages(SystemAccessor* accessor, NBPStateTable::NBPStateTableList* tables, QStackedWidget* stack)
+        : m_accessor(accessor), m_stack(stack), m_tables(tables)
+    {
+        if (!accessor || !accessor->topology())
+            return;
+        for (const Node* node : accessor->topology()->nodes()) {
+            Editor* editor = new Editor(stack, accessor, tables, node);
+            m_editors[unsigned(node->id)] = editor;
+            stack->addWidget(editor);
+        }
+        if (!accessor->topology()->nodes().empty())
+            showNode(accessor->topology()->nodes().front()->id);
+    }
+
+    Editor* shown() const
+    {
+        Editor* editor = qobject_cast<Editor*>(m_stack->currentWidget());
+        if (!editor)
+            throw std::runtime_error("No NB Editor on Widget Stack");
+        return editor;
+    }
+
+    void showNode(int nodeId)
+    {
+        const auto found = m_editors.find(unsigned(nodeId));
+        if (found != m_editors.end())
+            m_stack->setCurrentWidget(found->second);
+    }
+
+    void refreshAll()
+    {
+        for (const auto& entry : m_editors)
+            entry.second->refresh();
+    }
+
+    void takeTables(NBPStateTable::NBPStateTableList* tables)
+    {
+        m_tables = tables;
+        for (const auto& entry : m_editors) {
+            entry.second->setTableList(tables);
+            entry.second->refresh();
+        }
+        storeTables();
+    }
+
+    void storeTables() const
+    {
+        if (!m_tables)
+            return;
+        for (const NBPStateTable* table : *m_tables) {
+            if (!table || table->empty() || !table->front()->node())
+                continue;
+            const int nodeId = table->front()->node()->id;
+            nbkeys::writeNode(nodeId, "NBPStateSize", unsigned(table->size()));
+            for (std::size_t position = 0; position < table->size(); ++position) {
+                if (const State* state = dynamic_cast<const State*>((*table)[position]))
+                    Keys::store(nodeId, int(position), *state);
+            }
+        }
+    }
+
+    // The shown editor goes to every node of the CPUs. After a failure the editors show the
+    // hardware again and the exception goes on; what was written stays written.
+    void save(const CPUTopology::CPUs& cpus, const Reload& reload)
+    {
+        Editor* editor = shown();
+        try {
+            for (const Node* node : nodesOf(cpus)) {
+                editor->applyF5x170(node);
+                if (!editor->hasRows() || !m_tables)
+                    continue;
+                const NBPStateTableOnNode onNode(node->id);
+                for (NBPStateTable* table : *m_tables) {
+                    if (!onNode(table))
+                        continue;
+                    editor->rebuildTable(table);
+                    if (!table->apply())
+                        logWarn << L"Writing the NB P-states of node " << node->id << L" failed" << std::flush;
+                }
+            }
+        } catch (...) {
+            refreshAll();
+            throw;
+        }
+        reload();
+        refreshAll();
+        storeTables();
+    }
+
+    // The stored tables, then the stored D18F5x170 fields of every node, go to the hardware.
+    void loadConfig(const Reload& reload)
+    {
+        if (m_tables) {
+            for (NBPStateTable* table : *m_tables)
+                loadTable(table);
+        }
+        for (const auto& entry : m_editors)
+            entry.second->loadF5x170FromConfig();
+        reload();
+        refreshAll();
+    }
+
+private:
+    static std::vector<const Node*> nodesOf(const CPUTopology::CPUs& cpus)
+    {
+        std::vector<const Node*> nodes;
+        std::set<int> seen;
+        for (const CPU* cpu : cpus) {
+            if (cpu && cpu->node && seen.insert(cpu->node->id).second)
+                nodes.push_back(cpu->node);
+        }
+        return nodes;
+    }
+
+    // Every key of the table is read before the table changes, so a missing key leaves it as
+    // it was. A size of 0, or no state left to write, leaves the table and the registers
+    // alone: an empty table would leave the engine nothing to run on a failed reload.
+    void loadTable(NBPStateTable* table)
+    {
+        if (!table || table->empty() || !table->front()->node())
+            return;
+        const Node* node = table->front()->node();
+        const unsigned size = nbkeys::readNode(node->id, "NBPStateSize");
+        std::vector<std::unique_ptr<NBPState>> states;
+        for (unsigned position = 0; position < size; ++position) {
+            if (NBPState* state = Keys::load(m_accessor, node, int(position)))
+                states.emplace_back(state);
+        }
+        if (states.empty()) {
+            logWarn << L"No NB P-state of node " << node->id << L" to load; its table stays as it is"
+                    << std::flush;
+            return;
+        }
+        for (NBPState* state : *table)
+            delete state;
+        table->clear();
+        for (std::unique_ptr<NBPState>& state : states)
+            table->push_back(state.release());
+        if (!table->apply())
+            logWarn << L"Writing the loaded NB P-states of node " << node->id << L" failed" << std::flush;
+    }
+
+    SystemAccessor* m_accessor;
+    QStackedWidget* m_stack;
+    NBPStateTable::NBPStateTableList* m_tables;
+    std::map<unsigned, Editor*> m_editors;
+};
+
+#endif

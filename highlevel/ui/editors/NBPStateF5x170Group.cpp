@@ -1,0 +1,161 @@
+#include "highlevel/ui/editors/NBPStateF5x170Group.h"
+
+#include "app/LogStream.h"
+#include "features/NBPStateNode.h"
+#include "features/PCIAccess.h"
+#include "highlevel/ui/editors/NBNodeSettings.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t BIT_MASK = 1;
+constexpr uint32_t THRESHOLD_MASK = 7;
+constexpr uint32_t STATE_MASK = 3;
+
+uint32_t withField(uint32_t value, uint32_t shift, uint32_t mask, uint32_t field)
+{
+    return (value & ~(mask << shift)) | ((field & mask) << shift);
+}
+
+int nodeIdOf(const Node* node)
+{
+    return node ? node->id : 0;
+}
+
+} // namespace
+
+// In the order the keys are stored and loaded.
+const NBPStateF5x170Group::Field NBPStateF5x170Group::FIELDS[6] = {
+    {"NbPstateDisOnP0", NB_PSTATE_DIS_ON_P0_BIT, BIT_MASK},
+    {"SwNbPstateLoDis", SW_NB_PSTATE_LO_DIS_BIT, BIT_MASK},
+    {"NbPstateThreshold", NB_PSTATE_THRESHOLD_SHIFT, THRESHOLD_MASK},
+    {"NbPstateLo", NB_PSTATE_LO_SHIFT, STATE_MASK},
+    {"NbPstateHi", NB_PSTATE_HI_SHIFT, STATE_MASK},
+    {"NbPstatemaxVal", NB_PSTATE_MAX_VAL_SHIFT, STATE_MASK},
+};
+
+NBPStateF5x170Group::NBPStateF5x170Group(SystemAccessor* accessor, const Node* node, const Widgets& widgets)
+    : m_accessor(accessor), m_node(node), m_widgets(widgets), m_read(false)
+{
+}
+
+void NBPStateF5x170Group::fillBoxes()
+{
+    for (QComboBox* box : {m_widgets.nbPstateLo, m_widgets.nbPstateHi, m_widgets.nbPstateMaxVal,
+                           m_widgets.nbPstateThreshold})
+        box->clear();
+    for (uint32_t value = 0; value <= STATE_MASK; ++value) {
+        m_widgets.nbPstateLo->addItem(QString::number(value));
+        m_widgets.nbPstateHi->addItem(QString::number(value));
+        m_widgets.nbPstateMaxVal->addItem(QString::number(value));
+    }
+    for (uint32_t value = 0; value <= THRESHOLD_MASK; ++value)
+        m_widgets.nbPstateThreshold->addItem(QString::number(value));
+}
+
+QWidget* NBPStateF5x170Group::widgetOf(int field) const
+{
+    QWidget* const widgets[6] = {m_widgets.nbPstateDisOnP0, m_widgets.swNbPstateLoDis,
+                                 m_widgets.nbPstateThreshold, m_widgets.nbPstateLo,
+                                 m_widgets.nbPstateHi, m_widgets.nbPstateMaxVal};
+    return widgets[field];
+}
+
+bool NBPStateF5x170Group::valueOf(int field, uint32_t& value) const
+{
+    QWidget* widget = widgetOf(field);
+    if (QCheckBox* check = qobject_cast<QCheckBox*>(widget)) {
+        value = check->isChecked() ? 1 : 0;
+        return true;
+    }
+    const int index = static_cast<QComboBox*>(widget)->currentIndex();
+    if (index < 0)
+        return false;
+    value = uint32_t(index);
+    return true;
+}
+
+void NBPStateF5x170Group::showValue(int field, uint32_t value) const
+{
+    QWidget* widget = widgetOf(field);
+    if (QCheckBox* check = qobject_cast<QCheckBox*>(widget))
+        check->setChecked(value != 0);
+    else
+        static_cast<QComboBox*>(widget)->setCurrentIndex(int(value));
+}
+
+bool NBPStateF5x170Group::read(const Node* node, PCIRegister& reg) const
+{
+    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
+    return access.readF5(nbnode::BUS, nbnode::deviceOf(node), reg.initF5x170());
+}
+
+bool NBPStateF5x170Group::write(const Node* node, const PCIRegister& reg) const
+{
+    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
+    return access.writeF5(nbnode::BUS, nbnode::deviceOf(node), reg);
+}
+
+void NBPStateF5x170Group::show()
+{
+    PCIRegister reg;
+    m_read = read(m_node, reg);
+    for (int field = 0; field < 6; ++field) {
+        if (m_read)
+            showValue(field, (reg.value >> FIELDS[field].shift) & FIELDS[field].mask);
+        widgetOf(field)->setEnabled(m_read);
+    }
+}
+
+// A register that cannot be read now, or whose widgets were never loaded, is not written.
+void NBPStateF5x170Group::apply(const Node* node) const
+{
+    if (!m_read)
+        return;
+    const uint8_t device = nbnode::deviceOf(node);
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+    PCIRegister reg;
+    if (!read(node, reg))
+        return;
+    for (int field = 0; field < 6; ++field) {
+        uint32_t value = 0;
+        if (valueOf(field, value))
+            reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, value);
+    }
+    if (!write(node, reg))
+        logWarn << L"Writing D18F5x170 of node " << nodeIdOf(node) << L" failed" << std::flush;
+}
+
+// The keys of a register that cannot be read keep what they hold.
+void NBPStateF5x170Group::store() const
+{
+    PCIRegister reg;
+    if (!read(m_node, reg))
+        return;
+    for (const Field& field : FIELDS)
+        nbkeys::writeNode(nodeIdOf(m_node), field.key, (reg.value >> field.shift) & field.mask);
+}
+
+void NBPStateF5x170Group::loadFromConfig() const
+{
+    const int nodeId = nodeIdOf(m_node);
+    unsigned values[6];
+    for (int field = 0; field < 6; ++field)
+        values[field] = nbkeys::readNode(nodeId, FIELDS[field].key);
+    const uint8_t device = nbnode::deviceOf(m_node);
+    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+    PCIRegister reg;
+    if (!read(m_node, reg))
+        return;
+    for (int field = 0; field < 6; ++field) {
+        if (nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask))
+            reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+    }
+    if (!write(m_node, reg))
+        logWarn << L"Writing D18F5x170 of node " << nodeId << L" failed" << std::flush;
+}

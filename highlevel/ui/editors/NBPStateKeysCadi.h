@@ -1,0 +1,22 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEKEYSCADI_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEKEYSCADI_H
+
+class NBPState;
+class NBPStateCadi;
+class Node;
+class SystemAccessor;
+
+// A Cadi NB P-state under NodeSetting/Node<n>/NBData<i>: DID, ENABLED, FID, ID and VID.
+class NBPStateKeysCadi
+{
+public:
+    using State = NBPStateCadi;
+
+    static void store(int nodeId, int position, const NBPStateCadi& state);
+    // The stored state at the position, made from the current contents of its register with
+    // the stored fields in place; null, with a warning, for an ID above 3. A stored field
+    // wider than its register field keeps the register's value.
+    static NBPState* load(SystemAccessor* accessor, const Node* node, int position);
+};
+
+#endif

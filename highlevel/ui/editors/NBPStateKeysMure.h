@@ -1,0 +1,21 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEKEYSMURE_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEKEYSMURE_H
+
+class NBPState;
+class NBPStateMure;
+class Node;
+class SystemAccessor;
+
+// A Mure NB P-state under NodeSetting/Node<n>/NBData<i>: DID, ENABLED, FID, MEMPSTATE, ID and
+// VID (8 bits).
+class NBPStateKeysMure
+{
+public:
+    using State = NBPStateMure;
+
+    static void store(int nodeId, int position, const NBPStateMure& state);
+    // As NBPStateKeysCadi::load, with MemPstate (any value other than 0 sets it).
+    static NBPState* load(SystemAccessor* accessor, const Node* node, int position);
+};
+
+#endif
