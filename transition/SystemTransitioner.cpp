@@ -27,6 +27,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 
@@ -52,6 +54,33 @@ int firstApicId(CoreTransitioner* core)
 {
     const std::vector<const CPU*>* cpus = core->cpus();
     return cpus && !cpus->empty() ? cpus->front()->apicId : -1;
+}
+
+int firstApicId(const std::pair<CorePState*, CorePStateTable*>& pair)
+{
+    if (!pair.first || pair.first->cpus().empty() || !pair.first->cpus().front())
+        return -1;
+    return pair.first->cpus().front()->apicId;
+}
+
+// A domain pair without its blank P-state or its table (the Taly enumerator keeps such pairs
+// for CPUs no table reached) cannot drive a core: it is left out, and so is a domain that
+// keeps no pair.
+void dropIncompletePairs(TransitionDomainList& domains)
+{
+    for (size_t d = 0; d < domains.size(); ++d) {
+        TransitionDomain& domain = domains[d];
+        for (size_t k = domain.size(); k-- > 0;) {
+            if (domain[k].first && domain[k].second)
+                continue;
+            logDebug << L"Leaving out pair " << k << L" of transition domain " << d << L": "
+                     << (domain[k].second ? L"no blank PState" : L"no PState Table") << std::flush;
+            domain.erase(domain.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+    domains.erase(std::remove_if(domains.begin(), domains.end(),
+                                 [](const TransitionDomain& domain) { return domain.empty(); }),
+                  domains.end());
 }
 
 } // namespace
@@ -187,11 +216,30 @@ void SystemTransitioner::deleteCoreTransitioners()
 
 TransitionDomainList* SystemTransitioner::enumerate(CorePStateTable::CorePStateTableList* tables)
 {
-    TransitionDomainList* domains = PStateEnumerator::enumerateForFamily(systemFamily(*m_accessor),
-                                                                       *m_accessor->topology(), *tables, *m_blanks);
-    if (!domains)
+    std::unique_ptr<TransitionDomainList> domains(PStateEnumerator::enumerateForFamily(
+        systemFamily(*m_accessor), *m_accessor->topology(), *tables, *m_blanks));
+    if (domains)
+        dropIncompletePairs(*domains);
+    if (!domains || domains->empty())
         throw PStateEnumeratorException("no transition domain");
-    return domains;
+    return domains.release();
+}
+
+// The controllers are re-initialised by position, and their grid columns with them: new
+// domains fit only when they hold as many pairs, each for the same CPU as before.
+std::string SystemTransitioner::refusalToReuse(const TransitionDomainList* domains) const
+{
+    if (pairCount(domains) != m_cores.size())
+        return "the number of cores changed";
+    size_t k = 0;
+    for (const TransitionDomain& domain : *domains) {
+        for (const std::pair<CorePState*, CorePStateTable*>& pair : domain) {
+            if (firstApicId(pair) != firstApicId(m_cores[k]))
+                return "the cores changed";
+            ++k;
+        }
+    }
+    return std::string();
 }
 
 size_t SystemTransitioner::pairCount(const TransitionDomainList* domains) const
@@ -439,9 +487,9 @@ bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict
     } catch (const PStateEnumeratorException&) {
         return false;
     }
-    // The controllers are re-initialised by position; a different count would leave some
-    // pointing at deleted tables.
-    if (pairCount(domains.get()) != m_cores.size())
+    // The controllers are re-initialised by position; other pairs would leave some pointing
+    // at deleted tables or show one CPU's state in another CPU's column.
+    if (!refusalToReuse(domains.get()).empty())
         return false;
     delete m_domains;
     m_domains = domains.release();
@@ -455,8 +503,9 @@ void SystemTransitioner::rebuildCoreTransitioners(bool reenumerate)
 {
     if (reenumerate) {
         std::unique_ptr<TransitionDomainList> domains(enumerate(m_tables));
-        if (pairCount(domains.get()) != m_cores.size())
-            throw SystemTransitionerException("Could not enumerate PState Tables: the number of cores changed");
+        const std::string refusal = refusalToReuse(domains.get());
+        if (!refusal.empty())
+            throw SystemTransitionerException("Could not enumerate PState Tables: " + refusal);
         delete m_domains;
         m_domains = domains.release();
     }

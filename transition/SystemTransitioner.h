@@ -97,6 +97,8 @@ private:
     TransitionDomainList* enumerate(CorePStateTable::CorePStateTableList* tables);
     void initCoreTransitioners();
     size_t pairCount(const TransitionDomainList* domains) const;
+    // Empty when the domains' pairs are the controllers' CPUs in order; otherwise why not.
+    std::string refusalToReuse(const TransitionDomainList* domains) const;
     void stopThreads();
     void startCores();
     void stopThreadsStartedWith(CoreTransitioner* refused);

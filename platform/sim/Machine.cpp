@@ -383,9 +383,18 @@ static std::shared_ptr<Machine> currentOrNull()
     return g_current;
 }
 
+// The live scopes, oldest first. Scopes may end in any order (a fixture that makes the next
+// machine before dropping the last one): a scope that ends under a newer one hands what it
+// would have put back to the scope above it, so the newest live machine stays installed.
+static std::mutex g_scopesLock;
+static std::vector<ScopedMachine*> g_scopes;
+
 ScopedMachine::ScopedMachine(std::shared_ptr<Machine> machine)
-    : m_machine(std::move(machine)), m_previous(currentOrNull())
+    : m_machine(std::move(machine))
 {
+    std::lock_guard<std::mutex> guard(g_scopesLock);
+    m_previous = currentOrNull();
+    g_scopes.push_back(this);
     Machine::install(m_machine);
 }
 
@@ -418,7 +427,18 @@ ScopedMachine::ScopedMachine(const QString& presetName)
 
 ScopedMachine::~ScopedMachine()
 {
-    Machine::install(m_previous);
+    std::lock_guard<std::mutex> guard(g_scopesLock);
+    auto self = std::find(g_scopes.begin(), g_scopes.end(), this);
+    if (self == g_scopes.end())
+        return;
+    auto above = self + 1;
+    if (above != g_scopes.end()) {
+        (*above)->m_previous = std::move(m_previous);
+        g_scopes.erase(self);
+        return;
+    }
+    g_scopes.erase(self);
+    Machine::install(std::move(m_previous));
 }
 
 // ---- processors and affinity ----------------------------------------------------------------

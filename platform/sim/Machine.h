@@ -291,7 +291,8 @@ private:
     ReplyFilter m_replyFilter;
 };
 
-// Installs a machine for the life of a scope and puts the previous one back.
+// Installs a machine for the life of a scope and puts the previous one back. Scopes that end
+// out of order leave the newest live one installed.
 class ScopedMachine
 {
 public:
@@ -299,6 +300,8 @@ public:
     explicit ScopedMachine(const Profile& profile);   // throws std::runtime_error on a bad profile
     explicit ScopedMachine(const QString& presetName); // likewise
     ~ScopedMachine();
+    ScopedMachine(const ScopedMachine&) = delete;
+    ScopedMachine& operator=(const ScopedMachine&) = delete;
     Machine& operator*() const { return *m_machine; }
     Machine* operator->() const { return m_machine.get(); }
     std::shared_ptr<Machine> get() const { return m_machine; }

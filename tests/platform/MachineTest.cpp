@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -349,4 +350,21 @@ TEST(MachineConcurrency, FaultCountsAndTraceOrderHoldWhileCpusRunAtOnce)
         EXPECT_EQ(trace[size_t(k)].cpu, k % 2);
         EXPECT_EQ(trace[size_t(k)].value, uint64_t(k));
     }
+}
+
+// A fixture that makes its next machine before it drops the last one ends the scopes out of
+// order: the newest live machine stays installed, and once every scope has ended the machine
+// of before is back.
+TEST(ScopedMachine, ScopesEndingOutOfOrderLeaveTheNewestInstalled)
+{
+    sim::ScopedMachine outer(QString("vesk"));
+    std::unique_ptr<sim::ScopedMachine> first(new sim::ScopedMachine(QString("pirk")));
+    std::unique_ptr<sim::ScopedMachine> second(new sim::ScopedMachine(QString("sorn")));
+    first.reset();
+    EXPECT_EQ(&sim::Machine::installed(), &**second);
+    std::unique_ptr<sim::ScopedMachine> third(new sim::ScopedMachine(QString("taly")));
+    second.reset();
+    EXPECT_EQ(&sim::Machine::installed(), &**third);
+    third.reset();
+    EXPECT_EQ(&sim::Machine::installed(), &*outer);
 }

@@ -36,10 +36,12 @@ protected:
         return std::unique_ptr<CorePStateTransitioner>(
             FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
     }
-    // A new machine of the preset; the tables of the previous one go first.
+    // A new machine of the preset; the tables of the previous one go first, then the
+    // machine itself, so that one machine is installed at a time.
     SimSystem& fresh()
     {
         m_generated.reset();
+        m_system.reset();
         m_system.reset(new SimSystem(GetParam().preset));
         return *m_system;
     }

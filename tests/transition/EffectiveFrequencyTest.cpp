@@ -1,12 +1,21 @@
 #include "tests/transition/SimSystem.h"
 
+#include "app/FamilyFactory.h"
 #include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "lowlevel/SystemAccessor.h"
+#include "platform/sim/Profile.h"
+#include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/CorePStateVesk.h"
+#include "transition/CorePStateTransitioner.h"
 #include "transition/CorePStateTransitionerVesk.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -90,3 +99,81 @@ TEST_F(EffectiveFrequency, FailedCounterReadsAreAnError)
         EXPECT_STREQ(e.what(), "Queued MSR failed to read Effective Frequency MSRs");
     }
 }
+
+namespace {
+
+struct CurrentPStateCase
+{
+    const char* preset;
+    uint32_t first; // the table's P0
+    uint32_t last;  // the table's last selectable P-state
+};
+
+std::ostream& operator<<(std::ostream& out, const CurrentPStateCase& c)
+{
+    return out << c.preset;
+}
+
+// The preset without APERF and MPERF, so that the meter reads the current P-state.
+sim::Profile withoutCounters(const char* preset)
+{
+    sim::Profile profile = sim::Profile::preset(preset);
+    profile.removeMsr(MSR_APERF);
+    profile.removeMsr(MSR_MPERF);
+    const auto leaf = profile.cpus.front().cpuid.find(6);
+    if (leaf != profile.cpus.front().cpuid.end()) {
+        sim::CpuidLeaf counters = leaf->second;
+        counters.ecx &= ~1u;
+        profile.setCpuid(6, counters);
+    }
+    return profile;
+}
+
+class EffectiveFrequencyOfTheCurrentPState : public ::testing::TestWithParam<CurrentPStateCase>
+{
+};
+
+} // namespace
+
+// Every family's meter makes its family's driver and reads the running state through it.
+TEST_P(EffectiveFrequencyOfTheCurrentPState, FollowsTheCoreFromP0ToTheLastState)
+{
+    SimSystem system(withoutCounters(GetParam().preset));
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
+        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            system.accessor(), CorePStateTableListFactoryParam(&system.accessor(), CorePStateTable::Auto, false, false)));
+    ASSERT_NE(tables, nullptr);
+    const CorePStateTable* table = tables->tableForCPU(system.cpu(0));
+    ASSERT_NE(table, nullptr);
+    const CorePState* last = nullptr;
+    for (const CorePState* pstate : table->pstates) {
+        if (pstate->isEnabled() && !pstate->isBoosted())
+            last = pstate;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->frequency(), GetParam().last);
+
+    CPUEffectiveFrequency meter(&system.accessor(), system.cpu(0));
+    ASSERT_FALSE(meter.usesCounters());
+    EXPECT_DOUBLE_EQ(meter.sample(), GetParam().first);
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->transition(*last, false));
+    EXPECT_DOUBLE_EQ(meter.sample(), GetParam().last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, EffectiveFrequencyOfTheCurrentPState,
+    ::testing::Values(CurrentPStateCase{"taly", 2100, 800}, CurrentPStateCase{"taly-fmax", 2100, 800},
+                      CurrentPStateCase{"brix", 2200, 1000}, CurrentPStateCase{"sorn", 2900, 800},
+                      CurrentPStateCase{"pirk", 1600, 800}, CurrentPStateCase{"pirk2", 1600, 800},
+                      CurrentPStateCase{"cadi", 3600, 1400}, CurrentPStateCase{"cadi-2node", 3600, 1400},
+                      CurrentPStateCase{"mure", 3800, 1400}, CurrentPStateCase{"vesk", 2800, 800}),
+    [](const ::testing::TestParamInfo<CurrentPStateCase>& info) {
+        std::string name = info.param.preset;
+        for (char& ch : name)
+            if (ch == '-')
+                ch = '_';
+        return name;
+    });

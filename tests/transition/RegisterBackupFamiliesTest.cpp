@@ -189,9 +189,12 @@ std::map<std::string, uint64_t> snapshot(sim::Machine& machine, const std::strin
     for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
         for (uint32_t msr : saved.msrs)
             values["cpu" + std::to_string(cpu) + " " + std::to_string(msr)] = machine.peekMsr(cpu, msr);
-        // The P-state request that brings the saved current P-state back.
-        if (saved.currentPState)
+        // The P-state request that brings the saved current P-state back, and the state the
+        // core settled in.
+        if (saved.currentPState) {
             values["cpu" + std::to_string(cpu) + " C001_0062"] = machine.peekMsr(cpu, C001_0062) & 0x7;
+            values["cpu" + std::to_string(cpu) + " C001_0063"] = machine.peekMsr(cpu, C001_0063);
+        }
     }
     for (int node = 0; node < machine.nodeCount(); ++node) {
         for (const Reg& reg : saved.pci)
@@ -213,8 +216,11 @@ void disturb(sim::Machine& machine, const std::string& preset)
     for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
         for (uint32_t msr : saved.msrs)
             machine.pokeMsr(cpu, msr, machine.peekMsr(cpu, msr) ^ 0x1);
-        machine.pokeMsr(cpu, C001_0062, 2);
+        // A real request, so that the core runs in P2 when the restore comes.
+        if (!saved.msrs.empty())
+            machine.writeMsr(cpu, C001_0062, 2);
     }
+    settle(machine);
     for (int node = 0; node < machine.nodeCount(); ++node) {
         for (const Reg& reg : saved.pci) {
             const uint16_t offset = static_cast<uint16_t>(reg.second);
@@ -310,6 +316,8 @@ TEST(RegisterBackupFamilies, RestoreBringsBackEverySavedRegister)
         disturb(machine, preset);
         if (!start.empty())
             ASSERT_NE(snapshot(machine, preset), start) << preset;
+        if (savedBy(preset).currentPState)
+            ASSERT_EQ(machine.peekMsr(0, C001_0063), 2u) << preset;
         backup->restore();
         settle(machine);
         EXPECT_EQ(snapshot(machine, preset), afterBackup) << preset;
