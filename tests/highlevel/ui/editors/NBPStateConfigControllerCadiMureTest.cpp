@@ -17,6 +17,7 @@
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/NBPStateConfigParam.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
@@ -25,6 +26,7 @@
 #include "platform/sim/Machine.h"
 #include "platform/sim/PStateModel.h"
 #include "tests/features/NBTestMachine.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/transition/CapturedLog.h"
 
@@ -697,6 +699,40 @@ TEST(NBPStateConfigRegistry, CadiAndMureMakeTheirPages)
     for (CPUFeatures::Family family : {CPUFeatures::Cadi, CPUFeatures::Mure})
         EXPECT_NE(Registry::factoryFor(family), nullptr) << family;
     EXPECT_NE(Registry::factoryFor(CPUFeatures::Cadi), Registry::factoryFor(CPUFeatures::Mure));
+}
+
+} // namespace
+
+namespace {
+
+// The receiver of every configuration load shows what a page throws and the program goes on.
+TEST(NBPageCadiLoadFailure, MissingKeyShowsTheErrorBoxAndKeepsTheEarlierTables)
+{
+    Configuration::resetForTesting();
+    std::vector<std::string> shown;
+    MessageBoxes::setHandler([&shown](const MessageBoxes::Request& request) {
+        shown.push_back(request.title.toStdString() + ": " + request.text.toStdString());
+        return MessageBoxes::defaultAnswer(request);
+    });
+    {
+        GridTestMachine machine(QString("cadi-2node"));
+        PStateTableController& table = machine.table();
+        ASSERT_NE(table.configController(), nullptr);
+        setStateKey(0, 0, "FID", 0x13);
+        setNodeKey(1, "NBPStateSize", 3); // node 1's tree holds NBData0 and NBData1 only
+        table.onConfigLoaded();
+        EXPECT_EQ(shown, std::vector<std::string>{"Vantrel Error: getValue() called before a value has been set."});
+        EXPECT_EQ((machine.machine().peekNode(0, 5, F5x160) >> 1) & 0x1F, 0x13u);
+        // The program runs on: a later load with the key in place goes through. The failed
+        // read left the tree's cursor on the missing key until the next commit or rollback.
+        config().rollback();
+        setNodeKey(1, "NBPStateSize", 2);
+        shown.clear();
+        table.onConfigLoaded();
+        EXPECT_TRUE(shown.empty());
+    }
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    Configuration::resetForTesting();
 }
 
 } // namespace
