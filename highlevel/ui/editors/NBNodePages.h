@@ -45,13 +45,16 @@ public:
             showNode(accessor->topology()->nodes().front()->id);
     }
 
+    // The editor on top of the stack; throws when there is none.
     Editor* shown() const
     {
-        Editor* editor = qobject_cast<Editor*>(m_stack->currentWidget());
+        Editor* editor = shownOrNull();
         if (!editor)
             throw std::runtime_error("No NB Editor on Widget Stack");
         return editor;
     }
+
+    Editor* shownOrNull() const { return qobject_cast<Editor*>(m_stack->currentWidget()); }
 
     void showNode(int nodeId)
     {

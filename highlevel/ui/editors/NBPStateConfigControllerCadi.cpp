@@ -22,9 +22,11 @@ NBPStateConfigControllerCadi::NBPStateConfigControllerCadi(SystemAccessor* acces
 
 NBPStateConfigControllerCadi::~NBPStateConfigControllerCadi() = default;
 
+// Nothing on this page can refuse a save, not even a missing editor: Save reports that.
 void NBPStateConfigControllerCadi::validate()
 {
-    m_pages->shown()->validate();
+    if (NBPStateEditorCadi* editor = m_pages->shownOrNull())
+        editor->validate();
 }
 
 void NBPStateConfigControllerCadi::storeNBPStates()

@@ -22,9 +22,11 @@ NBPStateConfigControllerMure::NBPStateConfigControllerMure(SystemAccessor* acces
 
 NBPStateConfigControllerMure::~NBPStateConfigControllerMure() = default;
 
+// Nothing on this page can refuse a save, not even a missing editor: Save reports that.
 void NBPStateConfigControllerMure::validate()
 {
-    m_pages->shown()->validate();
+    if (NBPStateEditorMure* editor = m_pages->shownOrNull())
+        editor->validate();
 }
 
 void NBPStateConfigControllerMure::storeNBPStates()

@@ -10,6 +10,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace {
 
 const int NARROW_COLUMN_WIDTH = 60;
@@ -35,6 +37,7 @@ NBPStateEditorCadi::NBPStateEditorCadi(QWidget* parent, SystemAccessor* accessor
     m_f5x170->fillBoxes();
     refresh();
     m_ui->m_NBPStates->hideColumn(NBPStateEditRowCadi::HALF_LINK_WIDTH_COLUMN);
+    sizeColumns();
 }
 
 NBPStateEditorCadi::~NBPStateEditorCadi()
@@ -64,6 +67,8 @@ void NBPStateEditorCadi::refresh()
     storeF5x170();
 }
 
+// The narrow columns are 60 wide, or as wide as their header or a cell needs, so that no
+// text is cut off.
 void NBPStateEditorCadi::sizeColumns()
 {
     QTableWidget* table = m_ui->m_NBPStates;
@@ -71,8 +76,16 @@ void NBPStateEditorCadi::sizeColumns()
     for (int column : {NBPStateEditRowCadi::DID_COLUMN, NBPStateEditRowCadi::FID_COLUMN,
                        NBPStateEditRowCadi::ENABLE_COLUMN, NBPStateEditRowCadi::FREQUENCY_COLUMN,
                        NBPStateEditRowCadi::VOLTAGE_COLUMN})
-        table->setColumnWidth(column, NARROW_COLUMN_WIDTH);
+        table->setColumnWidth(column, std::max(NARROW_COLUMN_WIDTH, table->columnWidth(column)));
     table->resizeRowsToContents();
+    // Wide enough for every shown column, so the dialog makes room rather than hiding the
+    // last columns behind a scroll bar.
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (!table->isColumnHidden(column))
+            width += table->columnWidth(column);
+    }
+    table->setMinimumWidth(width);
 }
 
 void NBPStateEditorCadi::applyF5x170(const Node* node)

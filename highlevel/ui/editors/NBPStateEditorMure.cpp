@@ -10,6 +10,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace {
 
 const int NARROW_COLUMN_WIDTH = 60;
@@ -38,6 +40,7 @@ NBPStateEditorMure::NBPStateEditorMure(QWidget* parent, SystemAccessor* accessor
     refresh();
     // MemPstate passes through unchanged while its column is hidden.
     m_ui->m_NBPStates->hideColumn(NBPStateEditRowMure::MEM_PSTATE_COLUMN);
+    sizeColumns();
 }
 
 NBPStateEditorMure::~NBPStateEditorMure()
@@ -68,6 +71,8 @@ void NBPStateEditorMure::refresh()
     storeF5x170();
 }
 
+// The narrow columns are 60 wide, or as wide as their header or a cell needs, so that no
+// text is cut off.
 void NBPStateEditorMure::sizeColumns()
 {
     QTableWidget* table = m_ui->m_NBPStates;
@@ -76,8 +81,16 @@ void NBPStateEditorMure::sizeColumns()
                        NBPStateEditRowMure::ENABLE_COLUMN, NBPStateEditRowMure::MEM_PSTATE_COLUMN,
                        NBPStateEditRowMure::FREQUENCY_COLUMN,
                        NBPStateEditRowMure::VOLTAGE_COLUMN})
-        table->setColumnWidth(column, NARROW_COLUMN_WIDTH);
+        table->setColumnWidth(column, std::max(NARROW_COLUMN_WIDTH, table->columnWidth(column)));
     table->resizeRowsToContents();
+    // Wide enough for every shown column, so the dialog makes room rather than hiding the
+    // last columns behind a scroll bar.
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (!table->isColumnHidden(column))
+            width += table->columnWidth(column);
+    }
+    table->setMinimumWidth(width);
 }
 
 void NBPStateEditorMure::applyF5x170(const Node* node)

@@ -17,6 +17,7 @@
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/NBPStateConfigParam.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
@@ -25,7 +26,9 @@
 #include "platform/sim/Machine.h"
 #include "platform/sim/PStateModel.h"
 #include "tests/features/NBTestMachine.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
+#include "tests/transition/CapturedLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,6 +217,13 @@ protected:
                 tree()->selectCPU(*n->cpus.front());
     }
     void save() { dialog->findChild<QPushButton*>("m_cpus_save")->click(); }
+    static int linesWith(const CapturedDebugLog& log, const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& line : log.lines())
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
     void load() { QMetaObject::invokeMethod(dialog.get(), "onConfigLoaded"); }
     void cancel() { QMetaObject::invokeMethod(page(), "onCancel"); }
     std::vector<std::string> trace(const std::string& prefix)
@@ -388,7 +398,9 @@ TEST_F(NBPageCadiMureTest, LoadedStateIndexAboveThreeIsSkipped)
         setStateKey(0, 1, "ID", 4);
         setStateKey(0, 1, "FID", 0x3);
         machine_().clearTrace();
+        CapturedDebugLog log;
         load();
+        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NBData1/ID = 4"), 1);
         EXPECT_EQ(reg(0, 5, F5x170), f5x170);
         // D18F5x170 is written once, by the F5x170 fields, with what it held.
         for (const std::string& line : trace("W 18 5:170"))
@@ -550,7 +562,11 @@ TEST_F(NBPageCadiMureTest, LoadEdgeCases)
         build(preset);
         setNodeKey(0, "NBPStateSize", 0);
         machine_().clearTrace();
-        load();
+        {
+            CapturedDebugLog log;
+            load();
+            EXPECT_EQ(linesWith(log, "No NB P-state of node 0 to load"), 1);
+        }
         EXPECT_TRUE(trace("W 18 5:16").empty());
         EXPECT_EQ(table()->rowCount(), 4);
 
@@ -572,7 +588,10 @@ TEST_F(NBPageCadiMureTest, LoadEdgeCases)
         setNodeKey(0, "NbPstateHi", 2);
         setStateKey(0, 0, "FID", 0x40);
         const uint32_t nbp0 = reg(0, 5, F5x160);
+        CapturedDebugLog log;
         load();
+        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NbPstateThreshold = 9 does not fit"), 1);
+        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NBData0/FID = 64 does not fit"), 1);
         EXPECT_EQ((reg(0, 5, F5x170) >> 9) & 7, (f5x170 >> 9) & 7);
         EXPECT_EQ((reg(0, 5, F5x170) >> 6) & 3, 2u);
         EXPECT_EQ((reg(0, 5, F5x160) >> 1) & 0x1F, (nbp0 >> 1) & 0x1F);
@@ -586,7 +605,11 @@ TEST_F(NBPageCadiMureTest, MureLoadsMemPstateAndFastMstateDis)
     setNodeKey(0, "FastMstateDisDCT1", 2); // wider than the bit: left alone
     setNodeKey(0, "FastMstateDisDCT0", 1);
     setStateKey(0, 2, "MEMPSTATE", 1);
-    load();
+    {
+        CapturedDebugLog log;
+        load();
+        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/FastMstateDisDCT1 = 2 does not fit"), 1);
+    }
     EXPECT_EQ(dram()->controller1() & FAST_MSTATE_DIS, dct1 & FAST_MSTATE_DIS);
     EXPECT_EQ(reg(0, 2, 0x2E0) & FAST_MSTATE_DIS, FAST_MSTATE_DIS);
     EXPECT_EQ((reg(0, 5, F5x160 + 8) >> 18) & 1, 1u);
@@ -676,6 +699,40 @@ TEST(NBPStateConfigRegistry, CadiAndMureMakeTheirPages)
     for (CPUFeatures::Family family : {CPUFeatures::Cadi, CPUFeatures::Mure})
         EXPECT_NE(Registry::factoryFor(family), nullptr) << family;
     EXPECT_NE(Registry::factoryFor(CPUFeatures::Cadi), Registry::factoryFor(CPUFeatures::Mure));
+}
+
+} // namespace
+
+namespace {
+
+// The receiver of every configuration load shows what a page throws and the program goes on.
+TEST(NBPageCadiLoadFailure, MissingKeyShowsTheErrorBoxAndKeepsTheEarlierTables)
+{
+    Configuration::resetForTesting();
+    std::vector<std::string> shown;
+    MessageBoxes::setHandler([&shown](const MessageBoxes::Request& request) {
+        shown.push_back(request.title.toStdString() + ": " + request.text.toStdString());
+        return MessageBoxes::defaultAnswer(request);
+    });
+    {
+        GridTestMachine machine(QString("cadi-2node"));
+        PStateTableController& table = machine.table();
+        ASSERT_NE(table.configController(), nullptr);
+        setStateKey(0, 0, "FID", 0x13);
+        setNodeKey(1, "NBPStateSize", 3); // node 1's tree holds NBData0 and NBData1 only
+        table.onConfigLoaded();
+        EXPECT_EQ(shown, std::vector<std::string>{"Vantrel Error: getValue() called before a value has been set."});
+        EXPECT_EQ((machine.machine().peekNode(0, 5, F5x160) >> 1) & 0x1F, 0x13u);
+        // The program runs on: a later load with the key in place goes through. The failed
+        // read left the tree's cursor on the missing key until the next commit or rollback.
+        config().rollback();
+        setNodeKey(1, "NBPStateSize", 2);
+        shown.clear();
+        table.onConfigLoaded();
+        EXPECT_TRUE(shown.empty());
+    }
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    Configuration::resetForTesting();
 }
 
 } // namespace
