@@ -289,11 +289,33 @@ TEST_F(FamilyWindowTest, PStateControlMSRAndALoadedCOFVIDChoiceReachTheDriver)
 TEST_F(FamilyWindowTest, BrixIgnoresALoadedConfiguration)
 {
     make("brix");
-    config().child("restoreRegisters").setValue<bool>(true);
+    const bool restoreChecked = action("m_action_restoreRegisters")->isChecked();
+    config().child("restoreRegisters").setValue<bool>(!restoreChecked);
     config().child("displayDisabledPStates").setValue<bool>(true);
     emit window->configLoaded();
-    EXPECT_FALSE(action("m_action_restoreRegisters")->isChecked() && action("m_action_restoreRegisters")->isVisible());
+    EXPECT_EQ(action("m_action_restoreRegisters")->isChecked(), restoreChecked);
     EXPECT_FALSE(action("m_action_displayDisabledPStates")->isChecked());
+}
+
+// A loaded file sets the Taly switches through their actions, hidden or not: the transition
+// source follows usePStateControl, and powerMeasurementMode switches the mode on.
+TEST_F(FamilyWindowTest, TalyTakesItsSwitchesFromALoadedFileEvenThroughHiddenActions)
+{
+    make("taly");
+    ASSERT_FALSE(action("m_action_powerMeasurementMode")->isVisible());
+    ASSERT_EQ(driverSource(), 0);
+    config().child("usePStateControl").setValue<bool>(false);
+    config().child("powerMeasurementMode").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_FALSE(action("m_action_usePStateControl")->isChecked());
+    EXPECT_EQ(driverSource(), 1);
+    EXPECT_TRUE(action("m_action_powerMeasurementMode")->isChecked());
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+    EXPECT_EQ(tables().front()->pstates.back()->hardwareIndex(), 4);
+
+    config().child("usePStateControl").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_EQ(driverSource(), 0);
 }
 
 // ---------------------------------------------------------------------------------------
