@@ -26,6 +26,7 @@
 #include "lowlevel/SystemAccessor.h"
 
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
@@ -293,6 +294,9 @@ void AppController::fitToScreen()
 {
     GridScrollArea* grid = m_tableController->gridScrollArea();
     grid->setLimit(QSize());
+    // The NB and memory frames are refilled on every load; their hints count as well.
+    relayout(m_tableController->nbFrame());
+    relayout(m_tableController->memoryFrame());
     relayout(grid);
     const QSize room = roomOnScreen();
     const QSize whole = sizeHint();

@@ -26,6 +26,17 @@ NBPStateButton::NBPStateButton(NBPState* pstate, QWidget* parent)
     connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
 }
 
+QSize NBPStateButton::sizeHint() const
+{
+    const int margin = 2 * fontMetrics().averageCharWidth();
+    return QSize(fontMetrics().horizontalAdvance(m_caption) + margin, fontMetrics().height()).expandedTo(minimumSize());
+}
+
+QSize NBPStateButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
 QColor NBPStateButton::color() const
 {
     return palette().color(QPalette::Window);

@@ -34,6 +34,10 @@ public slots:
     void nbpstateFailed(NBPState* target);
     void refreshColors();
 
+    // Room for the caption, so that a narrow NB frame beside the memory frame never cuts it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;

@@ -16,6 +16,7 @@
 #include "highlevel/ui/mainwindow/AppControllerTaly.h"
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
 #include "highlevel/ui/mainwindow/NBButtons.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/PowerSchemeManager.h"
@@ -25,6 +26,7 @@
 #include "transition/CorePStateTransitionerVesk.h"
 #include "transition/SystemTransitioner.h"
 
+#include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -287,11 +289,33 @@ TEST_F(FamilyWindowTest, PStateControlMSRAndALoadedCOFVIDChoiceReachTheDriver)
 TEST_F(FamilyWindowTest, BrixIgnoresALoadedConfiguration)
 {
     make("brix");
-    config().child("restoreRegisters").setValue<bool>(true);
+    const bool restoreChecked = action("m_action_restoreRegisters")->isChecked();
+    config().child("restoreRegisters").setValue<bool>(!restoreChecked);
     config().child("displayDisabledPStates").setValue<bool>(true);
     emit window->configLoaded();
-    EXPECT_FALSE(action("m_action_restoreRegisters")->isChecked() && action("m_action_restoreRegisters")->isVisible());
+    EXPECT_EQ(action("m_action_restoreRegisters")->isChecked(), restoreChecked);
     EXPECT_FALSE(action("m_action_displayDisabledPStates")->isChecked());
+}
+
+// A loaded file sets the Taly switches through their actions, hidden or not: the transition
+// source follows usePStateControl, and powerMeasurementMode switches the mode on.
+TEST_F(FamilyWindowTest, TalyTakesItsSwitchesFromALoadedFileEvenThroughHiddenActions)
+{
+    make("taly");
+    ASSERT_FALSE(action("m_action_powerMeasurementMode")->isVisible());
+    ASSERT_EQ(driverSource(), 0);
+    config().child("usePStateControl").setValue<bool>(false);
+    config().child("powerMeasurementMode").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_FALSE(action("m_action_usePStateControl")->isChecked());
+    EXPECT_EQ(driverSource(), 1);
+    EXPECT_TRUE(action("m_action_powerMeasurementMode")->isChecked());
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+    EXPECT_EQ(tables().front()->pstates.back()->hardwareIndex(), 4);
+
+    config().child("usePStateControl").setValue<bool>(true);
+    emit window->configLoaded();
+    EXPECT_EQ(driverSource(), 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -521,5 +545,74 @@ TEST_F(PowerMeasurementTest, ALoadedFileSwitchesTheModeOnAndDisplayDisabledThenR
     EXPECT_TRUE(readSwitch("displayDisabledPStates"));
     EXPECT_EQ(reloaded.count(), 0);
     EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Display Disabled PStates
+
+namespace
+{
+// The cadi machine with a disabled P-state register of its own clock: 1000 MHz at 1.00 V.
+sim::Profile cadiWithADisabledPState()
+{
+    QJsonObject document{
+        {"base", "cadi"},
+        {"name", "cadi-disabled-p7"},
+        {"msrs", QJsonObject{{"C001006B", "0000015A00005844"}}},
+    };
+    QString error;
+    sim::Profile profile = sim::Profile::fromJson(document, &error);
+    if (!profile.isValid())
+        throw std::runtime_error("bad test profile: " + error.toStdString());
+    return profile;
+}
+
+const uint32_t DISABLED_MHZ = 1000;
+
+std::vector<PStateButton*> buttonsAt(const AppController& window, uint32_t mhz)
+{
+    std::vector<PStateButton*> found;
+    for (PStateButton* button : window.findChildren<PStateButton*>())
+        if (button->pstate()->frequency() == mhz)
+            found.push_back(button);
+    return found;
+}
+
+TEST_F(FamilyWindowTest, DisplayDisabledPStatesReloadsMsrTablesAndShowsTheDisabledState)
+{
+    make(cadiWithADisabledPState());
+    ASSERT_EQ(tables().front()->source, CorePStateTable::Msr);
+    EXPECT_TRUE(buttonsAt(*window, DISABLED_MHZ).empty());
+
+    QSignalSpy reloaded(window->tableController()->configController(),
+                        SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)));
+    action("m_action_displayDisabledPStates")->toggle();
+    EXPECT_TRUE(readSwitch("displayDisabledPStates"));
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Msr);
+    const std::vector<PStateButton*> shown = buttonsAt(*window, DISABLED_MHZ);
+    ASSERT_EQ(static_cast<int>(shown.size()), machine->machine().cpuCount());
+    for (PStateButton* button : shown) {
+        EXPECT_FALSE(button->pstate()->isEnabled());
+        EXPECT_EQ(button->color(), QColor(Qt::gray));
+    }
+
+    action("m_action_displayDisabledPStates")->toggle();
+    EXPECT_EQ(reloaded.count(), 2);
+    EXPECT_TRUE(buttonsAt(*window, DISABLED_MHZ).empty());
+}
+
+TEST_F(FamilyWindowTest, DisplayDisabledPStatesOnCustomTablesOnlyStoresTheSwitch)
+{
+    make(cadiWithADisabledPState());
+    for (CorePStateTable* table : tables())
+        table->source = CorePStateTable::Custom;
+    QSignalSpy reloaded(window->tableController()->configController(),
+                        SIGNAL(pstatesLoaded(CorePStateTable::CorePStateTableList*)));
+    action("m_action_displayDisabledPStates")->toggle();
+    EXPECT_TRUE(readSwitch("displayDisabledPStates"));
+    EXPECT_EQ(reloaded.count(), 0);
+    EXPECT_TRUE(buttonsAt(*window, DISABLED_MHZ).empty());
 }
 } // namespace
