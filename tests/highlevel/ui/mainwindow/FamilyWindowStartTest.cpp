@@ -122,9 +122,6 @@ protected:
 
 TEST_P(FamilyWindowStart, HighAndLowPutEveryCoreOnTheEndsOfItsOrderedSet)
 {
-    if (isBrix())
-        GTEST_SKIP() << "FID/VID transitions of the brix machine from 2200 MHz down to 1000 MHz are not "
-                        "confirmed yet; the core driver's fault is being mended apart";
     const std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine.accessor(), nullptr);
     window.reset(WindowFactory::createForSystem(machine.accessor(), param));
     ASSERT_NE(window, nullptr);
