@@ -71,6 +71,8 @@ void refreshTick(benchmark::State& state, const char* preset)
 
 BENCHMARK_CAPTURE(refreshTick, vesk_4_cores, "vesk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refreshTick, vesk_64_cores, "vesk-64")->Unit(benchmark::kMillisecond);
+// Eight NB columns beside the 64 core columns.
+BENCHMARK_CAPTURE(refreshTick, cadi_64_cores, "cadi-64")->Unit(benchmark::kMillisecond);
 
 double threadCpuSeconds()
 {
