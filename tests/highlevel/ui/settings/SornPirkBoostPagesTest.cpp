@@ -111,8 +111,10 @@ protected:
     PerCPUBoostConfigControllerSornPirk* cpuPage() { return dialog->findChild<PerCPUBoostConfigControllerSornPirk*>(); }
     CPUBoostSettingsSornPirk* model()
     {
-        return dynamic_cast<CPUBoostSettingsSornPirk*>(FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(
-            machine->accessor(), CPUBoostSettingsParams{&machine->accessor()}));
+        SystemAccessor& accessor = machine->accessor();
+        return dynamic_cast<CPUBoostSettingsSornPirk*>(
+            FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(
+                accessor, CPUBoostSettingsParams{&accessor}));
     }
     QComboBox* numBoostStates() { return widget<QComboBox>("m_NumBoostStatesCmb"); }
     QComboBox* boostSrc() { return widget<QComboBox>("m_BoostSrcCmb"); }
@@ -214,6 +216,11 @@ TEST_F(SornPirkBoostPages, NodePageWritesWhatWasChosenAndTheRestAsRead)
                 numBoostStates()->setCurrentIndex(c.numItem);
             if (c.srcItem >= 0)
                 boostSrc()->setCurrentIndex(c.srcItem);
+            if (!c.numEnabled) {
+                // What the lock protects stays even when the hidden widgets say otherwise.
+                widget<QCheckBox>("m_GnbBoostEnCheck")->setChecked(false);
+                widget<QLineEdit>("m_MinResidencyTimerLine")->setText("7");
+            }
             saveCPUs({0});
             EXPECT_TRUE(boxes.empty());
             EXPECT_EQ(c.after15C, reg(D18F4x15C));
