@@ -61,7 +61,8 @@ void NodeBoostEditorCadi::loadFromModel()
     fill(m_ui->cmbNumBoostStates, THREE_BIT_ITEMS, m_model->numBoostStates(n));
     m_ui->lineMinResTimer->setText(QString::number(m_model->minResTimer(n)));
     const bool locked = m_model->boostLock(n);
-    m_ui->m_boostLockLbl->setText(locked ? tr("Boost Lock Enabled") : tr("Boost Lock Disabled"));
+    m_ui->m_boostLockLbl->setText(locked ? QStringLiteral("Boost Lock Enabled")
+                                         : QStringLiteral("Boost Lock Disabled"));
     m_ui->cmbNumBoostStates->setEnabled(!locked);
     m_ui->lineMinResTimer->setEnabled(!locked);
     m_ui->cmbCStateCnt->setEnabled(!locked);

@@ -2,7 +2,8 @@
 
 #include "ui_NodeBoostEditorPirk.h"
 
-NodeBoostEditorPirk::NodeBoostEditorPirk(QWidget* parent, CPUBoostSettings* model, NodeBoostConfigControllerSornPirk* page)
+NodeBoostEditorPirk::NodeBoostEditorPirk(QWidget* parent, CPUBoostSettings* model,
+                                         NodeBoostConfigControllerSornPirk* page)
     : NodeBoostEditorSornPirk(parent, model, page), m_ui(new Ui::NodeBoostEditorPirkClass)
 {
     m_ui->setupUi(this);

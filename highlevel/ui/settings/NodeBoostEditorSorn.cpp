@@ -2,7 +2,8 @@
 
 #include "ui_NodeBoostEditorSorn.h"
 
-NodeBoostEditorSorn::NodeBoostEditorSorn(QWidget* parent, CPUBoostSettings* model, NodeBoostConfigControllerSornPirk* page)
+NodeBoostEditorSorn::NodeBoostEditorSorn(QWidget* parent, CPUBoostSettings* model,
+                                         NodeBoostConfigControllerSornPirk* page)
     : NodeBoostEditorSornPirk(parent, model, page), m_ui(new Ui::NodeBoostEditorSornClass)
 {
     m_ui->setupUi(this);

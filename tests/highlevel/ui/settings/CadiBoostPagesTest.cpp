@@ -5,6 +5,7 @@
 #include "app/Configuration.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "highlevel/ui/settings/NodeBoostConfigControllerCadi.h"
 #include "highlevel/ui/settings/NodeBoostEditorCadi.h"
@@ -13,7 +14,9 @@
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
+#include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
 
@@ -288,7 +291,8 @@ TEST_F(CadiBoostPages, TheLinesTakeOnlyNumbersTheirFieldsHold)
         const char* minRes;
         unsigned int cSampleWritten, minResWritten;
     };
-    const Save saves[] = {{"", "", 100, 20}, {"5000", "300", 100, 20}, {"abc", "x", 100, 20}, {"4095", "255", 4095, 255}};
+    const Save saves[] = {
+        {"", "", 100, 20}, {"5000", "300", 100, 20}, {"abc", "x", 100, 20}, {"4095", "255", 4095, 255}};
     for (const Save& s : saves) {
         SCOPED_TRACE(std::string(s.cSample) + " / " + s.minRes);
         build(twoNodes(false, false));
@@ -378,6 +382,44 @@ TEST_F(CadiBoostPages, TheBoostTabHasBothPages)
     saveCPUs({0});
     cancel();
     EXPECT_EQ(0, lock.count() + mode.count() + modeSet.count());
+}
+
+// As a user would: change node 1's CSampleTimer, tick a CPU of node 1, save, close the dialog
+// and open it again.
+TEST(CadiBoostPagesEndToEnd, NodeOnesCSampleTimerShowsWhenTheDialogOpensAgain)
+{
+    ConnectWarningFilter connectWarnings;
+    std::vector<std::string> boxes;
+    MessageBoxes::setHandler([&boxes](const MessageBoxes::Request& request) {
+        boxes.push_back(request.text.toStdString());
+        return MessageBoxes::defaultAnswer(request);
+    });
+    Configuration::resetForTesting();
+    {
+        GridTestMachine machine("cadi-2node");
+        PStateTableController& table = machine.table();
+        table.updateTimer().stop();
+        ConfigController* dialog = table.configController();
+        const CPU& cpu = *machine.accessor().topology()->cpus().at(NODE1_FIRST_CPU + 2);
+        dialog->showCPU(cpu);
+        NodeBoostConfigControllerCadi* page = dialog->findChild<NodeBoostConfigControllerCadi*>();
+        ASSERT_NE(nullptr, page);
+        auto shownLine = [page]() {
+            return page->findChild<QStackedWidget*>()->currentWidget()->findChild<QLineEdit*>("lnCSampleTimer");
+        };
+        shownLine()->setText("300");
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->check(cpu);
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+        dialog->hide();
+        dialog->showCPU(cpu);
+        EXPECT_EQ("300", shownLine()->text().toStdString());
+        EXPECT_EQ(300u, machine.machine().peekNode(1, 4, D18F4x110) & 0xFFFu);
+        EXPECT_EQ(100u, machine.machine().peekNode(0, 4, D18F4x110) & 0xFFFu);
+        dialog->hide();
+    }
+    EXPECT_TRUE(boxes.empty());
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    Configuration::resetForTesting();
 }
 
 } // namespace

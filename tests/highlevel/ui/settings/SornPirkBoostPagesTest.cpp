@@ -111,8 +111,10 @@ protected:
     PerCPUBoostConfigControllerSornPirk* cpuPage() { return dialog->findChild<PerCPUBoostConfigControllerSornPirk*>(); }
     CPUBoostSettingsSornPirk* model()
     {
-        return dynamic_cast<CPUBoostSettingsSornPirk*>(FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(
-            machine->accessor(), CPUBoostSettingsParams{&machine->accessor()}));
+        SystemAccessor& accessor = machine->accessor();
+        return dynamic_cast<CPUBoostSettingsSornPirk*>(
+            FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(
+                accessor, CPUBoostSettingsParams{&accessor}));
     }
     QComboBox* numBoostStates() { return widget<QComboBox>("m_NumBoostStatesCmb"); }
     QComboBox* boostSrc() { return widget<QComboBox>("m_BoostSrcCmb"); }
@@ -214,6 +216,11 @@ TEST_F(SornPirkBoostPages, NodePageWritesWhatWasChosenAndTheRestAsRead)
                 numBoostStates()->setCurrentIndex(c.numItem);
             if (c.srcItem >= 0)
                 boostSrc()->setCurrentIndex(c.srcItem);
+            if (!c.numEnabled) {
+                // What the lock protects stays even when the hidden widgets say otherwise.
+                widget<QCheckBox>("m_GnbBoostEnCheck")->setChecked(false);
+                widget<QLineEdit>("m_MinResidencyTimerLine")->setText("7");
+            }
             saveCPUs({0});
             EXPECT_TRUE(boxes.empty());
             EXPECT_EQ(c.after15C, reg(D18F4x15C));
@@ -492,6 +499,42 @@ TEST(SornPirkBoostPagesEndToEnd, AConfigurationLoadSwitchesTheEnginesMode)
                             ->isChecked());
         }
     }
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    Configuration::resetForTesting();
+}
+
+// As a user would: choose BoostSrc, tick a CPU, save, close the dialog and open it again.
+TEST(SornPirkBoostPagesEndToEnd, AChosenBoostSrcShowsWhenTheDialogOpensAgain)
+{
+    ConnectWarningFilter connectWarnings{QStringList{
+        ACCEPTED_WARNING,
+        "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)"}};
+    std::vector<std::string> boxes;
+    MessageBoxes::setHandler([&boxes](const MessageBoxes::Request& request) {
+        boxes.push_back(request.text.toStdString());
+        return MessageBoxes::defaultAnswer(request);
+    });
+    for (const char* preset : PRESETS) {
+        SCOPED_TRACE(preset);
+        Configuration::resetForTesting();
+        GridTestMachine machine(preset);
+        PStateTableController& table = machine.table();
+        table.updateTimer().stop();
+        // The switch the family window writes; the save reloads the NB P-states.
+        Configuration::instance().child("displayAllNBPStates").setValue<bool>(false);
+        ConfigController* dialog = table.configController();
+        const CPU& first = *machine.accessor().topology()->cpus().at(0);
+        dialog->showCPU(first);
+        dialog->findChild<QComboBox*>("m_BoostSrcCmb")->setCurrentText("1");
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->check(first);
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+        dialog->hide();
+        dialog->showCPU(first);
+        EXPECT_EQ("1", dialog->findChild<QComboBox*>("m_BoostSrcCmb")->currentText().toStdString());
+        EXPECT_EQ(1u, machine.machine().peekNode(0, 4, D18F4x15C) & BOOST_SRC_MASK);
+        dialog->hide();
+    }
+    EXPECT_TRUE(boxes.empty());
     MessageBoxes::setHandler(MessageBoxes::Handler());
     Configuration::resetForTesting();
 }
