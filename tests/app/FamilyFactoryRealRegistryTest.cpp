@@ -203,7 +203,8 @@ std::vector<Row> rows()
              "CPUInfoFactoryMure", ""}),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>(
             "TransitionSettingsController",
-            {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
+            {"", "", "TransitionSettingsFactoryBrix", "TransitionSettingsFactoryVesk",
+             "TransitionSettingsFactoryTaly",
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>("PStateConfigController", Expected()),
