@@ -45,6 +45,7 @@ void SimulatedPlatform::build(Routing routing)
     m_accessor->createIOAccessors();
     m_accessor->createMSRAccessors();
     m_accessor->createMMIOAccessors();
+    m_accessor->createWriteBrixFIDVIDAccessors();
     if (routing == WithRouting) {
         m_routing.reset(new PCI_gen(m_accessor.get(), m_pci.get()));
         m_accessor->setPCI(m_routing.get());
