@@ -289,3 +289,14 @@ TEST_F(BrixPage, NodeWithoutTablesAppliesNothing)
 }
 
 } // namespace
+
+// Run by hand under Xvfb with --gtest_also_run_disabled_tests to look at the page; saves
+// transition-brix.png into VANTREL_SCREENSHOT_DIR.
+TEST_F(BrixPage, DISABLED_SavesScreenshot)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR", QStringLiteral("."));
+    build(sim::Profile::preset("brix"));
+    page->resize(page->sizeHint().expandedTo(QSize(320, 160)));
+    page->show();
+    page->grab().save(dir + "/transition-brix.png");
+}
