@@ -209,7 +209,8 @@ std::vector<Row> rows()
              "CPUInfoFactoryMure", ""}),
         factoryRow<TransitionSettingsController, TransitionSettingsParams>(
             "TransitionSettingsController",
-            {"", "", "", "TransitionSettingsFactoryVesk", "TransitionSettingsFactoryTaly",
+            {"", "", "TransitionSettingsFactoryBrix", "TransitionSettingsFactoryVesk",
+             "TransitionSettingsFactoryTaly",
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(

@@ -293,7 +293,7 @@ TEST_F(FamilyPage, EachFamilyGetsItsPage)
                           Case{"taly", "TransitionSettingsViewTaly"}, Case{"sorn", "TransitionSettingsViewSorn"},
                           Case{"pirk", "TransitionSettingsViewPirk"}, Case{"pirk2", "TransitionSettingsViewPirk"},
                           Case{"cadi", "TransitionSettingsControllerCadi"}, Case{"mure", ""},
-                          Case{"family6", ""}, Case{"brix", ""}}) {
+                          Case{"family6", ""}, Case{"brix", "TransitionSettingsControllerBrix"}}) {
         page.reset();
         platform.reset();
         Configuration::resetForTesting();

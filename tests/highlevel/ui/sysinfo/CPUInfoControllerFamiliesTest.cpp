@@ -2,6 +2,8 @@
 #include "app/FamilyFactory.h"
 #include "app/Logger.h"
 #include "app/OStreamAppender.h"
+#include "features/HTC_Cadi.h"
+#include "features/HTC_Sorn.h"
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
 #include "highlevel/ui/sysinfo/CPUInfoControllerBrix.h"
 #include "highlevel/ui/sysinfo/CPUInfoControllerCadi.h"
@@ -10,15 +12,20 @@
 #include "highlevel/ui/sysinfo/CPUInfoControllerSorn.h"
 #include "highlevel/ui/sysinfo/CPUInfoControllerTaly.h"
 #include "highlevel/ui/sysinfo/CPUInfoFactoryParam.h"
+#include "highlevel/ui/sysinfo/SystemInfoController.h"
 #include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopology.h"
+#include "lowlevel/SystemAccessor.h"
+#include "lowlevel/Node.h"
 #include "tests/highlevel/ui/sysinfo/CPUInfoTreeTestSupport.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "transition/SystemTransitioner.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -386,6 +393,29 @@ TEST_F(CPUInfoFamilies, NodeRowsReadTheirOwnNode)
     EXPECT_EQ(value(tree, {"Package 0", "Node 1", "Core 7", "PState Max Value"}), "2");
 }
 
+// The local limit is read only from an HTC model of the family's own class; a model of
+// another class leaves the row as it was.
+class SornProbe : public CPUInfoControllerSorn
+{
+public:
+    using CPUInfoControllerSorn::CPUInfoControllerSorn;
+    using CPUInfoControllerSorn::localHtcPStateLimit;
+};
+
+TEST_F(CPUInfoFamilies, LocalLimitOnlyFromTheFamilysHtcModel)
+{
+    sim::Profile profile = sim::Profile::preset("sorn");
+    profile.setNodePciAll(F3, D18F3x138, 0x40000000);
+    prepare(profile);
+    SornProbe probe(&machine->accessor(), transitioner.get(), &tree, nullptr);
+    const Node* node = machine->topology().nodes().front();
+    unsigned int limit = 9;
+    EXPECT_FALSE(probe.localHtcPStateLimit(HTC_Cadi(machine->accessor().pci(), node), limit));
+    EXPECT_EQ(limit, 9u);
+    EXPECT_TRUE(probe.localHtcPStateLimit(HTC_Sorn(machine->accessor().pci(), node), limit));
+    EXPECT_EQ(limit, 4u);
+}
+
 TEST_F(CPUInfoFamilies, SornPirkCadiMureSampleOnEveryRefresh)
 {
     const struct {
@@ -504,3 +534,27 @@ TEST_F(CPUInfoFamilies, ConstructionLogs)
 }
 
 } // namespace
+
+// Run by hand under Xvfb with --gtest_also_run_disabled_tests to look at the trees; saves one
+// PNG per machine into VANTREL_SCREENSHOT_DIR.
+TEST(CPUInfoFamiliesScreens, DISABLED_SavesScreenshots)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR", QStringLiteral("."));
+    for (const char* preset : {"taly", "brix", "sorn", "pirk", "cadi-2node", "mure"}) {
+        CPUEffectiveFrequencyRegistry::resetForTests();
+        UiTestMachine machine{QString::fromLatin1(preset)};
+        SystemTransitioner transitioner(&machine.accessor(), CorePStateTable::Msr);
+        SystemInfoController window(&machine.accessor(), &transitioner, nullptr);
+        QTabWidget* tabs = window.findChild<QTabWidget*>("m_tabs");
+        tabs->setCurrentWidget(window.findChild<QWidget*>("CPU"));
+        QTreeWidget* cpuTree = window.findChild<QTreeWidget*>("m_cpuTree");
+        cpuTree->expandAll();
+        cpuTree->resizeColumnToContents(0);
+        window.resize(520, 1100);
+        window.show();
+        window.onUpdate();
+        QCoreApplication::processEvents();
+        window.grab().save(dir + "/cpuinfo-" + QString::fromLatin1(preset) + ".png");
+    }
+    CPUEffectiveFrequencyRegistry::resetForTests();
+}
