@@ -226,6 +226,19 @@ TEST(NBStartUp, AChangedConfigurationGivesEachNodeItsNewDelay)
     EXPECT_EQ(250, t.nb().at(1)->thread().delay());
 }
 
+TEST(NBStartUp, MureWithoutMemoryPStatesHidesTheMemoryFrame)
+{
+    sim::Profile profile = sim::Profile::preset("mure");
+    profile.setNodePciAll(3, 0xE8, 0);
+    GridTestMachine machine(profile);
+    PStateTableController& table = machine.table();
+    EXPECT_TRUE(table.isNBShown());
+    EXPECT_FALSE(table.isMemoryShown());
+    EXPECT_TRUE(table.memoryFrame()->isHidden());
+    EXPECT_TRUE(table.memoryColumns().empty());
+    EXPECT_EQ(nullptr, table.systemTransitioner()->memoryPStateOrder());
+}
+
 TEST(NBStartUp, VeskHasNeitherFrame)
 {
     NBTable t("vesk");

@@ -228,6 +228,37 @@ TEST_F(BoostConfigLoad, CadiLoadsWithoutAMode)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(BoostConfigLoad, CadiThroughTheTableControllerAnnouncesNoMode)
+{
+    GridTestMachine machine("cadi");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    BoostSettingsConfig::node(0, "CStateCnt").setValue<unsigned int>(2);
+    save();
+    QSignalSpy autoMode(table.configController(), SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(0, autoMode.count());
+    EXPECT_EQ(0x444u, machine.machine().peekNode(0, 4, 0x16C));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(BoostConfigLoad, FileWithBoostSettingsIsRefusedOnTaly)
+{
+    Dialog taly(sim::Profile::preset("taly"));
+    EXPECT_EQ(nullptr, boostOf(taly.platform.accessor()));
+    save();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.insert(text.lastIndexOf("</"), "<BoostSettings><NODE0><BoostSrc>3</BoostSrc></NODE0></BoostSettings>\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    EXPECT_FALSE(load());
+}
+
 TEST_F(BoostConfigLoad, FileWithBoostSettingsIsRefusedWithoutAModel)
 {
     Dialog mure(sim::Profile::preset("mure"));

@@ -23,6 +23,7 @@
 #include "tests/highlevel/ui/settings/FakeSettingsPages.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
+#include "transition/CoreTransitioner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -251,6 +252,48 @@ TEST_F(PageThrowsOnLoad, LoadOnTheCommandLineAndTheRunStillStarts)
     EXPECT_TRUE(window->tableController()->isRunning());
     window->tableController()->onStopAll();
     EXPECT_FALSE(window->tableController()->isRunning());
+}
+
+// ---------------------------------------------------------------------------------------
+// A load while cores run
+
+TEST(LoadWhileCoresRun, WritesNoRegisterAndEmitsNothing)
+{
+    Configuration::resetForTesting();
+    FakePageScript::current() = FakePageScript();
+    recordBoxes();
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    ConfigController* dialog = table.configController();
+    int emitted = 0;
+    QObject::connect(dialog, &ConfigController::configLoaded, [&emitted] { ++emitted; });
+    QObject::connect(dialog, &ConfigController::configChanged, [&emitted] { ++emitted; });
+    QObject::connect(dialog, &ConfigController::AutoModeSet, [&emitted] { ++emitted; });
+    config().child("syncmode").setValue<std::string>("Unsynchronized");
+    table.systemTransitioner()->setLogFilePath("");
+    table.onExecuteAll();
+    ASSERT_TRUE(table.isRunning());
+
+    // A file that would change the boost registers.
+    BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(3);
+    machine.machine().clearTrace();
+    table.onConfigLoaded();
+    int boostWrites = 0;
+    for (const sim::TraceEntry& e : machine.machine().trace()) {
+        if (e.write && (e.space == sim::Space::Pci || e.reg == 0xC0010015u))
+            ++boostWrites;
+    }
+    EXPECT_EQ(0, boostWrites);
+    EXPECT_EQ(0, emitted);
+    EXPECT_EQ(0u, machine.machine().peekNode(0, 4, D18F4x15C) & 0x3u);
+
+    table.onStopAll();
+    for (CoreTransitioner* core : table.systemTransitioner()->coreTransitioners())
+        EXPECT_TRUE(core->thread().wait(30000));
+    EXPECT_TRUE(boxesOf(events()).empty());
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    Configuration::resetForTesting();
 }
 
 // ---------------------------------------------------------------------------------------
