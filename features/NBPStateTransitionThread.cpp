@@ -33,6 +33,12 @@ void NBPStateTransitionThread::setPaused(bool paused)
     m_pauseCondition.notify_all();
 }
 
+bool NBPStateTransitionThread::isPaused() const
+{
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
+    return m_paused;
+}
+
 void NBPStateTransitionThread::onStopRequested()
 {
     std::unique_lock<std::mutex> lock(m_pauseMutex);

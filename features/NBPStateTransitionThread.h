@@ -26,6 +26,8 @@ public:
     void setLogging(bool on);
     void setDelay(int ms);
     void setPaused(bool paused);
+    int delay() const { return m_delay; }
+    bool isPaused() const;
 
 protected:
     void step() override;
@@ -39,7 +41,7 @@ private:
     bool m_logging;
     int m_delay;
     bool m_paused;
-    std::mutex m_pauseMutex;
+    mutable std::mutex m_pauseMutex;
     std::condition_variable m_pauseCondition;
 };
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -86,6 +87,45 @@ TEST(SystemTransitioner, ConstructionOrderAndItsLogLines)
     EXPECT_EQ(transitioner.nbPStateOrder(), nullptr);
     EXPECT_TRUE(transitioner.memoryTransitioners().empty());
     EXPECT_EQ(transitioner.memoryPStateOrder(), nullptr);
+}
+
+// The NB and memory blocks of the construction log, from the NB driver to the end.
+TEST(SystemTransitioner, ConstructionLogOfTheNBAndMemoryBlocks)
+{
+    const std::vector<std::string> nbBlock = {"Creating NBPStateTransitioner", "Creating blank NBPStates",
+                                              "Creating NBPStateTables", "Enumerating NBPStates",
+                                              "Creating Node NB Transitioners"};
+    const std::vector<std::string> memoryBlock = {"Creating MemoryPStateTransitioner", "Creating blank MemoryPStates",
+                                                  "Creating MemoryPStateTables", "Enumerating MemoryPStates"};
+    struct Case
+    {
+        const char* preset;
+        bool memoryBit;  // D18F3xE8 bit 24 as the preset has it, or cleared
+        bool memoryPart;
+    };
+    for (const Case& c : {Case{"sorn", true, false}, Case{"mure", true, true}, Case{"mure", false, false}}) {
+        SCOPED_TRACE(std::string(c.preset) + (c.memoryBit ? "" : " without memory P-states"));
+        SimSystem system{QString(c.preset)};
+        if (!c.memoryBit)
+            system.machine().pokeNode(0, 3, 0xE8, system.machine().peekNode(0, 3, 0xE8) & ~(1u << 24));
+        CapturedLog log;
+        testing::internal::CaptureStdout();
+        SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> lines = log.lines();
+        std::vector<std::string> tail(std::find(lines.begin(), lines.end(), nbBlock.front()), lines.end());
+        std::vector<std::string> expected = nbBlock;
+        if (c.memoryPart)
+            expected.insert(expected.end(), memoryBlock.begin(), memoryBlock.end());
+        else
+            expected.push_back(memoryBlock.front());
+        expected.push_back("Creating NB Transitioners Complete");
+        EXPECT_EQ(expected, tail);
+        EXPECT_EQ(1u, transitioner.nbTransitioners().size());
+        EXPECT_EQ(c.memoryPart ? 1u : 0u, transitioner.memoryTransitioners().size());
+        EXPECT_EQ(c.memoryPart, transitioner.memoryPStateOrder() != nullptr);
+        EXPECT_EQ(c.memoryPart, out.find("Size of Memory PState Tables:1") != std::string::npos) << out;
+    }
 }
 
 TEST(SystemTransitioner, AllLastAndAllFirstMoveEveryCore)

@@ -70,6 +70,9 @@ bool switchOr(const char* key, bool fallback)
     try {
         return config().child(key).getValue<bool>();
     } catch (const ConfigException&) {
+        // A failed read leaves the cursor on the key; end the chain there, or the next
+        // chain of anyone would start below this key.
+        config().size();
         return fallback;
     }
 }

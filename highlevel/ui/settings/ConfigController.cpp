@@ -378,8 +378,11 @@ void ConfigController::onAutoModeSet(bool automatic)
 void ConfigController::onConfigLoaded()
 {
     refreshFromConfig();
-    const bool boostLoaded = loadBoostSettings();
+    bool numBoostStatesChanged = false;
+    const bool boostLoaded = loadBoostSettings(numBoostStatesChanged);
     emit configLoaded();
+    if (numBoostStatesChanged)
+        emit reloadPStates(CorePStateTable::Msr);
     if (m_pstatesModified) {
         emit pstatesModified();
         m_pstatesModified = false;
@@ -393,23 +396,35 @@ void ConfigController::onConfigLoaded()
 
 // Applies the loaded boost settings to the hardware and tells the owner the loaded boost
 // mode. True when the family has no boost model; an exception out of the load counts as a
-// failed load.
-bool ConfigController::loadBoostSettings()
+// failed load. A changed boosted count of some node reshapes the core P-state tables: without
+// a P-state page, which would reload them itself, numBoostStatesChanged asks for the reload.
+bool ConfigController::loadBoostSettings(bool& numBoostStatesChanged)
 {
+    numBoostStatesChanged = false;
     CPUBoostSettingsParams params{m_systemAccessor};
     CPUBoostSettings* boost =
         FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params);
     if (!boost)
         return true;
+    const std::vector<unsigned int> before = boostedCounts(boost);
     bool loaded = false;
     try {
         loaded = boost->loadFromConfig();
     } catch (const std::exception& error) {
         logWarn << L"Boost settings not loaded: " << error.what() << std::flush;
     }
+    numBoostStatesChanged = !m_pstatePage && boostedCounts(boost) != before;
     if (boost->hasAutomaticMode())
         emit AutoModeSet(boost->isAutomaticMode());
     return loaded;
+}
+
+std::vector<unsigned int> ConfigController::boostedCounts(CPUBoostSettings* boost) const
+{
+    std::vector<unsigned int> counts;
+    for (const Node* node : m_systemAccessor->topology()->nodes())
+        counts.push_back(boost->numBoostStates(node->id));
+    return counts;
 }
 
 void ConfigController::warnBoostSettingsNotLoaded()

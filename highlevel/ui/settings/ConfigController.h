@@ -12,8 +12,10 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 class ColorSettingsController;
+class CPUBoostSettings;
 class CPU;
 class Node;
 class NBPStateConfigController;
@@ -121,7 +123,8 @@ private:
     void writeGeneralKeys();
     void refreshFromConfig();
     bool testsRunning() const;
-    bool loadBoostSettings();
+    bool loadBoostSettings(bool& numBoostStatesChanged);
+    std::vector<unsigned int> boostedCounts(CPUBoostSettings* boost) const;
     void warnBoostSettingsNotLoaded();
     void removeCPUTab(QWidget* page);
     bool promptSaveGeneral();

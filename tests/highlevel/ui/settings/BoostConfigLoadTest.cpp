@@ -10,6 +10,7 @@
 #include "highlevel/ui/settings/ConfigController.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/CoreTransitioner.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -150,6 +151,70 @@ TEST_F(BoostConfigLoad, SornFileWithAnotherBoostLockIsWarnedAndWritesNothing)
     EXPECT_FALSE(BoostSettingsConfig::node(0, "BoostLock").getValue<bool>());
 }
 
+// Writes of the boost registers: D18F4x110, D18F4x15C and C001_0015 (the NB page's load
+// writes its own registers on Sorn).
+int boostWrites(sim::Machine& machine)
+{
+    int count = 0;
+    for (const sim::TraceEntry& e : machine.trace()) {
+        const bool node = e.space == sim::Space::Pci && e.function == 4 && ((e.reg & 0xFFFu) == 0x110u ||
+                                                                             (e.reg & 0xFFFu) == D18F4x15C);
+        count += e.write && (node || (e.space == sim::Space::Msr && e.reg == 0xC0010015u)) ? 1 : 0;
+    }
+    return count;
+}
+
+bool coresAutomatic(PStateTableController& table)
+{
+    bool all = true;
+    for (CoreTransitioner* core : table.systemTransitioner()->coreTransitioners())
+        all = all && core->isAutomatic();
+    return all;
+}
+
+TEST_F(BoostConfigLoad, SornFileThroughTheTableControllerSetsBoostSrcAndTheMode)
+{
+    GridTestMachine machine("sorn");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(1);
+    BoostSettingsConfig::node(0, "AutomaticMode").setValue<bool>(true);
+    save();
+    boostOf(machine.accessor())->readNodeBoost();  // the tree shows the hardware again
+    ASSERT_EQ(3u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
+    QSignalSpy autoMode(table.configController(), SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(0x1u, machine.machine().peekNode(0, 4, D18F4x15C) & 0x3u);
+    EXPECT_EQ(1u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
+    EXPECT_TRUE(BoostSettingsConfig::node(0, "AutomaticMode").getValue<bool>());
+    ASSERT_EQ(1, autoMode.count());
+    EXPECT_TRUE(autoMode.at(0).at(0).toBool());
+    EXPECT_TRUE(coresAutomatic(table));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(BoostConfigLoad, SornFileWithAnotherBoostLockThroughTheTableControllerWarnsAndWritesNothing)
+{
+    GridTestMachine machine("sorn");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    BoostSettingsConfig::node(0, "BoostLock").setValue<bool>(true);
+    BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(1);
+    save();
+    QSignalSpy autoMode(table.configController(), SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    machine.machine().clearTrace();
+    table.onConfigLoaded();
+    EXPECT_EQ(0, boostWrites(machine.machine()));
+    EXPECT_EQ(0x7u, machine.machine().peekNode(0, 4, D18F4x15C));
+    EXPECT_EQ(std::vector<std::string>{"Error Loading config. / Error loading Boost Configuration."}, boxes);
+    ASSERT_EQ(1, autoMode.count());
+    EXPECT_FALSE(autoMode.at(0).at(0).toBool());
+    EXPECT_FALSE(coresAutomatic(table));
+    EXPECT_FALSE(BoostSettingsConfig::node(0, "BoostLock").getValue<bool>());
+}
+
 TEST_F(BoostConfigLoad, CadiLoadsWithoutAMode)
 {
     Dialog cadi(sim::Profile::preset("cadi"));
@@ -161,6 +226,37 @@ TEST_F(BoostConfigLoad, CadiLoadsWithoutAMode)
     EXPECT_EQ(0, autoMode.count());
     EXPECT_EQ(0x444u, cadi.platform.machine().peekNode(0, 4, 0x16C));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoostConfigLoad, CadiThroughTheTableControllerAnnouncesNoMode)
+{
+    GridTestMachine machine("cadi");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    BoostSettingsConfig::node(0, "CStateCnt").setValue<unsigned int>(2);
+    save();
+    QSignalSpy autoMode(table.configController(), SIGNAL(AutoModeSet(bool)));
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(0, autoMode.count());
+    EXPECT_EQ(0x444u, machine.machine().peekNode(0, 4, 0x16C));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(BoostConfigLoad, FileWithBoostSettingsIsRefusedOnTaly)
+{
+    Dialog taly(sim::Profile::preset("taly"));
+    EXPECT_EQ(nullptr, boostOf(taly.platform.accessor()));
+    save();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.insert(text.lastIndexOf("</"), "<BoostSettings><NODE0><BoostSrc>3</BoostSrc></NODE0></BoostSettings>\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    EXPECT_FALSE(load());
 }
 
 TEST_F(BoostConfigLoad, FileWithBoostSettingsIsRefusedWithoutAModel)
