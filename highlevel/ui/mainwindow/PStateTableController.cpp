@@ -934,7 +934,8 @@ void PStateTableController::onConfigLoaded()
         logWarn << L"Configuration not applied: tests are running" << std::flush;
         return;
     }
-    MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); });
+    if (!MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); }))
+        Configuration::instance().size(); // a failed read left the cursor on its key
 }
 
 void PStateTableController::onAutoModeSet(bool automatic)

@@ -382,6 +382,39 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
     EXPECT_EQ((*tables)[0]->pstates[4]->softwareIndex(), 3);
 }
 
+// The stored snapshot reaches the registers before the custom tables, whatever useCOFVID
+// says; the custom tables follow only while it is false. NbDID is no key: a load keeps it.
+TEST_F(PStatePageVeskTest, LoadWritesTheSnapshotFirst)
+{
+    struct Case { bool useCOFVID; unsigned vidOfP0; };
+    for (Case c : {Case{false, 0x22}, Case{true, 0x18}}) {
+        SCOPED_TRACE(c.useCOFVID);
+        setSwitch("useCOFVID", c.useCOFVID);
+        build();
+        const uint8_t nbDid = static_cast<CorePStateVesk*>((*tables)[0]->pstates[0])->nbDid();
+        for (int t = 0; t < 4; ++t) {
+            const std::string table = "[" + std::to_string(t) + "]";
+            key("System/pstateTable" + table + "/pstate[0]/VID").setValue<unsigned int>(0x18);
+            key("System/pstateTable" + table + "/pstate[4]/VID").setValue<unsigned int>(0x38);
+            key("cpuSettings/pstateTable" + table + "/source").setValue<std::string>("custom");
+            key("cpuSettings/pstateTable" + table + "/size").setValue<unsigned int>(1);
+            const std::string base = "cpuSettings/pstateTable" + table + "/pstate[0]/";
+            key(base + "Enable").setValue<bool>(true);
+            for (const char* field : {"FID", "DID", "NbFID"})
+                key(base + field).setValue<unsigned int>(1);
+            key(base + "VID").setValue<unsigned int>(0x22);
+            key(base + "NbVID").setValue<unsigned int>(0x22);
+        }
+        page->onConfigLoaded();
+        EXPECT_EQ((msr(4) >> 9) & 0x7F, 0x38u);      // from the snapshot only
+        EXPECT_EQ((msr(0) >> 9) & 0x7F, c.vidOfP0);  // the custom table over the snapshot
+        EXPECT_EQ(static_cast<CorePStateVesk*>((*tables)[0]->pstates[0])->nbDid(), nbDid);
+        page.reset();
+        tables.reset();
+        Configuration::resetForTesting();
+    }
+}
+
 TEST_F(PStatePageVeskTest, AViewWithoutATableOffersNothing)
 {
     build();
