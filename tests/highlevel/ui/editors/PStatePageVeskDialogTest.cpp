@@ -9,6 +9,7 @@
 #include "app/ConfigurationFile.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
@@ -143,6 +144,8 @@ TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingTableStopsWithTheErrorBox)
     ASSERT_EQ(tables().front()->pstates.size(), 2u);
     EXPECT_EQ(tables().front()->pstates[1]->vid(), 0x24);
     EXPECT_EQ(tables().front()->pstates[1]->did(), 1);
+    // The grid and the engine follow the table as it now is.
+    EXPECT_EQ(machine->table().coreControllers().at(0)->buttons().size(), 2u);
     // The next chain starts at the root again.
     EXPECT_EQ(config.child("cpuSettings").child("pstateTable").index(0).child("source").getValue<std::string>(), "custom");
     // The program runs on: the dialog still saves.
