@@ -175,6 +175,44 @@ TEST_F(PStatePageVeskTest, CodeRangesFusedAndUnfused)
     EXPECT_EQ(combo(0, 4)->count(), 128);
 }
 
+// The VID and NbVID lists run from MaxVid to MinVid (C001_0071 [41:35] and [48:42]), to 7Fh
+// where MinVid is 0, over the whole field with unfused values.
+TEST_F(PStatePageVeskTest, VidListsFollowTheLimits)
+{
+    struct Case { unsigned minVid; bool unfused; const char* first; const char* last; };
+    for (Case c : {Case{0, false, "0x10", "0x7F"}, Case{0x40, false, "0x10", "0x40"}, Case{0x40, true, "0x00", "0x7F"}}) {
+        SCOPED_TRACE(std::to_string(c.minVid) + (c.unfused ? " unfused" : " fused"));
+        page.reset();
+        tables.reset();
+        for (int cpu = 0; cpu < 4; ++cpu) {
+            uint64_t status = platform.machine().peekMsr(cpu, 0xC0010071u);
+            status &= ~((0x7Full << 35) | (0x7Full << 42));
+            platform.machine().pokeMsr(cpu, 0xC0010071u, status | (0x10ull << 35) | (uint64_t(c.minVid) << 42));
+        }
+        build();
+        page->allowUnfusedValuesToggled(c.unfused);
+        for (int column : {3, 4}) {
+            EXPECT_EQ(combo(0, column)->itemText(0), c.first);
+            EXPECT_EQ(combo(0, column)->itemText(combo(0, column)->count() - 1), c.last);
+        }
+    }
+}
+
+// The NB frequency: (NbFID + 4) x 200 / 2^NbDID with the NbFID enable bit (D18F3xD4 [5]), else
+// 800 MHz.
+TEST_F(PStatePageVeskTest, NbFrequencyFollowsNbDidAndTheEnableBit)
+{
+    struct Case { uint32_t f3xd4; const char* shown; };
+    for (Case c : {Case{0x00000F26u, "1000 MHz"}, Case{0x00000F06u, "800 MHz"}}) {
+        page.reset();
+        tables.reset();
+        platform.machine().pokeNode(0, 3, 0xD4, c.f3xd4);
+        build();
+        emit combo(1, 5)->textActivated("0x01");
+        EXPECT_EQ(grid()->item(1, 8)->text().toStdString(), c.shown);
+    }
+}
+
 TEST_F(PStatePageVeskTest, DidPickRefreshesOnlyTheFrequency)
 {
     build();
