@@ -214,7 +214,8 @@ std::vector<Row> rows()
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(
-            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
+            "PStateConfigController", {"", "", "PStateConfigFactoryBrix", "PStateConfigFactoryVesk",
+                                       "PStateConfigFactoryTaly", "", "", "", "", ""}),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
                                          "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",

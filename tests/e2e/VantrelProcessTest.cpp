@@ -301,3 +301,28 @@ TEST_F(VantrelProcessTest, BusyCoresOnSixtyFourCpusNeverStarveTheWindow)
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
     std::printf("vesk-64 busy run ended after %lld ms\n", static_cast<long long>(timer.elapsed()));
 }
+
+namespace {
+
+// A stored custom table list that holds the first table only: the load reads the second
+// table's size, which has no value. The error box is printed, the run goes on and ends well.
+TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoesOn)
+{
+    const char* pstate = "   <pstate><Enable>1</Enable><FID>16</FID><DID>%1</DID><VID>36</VID>"
+                         "<NbFID>6</NbFID><NbVID>36</NbVID></pstate>\n";
+    QFile file(path("custom.vnx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("<XVR_Vantrel>\n <cpuSettings>\n  <pstateTable>\n   <source>custom</source>\n"
+                       "   <size>2</size>\n%1%2  </pstateTable>\n </cpuSettings>\n</XVR_Vantrel>\n")
+                   .arg(QString(pstate).arg(0), QString(pstate).arg(1))
+                   .toUtf8());
+    file.close();
+    const Outcome outcome = run({"-load", "custom.vnx", "-loop", "1", "-quit"});
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Vantrel Error: getValue() called before a value has been set."))
+        << describe(outcome);
+    EXPECT_FALSE(outcome.err.contains("Commandline Error")) << describe(outcome);
+}
+
+} // namespace

@@ -77,8 +77,8 @@ void PStateEditControllerVesk::populate()
     refreshInsertPoints();
     QTableWidget* widget = ui->m_pstateTable;
     widget->resizeColumnsToContents();
-    for (int column = FIRST_CODE_COLUMN; column <= LAST_CODE_COLUMN; ++column)
-        widget->setColumnWidth(column, CODE_COLUMN_WIDTH);
+    // 60 px does not show a whole "0x%02X" code in every style.
+    fitCodeColumns(widget, FIRST_CODE_COLUMN, LAST_CODE_COLUMN, CODE_COLUMN_WIDTH);
     widget->resizeRowsToContents();
     updateButtons();
 }

@@ -6,6 +6,7 @@
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+
+#include <algorithm>
 
 namespace PStatePageSupport
 {
@@ -104,10 +107,12 @@ QString codeText(unsigned code)
     return QString::asprintf("0x%02X", code);
 }
 
-void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current)
+void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current, unsigned step)
 {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
-    for (unsigned code = min; code <= max; ++code)
+    if (step == 0)
+        step = 1;
+    for (unsigned code = min; code <= max; code += step)
         combo->addItem(codeText(code));
     combo->setCurrentIndex(combo->findText(codeText(current), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
@@ -115,6 +120,17 @@ void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned curren
 unsigned codeOf(const QString& text)
 {
     return text.toUInt(nullptr, 0);
+}
+
+void fitCodeColumns(QTableWidget* table, int first, int last, int minWidth)
+{
+    for (int column = first; column <= last; ++column) {
+        int width = minWidth;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (QWidget* cell = table->cellWidget(row, column))
+                width = std::max(width, cell->sizeHint().width());
+        table->setColumnWidth(column, width);
+    }
 }
 
 QTableWidgetItem* readOnlyItem(const QString& text)
@@ -137,6 +153,46 @@ QString voltageText(double volts)
 QString rowName(const CorePState& pstate)
 {
     return "PState " + QString::fromStdString(pstate.name());
+}
+
+QString indexedRowName(int index)
+{
+    return QString::asprintf("PState %d", index);
+}
+
+void insertPointAdded(QComboBox* insertPoint, int rowsBefore)
+{
+    insertPoint->insertItem(rowsBefore, indexedRowName(rowsBefore));
+}
+
+void trimInsertPoints(QComboBox* insertPoint, int rows)
+{
+    while (insertPoint->count() > rows + 1)
+        insertPoint->removeItem(rows);
+}
+
+unsigned storedPStateCount(int table)
+{
+    return Configuration::instance()
+        .child("cpuSettings")
+        .child("pstateTable")
+        .index(static_cast<unsigned>(table))
+        .child("pstate")
+        .size();
+}
+
+void clearStoredTables()
+{
+    Configuration::instance().child("cpuSettings").child("pstateTable").clear();
+}
+
+bool reloadSourceOf(const std::string& word, CorePStateTable::Source& source)
+{
+    CorePStateTable::Source named = CorePStateTable::Auto;
+    if (!sourceOfName(word, named) || named == CorePStateTable::Auto || named == CorePStateTable::Custom)
+        return false;
+    source = named;
+    return true;
 }
 
 std::set<int> selectedRows(QTableWidget* table)

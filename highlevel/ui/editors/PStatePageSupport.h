@@ -53,9 +53,14 @@ void warnUnlessWritten(bool written, const CorePStateTable* table, const char* w
 // Code combos: "0x%02X" items min..max; the item equal to current is chosen, none when current
 // lies outside (the combo then shows nothing).
 QString codeText(unsigned code);
-void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current);
+// With a step, the items are min, min + step, ... up to max.
+void fillCodeCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current, unsigned step = 1);
 // The number a combo item shows, base by its prefix ("0x" hexadecimal).
 unsigned codeOf(const QString& text);
+
+// Code columns first..last at least minWidth wide, wider where a combo would not show its
+// whole code.
+void fitCodeColumns(QTableWidget* table, int first, int last, int minWidth);
 
 // Read-only cells: selectable and enabled, not editable.
 QTableWidgetItem* readOnlyItem(const QString& text);
@@ -63,6 +68,23 @@ QString frequencyText(uint32_t mhz);
 QString voltageText(double volts);
 // "PState " followed by the P-state's name.
 QString rowName(const CorePState& pstate);
+
+// "PState %d" with a position or P-state index (the row names of Taly and Brix).
+QString indexedRowName(int index);
+// Insert lists kept entry by entry (Taly, Brix) instead of being refilled: Add puts the name
+// of the next row before "Bottom", so the current entry stays where the user left it; after a
+// delete, the names beyond the remaining rows go.
+void insertPointAdded(QComboBox* insertPoint, int rowsBefore);
+void trimInsertPoints(QComboBox* insertPoint, int rows);
+
+// Families without a stored size (Taly, Brix): the P-state count of stored table t is the
+// number of elements of its "pstate" array (at least 1: walking to a key gives it one).
+unsigned storedPStateCount(int table);
+// Empties the array cpuSettings/pstateTable before a Save writes it again.
+void clearStoredTables();
+// The source a stored word asks to reload from: false for "auto", "custom" and a word that
+// names no source.
+bool reloadSourceOf(const std::string& word, CorePStateTable::Source& source);
 
 // The table-widget rows that hold a selected item, ascending, each once.
 std::set<int> selectedRows(QTableWidget* table);

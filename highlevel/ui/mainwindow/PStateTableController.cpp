@@ -937,7 +937,12 @@ void PStateTableController::onConfigLoaded()
         logWarn << L"Configuration not applied: tests are running" << std::flush;
         return;
     }
-    MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); });
+    if (!MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); })) {
+        Configuration::instance().size(); // a failed read left the cursor on its key
+        // A page may have changed the tables in place before it failed: the engine, the grid
+        // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
+        pstatesModifiedExternally();
+    }
 }
 
 void PStateTableController::onAutoModeSet(bool automatic)

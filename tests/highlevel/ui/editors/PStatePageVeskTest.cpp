@@ -175,6 +175,44 @@ TEST_F(PStatePageVeskTest, CodeRangesFusedAndUnfused)
     EXPECT_EQ(combo(0, 4)->count(), 128);
 }
 
+// The VID and NbVID lists run from MaxVid to MinVid (C001_0071 [41:35] and [48:42]), to 7Fh
+// where MinVid is 0, over the whole field with unfused values.
+TEST_F(PStatePageVeskTest, VidListsFollowTheLimits)
+{
+    struct Case { unsigned minVid; bool unfused; const char* first; const char* last; };
+    for (Case c : {Case{0, false, "0x10", "0x7F"}, Case{0x40, false, "0x10", "0x40"}, Case{0x40, true, "0x00", "0x7F"}}) {
+        SCOPED_TRACE(std::to_string(c.minVid) + (c.unfused ? " unfused" : " fused"));
+        page.reset();
+        tables.reset();
+        for (int cpu = 0; cpu < 4; ++cpu) {
+            uint64_t status = platform.machine().peekMsr(cpu, 0xC0010071u);
+            status &= ~((0x7Full << 35) | (0x7Full << 42));
+            platform.machine().pokeMsr(cpu, 0xC0010071u, status | (0x10ull << 35) | (uint64_t(c.minVid) << 42));
+        }
+        build();
+        page->allowUnfusedValuesToggled(c.unfused);
+        for (int column : {3, 4}) {
+            EXPECT_EQ(combo(0, column)->itemText(0), c.first);
+            EXPECT_EQ(combo(0, column)->itemText(combo(0, column)->count() - 1), c.last);
+        }
+    }
+}
+
+// The NB frequency: (NbFID + 4) x 200 / 2^NbDID with the NbFID enable bit (D18F3xD4 [5]), else
+// 800 MHz.
+TEST_F(PStatePageVeskTest, NbFrequencyFollowsNbDidAndTheEnableBit)
+{
+    struct Case { uint32_t f3xd4; const char* shown; };
+    for (Case c : {Case{0x00000F26u, "1000 MHz"}, Case{0x00000F06u, "800 MHz"}}) {
+        page.reset();
+        tables.reset();
+        platform.machine().pokeNode(0, 3, 0xD4, c.f3xd4);
+        build();
+        emit combo(1, 5)->textActivated("0x01");
+        EXPECT_EQ(grid()->item(1, 8)->text().toStdString(), c.shown);
+    }
+}
+
 TEST_F(PStatePageVeskTest, DidPickRefreshesOnlyTheFrequency)
 {
     build();
@@ -380,6 +418,39 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
     ASSERT_EQ((*tables)[0]->pstates.size(), 5u);
     EXPECT_EQ((*tables)[0]->pstates[4]->hardwareIndex(), 4);
     EXPECT_EQ((*tables)[0]->pstates[4]->softwareIndex(), 3);
+}
+
+// The stored snapshot reaches the registers before the custom tables, whatever useCOFVID
+// says; the custom tables follow only while it is false. NbDID is no key: a load keeps it.
+TEST_F(PStatePageVeskTest, LoadWritesTheSnapshotFirst)
+{
+    struct Case { bool useCOFVID; unsigned vidOfP0; };
+    for (Case c : {Case{false, 0x22}, Case{true, 0x18}}) {
+        SCOPED_TRACE(c.useCOFVID);
+        setSwitch("useCOFVID", c.useCOFVID);
+        build();
+        const uint8_t nbDid = static_cast<CorePStateVesk*>((*tables)[0]->pstates[0])->nbDid();
+        for (int t = 0; t < 4; ++t) {
+            const std::string table = "[" + std::to_string(t) + "]";
+            key("System/pstateTable" + table + "/pstate[0]/VID").setValue<unsigned int>(0x18);
+            key("System/pstateTable" + table + "/pstate[4]/VID").setValue<unsigned int>(0x38);
+            key("cpuSettings/pstateTable" + table + "/source").setValue<std::string>("custom");
+            key("cpuSettings/pstateTable" + table + "/size").setValue<unsigned int>(1);
+            const std::string base = "cpuSettings/pstateTable" + table + "/pstate[0]/";
+            key(base + "Enable").setValue<bool>(true);
+            for (const char* field : {"FID", "DID", "NbFID"})
+                key(base + field).setValue<unsigned int>(1);
+            key(base + "VID").setValue<unsigned int>(0x22);
+            key(base + "NbVID").setValue<unsigned int>(0x22);
+        }
+        page->onConfigLoaded();
+        EXPECT_EQ((msr(4) >> 9) & 0x7F, 0x38u);      // from the snapshot only
+        EXPECT_EQ((msr(0) >> 9) & 0x7F, c.vidOfP0);  // the custom table over the snapshot
+        EXPECT_EQ(static_cast<CorePStateVesk*>((*tables)[0]->pstates[0])->nbDid(), nbDid);
+        page.reset();
+        tables.reset();
+        Configuration::resetForTesting();
+    }
 }
 
 TEST_F(PStatePageVeskTest, AViewWithoutATableOffersNothing)

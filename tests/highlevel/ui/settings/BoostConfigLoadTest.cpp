@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr uint16_t D18F4x15C = 0x15C;
@@ -113,6 +115,25 @@ TEST_F(BoostConfigLoad, VeskFileAppliedThroughTheTableController)
     EXPECT_EQ(0x4u, machine.machine().peekNode(0, 4, D18F4x15C));
     EXPECT_EQ(0u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
     EXPECT_EQ(0, autoMode.count());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A file whose NumBoostStates differs from the hardware's: the tables are rebuilt once, from
+// the registers, at the P-state page's request.
+TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
+{
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    save();
+    machine.machine().pokeNode(0, 4, D18F4x15C, 0x0u);
+    boostOf(machine.accessor())->readNodeBoost();
+    std::vector<CorePStateTable::Source> reloads;
+    QObject::connect(table.configController(), &ConfigController::reloadPStates,
+                     [&](CorePStateTable::Source source) { reloads.push_back(source); });
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(reloads, std::vector<CorePStateTable::Source>{CorePStateTable::Msr});
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -1,0 +1,194 @@
+#include "highlevel/ui/editors/PStateConfigControllerBrix.h"
+
+#include "app/Configuration.h"
+#include "app/LogStream.h"
+#include "highlevel/ui/editors/PStateEditControllerBrix.h"
+#include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateSourceNames.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateBrix.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+#include <stdexcept>
+
+using namespace PStatePageSupport;
+
+namespace {
+// Register field widths of the stored codes; VIDs have 6 bits from revision index 5 on.
+constexpr unsigned FID_BITS = 6;
+constexpr unsigned VID_BITS_OLD_REVISION = 5;
+constexpr unsigned VID_BITS = 6;
+
+const char* const CPU_SETTINGS = "cpuSettings";
+} // namespace
+
+PStateConfigControllerBrix::PStateConfigControllerBrix(SystemAccessor* accessor,
+                                                       CorePStateTable::CorePStateTableList* tables,
+                                                       QWidget* parent)
+    : PStateConfigController(parent), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false)
+{
+    stack = new QStackedWidget(this);
+    QHBoxLayout* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack);
+    if (tables) {
+        for (CorePStateTable* table : *tables) {
+            // Every table of a node lists the node's CPUs: one view, on the node's first table.
+            const CPU* key = tableCPU(table);
+            if (pages.count(key))
+                continue;
+            PStateEditControllerBrix* view = new PStateEditControllerBrix(accessor, table, allowUnfusedValues, stack);
+            pages[key] = view;
+            connect(view, SIGNAL(change()), this, SLOT(onChange()));
+            stack->addWidget(view);
+        }
+    }
+    writeInitialKeys();
+    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+    if (!cpus.empty())
+        onCPUSelected(cpus.front());
+}
+
+PStateConfigControllerBrix::~PStateConfigControllerBrix() = default;
+
+// The first typed write of a key fixes its type, so that a file holding custom tables loads.
+void PStateConfigControllerBrix::writeInitialKeys()
+{
+    tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+    pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+}
+
+bool PStateConfigControllerBrix::needsReload()
+{
+    return false;
+}
+
+void PStateConfigControllerBrix::onSave(CPUTopology::CPUs& cpus)
+{
+    PStateEditControllerBrix* shown = qobject_cast<PStateEditControllerBrix*>(stack->currentWidget());
+    if (!shown)
+        throw std::runtime_error("Non PStateEditController on Widget Stack");
+    if (!tables || countModified(shown, *tables, cpus) == 0) {
+        onCancel();
+        return;
+    }
+    clearStoredTables();
+    for (std::size_t t = 0; t < tables->size(); ++t) {
+        CorePStateTable* table = (*tables)[t];
+        applyToTicked(shown, table, cpus);
+        table->source = CorePStateTable::Custom;
+        storeTable(static_cast<int>(t), table);
+    }
+    pointViewsAt(pages, tables);
+    emit pstatesModified();
+}
+
+void PStateConfigControllerBrix::storeTable(int t, const CorePStateTable* table)
+{
+    tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+        const CorePState* pstate = table->pstates[p];
+        const int pi = static_cast<int>(p);
+        pstateKey(CPU_SETTINGS, t, pi, "FID").setValue<unsigned int>(pstate->fid());
+        pstateKey(CPU_SETTINGS, t, pi, "VID").setValue<unsigned int>(pstate->vid());
+    }
+}
+
+void PStateConfigControllerBrix::onCancel()
+{
+    resetViews(pages);
+}
+
+void PStateConfigControllerBrix::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
+{
+    tables = pstates;
+    pointViewsAt(pages, tables);
+    if (!tables)
+        return;
+    for (std::size_t t = 0; t < tables->size(); ++t)
+        tableKey(static_cast<int>(t), "source").setValue<std::string>(sourceNameOf((*tables)[t]->source));
+}
+
+void PStateConfigControllerBrix::onCPUSelected(const CPU* cpu)
+{
+    auto it = pages.find(cpu);
+    if (it == pages.end() && cpu) {
+        for (it = pages.begin(); it != pages.end(); ++it)
+            if (it->first && it->first->apicId == cpu->apicId)
+                break;
+    }
+    if (it != pages.end())
+        stack->setCurrentWidget(it->second);
+}
+
+void PStateConfigControllerBrix::onChange()
+{
+    emit change();
+}
+
+void PStateConfigControllerBrix::onConfigLoaded()
+{
+    std::string word = tableKey(0, "source").getValue<std::string>();
+    if (word == sourceNameOf(CorePStateTable::Custom)) {
+        loadCustomTables();
+        return;
+    }
+    CorePStateTable::Source source = CorePStateTable::Auto;
+    if (reloadSourceOf(word, source))
+        emit reloadPStates(source);
+}
+
+void PStateConfigControllerBrix::loadCustomTables()
+{
+    if (tables) {
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            loadCustomTable((*tables)[t], static_cast<int>(t));
+    }
+    onPStatesUpdated(tables);
+    emit pstatesModified();
+}
+
+void PStateConfigControllerBrix::loadCustomTable(CorePStateTable* table, int t)
+{
+    const unsigned n = storedPStateCount(t);
+    table->source = CorePStateTable::Custom;
+    if (table->pstates.empty()) {
+        // Nothing to clone the stored P-states from.
+        logWarn << L"P-state table " << t << L" holds no P-states; its stored P-states are not loaded" << std::flush;
+        return;
+    }
+    while (table->pstates.size() > n) {
+        delete table->pstates.back();
+        table->pstates.pop_back();
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        // A P-state the table lacks is a clone of its last one, transition timings included.
+        if (i >= table->pstates.size())
+            table->pstates.push_back(table->pstates.back()->clone());
+        CorePStateBrix& brix = dynamic_cast<CorePStateBrix&>(*table->pstates[i]);
+        const int p = static_cast<int>(i);
+        uint8_t code = brix.fid();
+        if (loadCode(CPU_SETTINGS, t, p, "FID", FID_BITS, code))
+            brix.setFid(code);
+        const unsigned vidBits = brix.revision() >= CorePStateBrix::SIX_BIT_VID_REVISION ? VID_BITS : VID_BITS_OLD_REVISION;
+        code = brix.vid();
+        if (loadCode(CPU_SETTINGS, t, p, "VID", vidBits, code))
+            brix.setVid(code);
+    }
+}
+
+void PStateConfigControllerBrix::allowUnfusedValuesToggled(bool allow)
+{
+    allowUnfusedValues = allow;
+    setAllowUnfused(pages, allow);
+}
+
+// Brix keeps no register snapshot and stores its P-states itself.
+void PStateConfigControllerBrix::saveSystemPStateTables() {}
+void PStateConfigControllerBrix::restoreSystemPStateTables() {}
+void PStateConfigControllerBrix::savePState(CorePState*, const std::string&, int, int) {}
+void PStateConfigControllerBrix::loadPState(CorePState*, const std::string&, int, int) {}

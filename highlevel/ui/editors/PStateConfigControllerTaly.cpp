@@ -1,0 +1,219 @@
+#include "highlevel/ui/editors/PStateConfigControllerTaly.h"
+
+#include "app/Configuration.h"
+#include "app/LogStream.h"
+#include "highlevel/ui/editors/PStateEditControllerTaly.h"
+#include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateSourceNames.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTableTaly.h"
+#include "pstates/CorePStateTaly.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+#include <stdexcept>
+
+using namespace PStatePageSupport;
+
+namespace {
+// Register field widths of the stored codes.
+constexpr unsigned FID_BITS = 6;
+constexpr unsigned DID_BITS = 3;
+constexpr unsigned VID_BITS = 7;
+
+const char* const CPU_SETTINGS = "cpuSettings";
+} // namespace
+
+PStateConfigControllerTaly::PStateConfigControllerTaly(SystemAccessor* accessor,
+                                                       CorePStateTable::CorePStateTableList* tables,
+                                                       QWidget* parent)
+    : PStateConfigController(parent), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false)
+{
+    stack = new QStackedWidget(this);
+    QHBoxLayout* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack);
+    if (tables) {
+        for (CorePStateTable* table : *tables) {
+            PStateEditControllerTaly* view = new PStateEditControllerTaly(accessor, table, allowUnfusedValues, stack);
+            pages[tableCPU(table)] = view;
+            connect(view, SIGNAL(change()), this, SLOT(onChange()));
+            stack->addWidget(view);
+        }
+    }
+    writeInitialKeys();
+    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+    if (!cpus.empty())
+        onCPUSelected(cpus.front());
+}
+
+PStateConfigControllerTaly::~PStateConfigControllerTaly() = default;
+
+// The first typed write of a key fixes its type, so that a file holding custom tables loads.
+void PStateConfigControllerTaly::writeInitialKeys()
+{
+    tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+    pstateKey(CPU_SETTINGS, 0, 0, "Enable").setValue<bool>(false);
+    pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, "DID").setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+}
+
+bool PStateConfigControllerTaly::needsReload()
+{
+    return false;
+}
+
+void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
+{
+    PStateEditControllerTaly* shown = qobject_cast<PStateEditControllerTaly*>(stack->currentWidget());
+    if (!shown)
+        throw std::runtime_error("Non PStateEditController on Widget Stack");
+    if (!tables || countModified(shown, *tables, cpus) == 0) {
+        onCancel();
+        return;
+    }
+    clearStoredTables();
+    for (std::size_t t = 0; t < tables->size(); ++t) {
+        CorePStateTable* table = (*tables)[t];
+        applyToTicked(shown, table, cpus);
+        table->source = CorePStateTable::Custom;
+        storeTable(static_cast<int>(t), table);
+    }
+    pointViewsAt(pages, tables);
+    if (topLevelBool("usePStateControl"))
+        applyToHardware();
+    emit pstatesModified();
+}
+
+void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
+{
+    tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+        const CorePState* pstate = table->pstates[p];
+        const int pi = static_cast<int>(p);
+        pstateKey(CPU_SETTINGS, t, pi, "Enable").setValue<bool>(pstate->isEnabled());
+        pstateKey(CPU_SETTINGS, t, pi, "FID").setValue<unsigned int>(pstate->fid());
+        pstateKey(CPU_SETTINGS, t, pi, "DID").setValue<unsigned int>(pstate->did());
+        pstateKey(CPU_SETTINGS, t, pi, "VID").setValue<unsigned int>(pstate->vid());
+    }
+}
+
+void PStateConfigControllerTaly::onCancel()
+{
+    resetViews(pages);
+}
+
+void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
+{
+    tables = pstates;
+    pointViewsAt(pages, tables);
+    if (!tables || tables->empty())
+        return;
+    CorePStateTable::Source source = tables->front()->source;
+    tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && topLevelBool("usePStateControl"))
+        applyToHardware();
+}
+
+void PStateConfigControllerTaly::onCPUSelected(const CPU* cpu)
+{
+    auto it = pages.find(cpu);
+    if (it == pages.end() && cpu) {
+        for (it = pages.begin(); it != pages.end(); ++it)
+            if (it->first && it->first->apicId == cpu->apicId)
+                break;
+    }
+    if (it != pages.end())
+        stack->setCurrentWidget(it->second);
+}
+
+void PStateConfigControllerTaly::onChange()
+{
+    emit change();
+}
+
+void PStateConfigControllerTaly::onConfigLoaded()
+{
+    std::string word = tableKey(0, "source").getValue<std::string>();
+    if (word == sourceNameOf(CorePStateTable::Custom)) {
+        loadCustomTables();
+        return;
+    }
+    CorePStateTable::Source source = CorePStateTable::Auto;
+    if (reloadSourceOf(word, source))
+        emit reloadPStates(source);
+}
+
+void PStateConfigControllerTaly::loadCustomTables()
+{
+    if (tables) {
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            loadCustomTable((*tables)[t], static_cast<int>(t));
+    }
+    onPStatesUpdated(tables);
+    emit pstatesModified();
+}
+
+void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, int t)
+{
+    const unsigned n = storedPStateCount(t);
+    table->source = CorePStateTable::Custom;
+    if (table->pstates.empty()) {
+        // Nothing to clone the stored P-states from.
+        logWarn << L"P-state table " << t << L" holds no P-states; its stored P-states are not loaded" << std::flush;
+        return;
+    }
+    while (table->pstates.size() > n) {
+        delete table->pstates.back();
+        table->pstates.pop_back();
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        if (i >= table->pstates.size()) {
+            table->pstates.push_back(table->pstates.back()->clone());
+            table->pstates.back()->setHardwareIndex(static_cast<int>(i));
+        }
+        CorePStateTaly& taly = dynamic_cast<CorePStateTaly&>(*table->pstates[i]);
+        const int p = static_cast<int>(i);
+        taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, "Enable").getValue<bool>());
+        uint8_t code = taly.fid();
+        if (loadCode(CPU_SETTINGS, t, p, "FID", FID_BITS, code))
+            taly.setFid(code);
+        code = taly.did();
+        if (loadCode(CPU_SETTINGS, t, p, "DID", DID_BITS, code))
+            taly.setDid(code);
+        code = taly.vid();
+        if (loadCode(CPU_SETTINGS, t, p, "VID", VID_BITS, code))
+            taly.setVid(code);
+    }
+}
+
+void PStateConfigControllerTaly::allowUnfusedValuesToggled(bool allow)
+{
+    allowUnfusedValues = allow;
+    setAllowUnfused(pages, allow);
+}
+
+// Taly keeps no register snapshot and stores its P-states itself.
+void PStateConfigControllerTaly::saveSystemPStateTables() {}
+void PStateConfigControllerTaly::restoreSystemPStateTables() {}
+void PStateConfigControllerTaly::savePState(CorePState*, const std::string&, int, int) {}
+void PStateConfigControllerTaly::loadPState(CorePState*, const std::string&, int, int) {}
+
+void PStateConfigControllerTaly::applyToHardware()
+{
+    if (!tables)
+        return;
+    for (CorePStateTable* table : *tables)
+        warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
+    for (CorePStateTable* table : *tables) {
+        CorePStateTableTaly* taly = dynamic_cast<CorePStateTableTaly*>(table);
+        if (!taly || taly->pstates.empty())
+            continue;
+        const unsigned highest = static_cast<unsigned>(taly->pstates.size() - 1);
+        if (taly->pstateMaxVal() < highest)
+            warnUnlessWritten(taly->setPStateMaxVal(static_cast<uint8_t>(highest)), table, "Raising PstateMaxVal");
+    }
+}

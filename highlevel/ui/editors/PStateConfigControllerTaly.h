@@ -1,0 +1,58 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERTALY_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERTALY_H
+
+#include "highlevel/ui/editors/PStateConfigController.h"
+
+#include <map>
+
+class PStateEditControllerTaly;
+class QStackedWidget;
+class SystemAccessor;
+
+// The Taly "PState Configuration" page: one edit view per core P-state table, saved to the
+// ticked CPUs and to the configuration (no size key: the stored array is the table) and, while
+// usePStateControl is on, to the P-state registers. No register snapshot.
+class PStateConfigControllerTaly : public PStateConfigController
+{
+    Q_OBJECT
+
+public:
+    PStateConfigControllerTaly(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
+                               QWidget* parent);
+    ~PStateConfigControllerTaly() override;
+
+    bool needsReload() override;
+
+public slots:
+    void onSave(CPUTopology::CPUs& cpus) override;
+    void onCancel() override;
+    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override;
+    void onCPUSelected(const CPU* cpu) override;
+    void onChange();
+    void onConfigLoaded() override;
+    void allowUnfusedValuesToggled(bool allow) override;
+
+public:
+    void saveSystemPStateTables() override;
+    void restoreSystemPStateTables() override;
+    void savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
+    void loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
+
+    // Writes every table to the P-state registers, then raises each node's PstateMaxVal to
+    // cover the table.
+    void applyToHardware();
+
+private:
+    void writeInitialKeys();
+    void storeTable(int t, const CorePStateTable* table);
+    void loadCustomTables();
+    void loadCustomTable(CorePStateTable* table, int t);
+
+    SystemAccessor* accessor;
+    CorePStateTable::CorePStateTableList* tables;
+    std::map<const CPU*, PStateEditControllerTaly*> pages;
+    QStackedWidget* stack;
+    bool allowUnfusedValues;
+};
+
+#endif
