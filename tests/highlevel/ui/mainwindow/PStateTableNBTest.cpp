@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,9 +43,11 @@
 
 namespace {
 
-// The Sorn page's form connects one slot by name that has no signal.
-const char* const ACCEPTED_WARNING =
-    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)";
+// The forms of the Sorn and Pirk NB page and of their node boost page each connect one slot
+// by name that has no signal; nothing else may warn.
+const QStringList ACCEPTED_WARNINGS = {
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)",
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_BoostSrcCmb_textChanged(QString)"};
 const int WAIT_MS = 30000;
 
 Configuration& config()
@@ -151,7 +155,7 @@ public:
         return joined;
     }
 
-    ConnectWarningFilter connectWarnings{ACCEPTED_WARNING};
+    ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
     GridTestMachine machine;
     QString name;
     std::vector<std::string> boxes;

@@ -28,6 +28,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,9 +37,11 @@
 
 namespace {
 
-// The page's form connects one slot by name that has no signal; nothing else may warn.
-const char* const ACCEPTED_WARNING =
-    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)";
+// The forms of the Sorn and Pirk NB page and of their node boost page each connect one slot
+// by name that has no signal; nothing else may warn.
+const QStringList ACCEPTED_WARNINGS = {
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)",
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_BoostSrcCmb_textChanged(QString)"};
 const int WAIT_MS = 30000;
 
 Configuration& config()
@@ -149,7 +153,7 @@ TEST_F(SornNBPage, StartUpTakesNode0sDelayFromThePageAndWarnsOnlyOfTheUnmatchedS
         }
         EXPECT_FALSE(warnings.empty());  // the page's form was built
         for (const std::string& warning : warnings)
-            EXPECT_EQ(ACCEPTED_WARNING, warning);
+            EXPECT_TRUE(ACCEPTED_WARNINGS.contains(QString::fromStdString(warning))) << warning;
         EXPECT_NE(nullptr, dialog().findChild<NBPStateConfigControllerSorn*>());
         QTabWidget* tabs = widget<QTabWidget>("m_cpu_tabs");
         bool nbTab = false;

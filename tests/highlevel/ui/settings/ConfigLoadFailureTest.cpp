@@ -331,10 +331,16 @@ TEST_P(NumBoostStatesLoad, ReloadsThePStatesFromTheMSRsOnceWhenItChanged)
     const ReloadCase& c = GetParam();
     Configuration::resetForTesting();
     std::unique_ptr<FakePages> pages;
-    if (c.pstatePage)
+    // The reload for a changed NumBoostStates is the dialog's own only while the family has
+    // no P-state page: the real Vesk page is kept out of the cases without one.
+    std::unique_ptr<Factory<CPUFeatures::Family, PStateConfigController, PStateConfigParam>::ScopedTestEntry> noPage;
+    if (c.pstatePage) {
         pages.reset(new FakePages(CPUFeatures::Vesk, FakePages::PState));
-    else
+    } else {
+        noPage.reset(new Factory<CPUFeatures::Family, PStateConfigController, PStateConfigParam>::ScopedTestEntry(
+            CPUFeatures::Vesk, nullptr));
         FakePageScript::current() = FakePageScript();
+    }
     recordBoxes();
     QTemporaryDir dir;
     const QString path = dir.filePath("boost.xml");
