@@ -213,7 +213,9 @@ std::vector<Row> rows()
              "TransitionSettingsFactorySorn", "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(
-            "PStateConfigController", only(F::Vesk, "PStateConfigFactoryVesk")),
+            "PStateConfigController", {"", "", "", "PStateConfigFactoryVesk", "", "PStateConfigFactorySorn",
+                                       "PStateConfigFactoryPirk", "PStateConfigFactoryCadi",
+                                       "PStateConfigFactoryMure", "PStateConfigFactoryPirk"}),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
                                          "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",
