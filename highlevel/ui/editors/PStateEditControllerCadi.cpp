@@ -5,6 +5,7 @@
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateEditRowCadi.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateRowRules.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/CorePStateCadi.h"
 
@@ -77,8 +78,7 @@ void PStateEditControllerCadi::populate()
     refreshInsertPoints();
     QTableWidget* widget = ui->m_pstateTable;
     widget->resizeColumnsToContents();
-    for (int column = FIRST_CODE_COLUMN; column <= LAST_CODE_COLUMN; ++column)
-        widget->setColumnWidth(column, CODE_COLUMN_WIDTH);
+    PStateRowRules::fitCodeColumns(widget, FIRST_CODE_COLUMN, LAST_CODE_COLUMN, CODE_COLUMN_WIDTH);
     widget->resizeRowsToContents();
     updateButtons();
 }

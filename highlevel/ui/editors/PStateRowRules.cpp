@@ -3,6 +3,9 @@
 #include "highlevel/ui/editors/PStatePageSupport.h"
 
 #include <QComboBox>
+#include <QTableWidget>
+
+#include <algorithm>
 
 namespace PStateRowRules
 {
@@ -25,5 +28,16 @@ void fillCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current, c
 QString currentText(double amps)
 {
     return QString::asprintf("%.03f A", amps);
+}
+
+void fitCodeColumns(QTableWidget* table, int first, int last, int minWidth)
+{
+    for (int column = first; column <= last; ++column) {
+        int width = minWidth;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (QComboBox* combo = qobject_cast<QComboBox*>(table->cellWidget(row, column)))
+                width = std::max(width, combo->sizeHint().width());
+        table->setColumnWidth(column, width);
+    }
 }
 } // namespace PStateRowRules

@@ -6,6 +6,7 @@
 #include <set>
 
 class QComboBox;
+class QTableWidget;
 
 // What the rows of the Sorn, Pirk, Cadi and Mure pages add to the shared page support: code
 // lists with gaps, the software index that never goes below -1, and the Current cell.
@@ -20,6 +21,10 @@ void fillCombo(QComboBox* combo, unsigned min, unsigned max, unsigned current, c
 
 // "%.03f A".
 QString currentText(double amps);
+
+// Widens the columns first..last to their widest code combo, at least minWidth, so that no
+// code is clipped.
+void fitCodeColumns(QTableWidget* table, int first, int last, int minWidth);
 } // namespace PStateRowRules
 
 #endif

@@ -31,7 +31,7 @@ TEST(PStatePagesLook, DISABLED_SavesScreenshots)
                 machine.accessor(), param));
         ASSERT_TRUE(tables);
         ConfigController dialog(&machine.accessor(), tables.get(), nullptr, nullptr);
-        dialog.resize(900, 600);
+        dialog.resize(1100, 600);
         dialog.show();
         QTabWidget* outer = dialog.findChild<QTabWidget*>("m_tabs");
         QTabWidget* inner = dialog.findChild<QTabWidget*>("m_cpu_tabs");
