@@ -215,7 +215,9 @@ std::vector<Row> rows()
              "TransitionSettingsFactoryPirk"}),
         factoryRow<PStateConfigController, PStateConfigParam>(
             "PStateConfigController", {"", "", "PStateConfigFactoryBrix", "PStateConfigFactoryVesk",
-                                       "PStateConfigFactoryTaly", "", "", "", "", ""}),
+                                       "PStateConfigFactoryTaly", "PStateConfigFactorySorn",
+                                       "PStateConfigFactoryPirk", "PStateConfigFactoryCadi",
+                                       "PStateConfigFactoryMure", "PStateConfigFactoryPirk"}),
         factoryRow<NBPStateConfigController, NBPStateConfigParam>(
             "NBPStateConfigController", {"", "", "", "", "", "NBPStateConfigFactorySorn",
                                          "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",

@@ -14,6 +14,7 @@
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "platform/sim/Machine.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/features/NBTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
@@ -92,6 +93,7 @@ protected:
     void build(const QString& preset, uint32_t f6x90Set = 0, uint32_t f6x90Clear = 0)
     {
         dialog.reset();
+        coreTables.reset();
         nbTables.reset();
         machine.reset(); // the old machine goes before the new one is installed
         machine.reset(new UiTestMachine(preset));
@@ -100,7 +102,10 @@ protected:
         config().child("NodeSetting").child("Node0").child("ExecuteAll").setValue<unsigned int>(0);
         nbTables.reset(buildTables(machine->accessor()));
         try {
-            dialog.reset(new ConfigController(&machine->accessor(), &coreTables, nbTables.get(), nullptr));
+            CorePStateTableListFactoryParam tableParam(&machine->accessor(), CorePStateTable::Msr, true, false);
+            coreTables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                machine->accessor(), tableParam));
+            dialog.reset(new ConfigController(&machine->accessor(), coreTables.get(), nbTables.get(), nullptr));
         } catch (const std::exception& e) {
             FAIL() << "construction threw: " << e.what();
         }
@@ -158,7 +163,8 @@ protected:
     }
 
     ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
-    CorePStateTable::CorePStateTableList coreTables;
+    // The machine's own tables: the dialog's P-state page edits them.
+    std::unique_ptr<CorePStateTable::CorePStateTableList> coreTables;
     std::unique_ptr<UiTestMachine> machine;
     std::unique_ptr<NBPStateTable::NBPStateTableList> nbTables;
     std::unique_ptr<ConfigController> dialog;
@@ -373,7 +379,8 @@ TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
         } else if (c.f6x90Set & CTRL_DIS) {
             EXPECT_EQ((f3xdc() >> 12) & 0x7F, 0x11u);
         } else {
-            EXPECT_EQ(f3xdc(), dc);
+            // The NB VID field stays; PstateMaxVal is the P-state page's (its snapshot restore).
+            EXPECT_EQ(f3xdc() & ~0x700u, dc & ~0x700u);
         }
     }
 }

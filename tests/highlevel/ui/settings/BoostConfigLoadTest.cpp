@@ -45,7 +45,9 @@ int boostRegisterWrites(sim::Machine& machine)
 {
     int count = 0;
     for (const sim::TraceEntry& e : machine.trace())
-        if (!(e.space == sim::Space::Pci && e.function == 4 && (e.reg & 0xFFFu) == 0x1ACu))
+        // D18F3xDC carries PstateMaxVal, which the P-state page's snapshot restore writes.
+        if (!(e.space == sim::Space::Pci && e.function == 4 && (e.reg & 0xFFFu) == 0x1ACu) &&
+            !(e.space == sim::Space::Pci && e.function == 3 && (e.reg & 0xFFFu) == 0xDCu))
             count += e.write && (e.space == sim::Space::Pci || e.reg == 0xC0010015u) ? 1 : 0;
     return count;
 }

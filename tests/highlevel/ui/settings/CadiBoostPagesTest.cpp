@@ -3,6 +3,7 @@
 // CPU, and the per-CPU CpbDis page keyed by node and core.
 
 #include "app/Configuration.h"
+#include "app/FamilyFactory.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -16,6 +17,7 @@
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
@@ -103,10 +105,14 @@ protected:
     void build(const sim::Profile& profile)
     {
         dialog.reset();
+        tables.reset();
         machine.reset();
         boxes.clear();
         machine.reset(new UiTestMachine(profile));
-        dialog.reset(new ConfigController(&machine->accessor(), &tables, nullptr, nullptr));
+        CorePStateTableListFactoryParam tableParam(&machine->accessor(), CorePStateTable::Msr, true, false);
+        tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            machine->accessor(), tableParam));
+        dialog.reset(new ConfigController(&machine->accessor(), tables.get(), nullptr, nullptr));
         sim().clearTrace();
     }
     sim::Machine& sim() { return machine->machine(); }
@@ -159,7 +165,8 @@ protected:
     void cancel() { QMetaObject::invokeMethod(dialog.get(), "onCancel"); }
 
     ConnectWarningFilter connectWarnings;
-    CorePStateTable::CorePStateTableList tables;
+    // The machine's own tables: the dialog's P-state page edits them.
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
     std::unique_ptr<UiTestMachine> machine;
     std::unique_ptr<ConfigController> dialog;
     std::vector<std::string> boxes;

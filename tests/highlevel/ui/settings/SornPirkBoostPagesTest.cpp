@@ -18,6 +18,7 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
@@ -92,10 +93,14 @@ protected:
     void build(const sim::Profile& profile)
     {
         dialog.reset();
+        tables.reset();
         machine.reset();
         boxes.clear();
         machine.reset(new UiTestMachine(profile));
-        dialog.reset(new ConfigController(&machine->accessor(), &tables, nullptr, nullptr));
+        CorePStateTableListFactoryParam tableParam(&machine->accessor(), CorePStateTable::Msr, true, false);
+        tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            machine->accessor(), tableParam));
+        dialog.reset(new ConfigController(&machine->accessor(), tables.get(), nullptr, nullptr));
         sim().clearTrace();
     }
     sim::Machine& sim() { return machine->machine(); }
@@ -152,7 +157,8 @@ protected:
     }
 
     ConnectWarningFilter connectWarnings{QString(ACCEPTED_WARNING)};
-    CorePStateTable::CorePStateTableList tables;
+    // The machine's own tables: the dialog's P-state page edits them.
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
     std::unique_ptr<UiTestMachine> machine;
     std::unique_ptr<ConfigController> dialog;
     std::vector<std::string> boxes;

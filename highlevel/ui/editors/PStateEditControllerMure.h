@@ -1,0 +1,65 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERMURE_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERMURE_H
+
+#include <QWidget>
+
+#include <vector>
+
+class CorePState;
+class CorePStateTable;
+class PStateEditRowMure;
+class SystemAccessor;
+
+namespace Ui {
+class PStateEditViewMureClass;
+}
+
+// The edit view of one Mure core P-state table (the current shown read-only): one row per P-state, Select All, Delete
+// Selected and Add New State at a chosen insert point. Without a table (a list that lacks
+// its CPU's table) it shows no rows and offers no action.
+class PStateEditControllerMure : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Without useCOFVID the view holds at most one row per P-state register.
+    static constexpr int MAX_ROWS = 8;
+
+    // Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
+    PStateEditControllerMure(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
+                             QWidget* parent);
+    ~PStateEditControllerMure() override;
+
+    void populate();
+    void reset();
+    void refreshInsertPoints();
+    void setTable(CorePStateTable* table);
+    void setAllowUnfusedValues(bool allow);
+    bool isModified(CorePStateTable* table) const;
+    void applyTo(CorePStateTable* table);
+
+    CorePStateTable* table() const { return m_table; }
+
+signals:
+    void change();
+
+private slots:
+    void onDelete();
+    void onAdd();
+    void onChange();
+
+private:
+    PStateEditRowMure* addRow(int index, CorePState* pstate);
+    void deleteRows();
+    void updateButtons();
+    void addNewRow();
+    void deleteSelected();
+
+    Ui::PStateEditViewMureClass* ui;
+    SystemAccessor* accessor;
+    CorePStateTable* m_table;
+    std::vector<PStateEditRowMure*> rows;
+    bool allowUnfusedValues;
+};
+
+#endif

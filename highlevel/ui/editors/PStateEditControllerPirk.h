@@ -1,0 +1,66 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERPIRK_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERPIRK_H
+
+#include <QWidget>
+
+#include <vector>
+
+class CorePState;
+class CorePStateTable;
+class PStateEditRowPirk;
+class SystemAccessor;
+
+namespace Ui {
+class PStateEditControllerPirkClass;
+}
+
+// The edit view of one Pirk core P-state table (IddDiv, IddValue and the current shown
+// read-only): one row per P-state, Select All, Delete
+// Selected and Add New State at a chosen insert point. Without a table (a list that lacks
+// its CPU's table) it shows no rows and offers no action.
+class PStateEditControllerPirk : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Without useCOFVID the view holds at most one row per P-state register.
+    static constexpr int MAX_ROWS = 8;
+
+    // Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
+    PStateEditControllerPirk(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
+                             QWidget* parent);
+    ~PStateEditControllerPirk() override;
+
+    void populate();
+    void reset();
+    void refreshInsertPoints();
+    void setTable(CorePStateTable* table);
+    void setAllowUnfusedValues(bool allow);
+    bool isModified(CorePStateTable* table) const;
+    void applyTo(CorePStateTable* table);
+
+    CorePStateTable* table() const { return m_table; }
+
+signals:
+    void change();
+
+private slots:
+    void onDelete();
+    void onAdd();
+    void onChange();
+
+private:
+    PStateEditRowPirk* addRow(int index, CorePState* pstate);
+    void deleteRows();
+    void updateButtons();
+    void addNewRow();
+    void deleteSelected();
+
+    Ui::PStateEditControllerPirkClass* ui;
+    SystemAccessor* accessor;
+    CorePStateTable* m_table;
+    std::vector<PStateEditRowPirk*> rows;
+    bool allowUnfusedValues;
+};
+
+#endif

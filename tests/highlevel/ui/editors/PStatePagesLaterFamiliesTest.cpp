@@ -1,0 +1,623 @@
+// The P-state pages of Sorn, Pirk (and Pirk2), Cadi and Mure on their simulated machines,
+// each made through the page registry as the settings dialog makes it.
+
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStateConfigParam.h"
+
+#include "app/ChildIterator.h"
+#include "app/Configuration.h"
+#include "app/ValueIterator.h"
+#include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "app/Logger.h"
+#include "app/OStreamAppender.h"
+#include "features/CPUBoostSettingsInstances.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
+#include "tests/support/SimulatedPlatform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t PSTATE_MSR = 0xC0010064u;
+constexpr uint64_t ENABLE = 1ull << 63;
+
+Configuration& key(const std::string& path)
+{
+    Configuration* cursor = &Configuration::instance();
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::size_t bracket = part.find('[');
+        if (bracket == std::string::npos) {
+            cursor = &cursor->child(part);
+        } else {
+            cursor = &cursor->child(part.substr(0, bracket));
+            cursor = &cursor->index(static_cast<unsigned>(std::stoi(part.substr(bracket + 1))));
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return *cursor;
+}
+
+std::string pstatePath(const std::string& root, int t, int p)
+{
+    return root + "/pstateTable[" + std::to_string(t) + "]/pstate[" + std::to_string(p) + "]";
+}
+
+// The field keys stored under one P-state, sorted.
+std::vector<std::string> fieldKeys(const std::string& root, int t, int p)
+{
+    ValueIterator element = key(root + "/pstateTable[" + std::to_string(t) + "]/pstate").begin();
+    for (int i = 0; i < p; ++i)
+        ++element;
+    std::vector<std::string> names;
+    for (ChildIterator it = element.childrenBegin(); it != element.childrenEnd(); ++it)
+        names.push_back(it.name());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string className(const QObject* object)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 ? demangled : typeid(*object).name();
+    std::free(demangled);
+    return name;
+}
+
+// The columns of the two row layouts.
+struct Layout
+{
+    int vid, code1, code2, frequency, voltage, current;
+};
+const Layout SORN_PIRK{3, 1, 2, 6, 7, 8};   // Enable, FID/DIDMSD, DID/DIDLSD, VID, IddDiv, IddValue, ...
+const Layout CADI_MURE{1, 3, 2, 5, 6, 7};   // Enable, CpuVid, CpuDid, CpuFid, NbPState, ...
+
+class LaterPStatePage
+{
+public:
+    explicit LaterPStatePage(const QString& preset, const std::function<void(sim::Machine&)>& prepare = nullptr)
+        : platform(preset)
+    {
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        Configuration::instance().child("useCOFVID").setValue<bool>(false);
+        Configuration::instance().child("displayDisabledPStates").setValue<bool>(false);
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            boxes.push_back(request.title.toStdString() + ": " + request.text.toStdString());
+            return QMessageBox::Ok;
+        });
+        if (prepare)
+            prepare(platform.machine());
+        CorePStateTableListFactoryParam param(&platform.accessor(), CorePStateTable::Msr, true, false);
+        tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            platform.accessor(), param));
+        page.reset(FamilyFactory<PStateConfigController, PStateConfigParam>::createForSystem(
+            platform.accessor(), PStateConfigParam{&platform.accessor(), tables.get(), nullptr}));
+    }
+    ~LaterPStatePage()
+    {
+        page.reset();
+        tables.reset();
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+    }
+
+    QWidget* shown() const { return page->findChild<QStackedWidget*>()->currentWidget(); }
+    QTableWidget* grid() const { return shown()->findChild<QTableWidget*>("m_pstateTable"); }
+    QComboBox* combo(int row, int column) const { return qobject_cast<QComboBox*>(grid()->cellWidget(row, column)); }
+    QString cell(int row, int column) const { return grid()->item(row, column)->text(); }
+    QComboBox* insertPoint() const { return shown()->findChild<QComboBox*>("m_insertPoint"); }
+    void click(const char* name) { shown()->findChild<QPushButton*>(name)->click(); }
+    std::vector<std::string> headers() const
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            names.push_back(grid()->verticalHeaderItem(row)->text().toStdString());
+        return names;
+    }
+    std::vector<std::string> columns() const
+    {
+        std::vector<std::string> names;
+        for (int column = 0; column < grid()->columnCount(); ++column)
+            names.push_back(grid()->horizontalHeaderItem(column)->text().toStdString());
+        return names;
+    }
+    void save()
+    {
+        CPUTopology::CPUs cpus = platform.accessor().topology()->cpus();
+        page->onSave(cpus);
+    }
+    void selectRows(std::initializer_list<int> rows)
+    {
+        grid()->clearSelection();
+        for (int row : rows)
+            grid()->selectionModel()->select(grid()->model()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    uint64_t msr(int n) const { return platform.machine().peekMsr(0, PSTATE_MSR + n); }
+    unsigned pstateMaxVal() const { return (platform.machine().peekNode(0, 3, 0xDC) >> 8) & 7; }
+
+    SimulatedPlatform platform;
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
+    std::unique_ptr<PStateConfigController> page;
+    std::vector<std::string> boxes;
+};
+
+// Collects what the program logs while it lives.
+class LogCapture
+{
+public:
+    LogCapture() : appender(log, L"cerr", false)
+    {
+        appender.setThreshold(LogLevel::DEBUG);
+        appender.setHeader(false);
+        Logger::addGlobalAppender(appender);
+        rootLogger.setThreshold(LogLevel::WARN);
+    }
+    ~LogCapture()
+    {
+        rootLogger.setThreshold(LogLevel::NONE);
+        Logger::removeGlobalAppenders();
+    }
+    std::string text() const
+    {
+        const std::wstring all = log.str();
+        return std::string(all.begin(), all.end());
+    }
+    int count(const std::string& what) const
+    {
+        int n = 0;
+        const std::string all = text();
+        for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    std::wostringstream log;
+    OStreamAppender appender;
+};
+
+void setMsr(sim::Machine& machine, int n, uint64_t value, int cpus)
+{
+    for (int cpu = 0; cpu < cpus; ++cpu)
+        machine.pokeMsr(cpu, PSTATE_MSR + n, value);
+}
+
+TEST(LaterPStatePages, RegistryMakesEachFamilysPage)
+{
+    struct Case { const char* preset; const char* page; const char* view; };
+    for (Case c : {Case{"sorn", "PStateConfigControllerSorn", "PStateEditControllerSorn"},
+                   Case{"pirk", "PStateConfigControllerPirk", "PStateEditControllerPirk"},
+                   Case{"pirk2", "PStateConfigControllerPirk", "PStateEditControllerPirk"},
+                   Case{"cadi", "PStateConfigControllerCadi", "PStateEditControllerCadi"},
+                   Case{"mure", "PStateConfigControllerMure", "PStateEditControllerMure"}}) {
+        LaterPStatePage p(c.preset);
+        ASSERT_TRUE(p.page) << c.preset;
+        EXPECT_EQ(className(p.page.get()), c.page);
+        EXPECT_EQ(className(p.shown()), c.view);
+    }
+}
+
+TEST(LaterPStatePages, FormsHeadersAndInsertLabel)
+{
+    struct Case { const char* preset; const char* form; const char* title; std::vector<std::string> columns;
+                  const char* label; bool wholeRows; };
+    const std::vector<Case> cases = {
+        {"sorn", "PStateEditControllerSornClass", "PStateEditControllerSorn",
+         {"Enable", "FID", "DID", "VID", "IddDiv", "IddValue", "Frequency", "Voltage", "Current"}, "Insert At:", false},
+        {"pirk", "PStateEditControllerPirkClass", "PStateEditControllerPirk",
+         {"Enable", "DIDMSD", "DIDLSD", "VID", "IddDiv", "IddValue", "Frequency", "Voltage", "Current"}, "Insert At:",
+         false},
+        {"cadi", "PStateEditViewCadiClass", "PStateEditViewCadi",
+         {"Enable", "CpuVid", "CpuDid", "CpuFid", "NbPState", "Frequency", "Voltage", "Current"}, "Insert at:", true},
+        {"mure", "PStateEditViewMureClass", "PStateEditViewMure",
+         {"Enable", "CpuVid", "CpuDid", "CpuFid", "NbPState", "Frequency", "Voltage", "Current"}, "Insert at:", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        EXPECT_EQ(p.shown()->objectName().toStdString(), c.form);
+        EXPECT_EQ(p.shown()->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(p.columns(), c.columns);
+        QLabel* label = nullptr;
+        for (QLabel* l : p.shown()->findChildren<QLabel*>())
+            if (l->text() == c.label)
+                label = l;
+        EXPECT_TRUE(label);
+        EXPECT_EQ(p.grid()->selectionBehavior() == QAbstractItemView::SelectRows, c.wholeRows);
+    }
+}
+
+TEST(LaterPStatePages, ListCountsFusedAndUnfused)
+{
+    // Mure limits from D18F5x17C: MaxVid 10h, MinVid 98h.
+    auto mureLimits = [](sim::Machine& m) { m.pokeNode(0, 5, 0x17C, 0x10u | (0x98u << 10)); };
+    struct Case { const char* preset; std::function<void(sim::Machine&)> prepare; Layout layout;
+                  int code1, code2, vid, code1Unfused, code2Unfused, vidUnfused; };
+    const std::vector<Case> cases = {
+        {"sorn", nullptr, SORN_PIRK, 32, 10, 0x40 - 0x0C + 1, 32, 10, 128},
+        {"pirk", nullptr, SORN_PIRK, 26, 4, 0x40 - 0x14 + 1, 32, 16, 128},
+        {"cadi", nullptr, CADI_MURE, 48, 5, 0x48 - 0x06 + 1, 48, 5, 128},
+        {"mure", mureLimits, CADI_MURE, 48, 5, 137, 48, 5, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset, c.prepare);
+        EXPECT_EQ(p.combo(0, c.layout.code1)->count(), c.code1);
+        EXPECT_EQ(p.combo(0, c.layout.code2)->count(), c.code2);
+        EXPECT_EQ(p.combo(0, c.layout.vid)->count(), c.vid);
+        p.page->allowUnfusedValuesToggled(true);
+        EXPECT_EQ(p.combo(0, c.layout.code1)->count(), c.code1Unfused);
+        EXPECT_EQ(p.combo(0, c.layout.code2)->count(), c.code2Unfused);
+        EXPECT_EQ(p.combo(0, c.layout.vid)->count(), c.vidUnfused);
+        EXPECT_EQ(p.combo(0, c.layout.vid)->itemText(c.vidUnfused - 1), "0x7F");
+    }
+    LaterPStatePage sorn("sorn");
+    EXPECT_EQ(sorn.combo(0, 2)->itemText(8), "0x08");
+    EXPECT_EQ(sorn.combo(0, 2)->itemText(9), "0x0E");
+}
+
+TEST(LaterPStatePages, CodesOutsideTheListsShowAnEmptyComboAndAreKept)
+{
+    struct Case { const char* preset; int row, column, cpus; uint64_t value; };
+    for (Case c : {Case{"sorn", 2, 2, 4, 0x800000280000308Aull},      // DID 0Ah
+                   Case{"pirk", 2, 1, 2, 0x80000110000059A0ull},      // DIDMSD 1Ah
+                   Case{"pirk", 1, 2, 2, 0x8000011000004814ull},      // DIDLSD 4
+                   Case{"cadi", 2, 3, 8, 0x8000015A00002030ull},      // FID 30h
+                   Case{"cadi", 3, 2, 8, 0x8000015A00002951ull}}) {   // DID 5
+        SCOPED_TRACE(std::string(c.preset) + " column " + std::to_string(c.column));
+        LaterPStatePage p(c.preset, [&](sim::Machine& m) { setMsr(m, c.row, c.value, c.cpus); });
+        EXPECT_EQ(p.combo(c.row, c.column)->currentIndex(), -1);
+        EXPECT_TRUE(p.combo(c.row, c.column)->currentText().isEmpty());
+        p.page->onCancel();
+        // Nothing changed on screen: a Save is a Cancel and writes nothing.
+        p.save();
+        EXPECT_EQ(p.msr(c.row), c.value);
+    }
+    // Mure: with unfused values the list ends at 7Fh, so VID 90h shows nothing.
+    LaterPStatePage mure("mure", [](sim::Machine& m) { setMsr(m, 7, 0x8000014000012000ull | (0x90ull << 9), 4); });
+    mure.page->allowUnfusedValuesToggled(true);
+    EXPECT_EQ(mure.combo(7, 1)->currentIndex(), -1);
+}
+
+TEST(LaterPStatePages, Cells)
+{
+    LaterPStatePage sorn("sorn", [](sim::Machine& m) {
+        setMsr(m, 1, 0x8000012D000020D0ull, 4);  // IddDiv 1, IddValue 2Dh
+        setMsr(m, 2, 0x8000032D00003080ull, 4);  // IddDiv 3
+        setMsr(m, 3, 0x800000280000482Full, 4);  // DID 0Fh: no divisor
+    });
+    EXPECT_EQ(sorn.cell(1, 4), "0x01");
+    EXPECT_EQ(sorn.cell(1, 5), "0x2D");
+    EXPECT_EQ(sorn.cell(1, 8), "4.500 A");
+    EXPECT_EQ(sorn.cell(2, 8), "0.000 A");
+    EXPECT_EQ(sorn.combo(3, 2)->currentIndex(), -1);
+    EXPECT_EQ(sorn.cell(3, 6), "0 MHz");
+    // A new row at the bottom.
+    sorn.insertPoint()->setCurrentIndex(sorn.insertPoint()->count() - 1);
+    sorn.click("m_add");
+    const int last = sorn.grid()->rowCount() - 1;
+    EXPECT_EQ(sorn.cell(last, 4), "0x00");
+    EXPECT_EQ(sorn.cell(last, 5), "0x00");
+    EXPECT_EQ(sorn.cell(last, 8), "0.000 A");
+    EXPECT_EQ(sorn.combo(last, 3)->currentText(), "0x0C");
+    // A FID pick refreshes only the frequency.
+    const QString voltage = sorn.cell(0, 7), current = sorn.cell(0, 8);
+    emit sorn.combo(0, 1)->textActivated("0x08");
+    EXPECT_EQ(sorn.cell(0, 6), "2400 MHz");
+    EXPECT_EQ(sorn.cell(0, 7), voltage);
+    EXPECT_EQ(sorn.cell(0, 8), current);
+
+    LaterPStatePage pirk("pirk");
+    const QString pirkVoltage = pirk.cell(0, 7);
+    emit pirk.combo(0, 1)->textActivated("0x03");  // DIDMSD 3: 3200 / 4
+    EXPECT_EQ(pirk.cell(0, 6), "800 MHz");
+    emit pirk.combo(0, 2)->textActivated("0x02");  // DIDLSD 2: 3200 / 4.5
+    EXPECT_EQ(pirk.cell(0, 6), "711 MHz");
+    EXPECT_EQ(pirk.cell(0, 7), pirkVoltage);
+    emit pirk.combo(0, 3)->textActivated("0x20");
+    EXPECT_EQ(pirk.cell(0, 7), "1.150 V");
+    EXPECT_EQ(pirk.cell(0, 8), "1.600 A");
+
+    LaterPStatePage cadi("cadi");
+    emit cadi.combo(0, 1)->textActivated("0x40");
+    EXPECT_EQ(cadi.cell(0, 6), "0.750 V");
+    EXPECT_EQ(cadi.cell(0, 5), "4200 MHz");
+    EXPECT_EQ(cadi.cell(0, 7), "9.000 A");
+
+    LaterPStatePage mure("mure", [](sim::Machine& m) { setMsr(m, 1, 0x800001400001F018ull, 4); });  // VID F8h
+    emit mure.combo(0, 1)->textActivated("0x40");
+    EXPECT_EQ(mure.cell(0, 6), "1.150 V");
+    EXPECT_EQ(mure.cell(1, 6), "0.000 V");
+    EXPECT_EQ(mure.cell(0, 7), "6.400 A");
+}
+
+TEST(LaterPStatePages, IndexesWithTwoBoostStates)
+{
+    auto twoBoosted = [](sim::Machine& m) { m.pokeNode(0, 4, 0x15C, 0x0B); };
+    struct Case { const char* preset; std::function<void(sim::Machine&)> prepare; };
+    for (const Case& c : {Case{"sorn", twoBoosted}, Case{"pirk", twoBoosted}, Case{"cadi", nullptr},
+                          Case{"mure", nullptr}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset, c.prepare);
+        ASSERT_GE(p.tables->front()->pstates.size(), 3u);
+        EXPECT_EQ(p.tables->front()->pstates[0]->softwareIndex(), -2);
+        EXPECT_EQ(p.tables->front()->pstates[1]->softwareIndex(), -1);
+        EXPECT_EQ(p.headers()[0], "PState Pb0");
+        EXPECT_EQ(p.headers()[1], "PState Pb1");
+        Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit, no register write
+        p.insertPoint()->setCurrentIndex(0);
+        p.click("m_add");
+        EXPECT_EQ(p.headers()[0], "PState Pb0");
+        EXPECT_EQ(p.headers()[1], "PState Pb1");
+        EXPECT_EQ(p.headers()[2], "PState P0");
+        p.save();
+        const auto& saved = p.tables->front()->pstates;
+        EXPECT_EQ(saved[0]->softwareIndex(), -1);
+        EXPECT_EQ(saved[1]->softwareIndex(), -1);
+        EXPECT_EQ(saved[2]->softwareIndex(), 0);
+        EXPECT_EQ(saved[2]->hardwareIndex(), 2);
+        // A delete renumbers the same way.
+        p.selectRows({0});
+        p.click("m_delete");
+        EXPECT_EQ(p.headers()[0], "PState Pb0");
+        EXPECT_EQ(p.headers()[2], "PState P0");
+    }
+}
+
+TEST(LaterPStatePages, Pirk2IndexesNeverGoNegative)
+{
+    LaterPStatePage p("pirk2", [](sim::Machine& m) { m.pokeNode(0, 4, 0x15C, 0x08); });
+    p.insertPoint()->setCurrentIndex(0);
+    p.click("m_add");
+    EXPECT_EQ(p.headers(), (std::vector<std::string>{"PState P0", "PState P1", "PState P2", "PState P3"}));
+    p.save();
+    for (CorePState* pstate : p.tables->front()->pstates)
+        EXPECT_GE(pstate->softwareIndex(), 0);
+}
+
+TEST(LaterPStatePages, StoredKeys)
+{
+    struct Case { const char* preset; std::vector<std::string> keys; };
+    for (const Case& c : {Case{"sorn", {"Enable", "FID", "DID", "VID"}},
+                          Case{"pirk", {"Enable", "DIDLSD", "DIDMSD", "VID"}},
+                          Case{"cadi", {"Enable", "FID", "DID", "VID", "NBPState"}},
+                          Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState"}}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(c.keys));
+        EXPECT_FALSE(key(pstatePath("cpuSettings", 0, 0) + "/Enable").getValue<bool>());
+        EXPECT_EQ(fieldKeys("System", 0, 1), sorted(c.keys));
+        Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit
+        p.click("m_add");
+        p.save();
+        EXPECT_EQ(fieldKeys("cpuSettings", 0, 1), sorted(c.keys));
+    }
+}
+
+TEST(LaterPStatePages, SornAndPirkSwitchOffCOFVIDAtConstruction)
+{
+    for (const char* preset : {"sorn", "pirk", "pirk2"}) {
+        SCOPED_TRACE(preset);
+        SimulatedPlatform platform{QString(preset)};
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        Configuration::instance().child("useCOFVID").setValue<bool>(true);
+        Configuration::instance().child("TrackPMin").setValue<bool>(false);
+        CorePStateTableListFactoryParam param(&platform.accessor(), CorePStateTable::Msr, true, false);
+        std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                platform.accessor(), param));
+        std::unique_ptr<PStateConfigController> page(FamilyFactory<PStateConfigController, PStateConfigParam>::createForSystem(
+            platform.accessor(), PStateConfigParam{&platform.accessor(), tables.get(), nullptr}));
+        EXPECT_FALSE(key("useCOFVID").getValue<bool>());
+        EXPECT_TRUE(key("TrackPMin").getValue<bool>());
+        page.reset();
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+    }
+}
+
+TEST(LaterPStatePages, NBPStateFlagFromTheLowEightBits)
+{
+    struct Case { unsigned stored; uint8_t flag; };
+    for (const char* preset : {"cadi", "mure"}) {
+        LaterPStatePage p(preset);
+        for (Case c : {Case{256, 0}, Case{1, 1}, Case{2, 1}, Case{0, 0}}) {
+            key(pstatePath("System", 0, 0) + "/NBPState").setValue<unsigned int>(c.stored);
+            p.page->restoreSystemPStateTables();
+            EXPECT_EQ((p.msr(0) >> 22) & 1, c.flag) << preset << " " << c.stored;
+        }
+    }
+}
+
+TEST(LaterPStatePages, OutOfRangeValueIsSkippedWithAWarning)
+{
+    struct Case { const char* preset; const char* field; unsigned value; int shift; uint64_t mask; };
+    for (Case c : {Case{"sorn", "FID", 0x20, 4, 0x1F}, Case{"pirk", "DIDMSD", 0x20, 4, 0x1F},
+                   Case{"cadi", "FID", 0x40, 0, 0x3F}, Case{"mure", "VID", 0x100, 9, 0xFF}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        const uint64_t before = (p.msr(1) >> c.shift) & c.mask;
+        key(pstatePath("System", 0, 1) + "/" + c.field).setValue<unsigned int>(c.value);
+        LogCapture log;
+        p.page->restoreSystemPStateTables();
+        EXPECT_EQ((p.msr(1) >> c.shift) & c.mask, before);
+        EXPECT_EQ(log.count("wider than its register field"), 1) << log.text();
+    }
+}
+
+TEST(LaterPStatePages, RowLimitEightWithoutCOFVID)
+{
+    auto eightStates = [](sim::Machine& m) {
+        for (int n = 5; n < 8; ++n)
+            setMsr(m, n, 0x8000002800006002ull, 4);
+    };
+    auto pirkEight = [](sim::Machine& m) {
+        for (int n = 3; n < 8; ++n)
+            setMsr(m, n, 0x8000011000005830ull, 2);
+    };
+    auto cadiEight = [](sim::Machine& m) { setMsr(m, 7, 0x8000015A0000504Cull, 8); };
+    struct Case { const char* preset; std::function<void(sim::Machine&)> prepare; };
+    for (const Case& c : {Case{"sorn", eightStates}, Case{"pirk", pirkEight}, Case{"cadi", cadiEight},
+                          Case{"mure", nullptr}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset, c.prepare);
+        ASSERT_EQ(p.grid()->rowCount(), 8);
+        Configuration::instance().child("useCOFVID").setValue<bool>(false);
+        p.click("m_add");
+        EXPECT_EQ(p.grid()->rowCount(), 8);
+        ASSERT_EQ(p.boxes.size(), 1u);
+        EXPECT_EQ(p.boxes[0], "Cannot add PState: The maximum number of supported PStates may not be exceeded");
+        Configuration::instance().child("useCOFVID").setValue<bool>(true);
+        p.click("m_add");
+        EXPECT_EQ(p.grid()->rowCount(), 9);
+    }
+}
+
+TEST(LaterPStatePages, SaveWritesTheRegistersAndKeepsTheCurrents)
+{
+    struct Case { const char* preset; Layout layout; const char* vid; int vidShift; uint64_t vidMask; };
+    for (Case c : {Case{"sorn", SORN_PIRK, "0x20", 9, 0x7F}, Case{"pirk", SORN_PIRK, "0x20", 9, 0x7F},
+                   Case{"cadi", CADI_MURE, "0x20", 9, 0x7F}, Case{"mure", CADI_MURE, "0x40", 9, 0xFF}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        const uint64_t idd = p.msr(1) >> 32;
+        emit p.combo(1, c.layout.vid)->textActivated(c.vid);
+        p.save();
+        EXPECT_EQ((p.msr(1) >> c.vidShift) & c.vidMask, QString(c.vid).toUInt(nullptr, 16));
+        EXPECT_EQ(p.msr(1) >> 32, idd);
+        EXPECT_EQ(key("cpuSettings/pstateTable[0]/source").getValue<std::string>(), "custom");
+        EXPECT_EQ(key(pstatePath("cpuSettings", 0, 1) + "/VID").getValue<unsigned int>(),
+                  QString(c.vid).toUInt(nullptr, 16));
+        EXPECT_EQ(key(pstatePath("System", 0, 1) + "/VID").getValue<unsigned int>(),
+                  QString(c.vid).toUInt(nullptr, 16));
+        EXPECT_EQ(p.combo(1, c.layout.vid)->currentText(), c.vid);  // the grid shows it after Save
+    }
+}
+
+TEST(LaterPStatePages, SornPStateMaxValStepAfterAFailedWrite)
+{
+    struct Case { unsigned maxValBefore, expected; };
+    for (Case c : {Case{3, 5}, Case{6, 6}, Case{7, 7}}) {
+        SCOPED_TRACE(c.maxValBefore);
+        LaterPStatePage p("sorn", [](sim::Machine& m) { setMsr(m, 5, 0x8000002800006002ull, 4); });
+        ASSERT_EQ(p.grid()->rowCount(), 6);
+        p.platform.machine().pokeNode(0, 3, 0xDC, (p.platform.machine().peekNode(0, 3, 0xDC) & ~0x700u) |
+                                                      (c.maxValBefore << 8));
+        const uint64_t p3 = p.msr(3);
+        emit p.combo(0, 3)->textActivated("0x10");
+        emit p.combo(3, 3)->textActivated("0x30");
+        // Every CPU's table stops at C001_0067, so no table's own write sets the field.
+        p.platform.machine().addFault(sim::Fault::msr(PSTATE_MSR + 3, sim::Access::Write));
+        LogCapture log;
+        p.save();
+        p.platform.machine().clearFaults();
+        EXPECT_EQ((p.msr(0) >> 9) & 0x7F, 0x10u);
+        EXPECT_EQ(p.msr(3), p3);
+        EXPECT_EQ(p.pstateMaxVal(), c.expected);
+        EXPECT_EQ(log.count("Writing the P-state registers failed"), 4) << log.text();  // one per table
+        EXPECT_EQ(log.count("Raising PstateMaxVal failed"), 0);
+    }
+}
+
+TEST(LaterPStatePages, CadiAndMureLeavePStateMaxValToTheTable)
+{
+    for (const char* preset : {"cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        const int rows = p.grid()->rowCount();
+        // Disable the last row: the highest enabled hardware index becomes rows - 2.
+        qobject_cast<QCheckBox*>(p.grid()->cellWidget(rows - 1, 0))->setChecked(false);
+        p.save();
+        EXPECT_EQ(p.pstateMaxVal(), static_cast<unsigned>(rows - 2));
+        EXPECT_EQ(p.msr(rows - 1) >> 63, 0u);
+    }
+}
+
+TEST(LaterPStatePages, NinthCadiRowFailsFromIndexEightAndTheNextTableIsWritten)
+{
+    LaterPStatePage p("cadi", [](sim::Machine& m) { setMsr(m, 7, 0x8000015A0000504Cull, 8); });
+    Configuration::instance().child("useCOFVID").setValue<bool>(true);
+    p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
+    p.click("m_add");
+    ASSERT_EQ(p.grid()->rowCount(), 9);
+    emit p.combo(0, 1)->textActivated("0x10");
+    p.save();  // every CPU's table gets the nine rows; nothing written with useCOFVID
+    Configuration::instance().child("useCOFVID").setValue<bool>(false);
+    LogCapture log;
+    p.page->onPStatesUpdated(p.tables.get());  // a custom list reaches the registers
+    EXPECT_EQ(log.count("Writing the P-state registers failed"), 8) << log.text();
+    for (int cpu = 0; cpu < 8; ++cpu)
+        EXPECT_EQ((p.platform.machine().peekMsr(cpu, PSTATE_MSR) >> 9) & 0x7F, 0x10u) << cpu;
+}
+
+TEST(LaterPStatePages, NonCustomLoadAsksForOneReload)
+{
+    for (const char* preset : {"sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        key("cpuSettings/pstateTable[0]/source").setValue<std::string>("msr");
+        std::vector<CorePStateTable::Source> reloads;
+        QObject::connect(p.page.get(), &PStateConfigController::reloadPStates,
+                         [&](CorePStateTable::Source s) { reloads.push_back(s); });
+        p.page->onConfigLoaded();
+        EXPECT_EQ(reloads, std::vector<CorePStateTable::Source>{CorePStateTable::Msr});
+    }
+}
+
+TEST(LaterPStatePages, CustomLoadIndexesByTheBoostCount)
+{
+    for (const char* preset : {"cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        emit p.combo(2, 1)->textActivated("0x20");
+        p.save();
+        // A file with the same custom tables loads back.
+        p.page->onConfigLoaded();
+        const auto& loaded = p.tables->front()->pstates;
+        EXPECT_EQ(loaded[0]->softwareIndex(), -1);
+        EXPECT_EQ(loaded[1]->softwareIndex(), -1);
+        EXPECT_EQ(loaded[2]->softwareIndex(), 0);
+        EXPECT_EQ(loaded[2]->vid(), 0x20);
+        EXPECT_EQ(p.headers()[2], "PState P0");
+    }
+}
+
+} // namespace
