@@ -3,6 +3,7 @@
 #include "features/CPUBoostSettingsInstances.h"
 #include "highlevel/ui/settings/NodeBoostConfigFactoryVesk.h"
 #include "highlevel/ui/settings/PerCPUBoostConfigFactoryVesk.h"
+#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopologyXVR.h"
 #include "lowlevel/PCI_gen.h"
 #include "lowlevel/PCI_win.h"
@@ -16,6 +17,13 @@ void resetBoostPageVerdicts()
 {
     NodeBoostConfigFactoryVesk::resetForTests();
     PerCPUBoostConfigFactoryVesk::resetForTests();
+}
+
+// The effective-frequency meters keep the CPUs of the machine they were made for; a machine
+// that goes takes its meters with it.
+void resetFrequencyMeters()
+{
+    CPUEffectiveFrequencyRegistry::resetForTests();
 }
 
 } // namespace
@@ -37,6 +45,7 @@ void SimulatedPlatform::build(Routing routing)
     // The boost models are process-wide; each machine gets its own, made on first request.
     resetCPUBoostSettingsForTests();
     resetBoostPageVerdicts();
+    resetFrequencyMeters();
     m_topology.reset(new CPUTopologyXVR);
     m_pci.reset(new PCI_win);
     m_accessor.reset(new SystemAccessor(m_topology.get(), m_pci.get()));
@@ -56,6 +65,7 @@ SimulatedPlatform::~SimulatedPlatform()
 {
     resetCPUBoostSettingsForTests();
     resetBoostPageVerdicts();
+    resetFrequencyMeters();
     m_accessor.reset();
     m_routing.reset();
     m_pci.reset();
