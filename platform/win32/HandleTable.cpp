@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 namespace win32 {
 
@@ -11,10 +12,19 @@ namespace {
 constexpr uintptr_t FIRST_HANDLE = 0x1000;
 constexpr uintptr_t HANDLE_STEP = 4;
 
+// One open handle. Closing it marks it, so threads that keep it from an earlier lookup see
+// at their next one that it is gone.
+struct Entry
+{
+    explicit Entry(std::shared_ptr<HandleObject> o) : object(std::move(o)) {}
+    std::shared_ptr<HandleObject> object;
+    std::atomic<bool> closed{false};
+};
+
 struct Table
 {
-    std::mutex lock;
-    std::map<uintptr_t, std::shared_ptr<HandleObject>> objects;
+    std::shared_mutex lock;
+    std::map<uintptr_t, std::shared_ptr<Entry>> entries;
     uintptr_t next = FIRST_HANDLE;
 };
 
@@ -24,16 +34,21 @@ Table& table()
     return *t;
 }
 
-// Every thread keeps the handle it used last, so that a thread making request after request
-// on one handle takes no lock shared with other threads. A change of the table (a handle
-// added or removed) makes every thread look again.
-std::atomic<uint64_t> g_changes{0};
+std::shared_ptr<Entry> entryOf(HANDLE handle)
+{
+    Table& t = table();
+    std::shared_lock<std::shared_mutex> guard(t.lock);
+    auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.entries.end() ? nullptr : it->second;
+}
 
+// Every thread keeps the handle it used last, so that a thread making request after request
+// on one handle takes no lock shared with other threads, whatever other threads open and
+// close meanwhile.
 struct LastUsed
 {
-    uint64_t changes = ~0ull;
     uintptr_t handle = 0;
-    std::shared_ptr<HandleObject> object;
+    std::shared_ptr<Entry> entry;
 };
 thread_local LastUsed t_lastUsed;
 
@@ -44,48 +59,49 @@ HandleObject::~HandleObject() = default;
 HANDLE HandleTable::add(std::shared_ptr<HandleObject> object)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    std::lock_guard<std::shared_mutex> guard(t.lock);
     uintptr_t value = t.next;
     t.next += HANDLE_STEP;
-    t.objects[value] = std::move(object);
-    ++g_changes;
+    t.entries[value] = std::make_shared<Entry>(std::move(object));
     return reinterpret_cast<HANDLE>(value);
 }
 
 HandleObject* HandleTable::lookup(HANDLE handle)
 {
-    const uint64_t changes = g_changes.load(std::memory_order_acquire);
     const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    if (t_lastUsed.changes == changes && t_lastUsed.handle == value)
-        return t_lastUsed.object.get();
-    std::shared_ptr<HandleObject> object = get(handle);
-    t_lastUsed.changes = changes;
+    if (t_lastUsed.entry && t_lastUsed.handle == value && !t_lastUsed.entry->closed.load(std::memory_order_acquire))
+        return t_lastUsed.entry->object.get();
+    std::shared_ptr<Entry> entry = entryOf(handle);
+    if (!entry) {
+        t_lastUsed = LastUsed();
+        return nullptr;
+    }
     t_lastUsed.handle = value;
-    t_lastUsed.object = std::move(object);
-    return t_lastUsed.object.get();
+    t_lastUsed.entry = std::move(entry);
+    return t_lastUsed.entry->object.get();
 }
 
 std::shared_ptr<HandleObject> HandleTable::get(HANDLE handle)
 {
-    Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    std::shared_ptr<Entry> entry = entryOf(handle);
+    return entry ? entry->object : nullptr;
 }
 
 bool HandleTable::remove(HANDLE handle)
 {
-    std::shared_ptr<HandleObject> object; // destroyed outside the lock
-    Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.objects.end())
-        return false;
-    object = std::move(it->second);
-    t.objects.erase(it);
-    ++g_changes;
+    std::shared_ptr<Entry> entry; // destroyed outside the lock
+    {
+        Table& t = table();
+        std::lock_guard<std::shared_mutex> guard(t.lock);
+        auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.entries.end())
+            return false;
+        entry = std::move(it->second);
+        t.entries.erase(it);
+    }
+    entry->closed.store(true, std::memory_order_release);
     // The closing thread lets go at once; others let go at their next lookup or their end.
-    if (t_lastUsed.object == object)
+    if (t_lastUsed.entry == entry)
         t_lastUsed = LastUsed();
     return true;
 }
@@ -93,8 +109,8 @@ bool HandleTable::remove(HANDLE handle)
 int HandleTable::count()
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return int(t.objects.size());
+    std::shared_lock<std::shared_mutex> guard(t.lock);
+    return int(t.entries.size());
 }
 
 } // namespace win32

@@ -1,5 +1,6 @@
 #include "platform/sim/Machine.h"
 #include "platform/sim/ToolsDevice.h"
+#include "platform/win32/HandleTable.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Exports.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,3 +312,35 @@ TEST(Win32, DeviceLookupFollowsTheSizeProtocol)
 }
 
 } // namespace
+
+// Threads keep the handle they used last, and other threads open and close handles meanwhile:
+// one closed elsewhere is gone at the keeper's next lookup, one left open is still found.
+TEST(Win32, AHandleClosedByAnotherThreadIsGoneForThoseWhoKeptIt)
+{
+    struct Object : win32::HandleObject
+    {
+    };
+    HANDLE kept = win32::HandleTable::add(std::make_shared<Object>());
+    HANDLE closed = win32::HandleTable::add(std::make_shared<Object>());
+    win32::HandleObject* keptObject = win32::HandleTable::lookup(kept);
+    win32::HandleObject* seen[3] = {nullptr, nullptr, nullptr};
+    std::thread user([&] {
+        seen[0] = win32::HandleTable::lookup(closed);
+        HANDLE other = win32::HandleTable::add(std::make_shared<Object>());
+        win32::HandleTable::remove(other);
+        seen[1] = win32::HandleTable::lookup(kept);
+    });
+    user.join();
+    EXPECT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[1], keptObject) << "closing another handle leaves this one alone";
+    std::thread keeper([&] {
+        win32::HandleTable::lookup(closed);
+        std::thread closer([&] { EXPECT_TRUE(win32::HandleTable::remove(closed)); });
+        closer.join();
+        seen[2] = win32::HandleTable::lookup(closed);
+    });
+    keeper.join();
+    EXPECT_EQ(seen[2], nullptr);
+    EXPECT_TRUE(win32::HandleTable::remove(kept));
+    EXPECT_EQ(win32::HandleTable::lookup(kept), nullptr);
+}
