@@ -39,6 +39,11 @@ Hook FamilyModel::readMsr(Machine&, int, uint32_t, uint64_t&)
     return Hook::Default;
 }
 
+bool FamilyModel::readWhileBusy(Machine&, int, uint32_t, uint64_t&, bool&)
+{
+    return false;
+}
+
 Hook FamilyModel::writeMsr(Machine&, int, uint32_t, uint64_t)
 {
     return Hook::Default;

@@ -52,6 +52,11 @@ public:
     virtual void attach(Machine& machine);
 
     virtual Hook readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value);
+    // A read of a CPU while another thread holds that CPU's lock, made without the lock.
+    // Return true when the registers as they stand answer it (ok tells whether the register
+    // exists): the read is then ordered before the access in progress. Return false to wait
+    // for the lock and run readMsr; the default always does.
+    virtual bool readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok);
     virtual Hook writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value);
 
     // Northbridge registers: node = device - 18h on bus 0; offset is dword aligned; a write

@@ -1,6 +1,7 @@
 #include "platform/sim/Machine.h"
 
 #include "platform/sim/AcpiTableBuilder.h"
+#include "platform/sim/RegisterFile.h"
 #include "platform/sim/ThermalRegisters.h"
 #include "platform/sim/ToolsDevice.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace sim {
@@ -93,31 +95,32 @@ template <typename T> void trimHalf(std::vector<T>& log, size_t limit)
 
 } // namespace
 
-// What was traced and asked of the driver on one CPU (or with none), each entry stamped.
+// What one thread traced and asked of the driver, each entry stamped.
 struct Machine::Journal
 {
-    std::mutex lock;
+    std::mutex lock; // the owning thread's, but for those who read the trace or clear it
     QString path; // a copy of the device path used last, owned by this journal
     std::vector<std::pair<uint64_t, TraceEntry>> trace;
     std::vector<std::pair<uint64_t, DriverRequest>> requests;
 };
 
-// One CPU: its register files, the lock of its hooked accesses and its journal.
+// One CPU: its register files and the lock of its hooked accesses.
 struct Machine::CpuState
 {
     const CpuProfile* profile = nullptr;
-    std::recursive_mutex access;  // one hooked access (and its hooks) at a time
-    mutable std::mutex file;      // leaf: the register files below
-    std::map<uint32_t, uint64_t> msrs;
+    FairMutex access;             // one hooked access (and its hooks) at a time
+    RegisterFile msrs;
+    mutable std::mutex file;      // leaf: the CPUID leaves below
     std::map<uint32_t, CpuidLeaf> cpuid;
-    Journal journal;
 };
 
 // One node's configuration registers (bus 0, device 18h + node).
 struct Machine::NodeState
 {
     std::recursive_mutex access;  // one hooked access (and its hooks) at a time
-    mutable std::mutex file;      // leaf: the registers and functions below
+    // Leaf: the registers and functions below. Every core's accesses read node 0's boost and
+    // P-state limits, so readers share it.
+    mutable std::shared_mutex file;
     std::map<uint32_t, uint32_t> regs; // (function << 12) | offset
     // Per function: -1 nothing answers, 1 unlisted registers fail, 0 unlisted registers read 0.
     int kind[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -212,7 +215,7 @@ Fault Fault::ioctl(uint32_t code, Mode mode, int n)
 // ---- construction -------------------------------------------------------------------------
 
 Machine::Machine(const Profile& profile)
-    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1), m_otherJournal(new Journal)
+    : m_profile(profile), m_id(g_nextId++), m_model(new PlainModel), m_random(1)
 {
     m_device.reset(new ToolsDevice(*this));
 }
@@ -250,7 +253,7 @@ bool Machine::build(QString* error)
         if (!m_cpus[size_t(cpu.osIndex)]) {
             m_cpus[size_t(cpu.osIndex)].reset(new CpuState);
             m_cpus[size_t(cpu.osIndex)]->profile = &cpu;
-            m_cpus[size_t(cpu.osIndex)]->msrs = cpu.msrs;
+            m_cpus[size_t(cpu.osIndex)]->msrs.assign(cpu.msrs);
             m_cpus[size_t(cpu.osIndex)]->cpuid = cpu.cpuid;
         }
         if (cpu.osIndex < 64)
@@ -291,7 +294,7 @@ bool Machine::build(QString* error)
             | (uint64_t(m_profile.busRange) << MMIO_CFG_BUS_RANGE_SHIFT) | MMIO_CFG_ENABLE;
         for (auto& cpu : m_cpus)
             if (cpu)
-                cpu->msrs[MSR_C001_0058] = value;
+                cpu->msrs.set(MSR_C001_0058, value);
     }
     QString acpiError;
     if (!buildAcpiTables(*this, m_profile, &acpiError)) {
@@ -475,10 +478,10 @@ Machine::NodeState* Machine::nodeState(int bus, int device) const
     return node >= 0 && node < MAX_NODES ? m_nodes[node].get() : nullptr;
 }
 
-std::unique_lock<std::recursive_mutex> Machine::lockCpu(int cpu) const
+std::unique_lock<FairMutex> Machine::lockCpu(int cpu) const
 {
     CpuState* state = cpuState(cpu);
-    return state ? std::unique_lock<std::recursive_mutex>(state->access) : std::unique_lock<std::recursive_mutex>();
+    return state ? std::unique_lock<FairMutex>(state->access) : std::unique_lock<FairMutex>();
 }
 
 std::unique_lock<std::recursive_mutex> Machine::lockNode(int node) const
@@ -598,19 +601,31 @@ int Machine::driverDevices() const
     return m_driverDevices;
 }
 
-Machine::Journal& Machine::journal(int cpu)
+// Each thread appends to a journal of its own, so a thread reading a CPU never waits for the
+// worker of that CPU to append.
+Machine::Journal& Machine::journal()
 {
-    CpuState* state = cpuState(cpu);
-    return state ? state->journal : *m_otherJournal;
+    thread_local uint64_t cachedMachine = 0;
+    thread_local Journal* cached = nullptr;
+    if (cachedMachine == m_id)
+        return *cached;
+    std::lock_guard<std::mutex> guard(m_journalsLock);
+    Journal*& own = m_threadJournals[std::this_thread::get_id()];
+    if (!own) {
+        m_journals.emplace_back(new Journal);
+        own = m_journals.back().get();
+    }
+    cachedMachine = m_id;
+    cached = own;
+    return *own;
 }
 
 std::vector<Machine::Journal*> Machine::journals() const
 {
+    std::lock_guard<std::mutex> guard(m_journalsLock);
     std::vector<Journal*> all;
-    for (const auto& cpu : m_cpus)
-        if (cpu)
-            all.push_back(&cpu->journal);
-    all.push_back(m_otherJournal.get());
+    for (const std::unique_ptr<Journal>& journal : m_journals)
+        all.push_back(journal.get());
     return all;
 }
 
@@ -634,7 +649,7 @@ void Machine::record(const TraceEntry& entry)
 {
     if (!m_tracing.load(std::memory_order_relaxed))
         return;
-    Journal& own = journal(entry.cpu);
+    Journal& own = journal();
     std::lock_guard<std::mutex> guard(own.lock);
     append(own.trace, m_traceLimit, TraceEntry(entry));
 }
@@ -682,8 +697,8 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
     CpuState* state = cpuState(cpuIndex);
     if (!state)
         return false;
-    std::lock_guard<std::recursive_mutex> guard(state->access);
     {
+        // No hook answers CPUID, so it needs no turn of the CPU's accesses.
         std::lock_guard<std::mutex> file(state->file);
         auto it = state->cpuid.find(leaf);
         out = it == state->cpuid.end() ? CpuidLeaf() : it->second;
@@ -698,14 +713,24 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
     return true;
 }
 
+// A read made while another thread is in an access of the same CPU is answered by the model
+// from the registers as they stand, when it can: it is ordered before that access instead of
+// waiting for it, as a processor never keeps a reader waiting for another thread's access.
 bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 {
-    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
+    CpuState* state = cpuState(cpuIndex);
+    std::unique_lock<FairMutex> guard;
+    if (state)
+        guard = std::unique_lock<FairMutex>(state->access, std::try_to_lock);
     uint64_t v = 0;
     bool ok = false;
-    if (guard.owns_lock() && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
-        Hook hook = m_model->readMsr(*this, cpuIndex, msr, v);
-        ok = hook == Hook::Handled || (hook == Hook::Default && peekMsr(cpuIndex, msr, v));
+    if (state && !faultHits(Space::Msr, Access::Read, msr, cpuIndex, -1, -1)) {
+        if (guard.owns_lock() || !m_model->readWhileBusy(*this, cpuIndex, msr, v, ok)) {
+            if (!guard.owns_lock())
+                guard.lock();
+            Hook hook = m_model->readMsr(*this, cpuIndex, msr, v);
+            ok = hook == Hook::Handled || (hook == Hook::Default && peekMsr(cpuIndex, msr, v));
+        }
     }
     TraceEntry e;
     e.thread = threadNumber();
@@ -722,7 +747,7 @@ bool Machine::readMsr(int cpuIndex, uint32_t msr, uint64_t& value)
 
 bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
-    std::unique_lock<std::recursive_mutex> guard = lockCpu(cpuIndex);
+    std::unique_lock<FairMutex> guard = lockCpu(cpuIndex);
     if (msr == MSR_C001_001F && m_profile.route != ExtendedRoute::Cf8)
         value &= ~NB_CFG_ENABLE_CF8_EXT_CFG; // the route is not offered: the bit does not stick
     bool ok = false;
@@ -731,12 +756,7 @@ bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
         if (hook == Hook::Handled) {
             ok = true;
         } else if (hook == Hook::Default) {
-            CpuState* state = cpuState(cpuIndex);
-            std::lock_guard<std::mutex> file(state->file);
-            auto it = state->msrs.find(msr);
-            ok = it != state->msrs.end();
-            if (ok)
-                it->second = value;
+            ok = cpuState(cpuIndex)->msrs.update(msr, value);
         }
     }
     TraceEntry e;
@@ -756,7 +776,7 @@ bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 int Machine::functionKind(int bus, int device, int function) const
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::mutex> file(node->file);
+        std::shared_lock<std::shared_mutex> file(node->file);
         return node->kind[function & 7];
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -813,7 +833,7 @@ bool Machine::configWrite(int bus, int device, int function, uint16_t offset, ui
             return hook == Hook::Handled;
     }
     if (NodeState* state = nodeState(bus, device)) {
-        std::lock_guard<std::mutex> file(state->file);
+        std::lock_guard<std::shared_mutex> file(state->file);
         uint32_t key = nodeRegister(function, offset);
         if (kind == 1 && state->regs.find(key) == state->regs.end())
             return false;
@@ -1104,12 +1124,7 @@ bool Machine::peekMsr(int cpuIndex, uint32_t msr, uint64_t& value) const
     const CpuState* state = cpuState(cpuIndex);
     if (!state)
         return false;
-    std::lock_guard<std::mutex> file(state->file);
-    auto it = state->msrs.find(msr);
-    if (it == state->msrs.end())
-        return false;
-    value = it->second;
-    return true;
+    return state->msrs.get(msr, value);
 }
 
 uint64_t Machine::peekMsr(int cpuIndex, uint32_t msr) const
@@ -1122,15 +1137,13 @@ uint64_t Machine::peekMsr(int cpuIndex, uint32_t msr) const
 void Machine::pokeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 {
     if (CpuState* state = cpuState(cpuIndex)) {
-        std::lock_guard<std::mutex> file(state->file);
-        state->msrs[msr] = value;
+        state->msrs.set(msr, value);
     }
 }
 
 void Machine::removeMsr(int cpuIndex, uint32_t msr)
 {
     if (CpuState* state = cpuState(cpuIndex)) {
-        std::lock_guard<std::mutex> file(state->file);
         state->msrs.erase(msr);
     }
 }
@@ -1138,7 +1151,7 @@ void Machine::removeMsr(int cpuIndex, uint32_t msr)
 bool Machine::peekPci(int bus, int device, int function, uint16_t offset, uint32_t& value) const
 {
     if (const NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::mutex> file(node->file);
+        std::shared_lock<std::shared_mutex> file(node->file);
         auto it = node->regs.find(nodeRegister(function, offset));
         if (it == node->regs.end())
             return false;
@@ -1163,7 +1176,7 @@ uint32_t Machine::peekNode(int node, int function, uint16_t offset) const
 void Machine::pokePci(int bus, int device, int function, uint16_t offset, uint32_t value)
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::mutex> file(node->file);
+        std::lock_guard<std::shared_mutex> file(node->file);
         if (node->kind[function & 7] < 0)
             node->kind[function & 7] = 1;
         node->regs[nodeRegister(function, offset)] = value;
@@ -1184,7 +1197,7 @@ void Machine::pokeNode(int node, int function, uint16_t offset, uint32_t value)
 void Machine::removePci(int bus, int device, int function, uint16_t offset)
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::mutex> file(node->file);
+        std::lock_guard<std::shared_mutex> file(node->file);
         node->regs.erase(nodeRegister(function, offset));
         return;
     }
@@ -1279,7 +1292,7 @@ bool Machine::driverRequest(uint32_t code, const uint8_t* in, uint32_t inLength,
         if (out && ok)
             logged.out = QByteArray(reinterpret_cast<const char*>(out), int(outLength));
         logged.succeeded = ok;
-        Journal& own = journal(cpuIndex);
+        Journal& own = journal();
         std::lock_guard<std::mutex> guard(own.lock);
         // The journal's own copy: copying the caller's string would count references on data
         // that every thread shares.

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIM_MACHINE_H
 #define PLATFORM_SIM_MACHINE_H
 
+#include "platform/sim/FairMutex.h"
 #include "platform/sim/FamilyModel.h"
 #include "platform/sim/Profile.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace sim {
@@ -196,7 +198,7 @@ public:
     // The lock of one CPU's hooked accesses, held while its MSR hooks run; and that of one
     // node's configuration registers, held while its PCI hooks run. An empty lock when the
     // CPU or node does not exist. Order: machine lock, CPU lock, node lock (FamilyModel.h).
-    std::unique_lock<std::recursive_mutex> lockCpu(int cpu) const;
+    std::unique_lock<FairMutex> lockCpu(int cpu) const;
     std::unique_lock<std::recursive_mutex> lockNode(int node) const;
 
     // ---- fault plan ---------------------------------------------------------------------------
@@ -250,7 +252,7 @@ private:
     bool build(QString* error);
     CpuState* cpuState(int osIndex) const;
     NodeState* nodeState(int bus, int device) const;
-    Journal& journal(int cpu);
+    Journal& journal(); // the calling thread's
     std::vector<Journal*> journals() const;
     bool configRead(int bus, int device, int function, uint16_t offset, uint32_t& dword, int cpu);
     bool configWrite(int bus, int device, int function, uint16_t offset, uint32_t dword, int cpu);
@@ -274,11 +276,12 @@ private:
     std::atomic<size_t> m_faultCount{0};
     std::vector<Fault> m_faults;
     std::mt19937 m_random;
-    // Trace and request log: one journal per CPU and one for accesses without a CPU, merged
-    // in the order of their stamps.
+    // Trace and request log: one journal per thread, merged in the order of their stamps.
     std::atomic<bool> m_tracing{true}; // bounded: the oldest half is dropped when full
     std::atomic<bool> m_logRequests{true};
-    std::unique_ptr<Journal> m_otherJournal;
+    mutable std::mutex m_journalsLock;
+    std::vector<std::unique_ptr<Journal>> m_journals;
+    std::map<std::thread::id, Journal*> m_threadJournals;
     size_t m_traceLimit = 200000; // per journal, set by build()
     size_t m_requestLimit = 20000;
     std::vector<uint8_t> m_port80;

@@ -268,7 +268,7 @@ bool ToolsDevice::fidvid(const uint8_t* in, uint8_t* out)
     uint32_t status = 0;
     bool ok;
     {
-        std::unique_lock<std::recursive_mutex> guard = m_machine.lockCpu(cpu);
+        std::unique_lock<FairMutex> guard = m_machine.lockCpu(cpu);
         ok = m_machine.model().changeFidVid(m_machine, cpu, vidWord, control, status);
     }
     TraceEntry e;

@@ -61,8 +61,9 @@ void VeskModel::setSettleReads(int reads, int readsMax)
 uint64_t VeskModel::requestCount() const
 {
     uint64_t total = 0;
-    for (const auto& entry : m_cores)
-        total += entry.second.requests.load(std::memory_order_relaxed);
+    for (const std::unique_ptr<CoreState>& entry : m_cores)
+        if (entry)
+            total += entry->requests.load(std::memory_order_relaxed);
     return total;
 }
 
@@ -79,8 +80,7 @@ uint32_t VeskModel::frequencyOf(uint64_t fields)
 
 VeskModel::CoreState* VeskModel::core(int cpu)
 {
-    auto it = m_cores.find(cpu);
-    return it == m_cores.end() ? nullptr : &it->second;
+    return cpu >= 0 && static_cast<size_t>(cpu) < m_cores.size() ? m_cores[static_cast<size_t>(cpu)].get() : nullptr;
 }
 
 int VeskModel::boostedCount(Machine& machine) const
@@ -115,10 +115,45 @@ bool VeskModel::hasCounters(Machine& machine, int cpu) const
     return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
 }
 
-uint64_t VeskModel::counterValue(const Counter& counter, uint32_t mhz) const
+int64_t VeskModel::nanosecondsNow()
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - counter.since).count();
-    return counter.base + static_cast<uint64_t>(elapsed) * mhz / 1000u;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+uint64_t VeskModel::counterValue(const Counter& counter)
+{
+    const int64_t elapsed = nanosecondsNow() - counter.since.load(std::memory_order_relaxed);
+    return counter.base.load(std::memory_order_relaxed)
+        + static_cast<uint64_t>(elapsed) * counter.mhz.load(std::memory_order_relaxed) / 1000u;
+}
+
+// Runs under the CPU's lock (or in attach, before any access).
+void VeskModel::restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz)
+{
+    const uint32_t changes = state.counterChanges.load(std::memory_order_relaxed);
+    state.counterChanges.store(changes + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    counter.base.store(base, std::memory_order_relaxed);
+    counter.since.store(nanosecondsNow(), std::memory_order_relaxed);
+    counter.mhz.store(mhz, std::memory_order_relaxed);
+    state.counterChanges.store(changes + 2, std::memory_order_release);
+}
+
+// False when a change was in progress on every try: the caller then waits for the lock.
+bool VeskModel::counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint32_t before = state.counterChanges.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        const uint64_t read = counterValue(counter);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (state.counterChanges.load(std::memory_order_relaxed) == before) {
+            value = read;
+            return true;
+        }
+    }
+    return false;
 }
 
 void VeskModel::attach(Machine& machine)
@@ -126,9 +161,17 @@ void VeskModel::attach(Machine& machine)
     std::lock_guard<std::recursive_mutex> guard(machine.lock());
     const int boosted = boostedCount(machine);
     for (const CpuProfile& cpu : machine.profile().cpus) {
-        CoreState& core = m_cores[cpu.osIndex];
+        if (cpu.osIndex < 0)
+            continue;
+        if (static_cast<size_t>(cpu.osIndex) >= m_cores.size())
+            m_cores.resize(static_cast<size_t>(cpu.osIndex) + 1);
+        std::unique_ptr<CoreState>& slot = m_cores[static_cast<size_t>(cpu.osIndex)];
+        if (!slot)
+            slot.reset(new CoreState);
+        CoreState& core = *slot;
         const int hardware = std::clamp(m_startPState + boosted, 0, PSTATE_REGISTERS - 1);
-        core.mperfMHz = frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted)));
+        restartCounter(core, core.mperf, 0,
+                       frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted))));
         applyState(machine, cpu.osIndex, machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(hardware)), hardware);
     }
 }
@@ -146,9 +189,7 @@ void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardw
     CoreState* state = core(cpu);
     if (!state)
         return;
-    state->aperf.base = counterValue(state->aperf, state->aperfMHz);
-    state->aperf.since = Clock::now();
-    state->aperfMHz = frequencyOf(fields);
+    restartCounter(*state, state->aperf, counterValue(state->aperf), frequencyOf(fields));
 }
 
 void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware)
@@ -223,12 +264,27 @@ Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value
         if (!hasCounters(machine, cpu))
             return Hook::Default;
         const CoreState& state = *core(cpu);
-        value = msr == MSR_APERF ? counterValue(state.aperf, state.aperfMHz) : counterValue(state.mperf, state.mperfMHz);
+        value = counterValue(msr == MSR_APERF ? state.aperf : state.mperf);
         return Hook::Handled;
     }
     default:
         return Hook::Default;
     }
+}
+
+// Without the CPU's lock: the registers as they stand, the counters from a consistent
+// snapshot. Such a read does not count towards settling a pending change.
+bool VeskModel::readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok)
+{
+    const CoreState* state = core(cpu);
+    if (!state)
+        return false;
+    if ((msr == MSR_APERF || msr == MSR_MPERF) && hasCounters(machine, cpu)) {
+        ok = counterSnapshot(*state, msr == MSR_APERF ? state->aperf : state->mperf, value);
+        return ok;
+    }
+    ok = machine.peekMsr(cpu, msr, value);
+    return true;
 }
 
 Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value)
@@ -259,9 +315,9 @@ Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value
     case MSR_MPERF: {
         if (!hasCounters(machine, cpu))
             return Hook::Default;
-        Counter& counter = msr == MSR_APERF ? core(cpu)->aperf : core(cpu)->mperf;
-        counter.base = value;
-        counter.since = Clock::now();
+        CoreState& state = *core(cpu);
+        Counter& counter = msr == MSR_APERF ? state.aperf : state.mperf;
+        restartCounter(state, counter, value, counter.mhz.load(std::memory_order_relaxed));
         return Hook::Handled;
     }
     default:

@@ -7,9 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace sim {
 
@@ -44,6 +45,7 @@ public:
 
     void attach(Machine& machine) override;
     Hook readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value) override;
+    bool readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok) override;
     Hook writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
@@ -72,19 +74,23 @@ private:
         int hardware = 0;      // its hardware number
     };
 
+    // A counter runs at mhz from base since `since` (steady-clock nanoseconds). The CPU's
+    // hooks change it under the CPU's lock; readers without that lock use the core's
+    // sequence number to get the three fields of one change.
     struct Counter
     {
-        uint64_t base = 0;
-        Clock::time_point since = Clock::now();
+        std::atomic<uint64_t> base{0};
+        std::atomic<int64_t> since{nanosecondsNow()};
+        std::atomic<uint32_t> mhz{0};
     };
 
-    struct CoreState
+    // Each core's state on cache lines of its own: the workers write it on every request.
+    struct alignas(64) CoreState
     {
         Pending pending;
         Counter aperf;
         Counter mperf;
-        uint32_t aperfMHz = 0;
-        uint32_t mperfMHz = 0;
+        std::atomic<uint32_t> counterChanges{0}; // odd while a counter changes
         std::atomic<uint64_t> requests{0}; // counted per CPU: one counter would be shared by all
     };
 
@@ -97,10 +103,13 @@ private:
     void settleIfExpired(Machine& machine, int cpu);
     void statusRead(Machine& machine, int cpu);
     void applyState(Machine& machine, int cpu, uint64_t fields, int hardware);
-    uint64_t counterValue(const Counter& counter, uint32_t mhz) const;
+    static int64_t nanosecondsNow();
+    static uint64_t counterValue(const Counter& counter);
+    static void restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz);
+    static bool counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value);
     bool hasCounters(Machine& machine, int cpu) const;
 
-    std::map<int, CoreState> m_cores; // filled by attach; each entry belongs to its CPU's lock
+    std::vector<std::unique_ptr<CoreState>> m_cores; // by CPU, filled by attach; each entry belongs to its CPU's lock
     std::mutex m_randomLock;
     std::mt19937 m_random{1};
     std::atomic<int> m_settleReads{2};

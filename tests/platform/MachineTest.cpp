@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +22,8 @@ const uint32_t MSR_C001_0015 = 0xC0010015;
 const uint32_t MSR_C001_001F = 0xC001001F;
 const uint32_t MSR_C001_0058 = 0xC0010058;
 const uint32_t MSR_ABSENT = 0xC00100FF;
+const uint32_t MSR_C001_0071 = 0xC0010071;
+const uint32_t MSR_APERF = 0xE8;
 const int NB = 0x18;
 const int F3 = 3;
 const int F4 = 4;
@@ -350,6 +354,84 @@ TEST(MachineConcurrency, FaultCountsAndTraceOrderHoldWhileCpusRunAtOnce)
         EXPECT_EQ(trace[size_t(k)].cpu, k % 2);
         EXPECT_EQ(trace[size_t(k)].value, uint64_t(k));
     }
+}
+
+// The window reads every core while the workers run: a read of a CPU that another thread is
+// in the middle of an access of is answered from the registers as they stand, without
+// waiting for that access.
+TEST(MachineConcurrency, ReadsOfABusyCpuDoNotWaitForTheAccessInProgress)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    uint64_t status = 0;
+    ASSERT_TRUE(m->readMsr(1, MSR_C001_0071, status));
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread worker([&] {
+        std::unique_lock<sim::FairMutex> busy = m->lockCpu(1);
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    struct Reads
+    {
+        bool status = false;
+        bool absent = true;
+        uint64_t statusValue = 0;
+        uint64_t aperf[2] = {0, 0};
+    };
+    std::future<Reads> reads = std::async(std::launch::async, [&] {
+        Reads r;
+        r.status = m->readMsr(1, MSR_C001_0071, r.statusValue);
+        uint64_t ignored = 0;
+        r.absent = !m->readMsr(1, MSR_ABSENT, ignored);
+        m->readMsr(1, MSR_APERF, r.aperf[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m->readMsr(1, MSR_APERF, r.aperf[1]);
+        return r;
+    });
+    const bool answered = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    worker.join();
+    ASSERT_TRUE(answered) << "the reads waited for the CPU's lock";
+    const Reads r = reads.get();
+    EXPECT_TRUE(r.status);
+    EXPECT_EQ(r.statusValue, status);
+    EXPECT_TRUE(r.absent);
+    EXPECT_GT(r.aperf[1], r.aperf[0]) << "the counter runs on while its CPU is busy";
+}
+
+// MSRs added and removed on one CPU (as tests and start-up do) while another thread reads.
+TEST(MachineConcurrency, RegistersComeAndGoWhileOthersAreRead)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    m->pokeMsr(0, MSR_C001_0015, 0x1234);
+    std::atomic<bool> adding{true};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (adding.load()) {
+            uint64_t value = 0;
+            if (!m->peekMsr(0, MSR_C001_0015, value) || value != 0x1234)
+                ++wrong;
+        }
+    });
+    const uint32_t first = 0x00010000;
+    for (uint32_t i = 0; i < 300; ++i) {
+        m->pokeMsr(0, first + i, i);
+        if (i % 2)
+            m->removeMsr(0, first + i);
+    }
+    adding = false;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    uint64_t value = 0;
+    EXPECT_TRUE(m->peekMsr(0, first + 10, value));
+    EXPECT_EQ(value, 10u);
+    EXPECT_FALSE(m->peekMsr(0, first + 11, value));
+    EXPECT_FALSE(m->writeMsr(0, first + 11, 5)) << "a removed register stays absent to a write";
+    m->pokeMsr(0, first + 11, 77);
+    EXPECT_TRUE(m->peekMsr(0, first + 11, value));
+    EXPECT_EQ(value, 77u);
 }
 
 // A fixture that makes its next machine before it drops the last one ends the scopes out of
