@@ -107,9 +107,11 @@ void runCase(const QTemporaryDir& temp, int logs, long rows, int rounds)
     long mergePeak = 0, sortPeak = 0;
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
-        // The merge removes its run directory: write it afresh every round.
+        // The logs are written afresh before each of the two (the merge removes its run
+        // directory), so both meet them just written, as a run leaves them.
         writeRunDirectory(run, logs, rows);
         Measurement sorted = sortMerge(run, logs, temp.filePath("sorted.csv"));
+        writeRunDirectory(run, logs, rows);
         Measurement merged = consolidate(run, temp.filePath(QString("log%1.csv").arg(logs)));
         QFile::remove(temp.filePath("sorted.csv"));
         QFile::remove(temp.filePath(QString("log%1.csv").arg(logs)));

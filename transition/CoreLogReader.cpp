@@ -20,6 +20,11 @@ uint64_t parseTimestamp(const char* begin, const char* end)
         return 0;
     return value;
 }
+
+std::string_view field(const char* begin, const char* end)
+{
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
 }
 
 CoreLogReader::CoreLogReader(const std::string& path)
@@ -113,15 +118,9 @@ void CoreLogReader::parseRow(const char* line, std::size_t length)
     const char* third = second ? static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1))) : nullptr;
 
     const char* stampEnd = first ? first : end;
-    m_target.clear();
-    m_result.clear();
-    m_success.clear();
-    if (first)
-        m_target.assign(first + 1, second ? second : end);
-    if (second)
-        m_result.assign(second + 1, third ? third : end);
-    if (third)
-        m_success.assign(third + 1, end);
+    m_target = first ? field(first + 1, second ? second : end) : std::string_view();
+    m_result = second ? field(second + 1, third ? third : end) : std::string_view();
+    m_success = third ? field(third + 1, end) : std::string_view();
 
     // The thread's clock wraps every day; keep the log ordered across any number of wraps.
     uint64_t value = parseTimestamp(line, stampEnd) + m_dayOffset;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Reads one core's transition log row by row during a consolidation.
 class CoreLogReader
@@ -18,7 +19,8 @@ public:
     CoreLogReader(const CoreLogReader&) = delete;
     CoreLogReader& operator=(const CoreLogReader&) = delete;
 
-    // Reads the next row. At the end of the log the fields keep their values and ended() is true.
+    // Reads the next row; at the end of the log ended() is true. The fields point into the
+    // reader's buffer and hold until its next read.
     void read();
 
     bool ended() const { return m_ended; }
@@ -30,9 +32,9 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& apicId() const { return m_apicId; }
     uint64_t timestamp() const { return m_timestamp; }
-    const std::string& target() const { return m_target; }
-    const std::string& result() const { return m_result; }
-    const std::string& success() const { return m_success; }
+    std::string_view target() const { return m_target; }
+    std::string_view result() const { return m_result; }
+    std::string_view success() const { return m_success; }
 
     // Bytes consumed so far, including line ends.
     uint64_t position() const { return m_position; }
@@ -58,9 +60,9 @@ private:
     bool m_ended = false;
     uint64_t m_timestamp = 0;
     uint64_t m_dayOffset = 0;
-    std::string m_target;
-    std::string m_result;
-    std::string m_success;
+    std::string_view m_target;
+    std::string_view m_result;
+    std::string_view m_success;
     std::string m_apicId;
     uint64_t m_position = 0;
     uint64_t m_size = 0;

@@ -15,11 +15,13 @@
 #include <QString>
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -135,28 +137,63 @@ bool refill(Readers& readers, uint64_t& least, const TransitionLogs::ProgressRec
     return any;
 }
 
-void appendField(std::string& row, const std::string& field)
+// Rows are built straight into one large block, which goes out whole.
+class RowBuffer
 {
-    row += ',';
-    row.append(field);
+public:
+    explicit RowBuffer(LogWriter& out) : m_out(out), m_data(new char[outputBufferSize]) {}
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    void append(const char* text, std::size_t size)
+    {
+        if (size > outputBufferSize - m_used) {
+            flush();
+            if (size > outputBufferSize) {
+                m_out.write(text, size);
+                return;
+            }
+        }
+        std::memcpy(m_data.get() + m_used, text, size);
+        m_used += size;
+    }
+    void append(char c)
+    {
+        if (m_used == outputBufferSize)
+            flush();
+        m_data[m_used++] = c;
+    }
+    void flush()
+    {
+        m_out.write(m_data.get(), m_used);
+        m_used = 0;
+    }
+
+private:
+    LogWriter& m_out;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0;
+};
+
+void appendField(RowBuffer& row, std::string_view field)
+{
+    row.append(',');
+    row.append(field.data(), field.size());
 }
 
 // One output row per timestamp and pass: every core whose waiting row carries the smallest
-// timestamp fills its column block, all others leave it empty. Rows are collected in one
-// buffer and written in large pieces.
+// timestamp fills its column block, all others leave it empty.
 void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressReceiver& receiver)
 {
-    const std::size_t flushAt = outputBufferSize;
-    std::string rows;
-    rows.reserve(flushAt + 4096);
+    RowBuffer rows(out);
     uint64_t least = 0;
     while (refill(readers, least, receiver)) {
         char stamp[24];
         const std::to_chars_result printed = std::to_chars(stamp, stamp + sizeof stamp, least);
-        rows.append(stamp, printed.ptr);
+        rows.append(stamp, static_cast<std::size_t>(printed.ptr - stamp));
         for (auto& reader : readers) {
             if (reader->ended() || reader->timestamp() != least) {
-                rows += ",,,";
+                rows.append(",,,", 3);
                 continue;
             }
             appendField(rows, reader->target());
@@ -164,13 +201,9 @@ void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressR
             appendField(rows, reader->success());
             reader->setNeedsRead(true);
         }
-        rows += '\n';
-        if (rows.size() >= flushAt) {
-            out.write(rows);
-            rows.clear();
-        }
+        rows.append('\n');
     }
-    out.write(rows);
+    rows.flush();
 }
 
 void removeRunDirectory(const std::string& logDirectory, Readers& readers)
