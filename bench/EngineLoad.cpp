@@ -62,6 +62,14 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double percentile90(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() * 9) / 10];
+}
+
 double spread(const std::vector<double>& values)
 {
     if (values.empty())
@@ -263,9 +271,10 @@ void refreshAndStop()
     const Clock::time_point stopStart = Clock::now();
     transitioner.stopAll(false);
     const double firstStop = seconds(stopStart) * 1e3;
-    std::printf("tick: CPU %.2f ms median (max %.2f), wall %.2f ms median (max %.2f), %zu ticks\n", median(cpu),
-                *std::max_element(cpu.begin(), cpu.end()), median(wall), *std::max_element(wall.begin(), wall.end()),
-                cpu.size());
+    std::printf("tick: CPU %.2f ms median (90th percentile %.2f, max %.2f), wall %.2f ms median (90th percentile "
+                "%.2f, max %.2f), %zu ticks\n",
+                median(cpu), percentile90(cpu), *std::max_element(cpu.begin(), cpu.end()), median(wall),
+                percentile90(wall), *std::max_element(wall.begin(), wall.end()), cpu.size());
     std::printf("Stop All, Unsynchronized, delay 0: %.1f ms\n", firstStop);
 
     const char* modes[] = {"Unsynchronized", "Simultaneous", "Sequential", "AllCombinations"};
