@@ -147,6 +147,8 @@ public:
 
     void append(const char* text, std::size_t size)
     {
+        if (size == 0)
+            return; // a missing field has no text at all
         if (size > outputBufferSize - m_used) {
             flush();
             if (size > outputBufferSize) {
