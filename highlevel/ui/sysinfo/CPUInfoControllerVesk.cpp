@@ -19,7 +19,6 @@
 #include <QString>
 #include <QTreeWidget>
 
-#include <exception>
 #include <memory>
 
 namespace {
@@ -53,8 +52,7 @@ CPUInfoControllerVesk::CPUInfoControllerVesk(SystemAccessor* systemAccessor,
       m_systemTransitioner(systemTransitioner),
       m_effectiveFrequencyRegistry(nullptr),
       m_effectiveFrequencySupported(false),
-      m_refreshCount(0),
-      m_faultLogged(false)
+      m_refreshCount(0)
 {
     logDebug << L"CPUInfoControllerVesk constructor" << std::flush;
     m_effectiveFrequencyRegistry = &CPUEffectiveFrequencyRegistry::instance(systemAccessor);
@@ -150,19 +148,7 @@ void CPUInfoControllerVesk::addCore(QTreeWidgetItem* nodeItem, const CPU* cpu)
 // that repeats on every tick is logged once until a refresh succeeds again.
 void CPUInfoControllerVesk::onUpdate()
 {
-    try {
-        refresh();
-        m_faultLogged = false;
-        return;
-    } catch (const std::exception& error) {
-        if (!m_faultLogged)
-            logError << L"CPU information refresh failed: "
-                     << QString::fromLocal8Bit(error.what()).toStdWString() << std::flush;
-    } catch (...) {
-        if (!m_faultLogged)
-            logError << L"CPU information refresh failed" << std::flush;
-    }
-    m_faultLogged = true;
+    m_guard.run([this] { refresh(); });
 }
 
 void CPUInfoControllerVesk::refresh()

@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_SYSINFO_CPUINFOCONTROLLERVESK_H
 
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
+#include "highlevel/ui/sysinfo/CPUInfoRefreshGuard.h"
 
 #include <map>
 
@@ -72,9 +73,7 @@ private:
     // Refreshes so far: the meters are sampled on the 1st, 11th, 21st, ... One controller per
     // process, so this keeps the once-a-second rhythm without a process-wide counter.
     unsigned int m_refreshCount;
-    // Set while a refresh fault has been logged and no refresh has succeeded since, so a
-    // fault that repeats on every tick is logged once.
-    bool m_faultLogged;
+    CPUInfoRefreshGuard m_guard;
 };
 
 #endif
