@@ -199,23 +199,8 @@ void PStateEditControllerSorn::onDelete()
 
 void PStateEditControllerSorn::deleteSelected()
 {
-    std::set<int> selected = selectedRows(ui->m_pstateTable);
-    if (selected.empty())
+    if (!removeSelectedRows(this, ui->m_pstateTable, rows))
         return;
-    if (selected.size() >= rows.size()) {
-        warnLastRow(this);
-        return;
-    }
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        int row = *it;
-        if (row < 0 || row >= static_cast<int>(rows.size()))
-            continue;
-        ui->m_pstateTable->removeRow(row);
-        delete rows[static_cast<std::size_t>(row)];
-        rows.erase(rows.begin() + row);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setIndex(static_cast<int>(i));
     refreshInsertPoints();
     onChange();
 }

@@ -6,17 +6,18 @@
 #include "pstates/CorePStateTableAppliesToCore.h"
 
 #include <QString>
+#include <QTableWidget>
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class Configuration;
 class CorePState;
 class CPU;
 class QComboBox;
-class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 class SystemAccessor;
@@ -91,6 +92,31 @@ std::set<int> selectedRows(QTableWidget* table);
 // The refusals of a view's Add and Delete.
 void warnRowLimit(QWidget* parent);
 void warnLastRow(QWidget* parent);
+
+// Delete on a view: takes the selected rows out of the table and out of `rows` (deleting
+// them) and numbers the rest again; the last row may not go. False when nothing changed.
+template <class Row>
+bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>& rows)
+{
+    std::set<int> selected = selectedRows(table);
+    if (selected.empty())
+        return false;
+    if (selected.size() >= rows.size()) {
+        warnLastRow(parent);
+        return false;
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const int row = *it;
+        if (row < 0 || row >= static_cast<int>(rows.size()))
+            continue;
+        table->removeRow(row);
+        delete rows[static_cast<std::size_t>(row)];
+        rows.erase(rows.begin() + row);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setIndex(static_cast<int>(i));
+    return true;
+}
 
 // Page flows over a family's views (map from CPU to view, the views' table protocol).
 template <class View>
