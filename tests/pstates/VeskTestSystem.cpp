@@ -105,6 +105,6 @@ const CPU* VeskTestSystem::cpu(int index) const
 
 std::string VeskTestSystem::sourceDir()
 {
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/'));
+    // Not __FILE__: a compiler cache may record it relative to the build directory.
+    return std::string(VANTREL_SOURCE_DIR) + "/tests/pstates";
 }
