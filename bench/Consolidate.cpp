@@ -1,6 +1,8 @@
 // Consolidation throughput and peak memory, against `LC_ALL=C sort -m -t, -k1,1n` over the same
-// per-core logs: 2, 4, 32 and 64 logs, the two runs alternating, medians printed.
-//   bench_Consolidate [rounds] [rows per log ...]   (default 3 rounds of 200000 and 1000000 rows)
+// per-core logs: 2, 4, 32 and 64 logs. Each round runs both on logs written afresh and flushed
+// to disk, in an order that alternates from round to round, and gives one ratio (sort time
+// over merge time); printed are the median ratio and its range, and the times.
+//   bench_Consolidate [rounds] [rows per log ...]   (default 5 rounds of 200000 and 1000000 rows)
 #include "transition/TransitionLogs.h"
 
 #include <QDir>
@@ -100,37 +102,59 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// "median [lowest-highest]".
+std::string summary(const std::vector<double>& values, const char* format)
+{
+    char buffer[96];
+    const std::string f = std::string(format) + " [" + format + ".." + format + "]";
+    std::snprintf(buffer, sizeof buffer, f.c_str(), median(values), *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return buffer;
+}
+
+// The logs written afresh and on disk before a contender starts, so that neither pays for
+// writing back what was written for it or for the other.
+void freshLogs(const QString& run, int logs, long rows)
+{
+    QDir(run).removeRecursively();
+    writeRunDirectory(run, logs, rows);
+    ::sync();
+}
+
 void runCase(const QTemporaryDir& temp, int logs, long rows, int rounds)
 {
-    QString run = temp.filePath(QString("run%1").arg(logs));
-    std::vector<double> merges, sorts;
+    const QString run = temp.filePath(QString("run%1").arg(logs));
+    const QString sorted = temp.filePath("sorted.csv");
+    const QString merged = temp.filePath(QString("log%1.csv").arg(logs));
+    std::vector<double> merges, sorts, ratios;
     long mergePeak = 0, sortPeak = 0;
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
-        // The logs are written afresh before each of the two (the merge removes its run
-        // directory), so both meet them just written, as a run leaves them.
-        writeRunDirectory(run, logs, rows);
-        Measurement sorted = sortMerge(run, logs, temp.filePath("sorted.csv"));
-        writeRunDirectory(run, logs, rows);
-        Measurement merged = consolidate(run, temp.filePath(QString("log%1.csv").arg(logs)));
-        QFile::remove(temp.filePath("sorted.csv"));
-        QFile::remove(temp.filePath(QString("log%1.csv").arg(logs)));
+        Measurement merge, sort;
+        for (int turn = 0; turn < 2; ++turn) {
+            // The merge goes first in even rounds, sort in odd ones.
+            freshLogs(run, logs, rows);
+            if ((turn == 0) == (round % 2 == 0))
+                merge = consolidate(run, merged);
+            else
+                sort = sortMerge(run, logs, sorted);
+            QFile::remove(sorted);
+            QFile::remove(merged);
+        }
         QDir(run).removeRecursively();
-        merges.push_back(merged.seconds);
-        sorts.push_back(sorted.seconds);
-        mergePeak = std::max(mergePeak, merged.peakKiB);
-        sortPeak = std::max(sortPeak, sorted.peakKiB);
-        ok = ok && merged.ok;
+        merges.push_back(merge.seconds);
+        sorts.push_back(sort.seconds);
+        ratios.push_back(sort.seconds / merge.seconds);
+        mergePeak = std::max(mergePeak, merge.peakKiB);
+        sortPeak = std::max(sortPeak, sort.peakKiB);
+        ok = ok && merge.ok;
     }
-    const double merge = median(merges), sort = median(sorts);
     const double total = static_cast<double>(logs) * rows;
-    std::printf("%3d logs x %7ld rows: consolidate %.3f s (%.1f M rows/s, spread %.3f s, peak %ld KiB)%s; "
-                "sort -m %.3f s (spread %.3f s, peak %ld KiB); speed relative to sort %.2fx\n",
-                logs, rows, merge, total / merge / 1e6,
-                *std::max_element(merges.begin(), merges.end()) - *std::min_element(merges.begin(), merges.end()),
-                mergePeak, ok ? "" : " FAILED", sort,
-                *std::max_element(sorts.begin(), sorts.end()) - *std::min_element(sorts.begin(), sorts.end()),
-                sortPeak, sort / merge);
+    std::printf("%3d logs x %7ld rows: speed relative to sort %s; consolidate %s s (%.1f M rows/s, peak %ld "
+                "KiB)%s; sort -m %s s (peak %ld KiB)\n",
+                logs, rows, summary(ratios, "%.2fx").c_str(), summary(merges, "%.3f").c_str(),
+                total / median(merges) / 1e6, mergePeak, ok ? "" : " FAILED", summary(sorts, "%.3f").c_str(),
+                sortPeak);
     std::fflush(stdout);
 }
 
@@ -138,7 +162,7 @@ void runCase(const QTemporaryDir& temp, int logs, long rows, int rounds)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<long> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));

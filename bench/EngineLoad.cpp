@@ -1,25 +1,31 @@
 // The transition engine under load, on the simulated machine with the settings the program
 // itself runs with (access trace and driver request log on, the preset's settle reads):
-//   overhead  the real worker threads (Unsynchronized, delay 0) against one bare thread per
-//             core doing the same request write and status reads through the same accessors,
-//             on vesk with 1 and 4 cores running and on vesk-64 with 64;
+//   overhead  the real worker threads (Unsynchronized, delay 0, order Up) against one bare
+//             thread per core doing the same register work (one request write, status reads
+//             until the status shows the target) through the same accessors, on vesk with 1
+//             and 4 cores running and on vesk-64 with 64;
 //   scaling   total transitions per second with 1, 4 and 8 cores running on vesk-64;
-//   refresh   the 64-core grid's refresh tick (CPU and wall time) while all 64 workers run,
-//             and the time from Stop All to every thread stopped, in every sync mode.
-// Figures are medians of interleaved rounds (engine and bare alternate).
-//   bench_EngineLoad [rounds] [milliseconds per round]   (default 5 rounds of 300 ms)
+//   refresh   the window of vesk-64 shown, its 100 ms timer running as in the program, while
+//             all 64 workers run: per tick the GUI thread's CPU and wall time from the timer
+//             event until the event loop goes idle again (the repaint included), and Stop All
+//             from the moment it is queued to every thread stopped.
+// Method: every round measures both contenders (or every core count) back to back, in an
+// order that alternates from round to round, and gives one ratio; threads are started and
+// warmed up before the timed window opens and stopped after it closes. Transitions are
+// counted when done (the status showed the target), never as requests. Printed: the median
+// ratio over the rounds and its range.
+//   bench_EngineLoad [rounds] [milliseconds per window]   (default 9 rounds of 300 ms)
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUTopology.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
-#include "platform/sim/VeskModel.h"
 #include "pstates/CorePStateTable.h"
 #include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/CorePStateTransitionerVesk.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/PStateTransitionOrderer.h"
 #include "transition/PStateUpOrderer.h"
 #include "transition/SequentialTransitionSynchronizer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
@@ -27,7 +33,10 @@
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <time.h>
@@ -39,6 +48,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,9 +60,12 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
 constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
 constexpr uint32_t PSTATE_NUMBER_MASK = 7u;
+// Threads run this long before a window opens: their start is not measured.
+constexpr std::chrono::milliseconds WARM_UP(50);
+constexpr int REFRESH_MS = 100;
 
-int g_rounds = 5;
-std::chrono::milliseconds g_roundTime(300);
+int g_rounds = 9;
+std::chrono::milliseconds g_window(300);
 
 double median(std::vector<double> values)
 {
@@ -67,17 +81,24 @@ double percentile90(std::vector<double> values)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[(values.size() * 9) / 10];
+    return values[std::min(values.size() - 1, (values.size() * 9) / 10)];
 }
 
-double spread(const std::vector<double>& values)
+double lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+// "median [lowest-highest]" of a series of ratios or times.
+std::string summary(const std::vector<double>& values, const char* format = "%.2f")
 {
     if (values.empty())
-        return 0;
-    return *std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end());
+        return "-";
+    char buffer[96];
+    const std::string f = std::string(format) + " [" + format + ".." + format + "]";
+    std::snprintf(buffer, sizeof buffer, f.c_str(), median(values), lowest(values), highest(values));
+    return buffer;
 }
 
-double seconds(Clock::time_point since)
+double secondsSince(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -89,6 +110,54 @@ double threadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// One counter per thread on a cache line of its own, read by the timing thread.
+struct alignas(64) Counter
+{
+    std::atomic<uint64_t> value{0};
+};
+
+uint64_t total(const std::vector<std::unique_ptr<Counter>>& counters)
+{
+    uint64_t sum = 0;
+    for (const auto& counter : counters)
+        sum += counter->value.load(std::memory_order_relaxed);
+    return sum;
+}
+
+// Transitions per second done between two readings of the counters, the threads already
+// running: the window opens after the warm-up and closes before anything is stopped.
+double windowRate(const std::vector<std::unique_ptr<Counter>>& counters)
+{
+    std::this_thread::sleep_for(WARM_UP);
+    const uint64_t before = total(counters);
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(g_window);
+    const uint64_t after = total(counters);
+    return static_cast<double>(after - before) / secondsSince(start);
+}
+
+// The up order, counting a transition each time the worker comes back for the next target:
+// its previous transition has returned. With the preset's settle reads (a request settles
+// after two status reads) the confirmation loop always ends on the target.
+class CountingOrderer : public PStateTransitionOrderer
+{
+public:
+    CountingOrderer(CoreTransitioner* core, Counter& done) : m_up(core), m_done(done) {}
+    CorePState* next() override
+    {
+        if (m_started)
+            m_done.value.store(m_done.value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_started = true;
+        return m_up.next();
+    }
+    bool canServe() const override { return m_up.canServe(); }
+
+private:
+    PStateUpOrderer m_up;
+    Counter& m_done;
+    bool m_started = false;
+};
+
 // The platform objects and the coordinator as start-up builds them; every core steps up
 // through the software P-state register, as the bare loop does.
 class Engine
@@ -98,73 +167,64 @@ public:
         : m_platform(QString::fromLatin1(preset))
     {
         m_transitioner.reset(new SystemTransitioner(&m_platform.accessor(), CorePStateTable::Auto));
-        for (CoreTransitioner* core : m_transitioner->coreTransitioners()) {
-            core->setOrderer(new PStateUpOrderer(core));
+        for (CoreTransitioner* core : m_transitioner->coreTransitioners())
             core->setDelay(0);
-        }
-        driver().setTransitionSource(CorePStateTransitionerVesk::PStateControl);
+        dynamic_cast<CorePStateTransitionerVesk&>(*m_transitioner->coreTransitioners().front()->driver())
+            .setTransitionSource(CorePStateTransitionerVesk::PStateControl);
     }
     ~Engine() { m_transitioner.reset(); }
 
-    CorePStateTransitionerVesk& driver()
-    {
-        return dynamic_cast<CorePStateTransitionerVesk&>(*m_transitioner->coreTransitioners().front()->driver());
-    }
-    SystemTransitioner& transitioner() { return *m_transitioner; }
-    uint64_t requests() { return dynamic_cast<sim::VeskModel&>(m_platform.machine().model()).requestCount(); }
-
-    // Transitions per second of the first `cores` workers, Unsynchronized, delay 0.
+    // Transitions per second of the first `cores` workers.
     double engineRate(size_t cores)
     {
         const std::vector<CoreTransitioner*>& all = m_transitioner->coreTransitioners();
-        const uint64_t before = requests();
-        const Clock::time_point start = Clock::now();
+        std::vector<std::unique_ptr<Counter>> counters;
+        for (size_t i = 0; i < all.size(); ++i) {
+            counters.emplace_back(new Counter);
+            all[i]->setOrderer(new CountingOrderer(all[i], *counters.back()));
+        }
         if (cores == all.size()) {
             m_transitioner->executeAll(nullptr);
         } else {
             for (size_t i = 0; i < cores; ++i)
                 all[i]->start(nullptr);
         }
-        std::this_thread::sleep_for(g_roundTime);
-        const uint64_t done = requests() - before;
-        const double elapsed = seconds(start);
+        const double rate = windowRate(counters);
         m_transitioner->stopAll(false);
-        return static_cast<double>(done) / elapsed;
+        return rate;
     }
 
-    // The same register work without the engine: per core one thread writes the request and
-    // reads the status until it shows the target.
+    // The same register work without the engine. A transition counts when the status shows
+    // its target, so one cut short by the stop does not.
     double bareRate(size_t cores)
     {
-        std::vector<const CPU*> cpus;
-        for (size_t i = 0; i < cores; ++i)
-            cpus.push_back(m_transitioner->coreTransitioners()[i]->cpus()->front());
+        const std::vector<CoreTransitioner*>& all = m_transitioner->coreTransitioners();
+        const uint32_t states = static_cast<uint32_t>(std::max(1, all.front()->selectableCount()));
         std::atomic<bool> running{true};
-        std::atomic<uint64_t> total{0};
+        std::vector<std::unique_ptr<Counter>> counters;
         std::vector<std::thread> threads;
-        const Clock::time_point start = Clock::now();
-        for (const CPU* cpu : cpus) {
-            MSR* msr = m_platform.accessor().msr(cpu);
-            threads.emplace_back([msr, &running, &total] {
-                uint64_t done = 0;
-                for (uint32_t target = 0; running.load(std::memory_order_relaxed); target = (target + 1) % 4) {
+        for (size_t i = 0; i < cores; ++i) {
+            counters.emplace_back(new Counter);
+            MSR* msr = m_platform.accessor().msr(all[i]->cpus()->front());
+            Counter* done = counters.back().get();
+            threads.emplace_back([msr, states, done, &running] {
+                for (uint32_t target = 0; running.load(std::memory_order_relaxed); target = (target + 1) % states) {
                     msr->write(MSR_C001_0062, 0, target, 0, 0, false);
                     uint32_t high = 0;
                     uint32_t low = 0;
                     do {
                         msr->read(MSR_C001_0063, high, low, 0, 0, false);
                     } while ((low & PSTATE_NUMBER_MASK) != target && running.load(std::memory_order_relaxed));
-                    ++done;
+                    if ((low & PSTATE_NUMBER_MASK) == target)
+                        done->value.store(done->value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
                 }
-                total += done;
             });
         }
-        std::this_thread::sleep_for(g_roundTime);
+        const double rate = windowRate(counters);
         running = false;
-        const double elapsed = seconds(start);
         for (std::thread& thread : threads)
             thread.join();
-        return static_cast<double>(total.load()) / elapsed;
+        return rate;
     }
 
 private:
@@ -172,57 +232,59 @@ private:
     std::unique_ptr<SystemTransitioner> m_transitioner;
 };
 
-struct Rates
-{
-    std::vector<double> engine;
-    std::vector<double> bare;
-};
-
-Rates measure(const char* preset, size_t cores)
-{
-    Engine engine(preset);
-    Rates rates;
-    for (int round = 0; round < g_rounds; ++round) {
-        rates.engine.push_back(engine.engineRate(cores));
-        rates.bare.push_back(engine.bareRate(cores));
-    }
-    return rates;
-}
-
 void overhead()
 {
-    std::printf("\n== Engine overhead (transitions/s, median of %d rounds of %lld ms; goal: time ratio <= 1.2 "
-                "with one core, <= 1.5 with all)\n",
-                g_rounds, static_cast<long long>(g_roundTime.count()));
+    std::printf("\n== Engine overhead: engine time / bare time per transition, per round (the two back to back, "
+                "order alternating); median [range] of %d rounds of %lld ms; goal <= 1.2 with one core, <= 1.5 "
+                "with all\n",
+                g_rounds, static_cast<long long>(g_window.count()));
     struct Case { const char* preset; size_t cores; };
     for (const Case& c : {Case{"vesk", 1}, Case{"vesk", 4}, Case{"vesk-64", 64}}) {
-        Rates rates = measure(c.preset, c.cores);
-        const double engine = median(rates.engine);
-        const double bare = median(rates.bare);
-        std::printf("%-8s %2zu cores: engine %9.0f/s (spread %7.0f)  bare %9.0f/s (spread %7.0f)  "
-                    "engine time / bare time %.2f\n",
-                    c.preset, c.cores, engine, spread(rates.engine), bare, spread(rates.bare), bare / engine);
+        Engine engine(c.preset);
+        std::vector<double> ratios, engineRates, bareRates;
+        for (int round = 0; round < g_rounds; ++round) {
+            double engineRate = 0;
+            double bareRate = 0;
+            if (round % 2 == 0) {
+                engineRate = engine.engineRate(c.cores);
+                bareRate = engine.bareRate(c.cores);
+            } else {
+                bareRate = engine.bareRate(c.cores);
+                engineRate = engine.engineRate(c.cores);
+            }
+            engineRates.push_back(engineRate / 1e3);
+            bareRates.push_back(bareRate / 1e3);
+            ratios.push_back(bareRate / engineRate);
+        }
+        std::printf("%-8s %2zu cores: ratio %s   engine %s k/s   bare %s k/s\n", c.preset, c.cores,
+                    summary(ratios).c_str(), summary(engineRates, "%.0f").c_str(),
+                    summary(bareRates, "%.0f").c_str());
     }
 }
 
 void scaling()
 {
-    std::printf("\n== Scaling on vesk-64 (total transitions/s, median; host has %u cores; goal: 4 cores >= 2.5x, "
-                "8 cores >= 4x one core)\n",
-                std::thread::hardware_concurrency());
-    double engineOne = 0;
-    double bareOne = 0;
-    for (size_t cores : {size_t(1), size_t(4), size_t(8)}) {
-        Rates rates = measure("vesk-64", cores);
-        const double engine = median(rates.engine);
-        const double bare = median(rates.bare);
-        if (cores == 1) {
-            engineOne = engine;
-            bareOne = bare;
+    std::printf("\n== Scaling on vesk-64: total transitions/s with n cores running / with 1, per round (1, 4 and 8 "
+                "back to back, order rotating); median [range] of %d rounds; host has %u hardware threads; goal: "
+                "4 cores >= 2.5x, 8 cores >= 4x\n",
+                g_rounds, std::thread::hardware_concurrency());
+    const size_t counts[] = {1, 4, 8};
+    for (bool bare : {false, true}) {
+        Engine engine("vesk-64");
+        std::vector<double> ratios[3];
+        std::vector<double> one;
+        for (int round = 0; round < g_rounds; ++round) {
+            double rates[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const int which = (round + k) % 3;
+                rates[which] = bare ? engine.bareRate(counts[which]) : engine.engineRate(counts[which]);
+            }
+            one.push_back(rates[0] / 1e3);
+            for (int which = 0; which < 3; ++which)
+                ratios[which].push_back(rates[which] / rates[0]);
         }
-        std::printf("%zu cores: engine %9.0f/s (%.2fx one core, spread %7.0f)  bare %9.0f/s (%.2fx, spread %7.0f)\n",
-                    cores, engine, engine / engineOne, spread(rates.engine), bare, bare / bareOne,
-                    spread(rates.bare));
+        std::printf("%-6s 1 core %s k/s   4 cores %sx   8 cores %sx\n", bare ? "bare" : "engine",
+                    summary(one, "%.0f").c_str(), summary(ratios[1]).c_str(), summary(ratios[2]).c_str());
     }
 }
 
@@ -236,51 +298,160 @@ PStateTransitionSynchronizer* synchronizerFor(int mode, const std::vector<CoreTr
     }
 }
 
-void refreshAndStop()
+// The application, timing every refresh tick the GUI thread handles: the update timer's
+// event opens a tick, and every event the thread handles until the next one (the repaints
+// the tick asked for among them) adds to it. Wall time runs from the timer event to the end
+// of the tick's last event.
+class ProbeApplication : public QApplication
 {
-    std::printf("\n== vesk-64 under load: refresh tick while 64 workers run Unsynchronized with delay 0 "
-                "(goal: < 5 ms CPU, < 20 ms wall), Stop All until every thread stopped (goal: < delay + 50 ms)\n");
+public:
+    ProbeApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    void watch(QTimer* timer)
+    {
+        m_timer = timer;
+        m_open = false;
+        m_previous = Clock::time_point();
+    }
+    // The ticks closed so far, taken out.
+    void take(std::vector<double>& cpu, std::vector<double>& wall, std::vector<double>& late)
+    {
+        cpu.swap(m_cpu);
+        wall.swap(m_wall);
+        late.swap(m_late);
+        m_cpu.clear();
+        m_wall.clear();
+        m_late.clear();
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !m_timer)
+            return QApplication::notify(receiver, event);
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuSeconds();
+        if (receiver == m_timer && event->type() == QEvent::Timer)
+            open(start);
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (m_open) {
+            m_tickCpu += threadCpuSeconds() - cpuStart;
+            m_tickEnd = Clock::now();
+        }
+        return handled;
+    }
+
+private:
+    void open(Clock::time_point now)
+    {
+        if (m_open) {
+            m_cpu.push_back(m_tickCpu * 1e3);
+            m_wall.push_back(std::chrono::duration<double, std::milli>(m_tickEnd - m_tickStart).count());
+        }
+        if (m_previous != Clock::time_point())
+            m_late.push_back(std::chrono::duration<double, std::milli>(now - m_previous).count() - REFRESH_MS);
+        m_previous = now;
+        m_open = true;
+        m_tickStart = now;
+        m_tickEnd = now;
+        m_tickCpu = 0;
+    }
+
+    QTimer* m_timer = nullptr;
+    int m_depth = 0;
+    bool m_open = false;
+    Clock::time_point m_previous;
+    Clock::time_point m_tickStart;
+    Clock::time_point m_tickEnd;
+    double m_tickCpu = 0;
+    std::vector<double> m_cpu;  // ms
+    std::vector<double> m_wall; // ms
+    std::vector<double> m_late; // ms after the previous tick's start plus the interval
+};
+
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void refreshAndStop(ProbeApplication& app)
+{
+    std::printf("\n== vesk-64, window shown, its 100 ms refresh running, 64 workers Unsynchronized with delay 0 "
+                "(an unlogged run): per tick the GUI thread from the timer event to idle, repaint included; "
+                "goal < 5 ms CPU at the 90th percentile, < 20 ms wall at the median\n");
     Configuration::resetForTesting();
     SimulatedPlatform platform(QString::fromLatin1("vesk-64"));
     QWidget window;
-    std::unique_ptr<PStateTableController> table(new PStateTableController(&platform.accessor(), &window));
-    table->updateTimer().stop();
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    PStateTableController* table = new PStateTableController(&platform.accessor(), &window);
+    layout->addWidget(table);
+    window.show();
+    runEventLoopFor(300);
     SystemTransitioner& transitioner = *table->systemTransitioner();
-    transitioner.setLogFilePath(std::string()); // an unlogged run: the window's share is measured
+    transitioner.setLogFilePath(std::string());
     const std::vector<CoreTransitioner*>& cores = transitioner.coreTransitioners();
-    for (CoreTransitioner* core : cores)
+    for (CoreTransitioner* core : cores) {
         core->setOrderer(new PStateUpOrderer(core));
-    auto tick = [&] {
-        QMetaObject::invokeMethod(&table->updateTimer(), "timeout", Qt::DirectConnection);
-    };
-
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    for (CoreTransitioner* core : cores)
         core->setDelay(0);
-    transitioner.executeAll(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int i = 0; i < 20 * g_rounds; ++i) {
-        const double cpuStart = threadCpuSeconds();
-        const Clock::time_point start = Clock::now();
-        tick();
-        wall.push_back(seconds(start) * 1e3);
-        cpu.push_back((threadCpuSeconds() - cpuStart) * 1e3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const Clock::time_point stopStart = Clock::now();
-    transitioner.stopAll(false);
-    const double firstStop = seconds(stopStart) * 1e3;
-    std::printf("tick: CPU %.2f ms median (90th percentile %.2f, max %.2f), wall %.2f ms median (90th percentile "
-                "%.2f, max %.2f), %zu ticks\n",
-                median(cpu), percentile90(cpu), *std::max_element(cpu.begin(), cpu.end()), median(wall),
-                percentile90(wall), *std::max_element(wall.begin(), wall.end()), cpu.size());
-    std::printf("Stop All, Unsynchronized, delay 0: %.1f ms\n", firstStop);
+    app.watch(&table->updateTimer());
 
+    // Stop All as a click queues it, at a moment unrelated to the ticks; handled when the
+    // GUI thread comes back to its event loop. Timed until the run's stop signal, which
+    // follows every thread's end.
+    std::vector<double> stops;
+    Clock::time_point queued;
+    Clock::time_point stopped;
+    QObject::connect(table, &PStateTableController::stopAll, table, [&stopped] { stopped = Clock::now(); },
+                     Qt::DirectConnection);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> offset(0, REFRESH_MS - 1);
+    std::vector<double> idleCpu, cpuMedians, cpuP90s, wallMedians, wallP90s, lateMedians;
+    for (int round = 0; round < g_rounds; ++round) {
+        std::vector<double> cpu, wall, late;
+        app.take(cpu, wall, late);
+        table->onExecuteAll();
+        runEventLoopFor(20 * REFRESH_MS + offset(random));
+        app.take(cpu, wall, late);
+        queued = Clock::now();
+        QMetaObject::invokeMethod(table, "onStopAll", Qt::QueuedConnection);
+        while (stopped < queued && secondsSince(queued) < 5)
+            runEventLoopFor(5);
+        stops.push_back(std::chrono::duration<double, std::milli>(stopped - queued).count());
+        cpuMedians.push_back(median(cpu));
+        cpuP90s.push_back(percentile90(cpu));
+        wallMedians.push_back(median(wall));
+        wallP90s.push_back(percentile90(wall));
+        lateMedians.push_back(median(late));
+        std::printf("round %d: %3zu ticks  CPU ms median %.2f p90 %.2f max %.2f   wall ms median %.2f p90 %.2f "
+                    "max %.2f   timer late ms median %.1f max %.1f   Stop All %.1f ms\n",
+                    round, cpu.size(), median(cpu), percentile90(cpu), highest(cpu), median(wall), percentile90(wall),
+                    highest(wall), median(late), highest(late), stops.back());
+        app.take(cpu, wall, late);
+        runEventLoopFor(REFRESH_MS * 3);
+        app.take(cpu, wall, late);
+        idleCpu.insert(idleCpu.end(), cpu.begin(), cpu.end());
+    }
+    std::printf("per round, median [range] over the rounds: tick CPU median %s ms, p90 %s ms; wall median %s ms, "
+                "p90 %s ms; timer late median %s ms\n",
+                summary(cpuMedians).c_str(), summary(cpuP90s).c_str(), summary(wallMedians).c_str(),
+                summary(wallP90s).c_str(), summary(lateMedians, "%.1f").c_str());
+    std::printf("Stop All queued to every thread stopped: %s ms\n", summary(stops, "%.1f").c_str());
+    std::printf("idle ticks after the runs: CPU %s ms\n", summary(idleCpu).c_str());
+    QObject::disconnect(table, &PStateTableController::stopAll, table, nullptr);
+    app.watch(nullptr);
+
+    std::printf("\n== Stop All to every thread stopped, called directly, vesk-64, all 64 workers; median [range] of "
+                "%d rounds; goal < delay + 50 ms\n",
+                g_rounds);
+    table->updateTimer().stop();
     const char* modes[] = {"Unsynchronized", "Simultaneous", "Sequential", "AllCombinations"};
     for (int delay : {0, 500}) {
         for (int mode = 0; mode < 4; ++mode) {
-            std::vector<double> stops;
+            std::vector<double> times;
             for (int round = 0; round < g_rounds; ++round) {
                 for (CoreTransitioner* core : cores) {
                     core->setDelay(delay);
@@ -290,13 +461,11 @@ void refreshAndStop()
                 std::this_thread::sleep_for(std::chrono::milliseconds(50 + 37 * round));
                 const Clock::time_point start = Clock::now();
                 transitioner.stopAll(false);
-                stops.push_back(seconds(start) * 1e3);
+                times.push_back(secondsSince(start) * 1e3);
             }
-            std::printf("Stop All, %-15s delay %3d ms: median %.1f ms, max %.1f ms\n", modes[mode], delay,
-                        median(stops), *std::max_element(stops.begin(), stops.end()));
+            std::printf("%-15s delay %3d ms: %s ms\n", modes[mode], delay, summary(times, "%.1f").c_str());
         }
     }
-    table.reset();
 }
 
 } // namespace
@@ -305,16 +474,16 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ProbeApplication app(argc, argv);
     if (argc > 1)
         g_rounds = std::max(1, std::atoi(argv[1]));
     if (argc > 2)
-        g_roundTime = std::chrono::milliseconds(std::max(10, std::atoi(argv[2])));
+        g_window = std::chrono::milliseconds(std::max(10, std::atoi(argv[2])));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("host: %u hardware threads; trace and request log on; preset settle reads\n",
                 std::thread::hardware_concurrency());
     overhead();
     scaling();
-    refreshAndStop();
+    refreshAndStop(app);
     return 0;
 }

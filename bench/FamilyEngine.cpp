@@ -5,6 +5,8 @@
 //   - the SystemTransitioner's construction, register backup included, on cadi and cadi-64;
 //   - the cost of the ForceBoost and ForceThrottle updates: sorn in automatic mode against
 //     its standard mode.
+// The machines run with the program's settings: access trace and driver request log on, the
+// preset's settle reads; the runs are unlogged.
 #include "platform/sim/Machine.h"
 #include "pstates/CorePStateTable.h"
 #include "transition/AllComboTransitionSynchronizer.h"
@@ -48,8 +50,6 @@ class Bench
 public:
     explicit Bench(const char* preset) : m_platform(QString(preset)), m_steps(0)
     {
-        m_platform.machine().setTracing(false);
-        m_platform.machine().setRequestLogging(false);
         m_transitioner.reset(new SystemTransitioner(&m_platform.accessor(), CorePStateTable::Auto));
         for (CoreTransitioner* core : m_transitioner->coreTransitioners())
             core->setOrderer(new CountingOrderer(core, m_steps));
@@ -124,8 +124,6 @@ BENCHMARK(BM_Cadi64StopLatency)->Iterations(10)->Unit(benchmark::kMicrosecond)->
 void BM_Construction(benchmark::State& state, const char* preset)
 {
     SimulatedPlatform platform{QString(preset)};
-    platform.machine().setTracing(false);
-    platform.machine().setRequestLogging(false);
     for (auto _ : state) {
         std::unique_ptr<SystemTransitioner> transitioner(
             new SystemTransitioner(&platform.accessor(), CorePStateTable::Auto));

@@ -1,8 +1,10 @@
-// Speed of the transition engine on the simulated machine, transitions settling at once:
+// Speed of the transition engine on the simulated machine, with the settings the program runs
+// with (access trace and driver request log on, the preset's settle reads):
 //   - transitions per second per core, unsynchronized and in each synchronisation mode, for
 //     the 4-core vesk and the 64-core vesk-64 machines;
 //   - the engine's cost per transition (CoreTransitioner through the Vesk driver) against a
-//     bare loop of the same request and status reads through the same accessors (ratio);
+//     bare loop of the same request and status reads through the same accessors (ratio per
+//     iteration, the two in alternating order; the median is reported);
 //   - the time from a stop request to every thread joined.
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
@@ -23,11 +25,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
 constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
@@ -40,9 +51,6 @@ public:
     explicit Bench(const char* preset)
         : m_platform(QString(preset))
     {
-        m_platform.machine().setTracing(false);
-        m_platform.machine().setRequestLogging(false);
-        dynamic_cast<sim::VeskModel&>(m_platform.machine().model()).setSettleReads(0);
         m_transitioner.reset(new SystemTransitioner(&m_platform.accessor(), CorePStateTable::Auto));
         for (CoreTransitioner* core : m_transitioner->coreTransitioners())
             core->setOrderer(new PStateUpOrderer(core));
@@ -109,24 +117,24 @@ void BM_EngineOverhead(benchmark::State& state)
     MSR* msr = bench.accessor().msr(cpu);
     const int n = 2000;
     // Register accesses of one engine transition, from a short traced sample.
-    bench.machine().setTracing(true);
     bench.machine().clearTrace();
     for (int i = 0; i < 100; ++i)
         core->transitionTo(core->nextDown());
     double msrAccesses = 0;
-    for (const sim::TraceEntry& entry : bench.machine().trace())
+    const std::vector<sim::TraceEntry> trace = bench.machine().trace();
+    for (const sim::TraceEntry& entry : trace)
         msrAccesses += entry.space == sim::Space::Msr;
 
     state.counters["msr_accesses/transition"] = msrAccesses / 100;
-    state.counters["accesses/transition"] = static_cast<double>(bench.machine().trace().size()) / 100;
-    bench.machine().setTracing(false);
-    double engine = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    state.counters["accesses/transition"] = static_cast<double>(trace.size()) / 100;
+    auto engineLoop = [&] {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i)
             benchmark::DoNotOptimize(core->transitionTo(core->nextDown()));
-        auto t1 = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto bareLoop = [&] {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
             const uint32_t target = static_cast<uint32_t>(i % 4);
             msr->write(MSR_C001_0062, 0, target, 0, 0, false);
@@ -136,15 +144,24 @@ void BM_EngineOverhead(benchmark::State& state)
                 msr->read(MSR_C001_0063, high, low, 0, 0, false);
             } while ((low & 7u) != target);
         }
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        bare += std::chrono::duration<double>(t2 - t1).count();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> engine, bare, ratios;
+    for (auto _ : state) {
+        const bool engineFirst = engine.size() % 2 == 0;
+        const double first = engineFirst ? engineLoop() : bareLoop();
+        const double second = engineFirst ? bareLoop() : engineLoop();
+        engine.push_back(engineFirst ? first : second);
+        bare.push_back(engineFirst ? second : first);
+        ratios.push_back(engine.back() / bare.back());
     }
-    state.counters["engine_us"] = engine / (static_cast<double>(state.iterations()) * n) * 1e6;
-    state.counters["bare_us"] = bare / (static_cast<double>(state.iterations()) * n) * 1e6;
-    state.counters["ratio"] = engine / bare;
+    state.counters["engine_us"] = median(engine) / n * 1e6;
+    state.counters["bare_us"] = median(bare) / n * 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK(BM_EngineOverhead)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineOverhead)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the stop request of a running run to every thread joined.
 void BM_StopLatency(benchmark::State& state)
