@@ -47,10 +47,12 @@ void NBPStateConfigControllerSorn::onChange()
 {
 }
 
+// The load writes the NB VIDs; the NB column reads them again, as after a save.
 void NBPStateConfigControllerSorn::onConfigLoaded()
 {
     editor()->loadFromConfig();
     editor()->refresh();
+    emit reloadNBPStates();
 }
 
 // What was written before a failure stays written; the page shows the hardware again and no

@@ -1,6 +1,6 @@
 // The Sorn NB page inside the P-state table's own settings dialog: start-up on Sorn, Pirk and
 // Pirk2, the saved sync settings reaching node 0's NB thread, the NB column's gear, and a
-// saved NB VID reaching the NB column through the reload chain.
+// saved or loaded NB VID reaching the NB column through the reload chain.
 
 #include "app/Configuration.h"
 #include "features/NBPStateTransitionThread.h"
@@ -244,6 +244,29 @@ TEST_F(SornNBPage, ASavedNBVidReachesTheNBColumn)
     EXPECT_EQ(QColor(Qt::green), column->buttons()[1]->color());
     EXPECT_EQ(1u, (machine->machine().peekNode(0, 6, 0x98) >> 2) & 1u);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A loaded configuration writes node 0's NBP1 VID; the NB column shows the loaded voltage.
+TEST_F(SornNBPage, ALoadedNBVidReachesTheNBColumn)
+{
+    for (const char* preset : {"sorn", "pirk"}) {
+        SCOPED_TRACE(preset);
+        Configuration::resetForTesting();
+        PStateTableController& table = start(preset);
+        tickCPU0();
+        widget<QCheckBox>("m_NbPsCtrlDis")->setChecked(true);
+        save();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        ASSERT_NE("1.150 V", table.nbLabelColumns().at(0)->label(1)->voltageText().toStdString());
+
+        config().child("NodeSetting").child("Node0").child("NBVid1").setValue<unsigned int>(0x20);
+        table.onConfigLoaded();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_EQ(0x20u, (machine->machine().peekNode(0, 6, 0x90) >> 8) & 0x7Fu);
+        NBPStateLabelsController* labels = table.nbLabelColumns().at(0);
+        ASSERT_EQ(2, labels->rowCount());
+        EXPECT_EQ("1.150 V", labels->label(1)->voltageText().toStdString());
+    }
 }
 
 // NB P-states gone from the hardware: the reload fails, the page is not told, and the NB
