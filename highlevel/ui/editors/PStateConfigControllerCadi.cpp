@@ -1,20 +1,11 @@
 #include "highlevel/ui/editors/PStateConfigControllerCadi.h"
 
 #include "app/Configuration.h"
-#include "app/LogStream.h"
+#include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerCadi.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "highlevel/ui/editors/PStateRowRules.h"
-#include "highlevel/ui/editors/PStateSourceNames.h"
-#include "lowlevel/CPU.h"
-#include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateCadi.h"
-
-#include <QHBoxLayout>
-#include <QStackedWidget>
-
-#include <memory>
-#include <stdexcept>
 
 using namespace PStatePageSupport;
 
@@ -23,121 +14,60 @@ namespace {
 constexpr unsigned FID_BITS = 6;
 constexpr unsigned DID_BITS = 3;
 constexpr unsigned VID_BITS = 7;
-
-const char* const CPU_SETTINGS = "cpuSettings";
-const char* const SYSTEM = "System";
 } // namespace
+
+struct PStateConfigControllerCadi::Types {
+    using View = PStateEditControllerCadi;
+    using PState = CorePStateCadi;
+
+    static void blankFields(PState& pstate)
+    {
+        pstate.setFid(0);
+        pstate.setDid(0);
+        pstate.setNbPState(0);
+    }
+
+    static int boostStates(SystemAccessor* accessor, const CorePStateTable*) { return PStatePageSupport::boostStateCount(accessor); }
+
+    static int softwareIndex(int position, int boostStates) { return PStateRowRules::softwareIndex(position, boostStates); }
+
+    // The table's own write sets PstateMaxVal to its highest enabled hardware index.
+    static void raiseMaxVal(CorePStateTable*) {}
+};
 
 PStateConfigControllerCadi::PStateConfigControllerCadi(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false)
+    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
 {
-    stack = new QStackedWidget(this);
-    QHBoxLayout* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(stack);
-    if (tables) {
-        for (CorePStateTable* table : *tables) {
-            PStateEditControllerCadi* view = new PStateEditControllerCadi(accessor, table, allowUnfusedValues, stack);
-            pages[tableCPU(table)] = view;
-            connect(view, SIGNAL(change()), this, SLOT(onChange()));
-            stack->addWidget(view);
-        }
-    }
-    writeInitialKeys();
-    saveSystemPStateTables();
-    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
-    if (!cpus.empty())
-        onCPUSelected(cpus.front());
+    form->build();
 }
 
 PStateConfigControllerCadi::~PStateConfigControllerCadi() = default;
 
-// The first typed write of a key fixes its type, so that a file holding custom tables loads.
-void PStateConfigControllerCadi::writeInitialKeys()
-{
-    tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
-    tableKey(0, "size").setValue<unsigned int>(1);
-    std::unique_ptr<CorePStateCadi> blank;
-    if (tables && !tables->empty() && !tables->front()->pstates.empty())
-        blank.reset(dynamic_cast<CorePStateCadi*>(tables->front()->pstates.front()->clone()));
-    if (!blank && !accessor->topology()->cpus().empty())
-        blank.reset(new CorePStateCadi(*accessor, accessor->topology()->cpus().front()));
-    if (!blank)
-        return;
-    blank->setEnabled(false);
-    blank->setFid(0);
-    blank->setDid(0);
-    blank->setVid(0);
-    blank->setNbPState(0);
-    savePState(blank.get(), CPU_SETTINGS, 0, 0);
-}
-
 bool PStateConfigControllerCadi::needsReload()
 {
-    if (topLevelBool("useCOFVID") || topLevelBool("displayDisabledPStates") || !tables)
-        return false;
-    for (CorePStateTable* table : *tables)
-        for (CorePState* pstate : table->pstates)
-            if (!pstate->isEnabled())
-                return true;
-    return false;
+    return form->needsReload();
 }
 
 void PStateConfigControllerCadi::onSave(CPUTopology::CPUs& cpus)
 {
-    PStateEditControllerCadi* shown = qobject_cast<PStateEditControllerCadi*>(stack->currentWidget());
-    if (!shown)
-        throw std::runtime_error("Non PStateEditController on Widget Stack");
-    if (!tables || countModified(shown, *tables, cpus) == 0) {
-        onCancel();
-        return;
-    }
-    for (std::size_t t = 0; t < tables->size(); ++t) {
-        CorePStateTable* table = (*tables)[t];
-        applyToTicked(shown, table, cpus);
-        table->source = CorePStateTable::Custom;
-        const int ti = static_cast<int>(t);
-        tableKey(ti, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-        tableKey(ti, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
-        for (std::size_t p = 0; p < table->pstates.size(); ++p)
-            savePState(table->pstates[p], CPU_SETTINGS, ti, static_cast<int>(p));
-    }
-    pointViewsAt(pages, tables);
-    if (!topLevelBool("useCOFVID"))
-        applyToHardware();
-    saveSystemPStateTables();
-    emit pstatesModified();
+    form->onSave(cpus);
 }
 
 void PStateConfigControllerCadi::onCancel()
 {
-    resetViews(pages);
+    form->onCancel();
 }
 
 void PStateConfigControllerCadi::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
 {
-    tables = pstates;
-    pointViewsAt(pages, tables);
-    if (!tables || tables->empty())
-        return;
-    CorePStateTable::Source source = tables->front()->source;
-    tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
-    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool("useCOFVID"))
-        applyToHardware();
+    form->onPStatesUpdated(pstates);
 }
 
 void PStateConfigControllerCadi::onCPUSelected(const CPU* cpu)
 {
-    auto it = pages.find(cpu);
-    if (it == pages.end() && cpu) {
-        for (it = pages.begin(); it != pages.end(); ++it)
-            if (it->first && it->first->apicId == cpu->apicId)
-                break;
-    }
-    if (it != pages.end())
-        stack->setCurrentWidget(it->second);
+    form->onCPUSelected(cpu);
 }
 
 void PStateConfigControllerCadi::onChange()
@@ -147,77 +77,22 @@ void PStateConfigControllerCadi::onChange()
 
 void PStateConfigControllerCadi::onConfigLoaded()
 {
-    restoreSystemPStateTables();
-    std::string word = tableKey(0, "source").getValue<std::string>();
-    if (word == sourceNameOf(CorePStateTable::Custom)) {
-        loadCustomTables();
-        return;
-    }
-    emit reloadPStates(word == sourceNameOf(CorePStateTable::Fused) ? CorePStateTable::Fused : CorePStateTable::Msr);
-}
-
-void PStateConfigControllerCadi::loadCustomTables()
-{
-    if (tables) {
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            loadCustomTable((*tables)[t], static_cast<int>(t), boostStatesFor((*tables)[t]));
-    }
-    onPStatesUpdated(tables);
-    emit pstatesModified();
-}
-
-void PStateConfigControllerCadi::loadCustomTable(CorePStateTable* table, int t, int boostStates)
-{
-    const unsigned n = tableKey(t, "size").getValue<unsigned int>();
-    table->source = CorePStateTable::Custom;
-    if (n == 0 || table->pstates.empty()) {
-        // A table without P-states would leave nothing to write or to show.
-        logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
-        return;
-    }
-    while (table->pstates.size() > n) {
-        delete table->pstates.back();
-        table->pstates.pop_back();
-    }
-    for (unsigned i = 0; i < n; ++i) {
-        if (i >= table->pstates.size())
-            table->pstates.push_back(table->pstates.back()->clone());
-        CorePStateCadi& pstate = dynamic_cast<CorePStateCadi&>(*table->pstates[i]);
-        pstate.setHardwareIndex(static_cast<int>(i));
-        pstate.setSoftwareIndex(PStateRowRules::softwareIndex(static_cast<int>(i), boostStates));
-        loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
-    }
+    form->onConfigLoaded();
 }
 
 void PStateConfigControllerCadi::allowUnfusedValuesToggled(bool allow)
 {
-    allowUnfusedValues = allow;
-    setAllowUnfused(pages, allow);
+    form->allowUnfusedValuesToggled(allow);
 }
 
 void PStateConfigControllerCadi::saveSystemPStateTables()
 {
-    logDebug << L"Creating PStateTables for Saving PState Info" << std::flush;
-    std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not stored"));
-    if (!list)
-        return;
-    for (std::size_t t = 0; t < list->size(); ++t)
-        for (std::size_t p = 0; p < (*list)[t]->pstates.size(); ++p)
-            savePState((*list)[t]->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
+    form->saveSystemPStateTables();
 }
 
 void PStateConfigControllerCadi::restoreSystemPStateTables()
 {
-    logDebug << L"Loading System PStateTables from config" << std::flush;
-    std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not written"));
-    if (!list)
-        return;
-    for (std::size_t t = 0; t < list->size(); ++t) {
-        CorePStateTable* table = (*list)[t];
-        for (std::size_t p = 0; p < table->pstates.size(); ++p)
-            loadPState(table->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
-        warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the stored snapshot");
-    }
+    form->restoreSystemPStateTables();
 }
 
 void PStateConfigControllerCadi::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -248,17 +123,7 @@ void PStateConfigControllerCadi::loadPState(CorePState* pstate, const std::strin
     cadi.setNbPState((nbPState & 0xFFu) ? 1 : 0);
 }
 
-// Each table's own write sets PstateMaxVal to its highest enabled hardware index; a failing
-// table stops at its first failing register and the next tables are still written.
 void PStateConfigControllerCadi::applyToHardware()
 {
-    if (!tables)
-        return;
-    for (CorePStateTable* table : *tables)
-        warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
-}
-
-int PStateConfigControllerCadi::boostStatesFor(const CorePStateTable*) const
-{
-    return boostStateCount(accessor);
+    form->applyToHardware();
 }

@@ -3,11 +3,11 @@
 
 #include "highlevel/ui/editors/PStateConfigController.h"
 
-#include <map>
+#include <memory>
 
-class PStateEditControllerCadi;
-class QStackedWidget;
 class SystemAccessor;
+template <class Types>
+class PStateConfigForm;
 
 // The Cadi "PState Configuration" page: one edit view per core P-state table, saved to the
 // ticked CPUs, to the configuration (with a snapshot of the registers under "System") and,
@@ -42,17 +42,8 @@ public:
     void applyToHardware();
 
 private:
-    void writeInitialKeys();
-    void loadCustomTables();
-    void loadCustomTable(CorePStateTable* table, int t, int boostStates);
-    // The boosted count that loaded P-states are indexed by: node 0's, asked at each load.
-    int boostStatesFor(const CorePStateTable* table) const;
-
-    SystemAccessor* accessor;
-    CorePStateTable::CorePStateTableList* tables;
-    std::map<const CPU*, PStateEditControllerCadi*> pages;
-    QStackedWidget* stack;
-    bool allowUnfusedValues;
+    struct Types;
+    std::unique_ptr<PStateConfigForm<Types>> form;
 };
 
 #endif

@@ -3,11 +3,11 @@
 
 #include "highlevel/ui/editors/PStateConfigController.h"
 
-#include <map>
+#include <memory>
 
-class PStateEditControllerSorn;
-class QStackedWidget;
 class SystemAccessor;
+template <class Types>
+class PStateConfigForm;
 
 // The Sorn "PState Configuration" page: one edit view per core P-state table, saved to the
 // ticked CPUs, to the configuration (with a snapshot of the registers under "System") and,
@@ -43,15 +43,8 @@ public:
     void applyToHardware();
 
 private:
-    void writeInitialKeys();
-    void loadCustomTables();
-    void loadCustomTable(CorePStateTable* table, int t, int boostStates);
-
-    SystemAccessor* accessor;
-    CorePStateTable::CorePStateTableList* tables;
-    std::map<const CPU*, PStateEditControllerSorn*> pages;
-    QStackedWidget* stack;
-    bool allowUnfusedValues;
+    struct Types;
+    std::unique_ptr<PStateConfigForm<Types>> form;
 };
 
 #endif

@@ -3,16 +3,12 @@
 
 #include <QWidget>
 
-#include <vector>
+#include <memory>
 
-class CorePState;
 class CorePStateTable;
-class PStateEditRowSorn;
 class SystemAccessor;
-
-namespace Ui {
-class PStateEditControllerSornClass;
-}
+template <class Types>
+class PStateEditForm;
 
 // The edit view of one Sorn core P-state table (IddDiv, IddValue and the current shown
 // read-only): one row per P-state, Select All, Delete
@@ -39,7 +35,7 @@ public:
     bool isModified(CorePStateTable* table) const;
     void applyTo(CorePStateTable* table);
 
-    CorePStateTable* table() const { return m_table; }
+    CorePStateTable* table() const;
 
 signals:
     void change();
@@ -50,17 +46,8 @@ private slots:
     void onChange();
 
 private:
-    PStateEditRowSorn* addRow(int index, CorePState* pstate);
-    void deleteRows();
-    void updateButtons();
-    void addNewRow();
-    void deleteSelected();
-
-    Ui::PStateEditControllerSornClass* ui;
-    SystemAccessor* accessor;
-    CorePStateTable* m_table;
-    std::vector<PStateEditRowSorn*> rows;
-    bool allowUnfusedValues;
+    struct Types;
+    std::unique_ptr<PStateEditForm<Types>> form;
 };
 
 #endif

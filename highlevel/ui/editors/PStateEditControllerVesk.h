@@ -3,16 +3,12 @@
 
 #include <QWidget>
 
-#include <vector>
+#include <memory>
 
-class CorePState;
 class CorePStateTable;
-class PStateEditRowVesk;
 class SystemAccessor;
-
-namespace Ui {
-class PStateEditViewVesk;
-}
+template <class Types>
+class PStateEditForm;
 
 // The edit view of one Vesk core P-state table: one row per P-state, Select All, Delete
 // Selected and Add New State at a chosen insert point. Without a table (a list that lacks
@@ -38,7 +34,7 @@ public:
     bool isModified(CorePStateTable* table) const;
     void applyTo(CorePStateTable* table);
 
-    CorePStateTable* table() const { return m_table; }
+    CorePStateTable* table() const;
 
 signals:
     void change();
@@ -49,17 +45,8 @@ private slots:
     void onChange();
 
 private:
-    PStateEditRowVesk* addRow(int index, CorePState* pstate);
-    void deleteRows();
-    void updateButtons();
-    void addNewRow();
-    void deleteSelected();
-
-    Ui::PStateEditViewVesk* ui;
-    SystemAccessor* accessor;
-    CorePStateTable* m_table;
-    std::vector<PStateEditRowVesk*> rows;
-    bool allowUnfusedValues;
+    struct Types;
+    std::unique_ptr<PStateEditForm<Types>> form;
 };
 
 #endif

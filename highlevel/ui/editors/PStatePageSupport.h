@@ -118,6 +118,19 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
     return true;
 }
 
+// The step after a page writes a table of the families whose table write leaves PstateMaxVal
+// alone: raise the field to the table's last row, never lowering it.
+template <class Table>
+void raisePStateMaxVal(CorePStateTable* table, unsigned /*lastRegister*/)
+{
+    Table* typed = dynamic_cast<Table*>(table);
+    if (!typed || typed->pstates.empty())
+        return;
+    const unsigned highest = static_cast<unsigned>(typed->pstates.size() - 1);
+    if (typed->pstateMaxVal() < highest)
+        warnUnlessWritten(typed->setPStateMaxVal(static_cast<uint8_t>(highest)), table, "Raising PstateMaxVal");
+}
+
 // Page flows over a family's views (map from CPU to view, the views' table protocol).
 template <class View>
 int countModified(View* shown, const CorePStateTable::CorePStateTableList& tables, const CPUTopology::CPUs& cpus)

@@ -1,0 +1,260 @@
+#ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
+#define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
+
+#include "app/Configuration.h"
+#include "app/LogStream.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateSourceNames.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/SystemAccessor.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// The "PState Configuration" page as the indexed families (Vesk, Sorn, Pirk, Cadi, Mure)
+// share it: one edit view per core P-state table, saved to the ticked CPUs, to the
+// configuration (with a snapshot of the registers under "System") and, unless useCOFVID is on,
+// to the P-state registers. Not a QObject: the family's page (owner) holds it, owns the
+// signals and slots and keeps its own stored fields (savePState, loadPState).
+//
+// Types names the family's view (View) and P-state (PState) and gives:
+//   blankFields(PState&)                 the family's own fields of a blank P-state set to 0;
+//   boostStates(accessor, table)         the boosted count that loaded P-states are indexed by;
+//   softwareIndex(position, boostStates) the software index of a loaded P-state;
+//   raiseMaxVal(table)                   the step after a write that keeps PstateMaxVal
+//                                        covering the table (nothing where the table's own
+//                                        write sets it).
+template <class Types>
+class PStateConfigForm
+{
+public:
+    using View = typename Types::View;
+    using PState = typename Types::PState;
+
+    PStateConfigForm(PStateConfigController& owner, SystemAccessor* accessor,
+                     CorePStateTable::CorePStateTableList* tables)
+        : owner(owner), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false)
+    {
+    }
+
+    PStateConfigForm(const PStateConfigForm&) = delete;
+    PStateConfigForm& operator=(const PStateConfigForm&) = delete;
+
+    // Builds one view per table, stores the blank keys and the register snapshot, and shows
+    // the first CPU's view. The owner's slot onChange() hears every view.
+    void build()
+    {
+        stack = new QStackedWidget(&owner);
+        QHBoxLayout* layout = new QHBoxLayout(&owner);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stack);
+        if (tables) {
+            for (CorePStateTable* table : *tables) {
+                View* view = new View(accessor, table, allowUnfusedValues, stack);
+                pages[PStatePageSupport::tableCPU(table)] = view;
+                QObject::connect(view, SIGNAL(change()), &owner, SLOT(onChange()));
+                stack->addWidget(view);
+            }
+        }
+        writeInitialKeys();
+        saveSystemPStateTables();
+        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+        if (!cpus.empty())
+            onCPUSelected(cpus.front());
+    }
+
+    bool needsReload() const
+    {
+        using PStatePageSupport::topLevelBool;
+        if (topLevelBool("useCOFVID") || topLevelBool("displayDisabledPStates") || !tables)
+            return false;
+        for (CorePStateTable* table : *tables)
+            for (CorePState* pstate : table->pstates)
+                if (!pstate->isEnabled())
+                    return true;
+        return false;
+    }
+
+    void onSave(CPUTopology::CPUs& cpus)
+    {
+        using namespace PStatePageSupport;
+        View* shown = qobject_cast<View*>(stack->currentWidget());
+        if (!shown)
+            throw std::runtime_error("Non PStateEditController on Widget Stack");
+        if (!tables || countModified(shown, *tables, cpus) == 0) {
+            onCancel();
+            return;
+        }
+        for (std::size_t t = 0; t < tables->size(); ++t) {
+            CorePStateTable* table = (*tables)[t];
+            applyToTicked(shown, table, cpus);
+            table->source = CorePStateTable::Custom;
+            const int ti = static_cast<int>(t);
+            tableKey(ti, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+            tableKey(ti, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
+            for (std::size_t p = 0; p < table->pstates.size(); ++p)
+                owner.savePState(table->pstates[p], CPU_SETTINGS, ti, static_cast<int>(p));
+        }
+        pointViewsAt(pages, tables);
+        if (!topLevelBool("useCOFVID"))
+            applyToHardware();
+        saveSystemPStateTables();
+        emit owner.pstatesModified();
+    }
+
+    void onCancel() { PStatePageSupport::resetViews(pages); }
+
+    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
+    {
+        using namespace PStatePageSupport;
+        tables = pstates;
+        pointViewsAt(pages, tables);
+        if (!tables || tables->empty())
+            return;
+        CorePStateTable::Source source = tables->front()->source;
+        tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool("useCOFVID"))
+            applyToHardware();
+    }
+
+    void onCPUSelected(const CPU* cpu)
+    {
+        auto it = pages.find(cpu);
+        if (it == pages.end() && cpu) {
+            for (it = pages.begin(); it != pages.end(); ++it)
+                if (it->first && it->first->apicId == cpu->apicId)
+                    break;
+        }
+        if (it != pages.end())
+            stack->setCurrentWidget(it->second);
+    }
+
+    void onConfigLoaded()
+    {
+        restoreSystemPStateTables();
+        std::string word = PStatePageSupport::tableKey(0, "source").getValue<std::string>();
+        if (word == sourceNameOf(CorePStateTable::Custom)) {
+            loadCustomTables();
+            return;
+        }
+        emit owner.reloadPStates(word == sourceNameOf(CorePStateTable::Fused) ? CorePStateTable::Fused
+                                                                              : CorePStateTable::Msr);
+    }
+
+    void allowUnfusedValuesToggled(bool allow)
+    {
+        allowUnfusedValues = allow;
+        PStatePageSupport::setAllowUnfused(pages, allow);
+    }
+
+    void saveSystemPStateTables()
+    {
+        logDebug << L"Creating PStateTables for Saving PState Info" << std::flush;
+        std::unique_ptr<CorePStateTable::CorePStateTableList> list(
+            PStatePageSupport::hardwareTables(accessor, "snapshot not stored"));
+        if (!list)
+            return;
+        for (std::size_t t = 0; t < list->size(); ++t)
+            for (std::size_t p = 0; p < (*list)[t]->pstates.size(); ++p)
+                owner.savePState((*list)[t]->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
+    }
+
+    void restoreSystemPStateTables()
+    {
+        using namespace PStatePageSupport;
+        logDebug << L"Loading System PStateTables from config" << std::flush;
+        std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not written"));
+        if (!list)
+            return;
+        for (std::size_t t = 0; t < list->size(); ++t) {
+            CorePStateTable* table = (*list)[t];
+            for (std::size_t p = 0; p < table->pstates.size(); ++p)
+                owner.loadPState(table->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
+            warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the stored snapshot");
+        }
+    }
+
+    // Writes every table to the P-state registers; a failing table stops at its first failing
+    // register and the next tables are still written.
+    void applyToHardware()
+    {
+        if (!tables)
+            return;
+        for (CorePStateTable* table : *tables)
+            PStatePageSupport::warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table,
+                                                 "Writing the P-state registers");
+        for (CorePStateTable* table : *tables)
+            Types::raiseMaxVal(table);
+    }
+
+private:
+    // The first typed write of a key fixes its type, so that a file holding custom tables loads.
+    void writeInitialKeys()
+    {
+        using PStatePageSupport::tableKey;
+        tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+        tableKey(0, "size").setValue<unsigned int>(1);
+        std::unique_ptr<PState> blank;
+        if (tables && !tables->empty() && !tables->front()->pstates.empty())
+            blank.reset(dynamic_cast<PState*>(tables->front()->pstates.front()->clone()));
+        if (!blank && !accessor->topology()->cpus().empty())
+            blank.reset(new PState(*accessor, accessor->topology()->cpus().front()));
+        if (!blank)
+            return;
+        blank->setEnabled(false);
+        blank->setVid(0);
+        Types::blankFields(*blank);
+        owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
+    }
+
+    void loadCustomTables()
+    {
+        if (tables) {
+            for (std::size_t t = 0; t < tables->size(); ++t)
+                loadCustomTable((*tables)[t], static_cast<int>(t), Types::boostStates(accessor, (*tables)[t]));
+        }
+        onPStatesUpdated(tables);
+        emit owner.pstatesModified();
+    }
+
+    void loadCustomTable(CorePStateTable* table, int t, int boostStates)
+    {
+        const unsigned n = PStatePageSupport::tableKey(t, "size").getValue<unsigned int>();
+        table->source = CorePStateTable::Custom;
+        if (n == 0 || table->pstates.empty()) {
+            // A table without P-states would leave nothing to write or to show.
+            logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
+            return;
+        }
+        while (table->pstates.size() > n) {
+            delete table->pstates.back();
+            table->pstates.pop_back();
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            if (i >= table->pstates.size())
+                table->pstates.push_back(table->pstates.back()->clone());
+            PState& pstate = dynamic_cast<PState&>(*table->pstates[i]);
+            pstate.setHardwareIndex(static_cast<int>(i));
+            pstate.setSoftwareIndex(Types::softwareIndex(static_cast<int>(i), boostStates));
+            owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
+        }
+    }
+
+    static constexpr const char* CPU_SETTINGS = "cpuSettings";
+    static constexpr const char* SYSTEM = "System";
+
+    PStateConfigController& owner;
+    SystemAccessor* accessor;
+    CorePStateTable::CorePStateTableList* tables;
+    std::map<const CPU*, View*> pages;
+    QStackedWidget* stack;
+    bool allowUnfusedValues;
+};
+
+#endif
