@@ -7,18 +7,16 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace {
 const std::size_t readBufferSize = 1 << 16;
 
-// Unsigned decimal digits only; anything else reads as 0, as a damaged row should not stop a merge.
-uint64_t parseTimestamp(const char* begin, const char* end)
+// Unsigned decimal digits only.
+bool parseTimestamp(const char* begin, const char* end, uint64_t& value)
 {
-    uint64_t value = 0;
     auto parsed = std::from_chars(begin, end, value);
-    if (begin == end || parsed.ec != std::errc() || parsed.ptr != end)
-        return 0;
-    return value;
+    return begin != end && parsed.ec == std::errc() && parsed.ptr == end;
 }
 
 std::string_view field(const char* begin, const char* end)
@@ -43,7 +41,8 @@ CoreLogReader::CoreLogReader(const std::string& path)
 
     const char* header = nullptr;
     std::size_t length = 0;
-    readLine(header, length);
+    bool tooLong = false;
+    readLine(header, length, tooLong);
 }
 
 CoreLogReader::~CoreLogReader()
@@ -51,7 +50,8 @@ CoreLogReader::~CoreLogReader()
     close();
 }
 
-// Moves what is left to the front and reads more; a line longer than the buffer doubles it.
+// Moves what is left to the front and reads more. What is left is never more than one
+// line of at most maxLineLength, so there is always room.
 bool CoreLogReader::fill()
 {
     if (m_atEnd || !m_file)
@@ -61,12 +61,6 @@ bool CoreLogReader::fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_end == m_capacity) {
-        std::unique_ptr<char[]> larger(new char[m_capacity * 2]);
-        std::memcpy(larger.get(), m_buffer.get(), m_end);
-        m_buffer.swap(larger);
-        m_capacity *= 2;
-    }
     const std::size_t got = std::fread(m_buffer.get() + m_end, 1, m_capacity - m_end, m_file);
     if (got == 0)
         m_atEnd = true;
@@ -75,9 +69,11 @@ bool CoreLogReader::fill()
 }
 
 // A line counts only when it ends with a line end; a cut-off last line is the end of the log.
-// The line stays valid until the next read.
-bool CoreLogReader::readLine(const char*& line, std::size_t& length)
+// The line stays valid until the next read. A line longer than maxLineLength is passed over
+// up to its end without being kept, and reported as too long.
+bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLong)
 {
+    tooLong = false;
     std::size_t searched = m_begin;
     while (true) {
         const void* found = std::memchr(m_buffer.get() + searched, '\n', m_end - searched);
@@ -89,8 +85,15 @@ bool CoreLogReader::readLine(const char*& line, std::size_t& length)
             m_position += length + 1;
             if (length > 0 && begin[length - 1] == '\r')
                 --length;
+            if (length > maxLineLength)
+                tooLong = true;
             line = begin;
             return true;
+        }
+        if (m_end - m_begin > maxLineLength) {
+            tooLong = true;
+            m_position += m_end - m_begin;
+            m_begin = m_end;
         }
         searched = m_end - m_begin; // after fill() the unread part starts at 0
         if (!fill())
@@ -103,32 +106,47 @@ void CoreLogReader::read()
     m_needsRead = false;
     const char* line = nullptr;
     std::size_t length = 0;
-    if (m_ended || !readLine(line, length)) {
-        m_ended = true;
-        return;
+    bool tooLong = false;
+    while (!m_ended) {
+        if (!readLine(line, length, tooLong)) {
+            m_ended = true;
+            return;
+        }
+        if (!tooLong && parseRow(line, length))
+            return;
+        ++m_damagedRows;
     }
-    parseRow(line, length);
 }
 
-void CoreLogReader::parseRow(const char* line, std::size_t length)
+// False for a damaged row, which leaves the reader as it was.
+bool CoreLogReader::parseRow(const char* line, std::size_t length)
 {
     const char* end = line + length;
     const char* first = static_cast<const char*>(std::memchr(line, ',', length));
     const char* second = first ? static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1))) : nullptr;
     const char* third = second ? static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1))) : nullptr;
+    uint64_t stamp = 0;
+    if (!third || !parseTimestamp(line, first, stamp) || stamp >= millisecondsPerDay)
+        return false;
 
-    const char* stampEnd = first ? first : end;
-    m_target = first ? field(first + 1, second ? second : end) : std::string_view();
-    m_result = second ? field(second + 1, third ? third : end) : std::string_view();
-    m_success = third ? field(third + 1, end) : std::string_view();
-
-    // The thread's clock wraps every day; keep the log ordered across any number of wraps.
-    uint64_t value = parseTimestamp(line, stampEnd) + m_dayOffset;
-    while (value < m_timestamp) {
-        value += millisecondsPerDay;
-        m_dayOffset += millisecondsPerDay;
+    // The thread's clock wraps every day; the days a row lies behind the previous one are
+    // added in one step, and a time past the largest count is damaged.
+    const uint64_t largest = std::numeric_limits<uint64_t>::max();
+    if (stamp > largest - m_dayOffset)
+        return false;
+    uint64_t value = stamp + m_dayOffset;
+    if (value < m_timestamp) {
+        const uint64_t days = (m_timestamp - value + millisecondsPerDay - 1) / millisecondsPerDay;
+        if (days > (largest - value) / millisecondsPerDay)
+            return false;
+        value += days * millisecondsPerDay;
+        m_dayOffset += days * millisecondsPerDay;
     }
     m_timestamp = value;
+    m_target = field(first + 1, second);
+    m_result = field(second + 1, third);
+    m_success = field(third + 1, end);
+    return true;
 }
 
 void CoreLogReader::close()

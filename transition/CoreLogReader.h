@@ -19,9 +19,16 @@ public:
     CoreLogReader(const CoreLogReader&) = delete;
     CoreLogReader& operator=(const CoreLogReader&) = delete;
 
-    // Reads the next row; at the end of the log ended() is true. The fields point into the
-    // reader's buffer and hold until its next read.
+    // A row is never longer than this; a longer line is damaged.
+    static const std::size_t maxLineLength = 4096;
+
+    // Reads the next sound row, passing over and counting damaged ones; at the end of the
+    // log ended() is true. The fields point into the reader's buffer and hold until its
+    // next read.
     void read();
+    // Rows passed over so far: fewer than four fields, a time that is not a decimal count
+    // below one day, a line longer than maxLineLength, or a time past the largest count.
+    uint64_t damagedRows() const { return m_damagedRows; }
 
     bool ended() const { return m_ended; }
     bool needsRead() const { return m_needsRead; }
@@ -43,9 +50,9 @@ public:
     void close();
 
 private:
-    bool readLine(const char*& line, std::size_t& length);
+    bool readLine(const char*& line, std::size_t& length, bool& tooLong);
     bool fill();
-    void parseRow(const char* line, std::size_t length);
+    bool parseRow(const char* line, std::size_t length);
 
     std::string m_path;
     std::FILE* m_file = nullptr;
@@ -60,6 +67,7 @@ private:
     bool m_ended = false;
     uint64_t m_timestamp = 0;
     uint64_t m_dayOffset = 0;
+    uint64_t m_damagedRows = 0;
     std::string_view m_target;
     std::string_view m_result;
     std::string_view m_success;

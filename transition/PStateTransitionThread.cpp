@@ -123,6 +123,7 @@ void PStateTransitionThread::begin()
         if (first)
             m_loopMarker = first->clone();
     }
+    m_logWriteFailed = false;
     if (m_logging) {
         m_log.open(m_logPath.c_str(), std::ios::out | std::ios::trunc);
         m_log << "timestamp,target,result,success\n";
@@ -255,8 +256,12 @@ void PStateTransitionThread::countLoop(const CorePState& target)
 
 void PStateTransitionThread::end()
 {
-    if (m_logging && m_log.is_open())
-        m_log.close();
+    if (m_logging) {
+        if (m_log.is_open())
+            m_log.close();
+        // A failed open, write, flush or close leaves the stream failed until the next open.
+        m_logWriteFailed = m_log.fail();
+    }
     if (m_loopCounting) {
         delete m_loopMarker;
         m_loopMarker = nullptr;

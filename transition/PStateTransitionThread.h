@@ -45,6 +45,9 @@ public:
     int delay() const { return m_delay; }
     bool isLoopCounting() const { return m_loopCounting; }
     int loopCount() const;
+    // True when the log of the thread's last logged run could not be opened or written in
+    // full (a full disk); read once the thread has ended.
+    bool logWriteFailed() const { return m_logWriteFailed.load(); }
 
     // Number of core threads that exist in the process; the start barrier of a logged run
     // waits for this many arrivals.
@@ -84,6 +87,7 @@ private:
     bool m_logging;
     std::string m_logPath;
     std::ofstream m_log;
+    std::atomic<bool> m_logWriteFailed{false};
     bool m_paused;
     mutable std::mutex m_pauseMutex;
     std::condition_variable m_pauseCondition;

@@ -24,6 +24,7 @@
 #include "transition/PStateOrderedSet.h"
 #include "transition/PStateTransitionSynchronizer.h"
 #include "transition/RegisterBackup.h"
+#include "transition/TransitionLogsException.h"
 
 #include <QDir>
 
@@ -430,8 +431,24 @@ void SystemTransitioner::stopAll(bool consolidate)
     if (!m_loggedRun)
         return;
     m_loggedRun = false;
+    noteCutLog();
     if (consolidate)
-        m_logs.consolidate(m_logDirectory, m_logFilePath, [](int) {});
+        consolidateLogs(m_logDirectory, m_logFilePath, [](int) {});
+}
+
+// Read once every core thread has ended.
+void SystemTransitioner::noteCutLog()
+{
+    std::string cut;
+    for (CoreTransitioner* core : m_cores) {
+        if (core->thread().isLogging() && core->thread().logWriteFailed()) {
+            cut = core->thread().logPath();
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_cutLogMutex);
+    m_cutLog = cut;
+    m_cutLogDirectory = QDir(QString::fromStdString(m_logDirectory)).absolutePath().toStdString();
 }
 
 void SystemTransitioner::pauseAll()
@@ -469,6 +486,15 @@ void SystemTransitioner::allLast()
 void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const std::string& logFile,
                                          const TransitionLogs::ProgressReceiver& progress)
 {
+    std::string cut;
+    {
+        std::lock_guard<std::mutex> lock(m_cutLogMutex);
+        if (!m_cutLog.empty()
+            && QDir(QString::fromStdString(logDirectory)).absolutePath().toStdString() == m_cutLogDirectory)
+            cut.swap(m_cutLog);
+    }
+    if (!cut.empty())
+        throw TransitionLogsException(TransitionLogs::writeFailure(cut));
     m_logs.consolidate(logDirectory, logFile, progress);
 }
 
@@ -566,10 +592,15 @@ void SystemTransitioner::dumpPStateTables(const std::string& fileName)
     if (!printer)
         throw SystemTransitionerException("Cannot Dump P-State Tables for this CPU Family");
     printer->printAll(*m_tables, out);
+    out.close();
+    if (out.fail())
+        throw SystemTransitionerException("Could not write file: " + fileName);
 }
 
 void SystemTransitioner::restoreRegisters()
 {
-    if (m_backup)
-        m_backup->restore();
+    if (!m_backup)
+        return;
+    debugLine(L"Restoring registers");
+    m_backup->restore();
 }

@@ -13,6 +13,7 @@
 #include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogs.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,15 @@ public:
     void executeAll(PStateTransitionSynchronizer* synchronizer);
     // Empty when every core can run; otherwise the reason, for the "Vantrel Warning" box.
     std::string startRefusal() const;
+    // With consolidate, merges the logs of a logged run at once; throws TransitionLogsException.
     void stopAll(bool consolidate);
     void pauseAll();
     void resumeAll();
     void allFirst();
     void allLast();
+    // Throws TransitionLogsException. The first merge of a run whose per-core log could not
+    // be written in full refuses with "Could not write log file: <path>" and removes
+    // nothing; a later one merges what the logs hold.
     void consolidateLogs(const std::string& logDirectory, const std::string& logFile,
                          const TransitionLogs::ProgressReceiver& progress);
 
@@ -100,6 +105,7 @@ private:
     // Empty when the domains' pairs are the controllers' CPUs in order; otherwise why not.
     std::string refusalToReuse(const TransitionDomainList* domains) const;
     void stopThreads();
+    void noteCutLog();
     void startCores();
     void stopThreadsStartedWith(CoreTransitioner* refused);
     void release();
@@ -118,6 +124,12 @@ private:
     std::string m_logFilePath;
     std::string m_logDirectory;
     bool m_loggedRun;
+    // The per-core log of the last logged run that could not be written in full, and its
+    // run directory, until a merge has reported it. The merge runs on the consolidation
+    // thread, hence the lock.
+    std::string m_cutLog;
+    std::string m_cutLogDirectory;
+    std::mutex m_cutLogMutex;
     int m_sortMode;
     NBPStateTransitioner* m_nbDriver;
     NBPState::NBPStateList* m_nbBlanks;

@@ -46,6 +46,7 @@ bool readHeaderLine(std::ifstream& header, std::string& line)
 }
 
 // Buffered output of the consolidated log; rows are built in place to keep the merge cheap.
+// A write that fails (a full disk) is remembered and reported by close().
 class LogWriter
 {
 public:
@@ -55,24 +56,30 @@ public:
         if (m_file)
             std::setvbuf(m_file, nullptr, _IOFBF, outputBufferSize);
     }
-    ~LogWriter()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
+    ~LogWriter() { close(); }
     bool isOpen() const { return m_file != nullptr; }
-    void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), m_file); }
-    void write(const char* text, std::size_t size) { std::fwrite(text, 1, size, m_file); }
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    void write(const char* text, std::size_t size)
+    {
+        if (!m_failed && std::fwrite(text, 1, size, m_file) != size)
+            m_failed = true;
+    }
+    // True when every byte reached the file.
+    bool close()
+    {
+        if (m_file && std::fclose(m_file) != 0)
+            m_failed = true;
+        m_file = nullptr;
+        return !m_failed;
+    }
 
 private:
     std::FILE* m_file;
+    bool m_failed = false;
 };
 
-void copyTableDump(const std::string& logDirectory, LogWriter& out)
+void copyTableDump(std::ifstream& dump, LogWriter& out)
 {
-    std::ifstream dump(pathIn(logDirectory, tableDumpName), std::ios::binary);
-    if (!dump.is_open())
-        throw TransitionLogsException("Could not open PState Table from log.");
     char buffer[1 << 14];
     while (dump.read(buffer, sizeof buffer) || dump.gcount() > 0)
         out.write(buffer, static_cast<std::size_t>(dump.gcount()));
@@ -226,6 +233,11 @@ TransitionLogs::TransitionLogs(SystemTransitioner* systemTransitioner)
 {
 }
 
+std::string TransitionLogs::writeFailure(const std::string& path)
+{
+    return "Could not write log file: " + path;
+}
+
 std::string TransitionLogs::runDirectoryFor(const std::string& logFilePath)
 {
     QFileInfo info(QString::fromStdString(logFilePath));
@@ -248,23 +260,37 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     // Every path inside is absolute: QDir resolves a relative name against its own directory,
     // which would name a relative run directory twice when its files are removed.
     const std::string logDirectory = QDir(QString::fromStdString(directory)).absolutePath().toStdString();
-    LogWriter out(logFile);
-    if (!out.isOpen())
-        throw TransitionLogsException("Could not create log file: " + logFile);
-
+    // The run directory is read before the user's log file is touched: a directory that
+    // cannot be merged leaves that file as it was.
     std::ifstream header(pathIn(logDirectory, headerName), std::ios::binary);
     if (!header.is_open())
         throw TransitionLogsException("Could not open log header. No logs to consolidate.");
-
-    copyTableDump(logDirectory, out);
+    std::ifstream dump(pathIn(logDirectory, tableDumpName), std::ios::binary);
+    if (!dump.is_open())
+        throw TransitionLogsException("Could not open PState Table from log.");
     Readers readers = openReaders(logDirectory, header);
-
+    if (readers.empty())
+        throw TransitionLogsException("No logs to consolidate");
     std::string startTime;
     readHeaderLine(header, startTime);
     header.close();
 
+    LogWriter out(logFile);
+    if (!out.isOpen())
+        throw TransitionLogsException("Could not create log file: " + logFile);
+    copyTableDump(dump, out);
+    dump.close();
     writeColumnHeaders(readers, startTime, out);
     mergeRows(readers, out, receiver);
+    if (!out.close())
+        throw TransitionLogsException(writeFailure(logFile));
+
+    uint64_t damaged = 0;
+    for (const auto& reader : readers)
+        damaged += reader->damagedRows();
+    if (damaged > 0)
+        throw TransitionLogsException(std::to_string(damaged) + " damaged rows were left out of " + logFile
+                                      + "; the logs are kept in " + logDirectory);
     removeRunDirectory(logDirectory, readers);
     if (receiver)
         receiver(100);
@@ -306,7 +332,8 @@ void TransitionLogs::writeRunDirectory(const QDir& directory)
         header << name << '\n';
     }
     header << '\n' << QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() << '\n';
-    if (!header.good())
+    header.close();
+    if (header.fail())
         throw TransitionLogsException("Could not create log header");
 }
 

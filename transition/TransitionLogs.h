@@ -27,6 +27,9 @@ public:
     static void consolidate(const std::string& logDirectory, const std::string& logFile,
                             const ProgressReceiver& receiver);
 
+    // The text of the error raised when a log could not be written in full.
+    static std::string writeFailure(const std::string& path);
+
     // The run directory that belongs to a log file.
     static std::string runDirectoryFor(const std::string& logFilePath);
 

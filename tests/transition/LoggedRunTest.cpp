@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,8 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +43,29 @@ std::vector<std::string> lines(const std::string& text)
         result.push_back(line);
     return result;
 }
+
+// A disk that fills: files of this process cannot grow past the limit while it is held.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved;
+    void (*m_handler)(int);
+};
 
 // A coordinator on the simulated vesk machine whose cores step up through their tables.
 class LoggedRun : public ::testing::Test
@@ -75,6 +102,14 @@ protected:
             if (lines(readFile(QString::fromStdString(core->thread().logPath()))).size() < rows + 1)
                 return false;
         return true;
+    }
+
+    bool anyCoreLogReached(qint64 bytes) const
+    {
+        for (CoreTransitioner* core : m_transitioner->coreTransitioners())
+            if (QFileInfo(QString::fromStdString(core->thread().logPath())).size() >= bytes)
+                return true;
+        return false;
     }
 
     QTemporaryDir m_dir;
@@ -199,4 +234,48 @@ TEST_F(LoggedRun, FailureRowsReadTheStateBackWhileTheColumnRefreshesIt)
             EXPECT_EQ(fields[3], "F") << rows[i];
         }
     }
+}
+
+TEST_F(LoggedRun, ADiskThatFillsDuringTheRunKeepsTheRunDirectoryAndSaysSo)
+{
+    const qint64 limit = 4096;
+    {
+        FileSizeLimit full(limit);
+        m_transitioner->executeAll(nullptr);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !anyCoreLogReached(limit))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_transitioner->stopAll(false);
+    }
+    ASSERT_TRUE(anyCoreLogReached(limit));
+    const std::string run = m_transitioner->logDirectory();
+    try {
+        m_transitioner->consolidateLogs(run, m_logFile.toStdString(), nullptr);
+        FAIL() << "the cut logs were merged";
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Could not write log file: " + run + "/", 0), 0u) << e.what();
+    }
+    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv", "3.csv"})
+        EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(run)).filePath(name))) << name;
+
+    // Asked for again, as Reconsolidate Logs does, the merge takes what the logs hold.
+    m_transitioner->consolidateLogs(run, m_logFile.toStdString(), nullptr);
+    EXPECT_FALSE(QDir(QString::fromStdString(run)).exists());
+}
+
+TEST_F(LoggedRun, AFullDiskAtTheStartRefusesTheRunAndLeavesNothing)
+{
+    const QString run = QDir(m_dir.filePath("VantrelLog")).absolutePath();
+    {
+        FileSizeLimit full(16);
+        try {
+            m_transitioner->executeAll(nullptr);
+            FAIL() << "the run started";
+        } catch (const TransitionLogsException& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not write file: " + run.toStdString() + "/pstateTables.csv");
+        }
+    }
+    EXPECT_FALSE(QDir(run).exists());
+    for (CoreTransitioner* core : m_transitioner->coreTransitioners())
+        EXPECT_FALSE(core->thread().isRunning());
 }

@@ -184,6 +184,22 @@ TEST(PStateTransitionThread, FailureRowWithUnreadableStateLeavesTheResultEmpty)
     EXPECT_NE(line.find(",1,,F"), std::string::npos) << line;
 }
 
+// A log on a full disk: the stream's failure is kept for the consolidation to report.
+TEST(PStateTransitionThread, FailedLogWritesAreReportedWhenTheThreadEnds)
+{
+    QTemporaryDir dir;
+    FakeSystem system({{3000, 2000}});
+    system.core(0).setOrderer(new PStateUpOrderer(&system.core(0)));
+    system.core(0).thread().setLogging(true);
+    system.core(0).thread().setLogPath("/dev/full");
+    runFor(system, 3);
+    EXPECT_TRUE(system.core(0).thread().logWriteFailed());
+
+    system.core(0).thread().setLogPath(dir.filePath("0.csv").toStdString());
+    runFor(system, system.driver().eventCount() + 3);
+    EXPECT_FALSE(system.core(0).thread().logWriteFailed());
+}
+
 TEST(PStateTransitionThread, PStateTextOfStatesWithoutHardwareIndex)
 {
     auto cpus = makeCPUs(1);

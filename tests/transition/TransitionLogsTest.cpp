@@ -222,6 +222,81 @@ TEST(TransitionLogsConsolidate, UnwritableLogFileIsRefused)
     EXPECT_TRUE(run.exists());
 }
 
+TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
+{
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    run.finish();
+    try {
+        TransitionLogs::consolidate(run.dir(), "/dev/full", nullptr);
+        FAIL();
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not write log file: /dev/full");
+    }
+    EXPECT_TRUE(QFile::exists(run.file("0.csv")));
+    EXPECT_TRUE(QFile::exists(run.file("header.txt")));
+}
+
+// A header that lists no logs has nothing to merge: the user's log file and the directory
+// stay as they were.
+TEST(TransitionLogsConsolidate, HeaderWithoutLogsIsRefusedAndRemovesNothing)
+{
+    RunDirectory run;
+    run.finish();
+    writeFile(QString::fromStdString(run.logFile()), "kept\n");
+    try {
+        run.consolidate();
+        FAIL();
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()), "No logs to consolidate");
+    }
+    EXPECT_TRUE(QFile::exists(run.file("header.txt")));
+    EXPECT_TRUE(QFile::exists(run.file("pstateTables.csv")));
+    EXPECT_EQ(readFile(QString::fromStdString(run.logFile())), "kept\n");
+}
+
+// Damaged rows (a time that the thread's clock, counting modulo one day, cannot show; no
+// fields; an endless line) are left out and counted; the good rows are merged, and the
+// directory is kept for the user to look at.
+TEST(TransitionLogsConsolidate, DamagedRowsAreCountedLeftOutAndKeepTheDirectory)
+{
+    struct Case {
+        const char* name;
+        std::string log; // the whole file, header row included
+        std::string merged;
+        int damaged;
+    };
+    const std::string longLine(3 << 20, '7');
+    const std::string h = "timestamp,target,result,success\n";
+    const std::vector<Case> cases = {
+        {"the 27-byte log", "\n9066119335761639650\n\n", "", 2},
+        {"time near the end of the count", h + "5,1,1,P\n18446744073709551615,2,2,P\n3,1,1,P\n",
+         "5,1,1,P\n86400003,1,1,P\n", 1},
+        {"time beyond one day after a normal row", h + "5,1,1,P\n9066119335761639650,2,2,P\n6,1,1,P\n",
+         "5,1,1,P\n6,1,1,P\n", 1},
+        {"endless line", h + "1,1,1,P\n" + longLine + "\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 1},
+        {"no fields and bad time", h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 2},
+    };
+    const std::string frame = "PState source: msr\n\nRun started: Wed May 20 03:40:13 1998\n\n"
+                              "  APICID:,                  0,,\ntimestamp,target,result,success\n";
+    for (const Case& c : cases) {
+        RunDirectory run;
+        writeFile(run.file("0.csv"), c.log);
+        writeFile(run.file("pstateTables.csv"), "PState source: msr\n\n");
+        run.writeHeader({"0.csv"});
+        try {
+            run.consolidate();
+            ADD_FAILURE() << c.name << ": no warning";
+        } catch (const TransitionLogsException& e) {
+            EXPECT_EQ(std::string(e.what()), std::to_string(c.damaged) + " damaged rows were left out of "
+                                                 + run.logFile() + "; the logs are kept in " + run.dir())
+                << c.name;
+        }
+        EXPECT_EQ(readFile(QString::fromStdString(run.logFile())), frame + c.merged) << c.name;
+        EXPECT_TRUE(QFile::exists(run.file("0.csv"))) << c.name;
+    }
+}
+
 TEST(TransitionLogsConsolidate, MalformedInputNeverCrashes)
 {
     std::mt19937 random(20261216);
@@ -237,9 +312,14 @@ TEST(TransitionLogsConsolidate, MalformedInputNeverCrashes)
             run.addCore(std::to_string(c), rows);
         }
         run.finish();
-        std::string log = run.consolidate();
-        EXPECT_FALSE(run.exists());
-        EXPECT_NE(log.find("timestamp"), std::string::npos);
+        try {
+            run.consolidate();
+        } catch (const TransitionLogsException& e) {
+            // Damaged rows: the good ones are merged and the directory stays.
+            EXPECT_NE(std::string(e.what()).find(" damaged rows were left out of "), std::string::npos) << e.what();
+            EXPECT_TRUE(run.exists());
+        }
+        EXPECT_NE(readFile(QString::fromStdString(run.logFile())).find("timestamp"), std::string::npos);
     }
 }
 
