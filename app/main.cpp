@@ -5,6 +5,7 @@
 #include "app/Logger.h"
 #include "app/OStreamAppender.h"
 #include "app/Product.h"
+#include "app/TerminationSignals.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "lowlevel/CPU.h"
@@ -147,7 +148,7 @@ struct Platform
     }
 };
 
-int run(Platform& platform)
+int run(Platform& platform, TerminationSignals& terminations)
 {
     logLine(L"Setting up general lowlevel objects...");
     if (!isSupportedCPU())
@@ -180,6 +181,8 @@ int run(Platform& platform)
     if (!window)
         throw std::runtime_error("CPU not supported.");
     platform.window = window;
+    // A signal that ends the program closes the window as the user would.
+    QObject::connect(&terminations, SIGNAL(terminationRequested(int)), window, SLOT(close()));
     logLine(L"Done.");
 
     window->onStart();
@@ -213,11 +216,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    TerminationSignals terminations;
     int exitCode = 1;
     {
         Platform platform;
         try {
-            exitCode = run(platform);
+            exitCode = run(platform, terminations);
         } catch (const CommandlineError& error) {
             showCommandlineDialog(QString::fromLatin1(error.what()), nullptr);
             exitCode = 0;
@@ -231,5 +235,7 @@ int main(int argc, char** argv)
             exitCode = 1;
         }
     }
+    if (TerminationSignals::received() != 0)
+        exitCode = 128 + TerminationSignals::received();
     return exitCode;
 }

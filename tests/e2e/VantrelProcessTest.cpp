@@ -14,9 +14,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -234,6 +238,29 @@ TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitC
     EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: ")) << describe(outcome);
 }
 
+// A disk that fills during the run: no file of the process may grow past a few kilobytes.
+// The limit and the ignored SIGXFSZ pass to the child at its start.
+TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QProcess process;
+    start(process, {"-delay", "0", "-run", "1500", "-log", "VantrelLog.csv", "-quit"}, environment());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: ")) << describe(outcome);
+    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
+        EXPECT_TRUE(QFileInfo::exists(path("VantrelLog/") + name)) << name;
+}
+
 // The store as the power-scheme functions keep it, read in this process from the file
 // that the run used.
 class PowerStore
@@ -280,6 +307,78 @@ TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwar
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
     EXPECT_EQ(PowerStore::activeName(), saverName);
+}
+
+// The scheme store with the power saver active, as a user may leave it; returns its name.
+std::string activateSaverScheme()
+{
+    win32::PowerPolicyState state = win32::defaultPowerPolicy();
+    for (size_t i = 0; i < state.schemes.size(); ++i) {
+        if (state.schemes[i].minimum != state.schemes[i].maximum && state.schemes[i].maximum < 100) {
+            state.active = static_cast<int>(i);
+            return win32::savePowerPolicy(state) ? state.schemes[i].name : std::string();
+        }
+    }
+    return std::string();
+}
+
+struct SignalCase
+{
+    QString machine;
+    int signal;
+};
+
+// How Linux ends a program: the window closes as the user would close it, so the run stops,
+// its logs are merged, the registers and the power scheme are restored; the exit code says
+// which signal it was.
+TEST_F(VantrelProcessTest, TerminationSignalsCloseTheWindowAndCleanUp)
+{
+    const std::vector<SignalCase> cases = {
+        {"vesk", SIGTERM}, {"vesk", SIGINT}, {"cadi", SIGTERM}, {"cadi", SIGINT}};
+    for (const SignalCase& c : cases) {
+        const std::string name = c.machine.toStdString() + " signal " + std::to_string(c.signal);
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+        QFile::remove(path("L.csv"));
+
+        QProcess process;
+        start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, environment(c.machine));
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(path("L/0.csv")).size() < 200 && waited.elapsed() < PROCESS_TIMEOUT_MS)
+            process.waitForFinished(50);
+        ASSERT_EQ(process.state(), QProcess::Running) << name;
+        ::kill(static_cast<pid_t>(process.processId()), c.signal);
+
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 128 + c.signal) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(QFileInfo(path("L.csv")).size() > 0) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("L"))) << name;
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+    }
+}
+
+// A second signal while the first one's close runs ends the program at once.
+TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
+{
+    QProcess process;
+    start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, environment());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(path("L/0.csv")) && waited.elapsed() < PROCESS_TIMEOUT_MS)
+        process.waitForFinished(50);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    ::kill(pid, SIGTERM);
+    QThread::msleep(100);
+    ::kill(pid, SIGTERM);
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << describe(outcome);
+    EXPECT_FALSE(outcome.err.contains("Restoring registers")) << describe(outcome);
 }
 
 } // namespace
