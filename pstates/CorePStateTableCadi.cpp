@@ -10,8 +10,8 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/CorePStateMure.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/PStateMaxVal.h"
 
-#include <mutex>
 
 CorePStateTableCadi::CorePStateTableCadi(const SystemAccessor& accessor, const CPU* cpu,
                                          const std::vector<PSSEntry>& entries, bool includeDisabled)
@@ -140,48 +140,31 @@ bool CorePStateTableCadi::writeToMsrs()
     // An empty table would set PstateMaxVal to 0.
     if (pstates.empty())
         return false;
-    int highest = 0;
+    // Every index is checked before the first write, so a refused table writes nothing.
     for (const CorePState* pstate : pstates) {
-        const CorePStateCadi* cadi = dynamic_cast<const CorePStateCadi*>(pstate);
-        if (!cadi)
-            return false;
-        const int h = cadi->hardwareIndex();
-        if (cadi->isEnabled() && h > highest)
-            highest = h;
         // A negative index would address a register below the P-state MSRs.
-        if (h < 0 || h >= CorePStateCadi::PSTATE_REGISTER_COUNT)
-            return false;
-        if (!cadi->writeToMsr(*m_accessor, CorePStateCadi::MSR_C001_0064 + static_cast<uint32_t>(h)))
+        const int h = pstate->hardwareIndex();
+        if (!dynamic_cast<const CorePStateCadi*>(pstate) || h < 0 || h >= CorePStateCadi::PSTATE_REGISTER_COUNT)
             return false;
     }
-    setPStateMaxVal(static_cast<uint8_t>(highest));
+    for (const CorePState* pstate : pstates) {
+        const CorePStateCadi* cadi = static_cast<const CorePStateCadi*>(pstate);
+        if (!cadi->writeToMsr(*m_accessor, CorePStateCadi::MSR_C001_0064 + static_cast<uint32_t>(cadi->hardwareIndex())))
+            return false;
+    }
+    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu),
+                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
     return true;
 }
 
 bool CorePStateTableCadi::setPStateMaxVal(uint8_t value)
 {
-    PCI* pci = m_accessor->pci();
-    if (!pci)
-        return false;
-    const uint8_t device = NodeRegisterLock::deviceOf(m_cpu);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t reg = 0;
-    if (!pci->read(0, device, NB_FUNCTION3, D18F3xDC, reg))
-        return false;
-    const uint32_t wanted = (value & PSTATEMAXVAL_MASK) << PSTATEMAXVAL_SHIFT;
-    if ((reg & (PSTATEMAXVAL_MASK << PSTATEMAXVAL_SHIFT)) == wanted)
-        return true;
-    reg = (reg & ~(PSTATEMAXVAL_MASK << PSTATEMAXVAL_SHIFT)) | wanted;
-    return pci->write(0, device, NB_FUNCTION3, D18F3xDC, reg);
+    return PStateMaxVal::write(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu), value);
 }
 
 uint8_t CorePStateTableCadi::pstateMaxVal() const
 {
-    PCI* pci = m_accessor->pci();
-    uint32_t reg = 0;
-    if (!pci || !pci->read(0, NodeRegisterLock::deviceOf(m_cpu), NB_FUNCTION3, D18F3xDC, reg))
-        return 0;
-    return static_cast<uint8_t>((reg >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu));
 }
 
 void CorePStateTableCadi::readLimits()

@@ -31,11 +31,6 @@ public:
     static constexpr unsigned F5X17C_MAXVID_SHIFT = 0;
     static constexpr unsigned F5X17C_MINVID_SHIFT = 10;
     static constexpr uint32_t F5X17C_VID_MASK = 0xFFu;
-    // [10:8] PstateMaxVal.
-    static constexpr uint8_t NB_FUNCTION3 = 3;
-    static constexpr uint8_t D18F3xDC = 0xDC;
-    static constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
-    static constexpr uint32_t PSTATEMAXVAL_MASK = 0x7u;
 
     // From firmware entries: the boosted P-states (read from the MSRs) first, then one
     // P-state per entry; source ends as Pss or Xpss.
@@ -59,9 +54,9 @@ public:
     uint8_t maxCpuCof() const { return m_maxCpuCof; }
 
     // Writes every P-state into MSR C001_0064 + its hardware index, in table order, then sets
-    // PstateMaxVal to the highest index among the enabled P-states. False at an index outside
-    // 0-7 or a failed register access (PstateMaxVal then unchanged); an empty table writes
-    // nothing and is false.
+    // PstateMaxVal to the highest index among the enabled P-states. False, with nothing
+    // written, for an empty table or one with an index outside 0-7; false at the first
+    // register write that fails (PstateMaxVal then unchanged).
     bool writeToMsrs();
     // D18F3xDC[10:8] of the table CPU's node becomes value; written only when it differs.
     // False, with nothing written, when the read fails; true when nothing needed writing.

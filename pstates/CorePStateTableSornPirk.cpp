@@ -10,9 +10,9 @@
 #include "pstates/CorePStatePirk.h"
 #include "pstates/CorePStateSorn.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/PStateMaxVal.h"
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -117,46 +117,31 @@ bool CorePStateTableSornPirk::writeToMsrs()
     // An empty table would set "PState Max Value" to 0.
     if (pstates.empty())
         return false;
-    int highest = 0;
+    // Every index is checked before the first write, so a refused table writes nothing.
     for (const CorePState* pstate : pstates) {
-        const CorePStateSornPirk* own = dynamic_cast<const CorePStateSornPirk*>(pstate);
-        if (!own)
-            return false;
-        const int h = own->hardwareIndex();
-        if (h > highest)
-            highest = h;
         // A negative index would address a register below the P-state MSRs.
-        if (h < 0 || h >= Base::PSTATE_REGISTER_COUNT)
-            return false;
-        if (!own->writeToMsr(*m_accessor, Base::MSR_C001_0064 + static_cast<uint32_t>(h)))
+        const int h = pstate->hardwareIndex();
+        if (!dynamic_cast<const CorePStateSornPirk*>(pstate) || h < 0 || h >= Base::PSTATE_REGISTER_COUNT)
             return false;
     }
-    setPStateMaxVal(static_cast<uint8_t>(highest));
+    for (const CorePState* pstate : pstates) {
+        const CorePStateSornPirk* own = static_cast<const CorePStateSornPirk*>(pstate);
+        if (!own->writeToMsr(*m_accessor, Base::MSR_C001_0064 + static_cast<uint32_t>(own->hardwareIndex())))
+            return false;
+    }
+    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu),
+                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
     return true;
 }
 
 bool CorePStateTableSornPirk::setPStateMaxVal(uint8_t value)
 {
-    PCI* pci = m_accessor->pci();
-    if (!pci)
-        return false;
-    const uint8_t device = NodeRegisterLock::deviceOf(m_cpu);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t reg = 0;
-    if (!pci->read(0, device, Base::NB_FUNCTION3, Base::D18F3xDC, reg))
-        return false;
-    reg &= ~(PSTATEMAXVAL_MASK << PSTATEMAXVAL_SHIFT);
-    reg |= (value & PSTATEMAXVAL_MASK) << PSTATEMAXVAL_SHIFT;
-    return pci->write(0, device, Base::NB_FUNCTION3, Base::D18F3xDC, reg);
+    return PStateMaxVal::write(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu), value);
 }
 
 uint8_t CorePStateTableSornPirk::pstateMaxVal() const
 {
-    PCI* pci = m_accessor->pci();
-    uint32_t reg = 0;
-    if (!pci || !pci->read(0, NodeRegisterLock::deviceOf(m_cpu), Base::NB_FUNCTION3, Base::D18F3xDC, reg))
-        return 0;
-    return static_cast<uint8_t>((reg >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(m_cpu));
 }
 
 void CorePStateTableSornPirk::readLimits()

@@ -26,9 +26,6 @@ public:
     static constexpr uint64_t VID_MASK = 0x7Fu;
     static constexpr unsigned MAXCPUCOF_SHIFT = 49;
     static constexpr uint64_t MAXCPUCOF_MASK = 0x3Fu;
-    // [10:8] "PState Max Value".
-    static constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
-    static constexpr uint32_t PSTATEMAXVAL_MASK = 0x7u;
 
     ~CorePStateTableSornPirk() override;
 
@@ -45,11 +42,12 @@ public:
     bool mainPllFidEnabled() const { return m_mainPllFidEnabled; }
 
     // Writes every P-state into MSR C001_0064 + its hardware index, in table order, then sets
-    // "PState Max Value" to the highest index (disabled P-states count). False at an index
-    // outside 0-7 or a failed register access; an empty table writes nothing and is false.
+    // "PState Max Value" (D18F3xDC[10:8]) to the highest index of an enabled P-state. False,
+    // with nothing written, for an empty table or one with an index outside 0-7; false at the
+    // first register write that fails.
     bool writeToMsrs();
-    // Read-modify-write of D18F3xDC[10:8] of the table CPU's node, also when unchanged;
-    // false, with nothing written, when the read fails.
+    // Read-modify-write of D18F3xDC[10:8] of the table CPU's node, written only when it
+    // differs; false, with nothing written, when the read fails.
     bool setPStateMaxVal(uint8_t value);
     // D18F3xDC[10:8] of the table CPU's node; 0 when the read fails.
     uint8_t pstateMaxVal() const;

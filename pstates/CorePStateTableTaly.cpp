@@ -1,5 +1,6 @@
 #include "pstates/CorePStateTableTaly.h"
 
+#include "app/LogStream.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/MSR.h"
@@ -11,8 +12,7 @@
 #include "pstates/CorePStateTaly.h"
 #include "pstates/NbCfgBitGuard.h"
 #include "pstates/NodeRegisterLock.h"
-
-#include <mutex>
+#include "pstates/PStateMaxVal.h"
 
 namespace {
 
@@ -125,25 +125,26 @@ bool CorePStateTableTaly::writeToMsrs()
 {
     if (pstates.empty())
         return false;
-    int highest = 0;
-    if (!writePStates(highest))
+    // Every index is checked before the first write, so a refused table writes nothing.
+    for (const CorePState* pstate : pstates) {
+        // A negative index would address a register below the P-state MSRs.
+        const int i = pstate->hardwareIndex();
+        if (!dynamic_cast<const CorePStateTaly*>(pstate) || i < 0 || i >= CorePStateTaly::PSTATE_REGISTER_COUNT)
+            return false;
+    }
+    if (!writePStates())
         return false;
-    setPStateMaxVal(static_cast<uint8_t>(highest));
+    const CPU* cpu = nodeCPU();
+    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu),
+                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
     return true;
 }
 
-bool CorePStateTableTaly::writePStates(int& highest)
+bool CorePStateTableTaly::writePStates()
 {
     for (const CorePState* pstate : pstates) {
-        const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(pstate);
-        if (!taly)
-            return false;
+        const CorePStateTaly* taly = static_cast<const CorePStateTaly*>(pstate);
         const int i = taly->hardwareIndex();
-        if (i > highest)
-            highest = i;
-        // A negative index would address a register below the P-state MSRs.
-        if (i < 0 || i >= CorePStateTaly::PSTATE_REGISTER_COUNT)
-            return false;
         const bool p1Sequence = m_p1DiffersFromFused && i == P1_INDEX;
         P1Sequence saved;
         if (p1Sequence)
@@ -151,9 +152,10 @@ bool CorePStateTableTaly::writePStates(int& highest)
         const uint32_t msr = CorePStateTaly::MSR_C001_0064 + static_cast<uint32_t>(i);
         if (!taly->writeToMsr(*m_accessor, msr)) {
             PCI* pci = m_accessor->pci();
-            if (saved.htcRead && pci)
-                pci->write32(0, NodeRegisterLock::deviceOf(taly->cpu()), CorePStateTaly::NB_FUNCTION3,
-                             D18F3x64, saved.htc);
+            if (saved.htcRead && pci
+                && !pci->write32(0, NodeRegisterLock::deviceOf(taly->cpu()), CorePStateTaly::NB_FUNCTION3,
+                                 D18F3x64, saved.htc))
+                logWarn << L"HTC (D18F3x64) not restored after the failed write of P1" << std::flush;
             return false;
         }
         if (p1Sequence)
@@ -163,7 +165,7 @@ bool CorePStateTableTaly::writePStates(int& highest)
 }
 
 // HTC off and the fused P1 kept, under the NB_CFG guard; a register that cannot be read is
-// not written.
+// not written, and a fused P1 read while the fused view stayed closed is no reading of it.
 CorePStateTableTaly::P1Sequence CorePStateTableTaly::prepareP1(const CPU* cpu) const
 {
     P1Sequence saved;
@@ -173,11 +175,12 @@ CorePStateTableTaly::P1Sequence CorePStateTableTaly::prepareP1(const CPU* cpu) c
     const uint8_t device = NodeRegisterLock::deviceOf(cpu);
     NbCfgBitGuard guard(*m_accessor, cpu);
     saved.htcRead = pci->read32(0, device, CorePStateTaly::NB_FUNCTION3, D18F3x64, saved.htc);
-    if (saved.htcRead)
-        pci->write32(0, device, CorePStateTaly::NB_FUNCTION3, D18F3x64, saved.htc & ~HTC_ENABLE);
-    else
+    if (!saved.htcRead)
         saved.htc = 0;
-    saved.fusedRead = pci->readExt32(0, 0, device, CorePStateTaly::NB_FUNCTION4, D18F4x1E4, saved.fused);
+    else if (!pci->write32(0, device, CorePStateTaly::NB_FUNCTION3, D18F3x64, saved.htc & ~HTC_ENABLE))
+        logWarn << L"HTC (D18F3x64) not switched off before the write of P1" << std::flush;
+    saved.fusedRead = guard.isOpen()
+                      && pci->readExt32(0, 0, device, CorePStateTaly::NB_FUNCTION4, D18F4x1E4, saved.fused);
     if (!saved.fusedRead)
         saved.fused = 0;
     guard.restore();
@@ -191,38 +194,23 @@ void CorePStateTableTaly::finishP1(const CPU* cpu, const P1Sequence& saved) cons
         return;
     const uint8_t device = NodeRegisterLock::deviceOf(cpu);
     NbCfgBitGuard guard(*m_accessor, cpu);
-    if (saved.fusedRead)
-        pci->writeExt32(0, 0, device, CorePStateTaly::NB_FUNCTION4, D18F4x1E4, saved.fused);
-    if (saved.htcRead)
-        pci->write32(0, device, CorePStateTaly::NB_FUNCTION3, D18F3x64, saved.htc);
+    if (saved.fusedRead && !pci->writeExt32(0, 0, device, CorePStateTaly::NB_FUNCTION4, D18F4x1E4, saved.fused))
+        logWarn << L"Fused P1 (D18F4x1E4) not written back after the write of P1" << std::flush;
+    if (saved.htcRead && !pci->write32(0, device, CorePStateTaly::NB_FUNCTION3, D18F3x64, saved.htc))
+        logWarn << L"HTC (D18F3x64) not restored after the write of P1" << std::flush;
     guard.restore();
 }
 
 bool CorePStateTableTaly::setPStateMaxVal(uint8_t value)
 {
-    PCI* pci = m_accessor->pci();
     const CPU* cpu = nodeCPU();
-    if (!pci || !cpu)
-        return false;
-    const uint8_t device = NodeRegisterLock::deviceOf(cpu);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t reg = 0;
-    if (!pci->read(0, device, CorePStateTaly::NB_FUNCTION3, D18F3xDC, reg))
-        return false;
-    reg &= ~(PSTATEMAXVAL_MASK << PSTATEMAXVAL_SHIFT);
-    reg |= (value & PSTATEMAXVAL_MASK) << PSTATEMAXVAL_SHIFT;
-    return pci->write(0, device, CorePStateTaly::NB_FUNCTION3, D18F3xDC, reg);
+    return cpu && PStateMaxVal::write(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu), value);
 }
 
 uint8_t CorePStateTableTaly::pstateMaxVal() const
 {
-    PCI* pci = m_accessor->pci();
     const CPU* cpu = nodeCPU();
-    uint32_t reg = 0;
-    if (!pci || !cpu
-        || !pci->read(0, NodeRegisterLock::deviceOf(cpu), CorePStateTaly::NB_FUNCTION3, D18F3xDC, reg))
-        return 0;
-    return static_cast<uint8_t>((reg >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return cpu ? PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu)) : 0;
 }
 
 void CorePStateTableTaly::readLimits(const CPU* cpu)

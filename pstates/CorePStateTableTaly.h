@@ -38,10 +38,6 @@ public:
     // [0] HTC enable.
     static constexpr uint8_t D18F3x64 = 0x64;
     static constexpr uint32_t HTC_ENABLE = 1u << 0;
-    // [10:8] "PState Max Value".
-    static constexpr uint8_t D18F3xDC = 0xDC;
-    static constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
-    static constexpr uint32_t PSTATEMAXVAL_MASK = 0x7u;
 
     // From firmware entries: one P-state per entry; source ends as Pss or Xpss.
     CorePStateTableTaly(const SystemAccessor& accessor, const CPU* cpu,
@@ -67,12 +63,13 @@ public:
     bool p1DiffersFromFused() const { return m_p1DiffersFromFused; }
 
     // Writes every P-state into MSR C001_0064 + its index, in table order, then sets
-    // "PState Max Value" to the highest index. Stops with false at an index outside 0-7
-    // or a failed register write; HTC is never left off. A table without P-states writes
-    // nothing and returns false.
+    // "PState Max Value" (D18F3xDC[10:8]) to the highest index of an enabled P-state. False,
+    // with nothing written, for a table without P-states or with an index outside 0-7;
+    // false at the first register write that fails; HTC is never left off.
     bool writeToMsrs();
-    // Read-modify-write of D18F3xDC[10:8] of the table's node; false, with nothing written,
-    // when the read fails or the table has no P-state to name the node.
+    // Read-modify-write of D18F3xDC[10:8] of the table's node, written only when it differs;
+    // false, with nothing written, when the read fails or the table has no P-state to name
+    // the node.
     bool setPStateMaxVal(uint8_t value);
     // D18F3xDC[10:8] of the table's node (0-7); 0 when the read fails or the table is empty.
     uint8_t pstateMaxVal() const;
@@ -95,7 +92,7 @@ private:
     void add(CorePStateTaly* pstate);
     // The first CPU of the first P-state; null for a table without P-states.
     const CPU* nodeCPU() const;
-    bool writePStates(int& highest);
+    bool writePStates();
     P1Sequence prepareP1(const CPU* cpu) const;
     void finishP1(const CPU* cpu, const P1Sequence& saved) const;
 

@@ -10,8 +10,7 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/CorePStateVesk.h"
 #include "pstates/NodeRegisterLock.h"
-
-#include <mutex>
+#include "pstates/PStateMaxVal.h"
 
 namespace {
 
@@ -107,47 +106,35 @@ bool CorePStateTableVesk::writeToHardware(Source target)
 
 bool CorePStateTableVesk::writeToMsrs()
 {
-    int highest = 0;
+    // A table without P-states has nothing to write and would set PstateMaxVal to 0.
+    if (pstates.empty())
+        return false;
+    // Every index is checked before the first write, so a refused table writes nothing.
     for (const CorePState* pstate : pstates) {
-        const CorePStateVesk* vesk = dynamic_cast<const CorePStateVesk*>(pstate);
-        if (!vesk)
-            return false;
-        const int h = vesk->hardwareIndex();
-        if (h > highest)
-            highest = h;
         // A negative index would address a register below the P-state MSRs.
-        if (h < 0 || h >= CorePStateVesk::PSTATE_REGISTER_COUNT)
-            return false;
-        if (!vesk->writeToMsr(*m_accessor, CorePStateVesk::MSR_C001_0064 + static_cast<uint32_t>(h)))
+        const int h = pstate->hardwareIndex();
+        if (!dynamic_cast<const CorePStateVesk*>(pstate) || h < 0 || h >= CorePStateVesk::PSTATE_REGISTER_COUNT)
             return false;
     }
-    setPStateMaxVal(static_cast<uint8_t>(highest));
+    for (const CorePState* pstate : pstates) {
+        const CorePStateVesk* vesk = static_cast<const CorePStateVesk*>(pstate);
+        const uint32_t msr = CorePStateVesk::MSR_C001_0064 + static_cast<uint32_t>(vesk->hardwareIndex());
+        if (!vesk->writeToMsr(*m_accessor, msr))
+            return false;
+    }
+    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(nodeCPU()),
+                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
     return true;
 }
 
 bool CorePStateTableVesk::setPStateMaxVal(uint8_t value)
 {
-    PCI* pci = m_accessor->pci();
-    if (!pci)
-        return false;
-    const uint8_t device = NodeRegisterLock::deviceOf(nodeCPU());
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t reg = 0;
-    if (!pci->read(0, device, CorePStateVesk::NB_FUNCTION3, D18F3xDC, reg))
-        return false;
-    reg &= ~(PSTATEMAXVAL_MASK << PSTATEMAXVAL_SHIFT);
-    reg |= (value & PSTATEMAXVAL_MASK) << PSTATEMAXVAL_SHIFT;
-    return pci->write(0, device, CorePStateVesk::NB_FUNCTION3, D18F3xDC, reg);
+    return PStateMaxVal::write(m_accessor->pci(), NodeRegisterLock::deviceOf(nodeCPU()), value);
 }
 
 uint8_t CorePStateTableVesk::pstateMaxVal() const
 {
-    PCI* pci = m_accessor->pci();
-    uint32_t reg = 0;
-    if (!pci || !pci->read(0, NodeRegisterLock::deviceOf(nodeCPU()), CorePStateVesk::NB_FUNCTION3,
-                           D18F3xDC, reg))
-        return 0;
-    return static_cast<uint8_t>((reg >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(nodeCPU()));
 }
 
 void CorePStateTableVesk::readLimits()

@@ -25,11 +25,6 @@ public:
     static constexpr unsigned MAXCPUCOF_SHIFT = 49;
     static constexpr uint64_t MAXCPUCOF_MASK = 0x3Fu;
 
-    // [10:8] "PState Max Value": the highest P-state number software may select.
-    static constexpr uint8_t D18F3xDC = 0xDC;
-    static constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
-    static constexpr uint32_t PSTATEMAXVAL_MASK = 0x7u;
-
     // From firmware entries: the boosted P-states (read from the MSRs) first, then one
     // P-state per entry; source ends as Pss or Xpss.
     CorePStateTableVesk(const SystemAccessor& accessor, const CPU* cpu,
@@ -53,11 +48,12 @@ public:
     uint8_t maxCpuCof() const { return m_maxCpuCof; }
 
     // Writes every P-state into MSR C001_0064 + its hardware index, in table order, then
-    // sets "PState Max Value" to the highest index written. Stops with false at a P-state
-    // whose index is outside 0-4 or whose register write fails.
+    // sets "PState Max Value" (D18F3xDC[10:8]) to the highest index of an enabled P-state.
+    // False, with nothing written, for an empty table or one with an index outside 0-4;
+    // false at the first register write that fails.
     bool writeToMsrs();
-    // Read-modify-write of D18F3xDC[10:8] of the table's node; false, with nothing
-    // written, when the read fails.
+    // Read-modify-write of D18F3xDC[10:8] of the table's node; written only when it
+    // differs; false, with nothing written, when the read fails.
     bool setPStateMaxVal(uint8_t value);
     // D18F3xDC[10:8] of the table's node (0-7); 0 when the read fails.
     uint8_t pstateMaxVal() const;

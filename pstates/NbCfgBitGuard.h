@@ -10,7 +10,9 @@ class SystemAccessor;
 // NB_CFG (C001_001F) bit 33 of the CPU unless it was already set, and clears it again on
 // restore or destruction, whichever comes first, so every path (exceptions included)
 // restores it exactly once. A guard made while the bit is set never writes; so does one
-// whose first read fails, which counts the bit as set.
+// whose first read fails, which counts the bit as set. Whether the fused view is really
+// open (the bit was set, or reads back set after the guard set it) is reported, so that
+// nobody takes the closed view's zeros for fused values.
 class NbCfgBitGuard
 {
 public:
@@ -28,12 +30,16 @@ public:
     void restore();
 
     bool wasSet() const { return m_wasSet; }
+    // The fused registers can be read and written now: false when NB_CFG could not be read,
+    // when bit 33 did not read back set, and after a restore that cleared it.
+    bool isOpen() const { return m_open; }
 
 private:
     const SystemAccessor& m_accessor;
     const CPU* m_cpu;
     bool m_wasSet = true;
     bool m_restored = false;
+    bool m_open = false;
 };
 
 #endif

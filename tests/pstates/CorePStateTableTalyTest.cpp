@@ -148,11 +148,12 @@ TEST(CorePStateTableTaly, P1SequenceRunsOnceAroundC0010065)
     ASSERT_TRUE(table->writeToMsrs());
     const std::vector<std::string> expected = {
         "R msr C0010064", "W msr C0010064 8000001E0000280D",
-        "R msr C001001F", "W msr C001001F 0040001200000000",
+        // The guard reads NB_CFG back to see that the fused view opened.
+        "R msr C001001F", "W msr C001001F 0040001200000000", "R msr C001001F",
         "R pci 3x064", "W pci 3x064 0F640000", "R pci 4x1E4",
         "R msr C001001F", "W msr C001001F 0040001000000000",
         "R msr C0010065", "W msr C0010065 8000001E00003808",
-        "R msr C001001F", "W msr C001001F 0040001200000000",
+        "R msr C001001F", "W msr C001001F 0040001200000000", "R msr C001001F",
         "W pci 4x1E4 083C3408", "W pci 3x064 0F640001",
         "R msr C001001F", "W msr C001001F 0040001000000000",
         "R msr C0010066", "W msr C0010066 8000001E00004850"};
@@ -200,6 +201,23 @@ TEST(CorePStateTableTaly, UnreadableFusedP1IsNotRewritten)
     for (const std::string& line : registerTrace(system.machine(), {tracedPci(4, 0x1E4)}))
         EXPECT_EQ('R', line[0]) << line;
     EXPECT_EQ(HTC, node(system, 3, 0x64));
+}
+
+// NB_CFG failing once as the P1 sequence opens the fused view: the closed view's 0 is no
+// reading of the fused P1, so nothing is written back over it.
+TEST(CorePStateTableTaly, AFusedP1ReadThroughAClosedViewIsNotRewritten)
+{
+    for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
+        VeskTestSystem system(sim::Profile::preset("taly-fmax"));
+        std::unique_ptr<CorePStateTableTaly> table = msrTable(system);
+        system.machine().addFault(sim::Fault::msr(NB_CFG, access, -1, sim::Fault::Once));
+        system.machine().clearTrace();
+        EXPECT_TRUE(table->writeToMsrs());
+        for (const std::string& line : registerTrace(system.machine(), {tracedPci(4, 0x1E4)}))
+            EXPECT_EQ('R', line[0]) << line;
+        EXPECT_EQ(DIFFERENT_FUSED_P1, node(system, 4, 0x1E4));
+        EXPECT_EQ(HTC, node(system, 3, 0x64));
+    }
 }
 
 TEST(CorePStateTableTaly, TableWithoutPStatesWritesNothing)

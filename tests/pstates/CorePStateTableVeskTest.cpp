@@ -209,7 +209,7 @@ TEST_F(CorePStateTableVeskTest, WriteTableSetsPStateMaxValue)
     EXPECT_EQ(VeskTestSystem::P3, machine().peekMsr(0, MSR_C001_0064 + 4));
 }
 
-TEST_F(CorePStateTableVeskTest, WriteStopsAtAHardwareIndexAboveFour)
+TEST_F(CorePStateTableVeskTest, AHardwareIndexAboveFourRefusesTheTableBeforeAnyWrite)
 {
     CorePStateTableVesk table(system.accessor(), cpu0(), CorePStateTable::Msr, false);
     table.pstates[1]->setFid(7);
@@ -217,9 +217,10 @@ TEST_F(CorePStateTableVeskTest, WriteStopsAtAHardwareIndexAboveFour)
     table.pstates[3]->setFid(9);
     machine().clearTrace();
     EXPECT_FALSE(table.writeToHardware(CorePStateTable::Msr));
-    EXPECT_EQ(7u, machine().peekMsr(0, MSR_C001_0064 + 1) & 0x3F);
+    EXPECT_EQ(VeskTestSystem::P0, machine().peekMsr(0, MSR_C001_0064 + 1));
     EXPECT_EQ(VeskTestSystem::P2, machine().peekMsr(0, MSR_C001_0064 + 3));
-    EXPECT_FALSE(writesTo(machine().trace(), sim::Space::Pci, 0xDC));
+    for (const sim::TraceEntry& access : machine().trace())
+        EXPECT_FALSE(access.write) << std::hex << access.reg;
     EXPECT_EQ(4, table.pstateMaxVal());
 }
 
@@ -284,15 +285,20 @@ TEST_F(CorePStateTableVeskTest, FailedMsrWriteStopsTheTable)
     EXPECT_EQ(before, machine().peekNode(0, 3, 0xDC));
 }
 
-TEST_F(CorePStateTableVeskTest, EmptyTableUsesItsOwnCpuForPStateMaxValue)
+// A table without P-states refuses, as the other families' tables do: nothing is written,
+// PstateMaxVal included.
+TEST_F(CorePStateTableVeskTest, EmptyTableRefusesAndKeepsPStateMaxValue)
 {
     CorePStateTableVesk table(system.accessor(), cpu0(), CorePStateTable::Msr, false);
     for (CorePState* pstate : table.pstates)
         delete pstate;
     table.pstates.clear();
     EXPECT_EQ(4, table.pstateMaxVal());
-    EXPECT_TRUE(table.writeToMsrs());
-    EXPECT_EQ(0, table.pstateMaxVal());
+    machine().clearTrace();
+    EXPECT_FALSE(table.writeToMsrs());
+    for (const sim::TraceEntry& access : machine().trace())
+        EXPECT_FALSE(access.write) << std::hex << access.reg;
+    EXPECT_EQ(4, table.pstateMaxVal());
 }
 
 } // namespace

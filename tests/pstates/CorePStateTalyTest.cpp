@@ -109,7 +109,7 @@ TEST_F(CorePStateTalyTest, FusedReadOpensAndClosesTheGuard)
     EXPECT_EQ(1, pstate.hardwareIndex());
     EXPECT_EQ(30, pstate.iddValue());
     const std::vector<std::string> expected = {
-        "R msr C001001F", "W msr C001001F 0040000200000000", "R pci 4x1E4",
+        "R msr C001001F", "W msr C001001F 0040000200000000", "R msr C001001F", "R pci 4x1E4",
         "R msr C001001F", "W msr C001001F 0040000000000000"};
     EXPECT_EQ(expected, registerTrace(system.machine(), {tracedMsr(NB_CFG), tracedPci(4, 0x1E4)}));
 }
@@ -124,7 +124,8 @@ TEST_F(CorePStateTalyTest, RefusedFusedPStateStillRestoresTheBit)
         EXPECT_STREQ("PState Disabled", e.what());
     }
     EXPECT_EQ(0u, system.machine().peekMsr(0, NB_CFG) & NB_CFG_BIT33);
-    EXPECT_EQ(4u, nbCfgTrace().size());
+    // Set, read back, read, cleared.
+    EXPECT_EQ(5u, nbCfgTrace().size());
 }
 
 // The machine hides the fused registers unless a CPU of the node has bit 33 set.
@@ -179,7 +180,8 @@ TEST(CorePStateTalyGuard, RestoredOnceOnDestruction)
         EXPECT_NE(0u, system.machine().peekMsr(1, NB_CFG) & NB_CFG_BIT33);
     }
     EXPECT_EQ(0u, system.machine().peekMsr(1, NB_CFG) & NB_CFG_BIT33);
-    EXPECT_EQ(4u, registerTrace(system.machine(), {tracedMsr(NB_CFG)}).size());
+    // Read, set, read back; read, cleared.
+    EXPECT_EQ(5u, registerTrace(system.machine(), {tracedMsr(NB_CFG)}).size());
 }
 
 TEST_F(CorePStateTalyTest, FirmwareEntriesSelectOnlyTheEightRegisters)

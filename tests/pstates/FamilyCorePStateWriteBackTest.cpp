@@ -8,6 +8,8 @@
 #include "pstates/CorePStateTableMure.h"
 #include "pstates/CorePStateTablePirk.h"
 #include "pstates/CorePStateTableSorn.h"
+#include "pstates/CorePStateTableTaly.h"
+#include "pstates/CorePStateTableVesk.h"
 #include "pstates/FusedReadGuard.h"
 #include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/VeskTestSystem.h"
@@ -176,8 +178,29 @@ TEST(FamilyWriteToMsr, MureVidIsWrittenWhole)
     EXPECT_EQ(0u, (value >> 10) & 0x3Fu);
 }
 
-// "PState Max Value": Sorn and Pirk count disabled P-states and always write; Cadi and Mure
-// count enabled ones and leave an unchanged value unwritten.
+// The register table of CPU 0 on any family that writes its tables back.
+std::unique_ptr<CorePStateTable> msrTable(const std::string& preset, VeskTestSystem& system, bool includeDisabled)
+{
+    const CPU* cpu = system.cpu(0);
+    CorePStateTable* table = nullptr;
+    if (preset.rfind("vesk", 0) == 0)
+        table = new CorePStateTableVesk(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    else if (preset.rfind("taly", 0) == 0)
+        table = new CorePStateTableTaly(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    else if (preset == "sorn")
+        table = new CorePStateTableSorn(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    else if (preset.rfind("pirk", 0) == 0)
+        table = new CorePStateTablePirk(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    else if (preset.rfind("cadi", 0) == 0)
+        table = new CorePStateTableCadi(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    else
+        table = new CorePStateTableMure(system.accessor(), cpu, CorePStateTable::Msr, includeDisabled);
+    return std::unique_ptr<CorePStateTable>(table);
+}
+
+// "PState Max Value" on every family: the highest hardware index of the enabled P-states; a
+// disabled P-state in the table is written but never counts, and an unchanged value is not
+// written.
 TEST(FamilyTableWriteBack, PStateMaxValue)
 {
     struct Case
@@ -188,27 +211,21 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
         size_t dcWrites;
     };
     const Case cases[] = {
-        {"sorn", 5, 5, 1},
-        {"pirk", 3, 3, 1},
-        {"cadi", 7, 6, 0},   // the preset already holds 6
-        {"mure", 7, 6, 1},   // P5 (hardware 7) disabled: 7 becomes 6
+        {"vesk-gfx", 4, 3, 0},  // the preset holds 3
+        {"taly", 4, 3, 0},
+        {"sorn", 5, 4, 0},
+        {"sorn", 4, 3, 1},      // P4 disabled: 4 becomes 3
+        {"pirk", 3, 2, 0},
+        {"cadi", 7, 6, 0},
+        {"mure", 7, 6, 1},      // P5 (hardware 7) disabled: 7 becomes 6
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.preset);
-        const std::string preset = c.preset;
+        SCOPED_TRACE(std::string(c.preset) + " register " + std::to_string(c.disabledRegister));
         sim::Profile profile = sim::Profile::preset(c.preset);
         const uint64_t fields = 0x0000015A00005844ull;  // enable bit clear
         profile.setMsr(MSR_C001_0064 + c.disabledRegister, fields);
         VeskTestSystem system(profile);
-        std::unique_ptr<CorePStateTable> table;
-        if (preset == "sorn")
-            table.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
-        else if (preset == "pirk")
-            table.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
-        else if (preset == "cadi")
-            table.reset(new CorePStateTableCadi(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
-        else
-            table.reset(new CorePStateTableMure(system.accessor(), system.cpu(0), CorePStateTable::Msr, true));
+        std::unique_ptr<CorePStateTable> table = msrTable(c.preset, system, true);
         // Only the registers the table holds are written.
         while (table->pstates.back()->hardwareIndex() > c.disabledRegister) {
             delete table->pstates.back();
@@ -230,36 +247,37 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
     }
 }
 
-TEST(FamilyTableWriteBack, IndexEightStopsTheWrite)
+// Every index is checked before the first write: a table with an index past the family's
+// last register (or below the first) is refused whole.
+TEST(FamilyTableWriteBack, AnIndexOutsideTheRegistersWritesNothing)
 {
-    for (const char* preset : {"sorn", "cadi"}) {
-        SCOPED_TRACE(preset);
-        VeskTestSystem system(sim::Profile::preset(preset));
-        std::unique_ptr<CorePStateTable> table;
-        if (std::string(preset) == "sorn")
-            table.reset(new CorePStateTableSorn(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
-        else
-            table.reset(new CorePStateTableCadi(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
-        table->pstates[2]->setHardwareIndex(8);
-        const uint32_t dc = system.machine().peekNode(0, F3, D18F3xDC);
+    struct Case
+    {
+        const char* preset;
+        int badIndex;
+    };
+    const Case cases[] = {{"vesk", 5}, {"taly", 8}, {"sorn", 8}, {"pirk", 8},
+                          {"cadi", 8}, {"mure", 8}, {"sorn", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " index " + std::to_string(c.badIndex));
+        VeskTestSystem system(sim::Profile::preset(c.preset));
+        std::unique_ptr<CorePStateTable> table = msrTable(c.preset, system, false);
+        ASSERT_GE(table->pstates.size(), 3u);
+        table->pstates[0]->setFid(table->pstates[0]->fid() ^ 1u);
+        table->pstates[2]->setHardwareIndex(c.badIndex);
         system.machine().clearTrace();
         EXPECT_FALSE(table->writeToHardware(CorePStateTable::Msr));
-        EXPECT_EQ((std::vector<uint32_t>{MSR_C001_0064, MSR_C001_0064 + 1}), msrAccesses(system.machine(), true));
+        EXPECT_TRUE(msrAccesses(system.machine(), true).empty());
         EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3xDC).empty());
-        EXPECT_EQ(dc, system.machine().peekNode(0, F3, D18F3xDC));
     }
 }
 
 TEST(FamilyTableWriteBack, EmptyTableWritesNothing)
 {
-    for (const char* preset : {"pirk", "mure"}) {
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
         SCOPED_TRACE(preset);
         VeskTestSystem system(sim::Profile::preset(preset));
-        std::unique_ptr<CorePStateTable> table;
-        if (std::string(preset) == "pirk")
-            table.reset(new CorePStateTablePirk(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
-        else
-            table.reset(new CorePStateTableMure(system.accessor(), system.cpu(0), CorePStateTable::Msr, false));
+        std::unique_ptr<CorePStateTable> table = msrTable(preset, system, false);
         for (CorePState* pstate : table->pstates)
             delete pstate;
         table->pstates.clear();

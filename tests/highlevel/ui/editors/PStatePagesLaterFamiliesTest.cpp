@@ -571,7 +571,9 @@ TEST(LaterPStatePages, CadiAndMureLeavePStateMaxValToTheTable)
     }
 }
 
-TEST(LaterPStatePages, NinthCadiRowFailsFromIndexEightAndTheNextTableIsWritten)
+// A ninth row has index 8: each CPU's table is refused before its first write, and the next
+// table is still tried.
+TEST(LaterPStatePages, NinthCadiRowRefusesEachTableBeforeAnyWrite)
 {
     LaterPStatePage p("cadi", [](sim::Machine& m) { setMsr(m, 7, 0x8000015A0000504Cull, 8); });
     Configuration::instance().child("useCOFVID").setValue<bool>(true);
@@ -581,11 +583,14 @@ TEST(LaterPStatePages, NinthCadiRowFailsFromIndexEightAndTheNextTableIsWritten)
     emit p.combo(0, 1)->textActivated("0x10");
     p.save();  // every CPU's table gets the nine rows; nothing written with useCOFVID
     Configuration::instance().child("useCOFVID").setValue<bool>(false);
+    std::vector<uint64_t> before;
+    for (int cpu = 0; cpu < 8; ++cpu)
+        before.push_back(p.platform.machine().peekMsr(cpu, PSTATE_MSR));
     LogCapture log;
     p.page->onPStatesUpdated(p.tables.get());  // a custom list reaches the registers
     EXPECT_EQ(log.count("Writing the P-state registers failed"), 8) << log.text();
     for (int cpu = 0; cpu < 8; ++cpu)
-        EXPECT_EQ((p.platform.machine().peekMsr(cpu, PSTATE_MSR) >> 9) & 0x7F, 0x10u) << cpu;
+        EXPECT_EQ(p.platform.machine().peekMsr(cpu, PSTATE_MSR), before[cpu]) << cpu;
 }
 
 TEST(LaterPStatePages, NonCustomLoadAsksForOneReload)
