@@ -196,14 +196,24 @@ void RegisterBackupSornPirk::restoreNBTable() const
     if (!tables || tables->empty() || !tables->front())
         return;
     NBPStateTable& table = *tables->front();
+    // A state whose register could not be read holds VID 0 (1.55 V): the whole step is skipped
+    // rather than write it, or half the table.
+    for (const NBPState* state : table) {
+        const NBPStateSornPirk* nb = dynamic_cast<const NBPStateSornPirk*>(state);
+        if (!nb || !nb->wasRead()) {
+            logWarn << L"NB P-state table not restored: an NB P-state register could not be read" << std::flush;
+            return;
+        }
+    }
     for (NBPState* state : table) {
-        NBPStateSornPirk* nb = dynamic_cast<NBPStateSornPirk*>(state);
-        if (nb && nb->index() == 0)
+        NBPStateSornPirk* nb = static_cast<NBPStateSornPirk*>(state);
+        if (nb->index() == 0)
             nb->setDivisorId(m_nb.nbp0DivisorId);
-        else if (nb && nb->index() == 1)
+        else if (nb->index() == 1)
             nb->setDivisorId(m_nb.nbp1DivisorId);
     }
-    table.apply();
+    if (!table.apply())
+        logWarn << L"NB P-state table not restored: writing it failed" << std::flush;
 }
 
 // When an NB VID differs from its saved value, D18F6x90 bit 30 is set before the saved

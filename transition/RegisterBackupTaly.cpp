@@ -1,5 +1,6 @@
 #include "transition/RegisterBackupTaly.h"
 
+#include "app/LogStream.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
@@ -37,6 +38,13 @@ void RegisterBackupTaly::backupNode(const Node* node)
     if (node->cpus.empty())
         return;
     NbCfgBitGuard guard(*m_accessor, node->cpus.front());
+    // A closed view reads 0 for every fused register: keeping those would make the restore
+    // write zeros over the fused copies.
+    if (!guard.isOpen()) {
+        logWarn << L"Fused P-state registers of node " << node->id << L" not saved: NB_CFG bit 33 is not set"
+                << std::flush;
+        return;
+    }
     for (int j = 0; j < FUSED_REGISTER_COUNT; ++j) {
         // Kept in the PCI map: the restore writes them with the conventional registers.
         const int offset = D18F4x1E0 + REGISTER_STRIDE * j;

@@ -425,6 +425,52 @@ TEST(RegisterBackupFamilies, TalyWritesUnderTheNbCfgGuardOfTheNodesFirstCPU)
         EXPECT_EQ(machine.peekNode(0, 4, uint16_t(0x1E0 + 4 * j)), fresh.nodes.front().functions.at(4).at(uint16_t(0x1E0 + 4 * j))) << j;
 }
 
+// NB_CFG failing once while the backup opens the fused view: the view stays closed, its
+// zeros are not kept, and the restore writes no fused register.
+TEST(RegisterBackupFamilies, TalyKeepsNoFusedRegisterReadThroughAClosedView)
+{
+    for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
+        SimSystem system("taly");
+        sim::Machine& machine = system.machine();
+        machine.addFault(sim::Fault::msr(C001_001F, access, 0, sim::Fault::Once));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        machine.clearFaults();
+        machine.clearTrace();
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(machine);
+        EXPECT_TRUE(matching(lines, "W pci 4:1E").empty());
+        EXPECT_TRUE(matching(lines, "W pci 4:1F").empty());
+        EXPECT_EQ(matching(lines, "W pci 3:0DC").size(), 1u);
+        const sim::Profile fresh = sim::Profile::preset("taly");
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(machine.peekNode(0, 4, uint16_t(0x1E0 + 4 * j)),
+                      fresh.nodes.front().functions.at(4).at(uint16_t(0x1E0 + 4 * j))) << j;
+    }
+}
+
+// The NB table of the restore reads D18F3xDC once and fails: its NBP0 was never read, so the
+// table step writes nothing (no VID 0), and no VID change is marked for a change that never was.
+TEST(RegisterBackupFamilies, SornPirkSkipTheNBTableWhenAStateWasNotRead)
+{
+    for (const std::string preset : {"sorn", "pirk"}) {
+        SimSystem system(QString::fromStdString(preset));
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        const uint32_t dc = machine.peekNode(0, 3, 0xDC);
+        machine.addFault(sim::Fault::pci(0, 3, 0xDC, sim::Access::Read, sim::Fault::Once));
+        machine.clearTrace();
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(machine);
+        const std::vector<std::string> dcWrites = matching(lines, "W pci 3:0DC");
+        ASSERT_EQ(dcWrites.size(), 1u) << preset; // the saved value only
+        EXPECT_EQ(valueOf(dcWrites[0]), dc) << preset;
+        EXPECT_EQ(firstVidMark(lines), lines.size()) << preset;
+        EXPECT_EQ(machine.peekNode(0, 3, 0xDC), dc) << preset;
+    }
+}
+
 // The NB VIDs: D18F6x90 unchanged, D18F3xDC changed; D18F6x90 gets bit 30 before the
 // boost and extended registers go back.
 TEST(RegisterBackupFamilies, SornPirkMarkAnNBVidChangeBeforeTheRegisterWrites)
