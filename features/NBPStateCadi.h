@@ -22,6 +22,8 @@ public:
 
     NBPStateCadi(SystemAccessor* accessor, uint8_t index, const Node* node);
     NBPStateCadi(SystemAccessor* accessor, const Node* node);
+    // The values of another state (the read mark included) for the given node.
+    NBPStateCadi(const NBPStateCadi& values, const Node* node);
 
     NBPStateCadi* clone() const override;
     std::string name() const override;
@@ -35,8 +37,10 @@ public:
     const Node* node() const override { return m_node; }
 
     // Read-modify-write of the state's register; the accessor's result. False, with nothing
-    // written, for an index above 3.
+    // written, for an index above 3 and for a state whose register was not read.
     bool write(SystemAccessor* accessor) const;
+    // The state was built from its register and that read succeeded.
+    bool wasRead() const { return m_read; }
 
     uint8_t fid() const { return m_fid; }
     void setFid(uint8_t fid) { m_fid = fid & FID_MASK; }
@@ -61,6 +65,7 @@ private:
     uint8_t m_flag;
     uint8_t m_enable;
     uint8_t m_index;
+    bool m_read;
 };
 
 #endif

@@ -25,7 +25,7 @@ NBPStateMure::NBPStateMure(SystemAccessor* accessor, uint8_t index, const Node* 
     m_index = index;
     PCIAccess access(accessor ? accessor->pci() : nullptr);
     PCIRegister reg;
-    access.readF5(nbnode::BUS, nbnode::deviceOf(node), reg.setOffset(NBPStateCadi::registerOf(index)));
+    m_read = access.readF5(nbnode::BUS, nbnode::deviceOf(node), reg.setOffset(NBPStateCadi::registerOf(index)));
     m_enable = uint8_t(bit(reg.value, ENABLE_BIT));
     m_fid = uint8_t((reg.value >> FID_SHIFT) & FID_MASK);
     m_did = uint8_t(bit(reg.value, DID_BIT));
@@ -34,8 +34,14 @@ NBPStateMure::NBPStateMure(SystemAccessor* accessor, uint8_t index, const Node* 
 }
 
 NBPStateMure::NBPStateMure(SystemAccessor*, const Node* node)
-    : m_node(node), m_fid(0), m_did(0), m_vid(0), m_flag(0), m_enable(0), m_index(0)
+    : m_node(node), m_fid(0), m_did(0), m_vid(0), m_flag(0), m_enable(0), m_index(0), m_read(false)
 {
+}
+
+NBPStateMure::NBPStateMure(const NBPStateMure& values, const Node* node)
+    : NBPStateMure(values)
+{
+    m_node = node;
 }
 
 uint8_t NBPStateMure::joinVid(unsigned high, unsigned low)
@@ -85,7 +91,8 @@ bool NBPStateMure::operator<(const PState& other) const
 // An index beyond the last state would name another register (D18F5x170 for index 4).
 bool NBPStateMure::write(SystemAccessor* accessor) const
 {
-    if (!accessor || m_index >= NBPStateCadi::STATE_COUNT)
+    // A state whose register was never read would write FID 0, VID 0 and enable 0.
+    if (!accessor || !m_read || m_index >= NBPStateCadi::STATE_COUNT)
         return false;
     PCIAccess access(accessor->pci());
     const uint8_t device = nbnode::deviceOf(m_node);

@@ -23,6 +23,8 @@ public:
 
     NBPStateMure(SystemAccessor* accessor, uint8_t index, const Node* node);
     NBPStateMure(SystemAccessor* accessor, const Node* node);
+    // The values of another state (the read mark included) for the given node.
+    NBPStateMure(const NBPStateMure& values, const Node* node);
 
     NBPStateMure* clone() const override;
     std::string name() const override;
@@ -36,8 +38,10 @@ public:
     const Node* node() const override { return m_node; }
 
     // Read-modify-write of the state's register; the accessor's result. False, with nothing
-    // written, for an index above 3.
+    // written, for an index above 3 and for a state whose register was not read.
     bool write(SystemAccessor* accessor) const;
+    // The state was built from its register and that read succeeded.
+    bool wasRead() const { return m_read; }
 
     // The 8-bit VID of its upper seven bits and its lowest bit; NBPStateError when either
     // part is wider than its field.
@@ -65,6 +69,7 @@ private:
     uint8_t m_flag;
     uint8_t m_enable;
     uint8_t m_index;
+    bool m_read;
 };
 
 #endif

@@ -35,11 +35,11 @@ NBPStateSornPirk::NBPStateSornPirk(SystemAccessor* accessor, uint8_t index, cons
     PCIAccess access(accessor ? accessor->pci() : nullptr);
     PCIRegister reg;
     if (index == 0) {
-        access.readF3(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF3xDC());
+        m_read = access.readF3(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF3xDC());
         m_divisorId = field7(reg.value, D18F3xDC_DIVISOR_SHIFT);
         m_vid = field7(reg.value, D18F3xDC_VID_SHIFT);
     } else {
-        access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF6x90());
+        m_read = access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF6x90());
         m_divisorId = field7(reg.value, D18F6x90_DIVISOR_SHIFT);
         m_vid = field7(reg.value, D18F6x90_VID_SHIFT);
     }
@@ -47,7 +47,7 @@ NBPStateSornPirk::NBPStateSornPirk(SystemAccessor* accessor, uint8_t index, cons
 
 NBPStateSornPirk::NBPStateSornPirk(SystemAccessor* accessor, const Node* node)
     : m_node(node), m_divisorId(0), m_vid(0), m_index(0), m_pllEnable(0), m_pllId(0),
-      m_family(CPUFeatures::UnknownFamily)
+      m_family(CPUFeatures::UnknownFamily), m_read(false)
 {
     readPll(accessor);
 }
@@ -122,10 +122,11 @@ bool NBPStateSornPirk::operator<(const PState& other) const
     return state && frequency() < state->frequency();
 }
 
-// Only the VID is written; a read that failed writes nothing.
+// Only the VID is written; a read that failed writes nothing, and neither does a state whose
+// own register was never read (its VID would be the 0 of a failed read, 1.55 V).
 bool NBPStateSornPirk::write(SystemAccessor* accessor) const
 {
-    if (!accessor)
+    if (!accessor || !m_read)
         return false;
     PCIAccess access(accessor->pci());
     PCIRegister reg;

@@ -38,7 +38,10 @@ public:
     const Node* node() const override { return m_node; }
 
     // Writes the VID back (NBP0 into D18F3xDC, NBP1 into D18F6x90); the accessor's result.
+    // False, with nothing written, for a state whose register was not read.
     bool write(SystemAccessor* accessor) const;
+    // The state was built from its register and that read succeeded.
+    bool wasRead() const { return m_read; }
 
     // The divisor of a divisor id, -1 where the id has none.
     double divisor() const;
@@ -66,6 +69,7 @@ private:
     uint8_t m_pllEnable;
     uint8_t m_pllId;
     int m_family;
+    bool m_read;
 };
 
 #endif

@@ -221,4 +221,52 @@ TEST(NBPStateWrite, SornPirkStopsAtAFailedWrite)
     EXPECT_EQ(0, nbtest::countLines(nbtest::nbTrace(platform.machine()), "W 18 6:090"));
 }
 
+// A state whose register read failed holds zeros nobody read: its write refuses before any
+// access, and so does a blank state's; the same state read again writes.
+TEST(NBPStateWrite, AStateWhoseRegisterWasNotReadWritesNothing)
+{
+    struct Case
+    {
+        const char* preset;
+        int function;
+        uint16_t offset;
+    };
+    for (const Case& c : {Case{"sorn", 3, 0xDC}, Case{"pirk", 6, 0x90}, Case{"cadi", 5, 0x164}, Case{"mure", 5, 0x164}}) {
+        SCOPED_TRACE(c.preset);
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        const Node* node = platform.topology().nodes().front();
+        SystemAccessor* accessor = &platform.accessor();
+        const uint8_t index = c.function == 3 ? 0 : 1;
+        const std::string preset = c.preset;
+        auto writeOne = [&](bool blank) {
+            if (preset == "cadi") {
+                std::unique_ptr<NBPStateCadi> state(blank ? new NBPStateCadi(accessor, node)
+                                                          : new NBPStateCadi(accessor, index, node));
+                state->setIndex(index);
+                return std::make_pair(state->wasRead(), state->write(accessor));
+            }
+            if (preset == "mure") {
+                std::unique_ptr<NBPStateMure> state(blank ? new NBPStateMure(accessor, node)
+                                                          : new NBPStateMure(accessor, index, node));
+                state->setIndex(index);
+                return std::make_pair(state->wasRead(), state->write(accessor));
+            }
+            std::unique_ptr<NBPStateSornPirk> state(blank ? new NBPStateSornPirk(accessor, node)
+                                                          : new NBPStateSornPirk(accessor, index, node));
+            state->setIndex(index);
+            return std::make_pair(state->wasRead(), state->write(accessor));
+        };
+        const uint32_t before = machine.peekNode(0, c.function, c.offset);
+        machine.addFault(sim::Fault::pci(0, c.function, c.offset, sim::Access::Read, sim::Fault::Once));
+        machine.clearTrace();
+        EXPECT_EQ(writeOne(false), std::make_pair(false, false));
+        EXPECT_EQ(writeOne(true), std::make_pair(false, false));
+        EXPECT_EQ(0, nbtest::countLines(nbtest::nbTrace(machine), "W 18"));
+        EXPECT_EQ(before, machine.peekNode(0, c.function, c.offset));
+        EXPECT_EQ(writeOne(false), std::make_pair(true, true));
+        EXPECT_EQ(before, machine.peekNode(0, c.function, c.offset));
+    }
+}
+
 } // namespace

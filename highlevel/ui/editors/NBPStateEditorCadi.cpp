@@ -104,14 +104,8 @@ void NBPStateEditorCadi::rebuildTable(NBPStateTable* table)
     table->clear();
     for (const NBPStateEditRowCadi* row : m_rows) {
         const NBPStateCadi& shown = row->state();
-        NBPStateCadi* state = new NBPStateCadi(m_accessor, node);
-        state->setDid(shown.did());
-        state->setEnable(shown.enable());
-        state->setFid(shown.fid());
-        state->setIndex(shown.index());
-        state->setVid(shown.vid());
-        state->setFlag(shown.flag());
-        table->push_back(state);
+        // The row's values, with whether they came from a register read, go to this node.
+        table->push_back(new NBPStateCadi(shown, node));
     }
 }
 

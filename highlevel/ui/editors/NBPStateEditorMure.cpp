@@ -110,14 +110,8 @@ void NBPStateEditorMure::rebuildTable(NBPStateTable* table)
     table->clear();
     for (const NBPStateEditRowMure* row : m_rows) {
         const NBPStateMure& shown = row->state();
-        NBPStateMure* state = new NBPStateMure(m_accessor, node);
-        state->setDid(shown.did());
-        state->setEnable(shown.enable());
-        state->setFid(shown.fid());
-        state->setIndex(shown.index());
-        state->setVid(shown.vid());
-        state->setFlag(shown.flag());
-        table->push_back(state);
+        // The row's values, with whether they came from a register read, go to this node.
+        table->push_back(new NBPStateMure(shown, node));
     }
 }
 

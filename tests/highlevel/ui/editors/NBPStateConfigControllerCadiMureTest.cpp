@@ -415,17 +415,18 @@ TEST(NBPStateModelGuard, IndexAboveThreeWritesNothingAndFlagRoundTrips)
     const Node* node = machine.topology().nodes().front();
     const uint32_t f5x170 = m.peekNode(0, 5, F5x170);
 
-    NBPStateCadi cadi(&machine.accessor(), node);
+    NBPStateCadi cadi(&machine.accessor(), 2, node);
     cadi.setIndex(4);
     cadi.setFid(3);
     EXPECT_FALSE(cadi.write(&machine.accessor()));
-    NBPStateMure mure(&machine.accessor(), node);
+    NBPStateMure mure(&machine.accessor(), 2, node);
     mure.setIndex(4);
     mure.setFid(3);
     EXPECT_FALSE(mure.write(&machine.accessor()));
     EXPECT_EQ(m.peekNode(0, 5, F5x170), f5x170);
 
     cadi.setIndex(2);
+    cadi.setFid(NBPStateCadi(&machine.accessor(), 2, node).fid());
     cadi.setFlag(1);
     ASSERT_TRUE(cadi.write(&machine.accessor()));
     EXPECT_EQ((m.peekNode(0, 5, 0x168) >> 17) & 1, 1u);
