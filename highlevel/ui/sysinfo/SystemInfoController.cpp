@@ -5,6 +5,7 @@
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "app/Logger.h"
+#include "highlevel/ui/WindowFit.h"
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
 #include "highlevel/ui/sysinfo/CPUInfoFactoryParam.h"
 #include "lowlevel/ACPIException.h"
@@ -92,6 +93,8 @@ SystemInfoController::SystemInfoController(SystemAccessor* systemAccessor,
     expandAndFit(m_ui->m_pssTree);
     expandAndFit(m_ui->m_xpssTree);
     expandAndFit(m_ui->m_cpuTree);
+    // Opens showing the CPU Info tree's columns and as many of its rows as the screen holds.
+    WindowFit::fit(this, QList<QTreeView*>() << m_ui->m_cpuTree);
 }
 
 SystemInfoController::~SystemInfoController()

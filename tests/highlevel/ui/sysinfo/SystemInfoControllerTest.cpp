@@ -4,14 +4,18 @@
 
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -107,6 +111,25 @@ TEST_F(SystemInfoControllerTest, FormTitleTabsAndHeaders)
               QStringList({"PState", "Frequency", "Power", "Transition Latency",
                            "Bus Master Latency", "Control", "Control Mask", "Status",
                            "Status Mask"}));
+}
+
+// The window opens showing the CPU Info tree's columns, and its rows or as many as the
+// screen holds, within the screen's available geometry.
+TEST_F(SystemInfoControllerTest, OpensShowingTheCPUInfoColumnsWithinTheScreen)
+{
+    for (const char* preset : {"vesk", "cadi", "cadi-64"}) {
+        SCOPED_TRACE(preset);
+        build(sim::Profile::preset(preset));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(window->frameGeometry().width(), available.width());
+        EXPECT_LE(window->frameGeometry().height(), available.height());
+        QTreeWidget* cpuTree = tree("m_cpuTree");
+        EXPECT_LE(cpuTree->header()->length(), cpuTree->viewport()->width());
+        EXPECT_TRUE(!cpuTree->verticalScrollBar()->isVisible() || window->height() >= available.height() * 3 / 4);
+        window->hide();
+    }
 }
 
 // A family without a CPU information controller: the tree stays empty and the refresh ticks
