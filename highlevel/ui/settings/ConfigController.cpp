@@ -10,6 +10,7 @@
 #include "features/CPUBoostSettingsErr.h"
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/WindowFit.h"
 #include "highlevel/ui/editors/NBPStateConfigController.h"
 #include "highlevel/ui/editors/NBPStateConfigParam.h"
 #include "highlevel/ui/editors/NBSettingsErr.h"
@@ -460,6 +461,15 @@ void ConfigController::showConfigNode(const Node& node)
 void ConfigController::onreloadNBPStates()
 {
     emit reloadNBPStates();
+}
+
+void ConfigController::setVisible(bool visible)
+{
+    if (visible && !m_fitted) {
+        m_fitted = true;
+        WindowFit::fit(this);
+    }
+    QDialog::setVisible(visible);
 }
 
 void ConfigController::showEvent(QShowEvent* event)

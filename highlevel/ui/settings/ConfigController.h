@@ -58,6 +58,10 @@ public:
     // before it stay appended. An empty text is read whole and appends nothing.
     static bool parseCustomOrder(const std::string& text, std::list<int>& order);
 
+    // The first show opens the dialog wide enough for its tabs and its widest page, within
+    // the screen.
+    void setVisible(bool visible) override;
+
     // Esc: a cancel, refused like a close while tests run.
     void reject() override;
 
@@ -155,6 +159,7 @@ private:
     int m_soloNBRuns;
     int m_checkedCPUCount;
     PStateConfigController* m_pstatePage;
+    bool m_fitted = false;
 };
 
 #endif
