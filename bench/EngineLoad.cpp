@@ -14,7 +14,8 @@
 // warmed up before the timed window opens and stopped after it closes. Transitions are
 // counted when done (the status showed the target), never as requests. Printed: the median
 // ratio over the rounds and its range.
-//   bench_EngineLoad [rounds] [milliseconds per window]   (default 9 rounds of 300 ms)
+//   bench_EngineLoad [rounds] [milliseconds per window] [overhead|scaling|refresh]
+//   (default 9 rounds of 300 ms, every part)
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "lowlevel/CPU.h"
@@ -482,8 +483,12 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("host: %u hardware threads; trace and request log on; preset settle reads\n",
                 std::thread::hardware_concurrency());
-    overhead();
-    scaling();
-    refreshAndStop(app);
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (only.empty() || only == "overhead")
+        overhead();
+    if (only.empty() || only == "scaling")
+        scaling();
+    if (only.empty() || only == "refresh")
+        refreshAndStop(app);
     return 0;
 }
