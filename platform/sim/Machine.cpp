@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <shared_mutex>
 #include <stdexcept>
 
 namespace sim {
@@ -37,6 +36,8 @@ constexpr int MMIO_DEVICE_SHIFT = 15;
 constexpr int MMIO_FUNCTION_SHIFT = 12;
 constexpr uint64_t MMIO_BYTES_PER_BUS = 1ull << 20;
 constexpr int MAX_BUS_RANGE = 8;
+// Every register of a node's eight functions (8 x 1024 dwords) fits in its register file.
+constexpr size_t NODE_REGISTER_SLOTS = 11000;
 
 std::atomic<uint64_t> g_nextId{1};
 std::atomic<int> g_nextThread{1};
@@ -117,13 +118,17 @@ struct Machine::CpuState
 // One node's configuration registers (bus 0, device 18h + node).
 struct Machine::NodeState
 {
+    NodeState() : regs(NODE_REGISTER_SLOTS)
+    {
+        for (std::atomic<int>& k : kind)
+            k.store(-1, std::memory_order_relaxed);
+    }
     std::recursive_mutex access;  // one hooked access (and its hooks) at a time
-    // Leaf: the registers and functions below. Every core's accesses read node 0's boost and
-    // P-state limits, so readers share it.
-    mutable std::shared_mutex file;
-    std::map<uint32_t, uint32_t> regs; // (function << 12) | offset
+    // Read without a lock, as the MSRs are: every core's accesses read node 0's boost and
+    // P-state limits. Keyed (function << 12) | offset.
+    RegisterFile regs;
     // Per function: -1 nothing answers, 1 unlisted registers fail, 0 unlisted registers read 0.
-    int kind[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<int> kind[8];
 };
 
 namespace {
@@ -272,14 +277,14 @@ bool Machine::build(QString* error)
             // A function the profile lists answers; its unlisted registers do not exist.
             state->kind[function.first & 7] = 1;
             for (const auto& reg : function.second)
-                state->regs[nodeRegister(function.first, reg.first)] = reg.second;
+                state->regs.set(nodeRegister(function.first, reg.first), reg.second);
         }
     }
     for (const PciFunctionProfile& f : m_profile.pciDevices) {
         if (NodeState* state = nodeState(f.bus, f.device)) {
             state->kind[f.function & 7] = f.strict ? 1 : 0;
             for (const auto& reg : f.dwords)
-                state->regs[nodeRegister(f.function, reg.first)] = reg.second;
+                state->regs.set(nodeRegister(f.function, reg.first), reg.second);
             continue;
         }
         m_pciStrict[functionKey(f.bus, f.device, f.function)] = f.strict;
@@ -776,8 +781,7 @@ bool Machine::writeMsr(int cpuIndex, uint32_t msr, uint64_t value)
 int Machine::functionKind(int bus, int device, int function) const
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::shared_lock<std::shared_mutex> file(node->file);
-        return node->kind[function & 7];
+        return node->kind[function & 7].load(std::memory_order_acquire);
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto strict = m_pciStrict.find(functionKey(bus, device, function));
@@ -833,11 +837,10 @@ bool Machine::configWrite(int bus, int device, int function, uint16_t offset, ui
             return hook == Hook::Handled;
     }
     if (NodeState* state = nodeState(bus, device)) {
-        std::lock_guard<std::shared_mutex> file(state->file);
-        uint32_t key = nodeRegister(function, offset);
-        if (kind == 1 && state->regs.find(key) == state->regs.end())
-            return false;
-        state->regs[key] = dword;
+        const uint32_t key = nodeRegister(function, offset);
+        if (kind == 1)
+            return state->regs.update(key, dword);
+        state->regs.set(key, dword);
         return true;
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -1151,11 +1154,10 @@ void Machine::removeMsr(int cpuIndex, uint32_t msr)
 bool Machine::peekPci(int bus, int device, int function, uint16_t offset, uint32_t& value) const
 {
     if (const NodeState* node = nodeState(bus, device)) {
-        std::shared_lock<std::shared_mutex> file(node->file);
-        auto it = node->regs.find(nodeRegister(function, offset));
-        if (it == node->regs.end())
+        uint64_t stored = 0;
+        if (!node->regs.get(nodeRegister(function, offset), stored))
             return false;
-        value = it->second;
+        value = static_cast<uint32_t>(stored);
         return true;
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -1176,10 +1178,9 @@ uint32_t Machine::peekNode(int node, int function, uint16_t offset) const
 void Machine::pokePci(int bus, int device, int function, uint16_t offset, uint32_t value)
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::shared_mutex> file(node->file);
-        if (node->kind[function & 7] < 0)
-            node->kind[function & 7] = 1;
-        node->regs[nodeRegister(function, offset)] = value;
+        int nothing = -1;
+        node->kind[function & 7].compare_exchange_strong(nothing, 1);
+        node->regs.set(nodeRegister(function, offset), value);
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -1197,7 +1198,6 @@ void Machine::pokeNode(int node, int function, uint16_t offset, uint32_t value)
 void Machine::removePci(int bus, int device, int function, uint16_t offset)
 {
     if (NodeState* node = nodeState(bus, device)) {
-        std::lock_guard<std::shared_mutex> file(node->file);
         node->regs.erase(nodeRegister(function, offset));
         return;
     }

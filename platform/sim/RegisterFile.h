@@ -10,13 +10,15 @@
 
 namespace sim {
 
-// The MSRs of one CPU. Reads take no lock: a window reading a CPU never waits for a worker
-// that was descheduled in the middle of an access. Each read or write of one register is
-// atomic; registers are added rarely (start-up, tests), under a lock of their own.
+// The MSRs of one CPU, or the configuration registers of one node. Reads take no lock: a
+// window reading a CPU never waits for a worker that was descheduled in the middle of an
+// access, and the cores reading their node's registers on every access do not contend. Each
+// read or write of one register is atomic; registers are added rarely (start-up, tests),
+// under a lock of their own. Room for three quarters of `slots` registers.
 class RegisterFile
 {
 public:
-    RegisterFile();
+    explicit RegisterFile(size_t slots = 512);
     RegisterFile(const RegisterFile&) = delete;
     RegisterFile& operator=(const RegisterFile&) = delete;
 
@@ -37,6 +39,9 @@ private:
     Slot* find(uint32_t reg) const;
     Slot& claim(uint32_t reg);
 
+    size_t home(uint32_t reg) const;
+
+    const size_t m_slotCount;
     std::unique_ptr<Slot[]> m_slots;
     std::mutex m_claimLock;
     size_t m_used = 0; // under m_claimLock

@@ -401,6 +401,36 @@ TEST(MachineConcurrency, ReadsOfABusyCpuDoNotWaitForTheAccessInProgress)
     EXPECT_GT(r.aperf[1], r.aperf[0]) << "the counter runs on while its CPU is busy";
 }
 
+// Every core reads its node's registers on every access; they are read without a lock while
+// registers are added, and a node holds every dword of its eight functions.
+TEST(MachineConcurrency, NodeRegistersAreReadWhileEveryDwordOfTheNodeIsFilled)
+{
+    sim::ScopedMachine m(QString("vesk"));
+    m->pokeNode(0, F4, 0x15C, 0x1234);
+    std::atomic<bool> adding{true};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (adding.load()) {
+            if (m->peekNode(0, F4, 0x15C) != 0x1234)
+                ++wrong;
+        }
+    });
+    for (int function = 0; function < 8; ++function)
+        for (uint32_t offset = 0; offset < 0x1000; offset += 4)
+            if (function != F4 || offset != 0x15C)
+                m->pokeNode(0, function, uint16_t(offset), (uint32_t(function) << 16) | offset);
+    adding = false;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    int misread = 0;
+    for (int function = 0; function < 8; ++function)
+        for (uint32_t offset = 0; offset < 0x1000; offset += 4)
+            if (!(function == F4 && offset == 0x15C)
+                && m->peekNode(0, function, uint16_t(offset)) != ((uint32_t(function) << 16) | offset))
+                ++misread;
+    EXPECT_EQ(misread, 0);
+}
+
 // MSRs added and removed on one CPU (as tests and start-up do) while another thread reads.
 TEST(MachineConcurrency, RegistersComeAndGoWhileOthersAreRead)
 {
