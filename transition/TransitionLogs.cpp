@@ -14,14 +14,17 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,25 +127,39 @@ void reportProgress(const CoreLogReader& reader, const TransitionLogs::ProgressR
     receiver(static_cast<int>(reader.position() * 99ULL / reader.size()));
 }
 
-// Reads the next row of every log whose row went out; false when every log has ended.
-// `least` receives the smallest timestamp among the rows waiting.
-bool refill(Readers& readers, uint64_t& least, const TransitionLogs::ProgressReceiver& receiver)
+// Reads a log's next row; the largest log's position is the merge's progress.
+void readNext(CoreLogReader& reader, const TransitionLogs::ProgressReceiver& receiver)
 {
-    bool any = false;
-    for (auto& reader : readers) {
-        if (reader->needsRead() && !reader->ended()) {
-            reader->read();
-            if (!reader->ended() && reader->drivesProgress())
-                reportProgress(*reader, receiver);
-        }
-        if (reader->ended())
-            continue;
-        if (!any || reader->timestamp() < least)
-            least = reader->timestamp();
-        any = true;
-    }
-    return any;
+    reader.read();
+    if (!reader.ended() && reader.drivesProgress())
+        reportProgress(reader, receiver);
 }
+
+// The logs with a row waiting, by (timestamp, column): the least timestamp on top, and the
+// logs that share it in column order.
+class WaitingLogs
+{
+public:
+    typedef std::pair<uint64_t, std::size_t> Entry;
+
+    void add(uint64_t timestamp, std::size_t column)
+    {
+        m_heap.emplace_back(timestamp, column);
+        std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+    }
+    bool empty() const { return m_heap.empty(); }
+    const Entry& top() const { return m_heap.front(); }
+    Entry take()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+        const Entry entry = m_heap.back();
+        m_heap.pop_back();
+        return entry;
+    }
+
+private:
+    std::vector<Entry> m_heap;
+};
 
 // Rows are built straight into one large block, which goes out whole.
 class RowBuffer
@@ -191,26 +208,43 @@ void appendField(RowBuffer& row, std::string_view field)
 }
 
 // One output row per timestamp and pass: every core whose waiting row carries the smallest
-// timestamp fills its column block, all others leave it empty.
+// timestamp fills its column block, all others leave it empty. Only the logs that gave a row
+// read their next one, after the row is out.
 void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressReceiver& receiver)
 {
     RowBuffer rows(out);
-    uint64_t least = 0;
-    while (refill(readers, least, receiver)) {
+    const std::string emptyColumns(3 * readers.size(), ',');
+    WaitingLogs waiting;
+    for (std::size_t column = 0; column < readers.size(); ++column) {
+        readNext(*readers[column], receiver);
+        if (!readers[column]->ended())
+            waiting.add(readers[column]->timestamp(), column);
+    }
+    std::vector<std::size_t> gave;
+    while (!waiting.empty()) {
+        const uint64_t least = waiting.top().first;
         char stamp[24];
         const std::to_chars_result printed = std::to_chars(stamp, stamp + sizeof stamp, least);
         rows.append(stamp, static_cast<std::size_t>(printed.ptr - stamp));
-        for (auto& reader : readers) {
-            if (reader->ended() || reader->timestamp() != least) {
-                rows.append(",,,", 3);
-                continue;
-            }
-            appendField(rows, reader->target());
-            appendField(rows, reader->result());
-            appendField(rows, reader->success());
-            reader->setNeedsRead(true);
-        }
+        std::size_t next = 0;
+        gave.clear();
+        do {
+            const std::size_t column = waiting.take().second;
+            rows.append(emptyColumns.data(), 3 * (column - next));
+            const CoreLogReader& reader = *readers[column];
+            appendField(rows, reader.target());
+            appendField(rows, reader.result());
+            appendField(rows, reader.success());
+            gave.push_back(column);
+            next = column + 1;
+        } while (!waiting.empty() && waiting.top().first == least);
+        rows.append(emptyColumns.data(), 3 * (readers.size() - next));
         rows.append('\n');
+        for (std::size_t column : gave) {
+            readNext(*readers[column], receiver);
+            if (!readers[column]->ended())
+                waiting.add(readers[column]->timestamp(), column);
+        }
     }
     rows.flush();
 }
