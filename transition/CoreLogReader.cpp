@@ -11,6 +11,8 @@
 
 namespace {
 const std::size_t readBufferSize = 1 << 16;
+// More digits than any time below one day has; a longer run is left to the careful parse.
+const std::ptrdiff_t maxTimestampDigits = 18;
 
 // Unsigned decimal digits only.
 bool parseTimestamp(const char* begin, const char* end, uint64_t& value)
@@ -104,6 +106,8 @@ bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLo
 void CoreLogReader::read()
 {
     m_needsRead = false;
+    if (!m_ended && readWholeRow())
+        return;
     const char* line = nullptr;
     std::size_t length = 0;
     bool tooLong = false;
@@ -118,6 +122,38 @@ void CoreLogReader::read()
     }
 }
 
+// The common row, whole in the buffer and sound, in one pass: the time's digits are summed
+// and the commas and the line end found as the bytes go by. Anything else (a row cut by the
+// buffer's end, a damaged or overlong row, a time of many digits) is left for readLine and
+// parseRow, which take it from the same place.
+bool CoreLogReader::readWholeRow()
+{
+    const char* const begin = m_buffer.get() + m_begin;
+    const char* const limit = m_buffer.get() + m_end;
+    const char* p = begin;
+    uint64_t stamp = 0;
+    while (p < limit && static_cast<unsigned char>(*p - '0') < 10 && p - begin < maxTimestampDigits)
+        stamp = stamp * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == begin || p == limit || *p != ',')
+        return false;
+    const char* commas[3] = {p, nullptr, nullptr};
+    int found = 1;
+    for (++p; p < limit && *p != '\n'; ++p)
+        if (*p == ',' && found < 3)
+            commas[found++] = p;
+    if (p == limit || found < 3)
+        return false;
+    const char* end = p[-1] == '\r' ? p - 1 : p;
+    if (static_cast<std::size_t>(end - begin) > maxLineLength)
+        return false;
+    if (!accept(stamp, commas[0], commas[1], commas[2], end))
+        return false;
+    const std::size_t consumed = static_cast<std::size_t>(p - begin) + 1;
+    m_begin += consumed;
+    m_position += consumed;
+    return true;
+}
+
 // False for a damaged row, which leaves the reader as it was.
 bool CoreLogReader::parseRow(const char* line, std::size_t length)
 {
@@ -126,9 +162,17 @@ bool CoreLogReader::parseRow(const char* line, std::size_t length)
     const char* second = first ? static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1))) : nullptr;
     const char* third = second ? static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1))) : nullptr;
     uint64_t stamp = 0;
-    if (!third || !parseTimestamp(line, first, stamp) || stamp >= millisecondsPerDay)
+    if (!third || !parseTimestamp(line, first, stamp))
         return false;
+    return accept(stamp, first, second, third, end);
+}
 
+// Takes a row whose time and field separators are known; false, leaving the reader as it
+// was, when the time is damaged.
+bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* second, const char* third, const char* end)
+{
+    if (stamp >= millisecondsPerDay)
+        return false;
     // The thread's clock wraps every day; the days a row lies behind the previous one are
     // added in one step, and a time past the largest count is damaged.
     const uint64_t largest = std::numeric_limits<uint64_t>::max();

@@ -52,7 +52,9 @@ public:
 private:
     bool readLine(const char*& line, std::size_t& length, bool& tooLong);
     bool fill();
+    bool readWholeRow();
     bool parseRow(const char* line, std::size_t length);
+    bool accept(uint64_t stamp, const char* first, const char* second, const char* third, const char* end);
 
     std::string m_path;
     std::FILE* m_file = nullptr;
