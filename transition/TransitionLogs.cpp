@@ -19,7 +19,6 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -31,6 +30,7 @@ namespace {
 const char* const tableDumpName = "pstateTables.csv";
 const char* const headerName = "header.txt";
 const std::size_t outputBufferSize = 1 << 20;
+const std::size_t smallCopy = 16;
 
 typedef std::vector<std::unique_ptr<CoreLogReader>> Readers;
 
@@ -136,28 +136,74 @@ void readNext(CoreLogReader& reader, const TransitionLogs::ProgressReceiver& rec
 }
 
 // The logs with a row waiting, by (timestamp, column): the least timestamp on top, and the
-// logs that share it in column order.
+// logs that share it in column order. A binary heap; the log on top that gives the only row
+// of its timestamp takes its next row in one step down the heap.
 class WaitingLogs
 {
 public:
-    typedef std::pair<uint64_t, std::size_t> Entry;
-
-    void add(uint64_t timestamp, std::size_t column)
+    struct Entry
     {
-        m_heap.emplace_back(timestamp, column);
-        std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
-    }
+        uint64_t timestamp;
+        std::size_t column;
+        bool operator<(const Entry& other) const
+        {
+            return timestamp < other.timestamp || (timestamp == other.timestamp && column < other.column);
+        }
+    };
+
     bool empty() const { return m_heap.empty(); }
     const Entry& top() const { return m_heap.front(); }
+    // True when no other log waits with the top's timestamp.
+    bool topIsAlone() const
+    {
+        const uint64_t least = m_heap.front().timestamp;
+        return !(m_heap.size() > 1 && m_heap[1].timestamp == least) && !(m_heap.size() > 2 && m_heap[2].timestamp == least);
+    }
+    void add(uint64_t timestamp, std::size_t column)
+    {
+        m_heap.push_back(Entry{timestamp, column});
+        std::size_t at = m_heap.size() - 1;
+        while (at > 0) {
+            const std::size_t parent = (at - 1) / 2;
+            if (!(m_heap[at] < m_heap[parent]))
+                break;
+            std::swap(m_heap[at], m_heap[parent]);
+            at = parent;
+        }
+    }
     Entry take()
     {
-        std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
-        const Entry entry = m_heap.back();
+        const Entry entry = m_heap.front();
+        m_heap.front() = m_heap.back();
         m_heap.pop_back();
+        siftDown();
         return entry;
+    }
+    void replaceTop(uint64_t timestamp)
+    {
+        m_heap.front().timestamp = timestamp;
+        siftDown();
     }
 
 private:
+    void siftDown()
+    {
+        const std::size_t size = m_heap.size();
+        std::size_t at = 0;
+        while (true) {
+            std::size_t least = at;
+            const std::size_t left = 2 * at + 1;
+            if (left < size && m_heap[left] < m_heap[least])
+                least = left;
+            if (left + 1 < size && m_heap[left + 1] < m_heap[least])
+                least = left + 1;
+            if (least == at)
+                return;
+            std::swap(m_heap[at], m_heap[least]);
+            at = least;
+        }
+    }
+
     std::vector<Entry> m_heap;
 };
 
@@ -180,7 +226,14 @@ public:
                 return;
             }
         }
-        std::memcpy(m_data.get() + m_used, text, size);
+        char* to = m_data.get() + m_used;
+        if (size <= smallCopy) {
+            // Fields are a few bytes: a plain loop is cheaper than a library call.
+            for (std::size_t i = 0; i < size; ++i)
+                to[i] = text[i];
+        } else {
+            std::memcpy(to, text, size);
+        }
         m_used += size;
     }
     void append(char c)
@@ -220,24 +273,40 @@ void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressR
         if (!readers[column]->ended())
             waiting.add(readers[column]->timestamp(), column);
     }
+    auto appendColumns = [&](std::size_t column, std::size_t next) {
+        rows.append(emptyColumns.data(), 3 * (column - next));
+        const CoreLogReader& reader = *readers[column];
+        appendField(rows, reader.target());
+        appendField(rows, reader.result());
+        appendField(rows, reader.success());
+    };
     std::vector<std::size_t> gave;
     while (!waiting.empty()) {
-        const uint64_t least = waiting.top().first;
+        const uint64_t least = waiting.top().timestamp;
         char stamp[24];
         const std::to_chars_result printed = std::to_chars(stamp, stamp + sizeof stamp, least);
         rows.append(stamp, static_cast<std::size_t>(printed.ptr - stamp));
+        if (waiting.topIsAlone()) {
+            const std::size_t column = waiting.top().column;
+            appendColumns(column, 0);
+            rows.append(emptyColumns.data(), 3 * (readers.size() - column - 1));
+            rows.append('\n');
+            CoreLogReader& reader = *readers[column];
+            readNext(reader, receiver);
+            if (reader.ended())
+                waiting.take();
+            else
+                waiting.replaceTop(reader.timestamp());
+            continue;
+        }
         std::size_t next = 0;
         gave.clear();
         do {
-            const std::size_t column = waiting.take().second;
-            rows.append(emptyColumns.data(), 3 * (column - next));
-            const CoreLogReader& reader = *readers[column];
-            appendField(rows, reader.target());
-            appendField(rows, reader.result());
-            appendField(rows, reader.success());
+            const std::size_t column = waiting.take().column;
+            appendColumns(column, next);
             gave.push_back(column);
             next = column + 1;
-        } while (!waiting.empty() && waiting.top().first == least);
+        } while (!waiting.empty() && waiting.top().timestamp == least);
         rows.append(emptyColumns.data(), 3 * (readers.size() - next));
         rows.append('\n');
         for (std::size_t column : gave) {
