@@ -207,10 +207,26 @@ void AppControllerTaly::powerMeasurementOff()
                 continue;
             const CPU* cpu = table->pstates.front()->cpu();
             restore(cpu, MSR_C001_0064, m_saved0064);
+            leaveMeasurementCopy(cpu);
             restore(cpu, MSR_C001_0068, m_saved0068);
         }
     }
     loadPStates(CorePStateTable::Pss);
+}
+
+// A core still in the copy at hardware index 4 is asked for P0, whose register is enabled
+// again, before register 4 is restored: the reloaded tables have no state it could be in.
+void AppControllerTaly::leaveMeasurementCopy(const CPU* cpu)
+{
+    MSR* access = systemAccessor()->msr(cpu);
+    uint32_t high = 0;
+    uint32_t status = 0;
+    if (!access || !access->read(MSR_C001_0063, high, status, 0, 0, false))
+        return;
+    if ((status & CUR_PSTATE_MASK) != unsigned(MEASUREMENT_HARDWARE_INDEX))
+        return;
+    if (!access->write(MSR_C001_0062, 0, 0, 0, 0, false))
+        logWarn << L"Power measurement mode: CPU " << cpu->apicId << L" could not be moved to P0" << std::flush;
 }
 
 // Only a value that was read is kept: a failed read drops what an earlier switch saved, so

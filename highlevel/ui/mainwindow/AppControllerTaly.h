@@ -22,6 +22,9 @@ class AppControllerTaly : public AppController
 public:
     static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;  // P-state register 0
     static constexpr uint32_t MSR_C001_0068 = 0xC0010068u;  // P-state register 4
+    static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;  // P-state control
+    static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;  // P-state status
+    static constexpr uint32_t CUR_PSTATE_MASK = 0x7u;
     // Where the power measurement mode moves P0.
     static const int MEASUREMENT_HARDWARE_INDEX = 4;
 
@@ -52,6 +55,7 @@ private:
     void warnOfFMaxWorkaround();
     void powerMeasurementOn();
     void powerMeasurementOff();
+    void leaveMeasurementCopy(const CPU* cpu);
     bool moveP0ToIndex4(CorePStateTable& table);
     void save(const CPU* cpu, uint32_t msr, SavedValues& saved);
     void restore(const CPU* cpu, uint32_t msr, const SavedValues& saved);

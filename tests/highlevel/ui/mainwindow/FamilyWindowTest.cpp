@@ -15,6 +15,7 @@
 #include "highlevel/ui/mainwindow/AppControllerSorn.h"
 #include "highlevel/ui/mainwindow/AppControllerTaly.h"
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/NBButtons.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -508,6 +509,33 @@ TEST_F(PowerMeasurementTest, OnMovesP0ToHardwareIndex4AndOffRestoresTheRegisters
         EXPECT_EQ(msr(i, MSR_C001_0068), before0068[static_cast<size_t>(i)]);
         EXPECT_EQ(tables()[static_cast<size_t>(i)]->source, CorePStateTable::Pss);
     }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// A core left in the P4 copy goes back to P0 when the mode goes off, so that its grid column
+// shows a current state again.
+TEST_F(PowerMeasurementTest, OffMovesACoreLeftInTheP4CopyBackToP0)
+{
+    const uint32_t MSR_C001_0063 = 0xC0010063u;
+    mode()->setChecked(true);
+    PStateTableController& table = *window->tableController();
+    ASSERT_FALSE(table.coreControllers().empty());
+    PStateButton* copy = nullptr;
+    for (PStateButton* button : table.coreControllers().front()->buttons())
+        if (button->pstate()->hardwareIndex() == 4)
+            copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    ASSERT_EQ(msr(0, MSR_C001_0063) & 7u, 4u);
+
+    mode()->setChecked(false);
+    EXPECT_EQ(msr(0, MSR_C001_0063) & 7u, 0u);
+    CoreController* core = table.coreControllers().front();
+    core->update();
+    const QList<PStateButton*>& buttons = core->buttons();
+    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](const PStateButton* button) {
+        return button->pstate()->hardwareIndex() == 0 && button->color() == QColor(Qt::green);
+    }));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
 
