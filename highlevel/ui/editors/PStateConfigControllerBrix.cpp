@@ -145,6 +145,7 @@ void PStateConfigControllerBrix::onConfigLoaded()
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {
+        readStoredKeys(tables->size(), false, {"FID", "VID"});
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
     }

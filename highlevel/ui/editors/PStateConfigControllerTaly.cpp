@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QStackedWidget>
 
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace PStatePageSupport;
 
@@ -75,6 +77,13 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
         onCancel();
         return;
     }
+    if (shown->sharesHardwareIndex()) {
+        warnSharedIndex(this);
+        return;
+    }
+    std::vector<std::set<int>> before;
+    for (const CorePStateTable* table : *tables)
+        before.push_back(hardwareIndexes(table));
     clearStoredTables();
     for (std::size_t t = 0; t < tables->size(); ++t) {
         CorePStateTable* table = (*tables)[t];
@@ -83,8 +92,11 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
         storeTable(static_cast<int>(t), table);
     }
     pointViewsAt(pages, tables);
-    if (topLevelBool("usePStateControl"))
+    if (topLevelBool("usePStateControl")) {
         applyToHardware();
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
+    }
     emit pstatesModified();
 }
 
@@ -113,7 +125,14 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
     if (!tables || tables->empty())
         return;
     CorePStateTable::Source source = tables->front()->source;
-    tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+    if (source == CorePStateTable::Custom) {
+        // The word "custom" alone would load tables that were never stored.
+        clearStoredTables();
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            storeTable(static_cast<int>(t), (*tables)[t]);
+    } else {
+        tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+    }
     if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && topLevelBool("usePStateControl"))
         applyToHardware();
 }
@@ -150,6 +169,7 @@ void PStateConfigControllerTaly::onConfigLoaded()
 void PStateConfigControllerTaly::loadCustomTables()
 {
     if (tables) {
+        readStoredKeys(tables->size(), true, {"FID", "DID", "VID"});
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
     }
@@ -208,12 +228,6 @@ void PStateConfigControllerTaly::applyToHardware()
         return;
     for (CorePStateTable* table : *tables)
         warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
-    for (CorePStateTable* table : *tables) {
-        CorePStateTableTaly* taly = dynamic_cast<CorePStateTableTaly*>(table);
-        if (!taly || taly->pstates.empty())
-            continue;
-        const unsigned highest = static_cast<unsigned>(taly->pstates.size() - 1);
-        if (taly->pstateMaxVal() < highest)
-            warnUnlessWritten(taly->setPStateMaxVal(static_cast<uint8_t>(highest)), table, "Raising PstateMaxVal");
-    }
+    for (CorePStateTable* table : *tables)
+        raisePStateMaxVal<CorePStateTableTaly>(table, CorePStateTaly::PSTATE_REGISTER_COUNT - 1);
 }

@@ -8,11 +8,14 @@
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePState.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
 
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,19 +94,25 @@ public:
             onCancel();
             return;
         }
+        if (shown->sharesHardwareIndex()) {
+            warnSharedIndex(&owner);
+            return;
+        }
+        std::vector<std::set<int>> before;
+        for (const CorePStateTable* table : *tables)
+            before.push_back(hardwareIndexes(table));
         for (std::size_t t = 0; t < tables->size(); ++t) {
             CorePStateTable* table = (*tables)[t];
             applyToTicked(shown, table, cpus);
             table->source = CorePStateTable::Custom;
-            const int ti = static_cast<int>(t);
-            tableKey(ti, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-            tableKey(ti, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
-            for (std::size_t p = 0; p < table->pstates.size(); ++p)
-                owner.savePState(table->pstates[p], CPU_SETTINGS, ti, static_cast<int>(p));
+            storeTable(static_cast<int>(t), table);
         }
         pointViewsAt(pages, tables);
-        if (!topLevelBool("useCOFVID"))
+        if (!topLevelBool("useCOFVID")) {
             applyToHardware();
+            for (std::size_t t = 0; t < tables->size(); ++t)
+                disableRemovedRegisters(accessor, (*tables)[t], before[t], View::MAX_ROWS);
+        }
         saveSystemPStateTables();
         emit owner.pstatesModified();
     }
@@ -118,7 +127,13 @@ public:
         if (!tables || tables->empty())
             return;
         CorePStateTable::Source source = tables->front()->source;
-        tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+        if (source == CorePStateTable::Custom) {
+            // The word "custom" alone would load tables that were never stored.
+            for (std::size_t t = 0; t < tables->size(); ++t)
+                storeTable(static_cast<int>(t), (*tables)[t]);
+        } else {
+            tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+        }
         if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool("useCOFVID"))
             applyToHardware();
     }
@@ -143,8 +158,10 @@ public:
             loadCustomTables();
             return;
         }
-        emit owner.reloadPStates(word == sourceNameOf(CorePStateTable::Fused) ? CorePStateTable::Fused
-                                                                              : CorePStateTable::Msr);
+        // The tables keep the source the configuration names; "auto" leaves them as they are.
+        CorePStateTable::Source source = CorePStateTable::Auto;
+        if (PStatePageSupport::reloadSourceOf(word, source))
+            emit owner.reloadPStates(source);
     }
 
     void allowUnfusedValuesToggled(bool allow)
@@ -194,6 +211,15 @@ public:
     }
 
 private:
+    void storeTable(int t, const CorePStateTable* table)
+    {
+        using PStatePageSupport::tableKey;
+        tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+        tableKey(t, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
+        for (std::size_t p = 0; p < table->pstates.size(); ++p)
+            owner.savePState(table->pstates[p], CPU_SETTINGS, t, static_cast<int>(p));
+    }
+
     // The first typed write of a key fixes its type, so that a file holding custom tables loads.
     void writeInitialKeys()
     {
@@ -213,37 +239,54 @@ private:
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
     }
 
+    // Every stored table is read before any table changes: a missing key fails the load and
+    // leaves every table as it was.
     void loadCustomTables()
     {
         if (tables) {
+            std::vector<std::vector<std::unique_ptr<CorePState>>> loaded;
             for (std::size_t t = 0; t < tables->size(); ++t)
-                loadCustomTable((*tables)[t], static_cast<int>(t), Types::boostStates(accessor, (*tables)[t]));
+                loaded.push_back(readCustomTable((*tables)[t], static_cast<int>(t),
+                                                 Types::boostStates(accessor, (*tables)[t])));
+            for (std::size_t t = 0; t < tables->size(); ++t)
+                replacePStates((*tables)[t], loaded[t]);
         }
         onPStatesUpdated(tables);
         emit owner.pstatesModified();
     }
 
-    void loadCustomTable(CorePStateTable* table, int t, int boostStates)
+    // The stored P-states of table t, cut or extended to the stored size (an added P-state
+    // starts as a copy of the one before it); none when there is nothing to store them in.
+    std::vector<std::unique_ptr<CorePState>> readCustomTable(CorePStateTable* table, int t, int boostStates)
     {
+        std::vector<std::unique_ptr<CorePState>> loaded;
         const unsigned n = PStatePageSupport::tableKey(t, "size").getValue<unsigned int>();
-        table->source = CorePStateTable::Custom;
         if (n == 0 || table->pstates.empty()) {
             // A table without P-states would leave nothing to write or to show.
             logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
-            return;
-        }
-        while (table->pstates.size() > n) {
-            delete table->pstates.back();
-            table->pstates.pop_back();
+            return loaded;
         }
         for (unsigned i = 0; i < n; ++i) {
-            if (i >= table->pstates.size())
-                table->pstates.push_back(table->pstates.back()->clone());
-            PState& pstate = dynamic_cast<PState&>(*table->pstates[i]);
+            const CorePState* from = i < table->pstates.size() ? table->pstates[i] : loaded.back().get();
+            loaded.emplace_back(from->clone());
+            PState& pstate = dynamic_cast<PState&>(*loaded.back());
             pstate.setHardwareIndex(static_cast<int>(i));
             pstate.setSoftwareIndex(Types::softwareIndex(static_cast<int>(i), boostStates));
             owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
         }
+        return loaded;
+    }
+
+    static void replacePStates(CorePStateTable* table, std::vector<std::unique_ptr<CorePState>>& loaded)
+    {
+        table->source = CorePStateTable::Custom;
+        if (loaded.empty())
+            return;
+        for (CorePState* pstate : table->pstates)
+            delete pstate;
+        table->pstates.clear();
+        for (std::unique_ptr<CorePState>& pstate : loaded)
+            table->pstates.push_back(pstate.release());
     }
 
     static constexpr const char* CPU_SETTINGS = "cpuSettings";

@@ -79,6 +79,11 @@ CorePStateTable* PStateEditControllerCadi::table() const
     return form->table();
 }
 
+bool PStateEditControllerCadi::sharesHardwareIndex() const
+{
+    return form->sharesHardwareIndex();
+}
+
 void PStateEditControllerCadi::onAdd()
 {
     form->onAdd();

@@ -79,6 +79,11 @@ CorePStateTable* PStateEditControllerMure::table() const
     return form->table();
 }
 
+bool PStateEditControllerMure::sharesHardwareIndex() const
+{
+    return form->sharesHardwareIndex();
+}
+
 void PStateEditControllerMure::onAdd()
 {
     form->onAdd();

@@ -77,6 +77,11 @@ CorePStateTable* PStateEditControllerPirk::table() const
     return form->table();
 }
 
+bool PStateEditControllerPirk::sharesHardwareIndex() const
+{
+    return form->sharesHardwareIndex();
+}
+
 void PStateEditControllerPirk::onAdd()
 {
     form->onAdd();

@@ -77,6 +77,11 @@ CorePStateTable* PStateEditControllerSorn::table() const
     return form->table();
 }
 
+bool PStateEditControllerSorn::sharesHardwareIndex() const
+{
+    return form->sharesHardwareIndex();
+}
+
 void PStateEditControllerSorn::onAdd()
 {
     form->onAdd();

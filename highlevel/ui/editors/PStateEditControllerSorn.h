@@ -36,6 +36,8 @@ public:
     void applyTo(CorePStateTable* table);
 
     CorePStateTable* table() const;
+    // Whether two rows hold one hardware index (a save of them is refused).
+    bool sharesHardwareIndex() const;
 
 signals:
     void change();

@@ -192,15 +192,17 @@ void PStateEditControllerTaly::addNewRow()
     }
     int idx = ui->m_insertPoint->currentIndex();
     insertPointAdded(ui->m_insertPoint, n);
-    if (idx < 0 || idx >= n) {
-        rows.push_back(addRow(n, nullptr));
-    } else {
-        rows.insert(rows.begin() + idx, addRow(idx, nullptr));
-        for (std::size_t i = static_cast<std::size_t>(idx) + 1; i < rows.size(); ++i)
-            rows[i]->setIndex(static_cast<int>(i));
-    }
+    if (idx < 0 || idx >= n)
+        idx = n;
+    rows.insert(rows.begin() + idx, addRow(idx, nullptr));
+    numberNewRow(rows, static_cast<std::size_t>(idx), MAX_ROWS);
     ui->m_pstateTable->resizeRowsToContents();
     onChange();
+}
+
+bool PStateEditControllerTaly::sharesHardwareIndex() const
+{
+    return rowsShareAnIndex(rows);
 }
 
 void PStateEditControllerTaly::onDelete()

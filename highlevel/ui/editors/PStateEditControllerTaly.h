@@ -44,6 +44,8 @@ public:
     void applyTo(CorePStateTable* table);
 
     CorePStateTable* table() const { return m_table; }
+    // Whether two rows hold one hardware index (a save of them is refused).
+    bool sharesHardwareIndex() const;
 
 signals:
     void change();

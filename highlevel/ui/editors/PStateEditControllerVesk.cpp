@@ -79,6 +79,11 @@ CorePStateTable* PStateEditControllerVesk::table() const
     return form->table();
 }
 
+bool PStateEditControllerVesk::sharesHardwareIndex() const
+{
+    return form->sharesHardwareIndex();
+}
+
 void PStateEditControllerVesk::onAdd()
 {
     form->onAdd();

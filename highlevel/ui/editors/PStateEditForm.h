@@ -3,6 +3,7 @@
 
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
+#include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 
 #include <QComboBox>
@@ -18,9 +19,9 @@ class SystemAccessor;
 
 // The edit view of one core P-state table as the indexed families (Vesk, Sorn, Pirk, Cadi,
 // Mure) share it: one row per P-state, Select All, Delete Selected and Add New State at a
-// chosen insert point. Not a QObject: the family's view widget holds it, owns the slots and
+// chosen insert point; every row holds its own hardware index. Not a QObject: the family's view widget holds it, owns the slots and
 // hands their work on. Types names the family's generated form (Ui), row (Row) and P-state
-// (PState), its row limit without useCOFVID (MAX_ROWS), and how its fields compare, copy and
+// (PState), its row limit without useCOFVID, which is its register count (MAX_ROWS), and how its fields compare, copy and
 // size their columns (sameFields, copyFields, fitColumns).
 template <class Types>
 class PStateEditForm
@@ -149,6 +150,9 @@ public:
 
     CorePStateTable* table() const { return m_table; }
 
+    // Whether two rows hold one hardware index (a save of them is refused).
+    bool sharesHardwareIndex() const { return PStatePageSupport::rowsShareAnIndex(rows); }
+
 private:
     static bool sameFields(const PState& row, const PState& other)
     {
@@ -198,14 +202,10 @@ private:
             return;
         }
         int pos = ui->m_insertPoint->currentIndex();
-        if (pos < 0 || pos >= static_cast<int>(rows.size())) {
+        if (pos < 0 || pos >= static_cast<int>(rows.size()))
             pos = static_cast<int>(rows.size());
-            rows.push_back(addRow(pos, nullptr));
-        } else {
-            rows.insert(rows.begin() + pos, addRow(pos, nullptr));
-            for (std::size_t i = static_cast<std::size_t>(pos) + 1; i < rows.size(); ++i)
-                rows[i]->setIndex(static_cast<int>(i));
-        }
+        rows.insert(rows.begin() + pos, addRow(pos, nullptr));
+        PStatePageSupport::numberNewRow(rows, static_cast<std::size_t>(pos), Types::MAX_ROWS);
         refreshInsertPoints();
         ui->m_pstateTable->resizeRowsToContents();
         QMetaObject::invokeMethod(view, "onChange");

@@ -8,6 +8,8 @@
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/MSR.h"
+#include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 
@@ -186,10 +188,30 @@ void clearStoredTables()
     Configuration::instance().child("cpuSettings").child("pstateTable").clear();
 }
 
+void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields)
+{
+    for (std::size_t t = 0; t < count; ++t) {
+        const int ti = static_cast<int>(t);
+        const unsigned n = storedPStateCount(ti);
+        for (unsigned i = 0; i < n; ++i) {
+            const int p = static_cast<int>(i);
+            if (withEnable)
+                pstateKey("cpuSettings", ti, p, "Enable").getValue<bool>();
+            for (const std::string& field : fields)
+                pstateKey("cpuSettings", ti, p, field).getValue<unsigned int>();
+        }
+    }
+}
+
 bool reloadSourceOf(const std::string& word, CorePStateTable::Source& source)
 {
     CorePStateTable::Source named = CorePStateTable::Auto;
-    if (!sourceOfName(word, named) || named == CorePStateTable::Auto || named == CorePStateTable::Custom)
+    if (!sourceOfName(word, named)) {
+        logWarn << L"Stored P-state source \"" << std::wstring(word.begin(), word.end())
+                << L"\" names no source; the P-state tables stay as they are" << std::flush;
+        return false;
+    }
+    if (named == CorePStateTable::Auto || named == CorePStateTable::Custom)
         return false;
     source = named;
     return true;
@@ -214,5 +236,52 @@ void warnRowLimit(QWidget* parent)
 void warnLastRow(QWidget* parent)
 {
     MessageBoxes::warning(parent, "Warning", "There must be at least one PState in the table.", QMessageBox::Ok);
+}
+
+void warnSharedIndex(QWidget* parent)
+{
+    MessageBoxes::warning(parent, "Cannot save PStates", "Two PStates use one PState register; nothing was saved.",
+                          QMessageBox::Ok);
+}
+
+std::set<int> hardwareIndexes(const CorePStateTable* table)
+{
+    std::set<int> indexes;
+    if (table)
+        for (const CorePState* pstate : table->pstates)
+            indexes.insert(pstate->hardwareIndex());
+    return indexes;
+}
+
+namespace {
+constexpr uint32_t PSTATE_REGISTER_0 = 0xC0010064u;
+constexpr uint32_t PSTATE_ENABLE_HIGH = 0x80000000u;  // bit 63
+
+bool clearPStateEnable(SystemAccessor* accessor, const CPU* cpu, int index)
+{
+    MSR* msr = cpu ? accessor->msr(cpu) : nullptr;
+    if (!msr)
+        return false;
+    const uint32_t reg = PSTATE_REGISTER_0 + static_cast<uint32_t>(index);
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!msr->read(reg, high, low, 0, 0, false))
+        return false;
+    if (!(high & PSTATE_ENABLE_HIGH))
+        return true;
+    return msr->write(reg, high & ~PSTATE_ENABLE_HIGH, low, 0, 0, false);
+}
+} // namespace
+
+void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable* table, const std::set<int>& before,
+                             int registers)
+{
+    const std::set<int> after = hardwareIndexes(table);
+    const CPU* cpu = tableCPU(table);
+    for (int index : before) {
+        if (index < 0 || index >= registers || after.count(index))
+            continue;
+        warnUnlessWritten(clearPStateEnable(accessor, cpu, index), table, "Disabling a removed P-state");
+    }
 }
 } // namespace PStatePageSupport

@@ -2,12 +2,14 @@
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEPAGESUPPORT_H
 
 #include "lowlevel/CPUTopology.h"
+#include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/CorePStateTableAppliesToCore.h"
 
 #include <QString>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -81,10 +83,13 @@ void trimInsertPoints(QComboBox* insertPoint, int rows);
 // Families without a stored size (Taly, Brix): the P-state count of stored table t is the
 // number of elements of its "pstate" array (at least 1: walking to a key gives it one).
 unsigned storedPStateCount(int table);
+// Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
+// unsigned fields), so that a missing key fails a load before any table changes.
+void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields);
 // Empties the array cpuSettings/pstateTable before a Save writes it again.
 void clearStoredTables();
 // The source a stored word asks to reload from: false for "auto", "custom" and a word that
-// names no source.
+// names no source; such a word (not "auto" nor "custom") gets a warning, as it is not loaded.
 bool reloadSourceOf(const std::string& word, CorePStateTable::Source& source);
 
 // The table-widget rows that hold a selected item, ascending, each once.
@@ -119,17 +124,77 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
 }
 
 // The step after a page writes a table of the families whose table write leaves PstateMaxVal
-// alone: raise the field to the table's last row, never lowering it.
+// alone: raise the field to the highest enabled hardware index of the table, never past the
+// family's last P-state register and never lowering it.
 template <class Table>
-void raisePStateMaxVal(CorePStateTable* table, unsigned /*lastRegister*/)
+void raisePStateMaxVal(CorePStateTable* table, unsigned lastRegister)
 {
     Table* typed = dynamic_cast<Table*>(table);
-    if (!typed || typed->pstates.empty())
+    if (!typed)
         return;
-    const unsigned highest = static_cast<unsigned>(typed->pstates.size() - 1);
-    if (typed->pstateMaxVal() < highest)
-        warnUnlessWritten(typed->setPStateMaxVal(static_cast<uint8_t>(highest)), table, "Raising PstateMaxVal");
+    int highest = -1;
+    for (const CorePState* pstate : typed->pstates)
+        if (pstate->isEnabled() && pstate->hardwareIndex() > highest)
+            highest = pstate->hardwareIndex();
+    if (highest < 0)
+        return;
+    const unsigned target = std::min(static_cast<unsigned>(highest), lastRegister);
+    if (typed->pstateMaxVal() < target)
+        warnUnlessWritten(typed->setPStateMaxVal(static_cast<uint8_t>(target)), table, "Raising PstateMaxVal");
 }
+
+// Add on a view: gives the row just put at pos a hardware index that no other row holds. It
+// takes the index after the row above it when that one is free and names a register; in a
+// table without gaps the rows below move down one; otherwise it takes the lowest free index,
+// so that no register but the new row's changes.
+template <class Row>
+void numberNewRow(std::vector<Row*>& rows, std::size_t pos, int registers)
+{
+    std::set<int> used;
+    bool gapless = true;
+    int position = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == pos)
+            continue;
+        const int index = rows[i]->pstate()->hardwareIndex();
+        used.insert(index);
+        gapless = gapless && index == position++;
+    }
+    const int preferred = pos == 0 ? 0 : rows[pos - 1]->pstate()->hardwareIndex() + 1;
+    if (!used.count(preferred) && preferred < registers) {
+        rows[pos]->setIndex(preferred);
+        return;
+    }
+    if (gapless) {
+        for (std::size_t i = pos; i < rows.size(); ++i)
+            rows[i]->setIndex(static_cast<int>(i));
+        return;
+    }
+    int free = 0;
+    while (used.count(free))
+        ++free;
+    rows[pos]->setIndex(free);
+}
+
+// Whether two rows hold one hardware index; a save of such rows is refused.
+template <class Row>
+bool rowsShareAnIndex(const std::vector<Row*>& rows)
+{
+    std::set<int> seen;
+    for (const Row* row : rows)
+        if (!seen.insert(row->pstate()->hardwareIndex()).second)
+            return true;
+    return false;
+}
+void warnSharedIndex(QWidget* parent);
+
+// The hardware indexes a table's P-states hold.
+std::set<int> hardwareIndexes(const CorePStateTable* table);
+// After a save wrote a table: clears PstateEn, and nothing else, of each register below
+// registers that the table held before the save and holds no more, so that a deleted
+// P-state does not come back from the registers. One warning per register that failed.
+void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable* table, const std::set<int>& before,
+                             int registers);
 
 // Page flows over a family's views (map from CPU to view, the views' table protocol).
 template <class View>

@@ -158,6 +158,11 @@ void AppControllerTaly::powerMeasurementOn()
     CorePStateTable::CorePStateTableList* tables = tableController()->systemTransitioner()->corePStateTables();
     if (!tables)
         return;
+    if (!tables->empty()) {
+        const CorePStateTable::Source source = tables->front()->source;
+        const bool reloadable = source != CorePStateTable::Custom && source != CorePStateTable::Auto;
+        m_sourceBeforeMeasurement = reloadable ? source : CorePStateTable::Pss;
+    }
     for (CorePStateTable* table : *tables)
         moveP0ToIndex4(*table);
     emit pstateTablesModified();
@@ -165,8 +170,8 @@ void AppControllerTaly::powerMeasurementOn()
 
 // The table's first P-state of hardware index 0 is replaced by an enabled copy at hardware
 // index 4 at the table's end; P-state register 0 keeps the former P0 with its enable bit
-// clear. False, with the table unchanged, when it has no such P-state or its CPU no MSR
-// accessor.
+// clear. False, with the table unchanged, when it has no such P-state, its CPU no MSR
+// accessor, or C001_0064 could not be read.
 bool AppControllerTaly::moveP0ToIndex4(CorePStateTable& table)
 {
     std::vector<CorePState*>& pstates = table.pstates;
@@ -179,8 +184,14 @@ bool AppControllerTaly::moveP0ToIndex4(CorePStateTable& table)
     if (!systemAccessor()->msr(cpu))
         return false;
 
-    std::unique_ptr<CorePState> moved(p0->clone());
+    // Without the former P0 saved, switching off could not bring it back: the CPU is skipped.
     save(cpu, MSR_C001_0064, m_saved0064);
+    if (!m_saved0064.count(cpu)) {
+        logWarn << L"Power measurement mode: C001_0064 of CPU " << cpu->apicId << L" could not be read; P0 stays"
+                << std::flush;
+        return false;
+    }
+    std::unique_ptr<CorePState> moved(p0->clone());
     save(cpu, MSR_C001_0068, m_saved0068);
     moved->setHardwareIndex(MEASUREMENT_HARDWARE_INDEX);
     moved->setEnabled(true);
@@ -211,7 +222,7 @@ void AppControllerTaly::powerMeasurementOff()
             restore(cpu, MSR_C001_0068, m_saved0068);
         }
     }
-    loadPStates(CorePStateTable::Pss);
+    loadPStates(m_sourceBeforeMeasurement);
 }
 
 // A core still in the copy at hardware index 4 is asked for P0, whose register is enabled

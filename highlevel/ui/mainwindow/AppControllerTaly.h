@@ -62,6 +62,8 @@ private:
 
     SavedValues m_saved0064;
     SavedValues m_saved0068;
+    // Where the tables came from before the mode went on; switching it off reloads from there.
+    CorePStateTable::Source m_sourceBeforeMeasurement = CorePStateTable::Pss;
 };
 
 #endif

@@ -259,16 +259,18 @@ TEST_F(PStatePageBrixTest, OneViewPerNodeOnItsFirstTable)
     }
 }
 
-// A custom file with one table entry for two tables: the load fails at the missing entry and
-// the first table keeps what was loaded.
+// A custom file with one table entry for two tables: the load fails at the missing entry
+// before any table changes.
 TEST_F(PStatePageBrixTest, MissingTableEntryFailsTheLoad)
 {
     buildBrix();
+    const std::size_t size = tables->front()->pstates.size();
+    const int fid = pstateOf(0, 0)->fid();
     storeCustom(0, {2, 4, 6});
     EXPECT_THROW(page->onConfigLoaded(), std::exception);
     Configuration::instance().size(); // the failed read left the cursor on its key
-    ASSERT_EQ(tables->front()->pstates.size(), 3u);
-    EXPECT_EQ(pstateOf(0, 2)->fid(), 6);
+    ASSERT_EQ(tables->front()->pstates.size(), size);
+    EXPECT_EQ(pstateOf(0, 0)->fid(), fid);
 }
 
 } // namespace

@@ -250,11 +250,14 @@ TEST_F(PStatePageTalyTest, NewListsReachTheRegistersOnlyWhenFused)
 TEST_F(PStatePageTalyTest, MissingTableEntryFailsTheLoad)
 {
     buildTaly();
+    const std::size_t size = tables->front()->pstates.size();
+    const int fid = tables->front()->pstates[1]->fid();
     storeCustom(0, {1, 2});
     EXPECT_THROW(page->onConfigLoaded(), std::exception);
     Configuration::instance().size(); // the failed read left the cursor on its key
-    EXPECT_EQ(tables->front()->pstates.size(), 2u);
-    EXPECT_EQ(tables->front()->pstates[1]->fid(), 2);
+    // Every stored table is read before any table changes.
+    EXPECT_EQ(tables->front()->pstates.size(), size);
+    EXPECT_EQ(tables->front()->pstates[1]->fid(), fid);
 }
 
 TEST(PStateConfigFactoryTalyBrix, RegisteredFamilies)

@@ -138,16 +138,17 @@ TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingTableStopsWithTheErrorBox)
         pstateKey(p, "NbFID").setValue<unsigned int>(6);
         pstateKey(p, "NbVID").setValue<unsigned int>(0x24);
     }
+    const std::size_t rows = tables().front()->pstates.size();
+    const int vid = tables().front()->pstates[1]->vid();
     machine->table().onConfigLoaded();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Vantrel Error: getValue() called before a value has been set.");
-    ASSERT_EQ(tables().front()->pstates.size(), 2u);
-    EXPECT_EQ(tables().front()->pstates[1]->vid(), 0x24);
-    EXPECT_EQ(tables().front()->pstates[1]->did(), 1);
-    // The grid and the engine follow the table as it now is.
-    EXPECT_EQ(machine->table().coreControllers().at(0)->buttons().size(), 2u);
-    // The next chain starts at the root again.
-    EXPECT_EQ(config.child("cpuSettings").child("pstateTable").index(0).child("source").getValue<std::string>(), "custom");
+    // Every stored table is read before any table changes: the first one stays as it was.
+    ASSERT_EQ(tables().front()->pstates.size(), rows);
+    EXPECT_EQ(tables().front()->pstates[1]->vid(), vid);
+    EXPECT_EQ(machine->table().coreControllers().at(0)->buttons().size(), rows);
+    // The next chain starts at the root again; the stored word follows the tables, which stayed.
+    EXPECT_EQ(config.child("cpuSettings").child("pstateTable").index(0).child("source").getValue<std::string>(), "msr");
     // The program runs on: the dialog still saves.
     boxes.clear();
     dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->check(cpu(0));

@@ -314,8 +314,10 @@ TEST_F(PStatePageVeskTest, SaveOfThreeRowsWritesThreeRegisters)
         EXPECT_EQ(key("cpuSettings/pstateTable[0]/source").getValue<std::string>(), "custom");
         EXPECT_EQ(key("cpuSettings/pstateTable[3]/size").getValue<unsigned int>(), 3u);
         EXPECT_EQ(key("cpuSettings/pstateTable[2]/pstate[0]/VID").getValue<unsigned int>(), 0x10u);
-        EXPECT_EQ(msr(3), p3);
-        EXPECT_EQ(msr(4), p4);
+        // The registers the save gave up lose PstateEn only, so that they do not come back.
+        const uint64_t enable = c.useCOFVID ? 0 : 1ull << 63;
+        EXPECT_EQ(msr(3), p3 & ~enable);
+        EXPECT_EQ(msr(4), p4 & ~enable);
         if (c.useCOFVID) {
             EXPECT_EQ(msr(0), p0);
             EXPECT_EQ(pstateMaxVal(), 4u);
@@ -359,21 +361,21 @@ TEST_F(PStatePageVeskTest, NeedsReloadWithADisabledPState)
     }
 }
 
+// A load keeps the source the file names; "auto" and a word naming no source reload nothing.
 TEST_F(PStatePageVeskTest, LoadedSourceWordsAskForAReload)
 {
     build();
-    struct Case { const char* word; CorePStateTable::Source expected; };
-    for (Case c : {Case{"fused", CorePStateTable::Fused}, Case{"auto", CorePStateTable::Msr},
-                   Case{"pss", CorePStateTable::Msr}, Case{"xpss", CorePStateTable::Msr},
-                   Case{"msr", CorePStateTable::Msr}, Case{"generated", CorePStateTable::Msr},
-                   Case{"bogus", CorePStateTable::Msr}}) {
+    struct Case { const char* word; std::vector<CorePStateTable::Source> expected; };
+    for (Case c : {Case{"fused", {CorePStateTable::Fused}}, Case{"auto", {}}, Case{"pss", {CorePStateTable::Pss}},
+                   Case{"xpss", {CorePStateTable::Xpss}}, Case{"msr", {CorePStateTable::Msr}},
+                   Case{"generated", {CorePStateTable::Generated}}, Case{"bogus", {}}}) {
         key("cpuSettings/pstateTable[0]/source").setValue<std::string>(c.word);
         std::vector<CorePStateTable::Source> reloads;
         QMetaObject::Connection connection = QObject::connect(
             page.get(), &PStateConfigController::reloadPStates, [&](CorePStateTable::Source s) { reloads.push_back(s); });
         page->onConfigLoaded();
         QObject::disconnect(connection);
-        EXPECT_EQ(reloads, std::vector<CorePStateTable::Source>{c.expected}) << c.word;
+        EXPECT_EQ(reloads, c.expected) << c.word;
     }
 }
 

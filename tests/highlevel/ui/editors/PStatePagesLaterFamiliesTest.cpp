@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -622,6 +623,184 @@ TEST(LaterPStatePages, CustomLoadIndexesByTheBoostCount)
         EXPECT_EQ(loaded[2]->softwareIndex(), 0);
         EXPECT_EQ(loaded[2]->vid(), 0x20);
         EXPECT_EQ(p.headers()[2], "PState P0");
+    }
+}
+
+// -- Row indexes, PstateMaxVal and deleted P-states, on every family with indexed rows --------
+
+void clearEnable(sim::Machine& machine, int n)
+{
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        machine.pokeMsr(cpu, PSTATE_MSR + n, machine.peekMsr(cpu, PSTATE_MSR + n) & ~ENABLE);
+}
+
+void tick(LaterPStatePage& p, int row)
+{
+    qobject_cast<QCheckBox*>(p.grid()->cellWidget(row, 0))->setChecked(true);
+}
+
+// The switch under which a page writes nothing: rows beyond the registers may be added.
+const char* noWriteSwitch(const std::string& preset)
+{
+    return preset == "taly" ? "usePStateControl" : "useCOFVID";
+}
+
+void setNoWrite(const std::string& preset, bool on)
+{
+    Configuration::instance().child(noWriteSwitch(preset)).setValue<bool>(preset == "taly" ? !on : on);
+}
+
+TEST(LaterPStatePages, RaiseStepNeverLowersPStateMaxValNorPointsPastTheLastRegister)
+{
+    struct Case { const char* preset; int rows; unsigned expected; };
+    for (Case c : {Case{"vesk", 9, 4}, Case{"vesk", 7, 4}, Case{"sorn", 10, 7}, Case{"pirk", 10, 7},
+                   Case{"taly", 10, 7}}) {
+        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.rows));
+        LaterPStatePage p(c.preset);
+        setNoWrite(c.preset, true);
+        p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
+        while (p.grid()->rowCount() < c.rows) {
+            p.click("m_add");
+            tick(p, p.grid()->rowCount() - 1);
+        }
+        ASSERT_EQ(p.grid()->rowCount(), c.rows);
+        p.save();
+        setNoWrite(c.preset, false);
+        LogCapture log;
+        p.page->onPStatesUpdated(p.tables.get());  // the custom tables reach the registers
+        EXPECT_EQ(p.pstateMaxVal(), c.expected);
+    }
+}
+
+// A table with a gap (register 1 disabled, so not listed); a row added at the bottom or
+// below the gap gets a register of its own: Save changes no other register.
+TEST(LaterPStatePages, AddedRowNeverSharesARegister)
+{
+    const uint64_t SHOWN = ENABLE | 0xFFFFFFFFull;
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
+        for (int at : {-1, 1}) {
+            SCOPED_TRACE(std::string(preset) + (at < 0 ? " at Bottom" : " below the gap"));
+            LaterPStatePage p(preset, [](sim::Machine& m) { clearEnable(m, 1); });
+            setNoWrite(preset, false);
+            const int rows = p.grid()->rowCount();
+            ASSERT_EQ(p.tables->front()->pstates[1]->hardwareIndex(), 2);
+            std::vector<uint64_t> before;
+            for (int n = 0; n < 8; ++n)
+                before.push_back(p.msr(n));
+            p.insertPoint()->setCurrentIndex(at < 0 ? p.insertPoint()->count() - 1 : at);
+            p.click("m_add");
+            ASSERT_EQ(p.grid()->rowCount(), rows + 1);
+            p.save();
+            const auto& saved = p.tables->front()->pstates;
+            const int added = saved[at < 0 ? rows : at]->hardwareIndex();
+            std::set<int> indexes;
+            for (const CorePState* pstate : saved)
+                indexes.insert(pstate->hardwareIndex());
+            EXPECT_EQ(indexes.size(), saved.size());
+            for (int n = 0; n < 8; ++n) {
+                if (n != added)  // enable and the fields the rows show
+                    EXPECT_EQ(p.msr(n) & SHOWN, before[static_cast<std::size_t>(n)] & SHOWN) << "register " << n;
+            }
+        }
+    }
+}
+
+TEST(LaterPStatePages, SaveWithTwoRowsOnOneRegisterIsRefusedBeforeAnyWrite)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        setNoWrite(preset, false);
+        for (CorePStateTable* table : *p.tables)
+            table->pstates[1]->setHardwareIndex(0);
+        p.page->onCancel();  // the views show the tables again
+        std::vector<uint64_t> before;
+        for (int n = 0; n < 8; ++n)
+            before.push_back(p.msr(n));
+        QComboBox* code = p.combo(2, 1);
+        emit code->textActivated(code->itemText(code->currentIndex() == 0 ? 1 : 0));
+        p.save();
+        ASSERT_EQ(p.boxes.size(), 1u);
+        EXPECT_EQ(p.boxes[0], "Cannot save PStates: Two PStates use one PState register; nothing was saved.");
+        for (int n = 0; n < 8; ++n)
+            EXPECT_EQ(p.msr(n), before[static_cast<std::size_t>(n)]) << "register " << n;
+        EXPECT_NE(key("cpuSettings/pstateTable[0]/source").getValue<std::string>(), "custom");
+    }
+}
+
+TEST(LaterPStatePages, DeletedPStateStaysDeleted)
+{
+    for (const char* preset : {"vesk", "sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        const int rows = p.grid()->rowCount();
+        const uint64_t top = p.msr(rows - 1);
+        p.selectRows({1});
+        p.click("m_delete");
+        p.save();
+        // Only PstateEn of the register the save gave up goes; its other fields stay.
+        EXPECT_EQ(p.msr(rows - 1), top & ~ENABLE);
+        CorePStateTableListFactoryParam param(&p.platform.accessor(), CorePStateTable::Msr, true, false);
+        std::unique_ptr<CorePStateTable::CorePStateTableList> reread(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                p.platform.accessor(), param));
+        EXPECT_EQ(reread->front()->pstates.size(), static_cast<std::size_t>(rows - 1));
+    }
+}
+
+// A load keeps the source the file names; a word that names none leaves the tables and says so.
+TEST(LaterPStatePages, LoadKeepsTheSourceTheConfigurationNames)
+{
+    struct Case { const char* word; std::vector<CorePStateTable::Source> reloads; int logLines; };
+    for (const char* preset : {"vesk", "sorn", "cadi"}) {
+        for (const Case& c : {Case{"msr", {CorePStateTable::Msr}, 0}, Case{"pss", {CorePStateTable::Pss}, 0},
+                              Case{"xpss", {CorePStateTable::Xpss}, 0}, Case{"fused", {CorePStateTable::Fused}, 0},
+                              Case{"auto", {}, 0}, Case{"bogus", {}, 1}}) {
+            SCOPED_TRACE(std::string(preset) + " " + c.word);
+            LaterPStatePage p(preset);
+            key("cpuSettings/pstateTable[0]/source").setValue<std::string>(c.word);
+            std::vector<CorePStateTable::Source> reloads;
+            QObject::connect(p.page.get(), &PStateConfigController::reloadPStates,
+                             [&](CorePStateTable::Source s) { reloads.push_back(s); });
+            LogCapture log;
+            p.page->onConfigLoaded();
+            EXPECT_EQ(reloads, c.reloads);
+            EXPECT_EQ(log.count("bogus"), c.logLines) << log.text();
+        }
+    }
+}
+
+// Stored tables of another size: cut to the stored size or extended by clones of the last
+// P-state; software indexes never below -1.
+TEST(LaterPStatePages, SornAndPirkCustomLoadCutsAndExtends)
+{
+    struct Case { const char* preset; unsigned size; };
+    for (Case c : {Case{"sorn", 3}, Case{"sorn", 7}, Case{"pirk", 2}, Case{"pirk2", 6}}) {
+        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.size));
+        LaterPStatePage p(c.preset);
+        p.save();  // nothing changed: a cancel
+        for (std::size_t t = 0; t < p.tables->size(); ++t) {
+            const std::string table = "cpuSettings/pstateTable[" + std::to_string(t) + "]";
+            key(table + "/source").setValue<std::string>("custom");
+            key(table + "/size").setValue<unsigned int>(c.size);
+            const auto& pstates = (*p.tables)[t]->pstates;
+            for (unsigned i = 0; i < c.size; ++i) {
+                const std::size_t from = std::min<std::size_t>(i, pstates.size() - 1);
+                p.page->savePState(pstates[from], "cpuSettings", static_cast<int>(t), static_cast<int>(i));
+                const std::string at = pstatePath("cpuSettings", static_cast<int>(t), static_cast<int>(i));
+                key(at + "/Enable").setValue<bool>(true);
+                key(at + "/VID").setValue<unsigned int>(0x20 + i);
+            }
+        }
+        p.page->onConfigLoaded();
+        const auto& loaded = p.tables->front()->pstates;
+        ASSERT_EQ(loaded.size(), c.size);
+        for (unsigned i = 0; i < c.size; ++i) {
+            EXPECT_EQ(loaded[i]->hardwareIndex(), static_cast<int>(i));
+            EXPECT_GE(loaded[i]->softwareIndex(), -1);
+            EXPECT_EQ(loaded[i]->vid(), 0x20 + i);
+        }
+        EXPECT_EQ(p.grid()->rowCount(), static_cast<int>(c.size));
     }
 }
 

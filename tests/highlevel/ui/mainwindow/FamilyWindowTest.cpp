@@ -644,3 +644,99 @@ TEST_F(FamilyWindowTest, DisplayDisabledPStatesOnCustomTablesOnlyStoresTheSwitch
     EXPECT_TRUE(buttonsAt(*window, DISABLED_MHZ).empty());
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Configuration loads and the P-state tables
+
+namespace
+{
+// What a table holds, row by row.
+std::vector<std::vector<int>> contents(const CorePStateTable::CorePStateTableList& tables)
+{
+    std::vector<std::vector<int>> rows;
+    for (const CorePStateTable* table : tables)
+        for (const CorePState* pstate : table->pstates)
+            rows.push_back({pstate->hardwareIndex(), pstate->isEnabled(), pstate->fid(), pstate->did(), pstate->vid()});
+    return rows;
+}
+
+// Options that only change settings (-log, -mode, -sync, -delay, -logenable) end in a
+// configuration load that must leave the tables alone.
+TEST_F(FamilyWindowTest, SettingsOnlyConfigurationChangeKeepsTheTables)
+{
+    for (const char* preset : {"vesk-acpi", "taly-fmax", "cadi"}) {
+        SCOPED_TRACE(preset);
+        make(preset);
+        const CorePStateTable::Source source = tables().front()->source;
+        const auto before = contents(tables());
+        config().child("syncdelay").setValue<int>(123);
+        emit window->configLoaded();
+        EXPECT_EQ(tables().front()->source, source);
+        EXPECT_EQ(contents(tables()), before);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    }
+}
+
+TEST_F(FamilyWindowTest, LoadKeepsTheSourceTheFileNames)
+{
+    struct Case { const char* preset; const char* word; bool names; CorePStateTable::Source source; };
+    for (const Case& c : {Case{"vesk-acpi", "msr", true, CorePStateTable::Msr},
+                          Case{"vesk-acpi", "auto", false, CorePStateTable::Auto},
+                          Case{"vesk-acpi", "bogus", false, CorePStateTable::Auto},
+                          Case{"taly-fmax", "msr", true, CorePStateTable::Msr},
+                          Case{"taly-fmax", "bogus", false, CorePStateTable::Auto},
+                          Case{"cadi", "fused", true, CorePStateTable::Fused},
+                          Case{"cadi", "auto", false, CorePStateTable::Auto}}) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.word);
+        make(c.preset);
+        const CorePStateTable::Source started = tables().front()->source;
+        config().child("cpuSettings").child("pstateTable").index(0).child("source").setValue<std::string>(c.word);
+        emit window->configLoaded();
+        EXPECT_EQ(tables().front()->source, c.names ? c.source : started);
+    }
+    // Back from the registers, a file naming the ACPI tables brings them back.
+    make("vesk-acpi");
+    const CorePStateTable::Source started = tables().front()->source;
+    window->tableController()->loadPStates(CorePStateTable::Msr);
+    config().child("cpuSettings").child("pstateTable").index(0).child("source").setValue<std::string>("pss");
+    emit window->configLoaded();
+    EXPECT_EQ(started, CorePStateTable::Pss);
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Pss);
+}
+
+// A configuration saved with the mode on holds the tables it shows; reopened, they come back.
+TEST_F(PowerMeasurementTest, ConfigurationSavedInTheModeBringsItsTablesBack)
+{
+    mode()->setChecked(true);
+    const auto shown = contents(tables());
+    emit window->configLoaded();
+    EXPECT_EQ(contents(tables()), shown);
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+TEST_F(PowerMeasurementTest, OffReloadsTheSourceTheTablesHadBefore)
+{
+    make("taly");
+    const CorePStateTable::Source started = tables().front()->source;
+    ASSERT_EQ(started, CorePStateTable::Msr);
+    const auto before = contents(tables());
+    mode()->setChecked(true);
+    mode()->setChecked(false);
+    EXPECT_EQ(tables().front()->source, CorePStateTable::Msr);
+    EXPECT_EQ(contents(tables()), before);
+}
+
+TEST_F(PowerMeasurementTest, ACPUWhoseP0CouldNotBeSavedKeepsIt)
+{
+    machine->machine().addFault(sim::Fault::msr(MSR_C001_0064, sim::Access::Read, 0));
+    mode()->setChecked(true);
+    machine->machine().clearFaults();
+    EXPECT_EQ(msr(0, MSR_C001_0064), before0064[0]);
+    EXPECT_EQ(tables().front()->pstates.front()->hardwareIndex(), 0);
+    EXPECT_TRUE(tables().front()->pstates.front()->isEnabled());
+    if (cpus > 1) {
+        EXPECT_EQ(msr(1, MSR_C001_0064), before0064[1] & ~PSTATE_ENABLE);
+    }
+}
+} // namespace
