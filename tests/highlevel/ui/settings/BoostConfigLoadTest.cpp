@@ -120,8 +120,8 @@ TEST_F(BoostConfigLoad, VeskFileAppliedThroughTheTableController)
     EXPECT_TRUE(boxes.empty());
 }
 
-// A file whose NumBoostStates differs from the hardware's: the tables are rebuilt once, from
-// the registers, at the P-state page's request.
+// A file whose NumBoostStates differs from the hardware's and that names no P-state source
+// ("auto"): the boost settings are written back and the tables, built with that count, stay.
 TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
 {
     GridTestMachine machine("vesk");
@@ -135,8 +135,28 @@ TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
                      [&](CorePStateTable::Source source) { reloads.push_back(source); });
     ASSERT_TRUE(load());
     table.onConfigLoaded();
-    EXPECT_EQ(reloads, std::vector<CorePStateTable::Source>{CorePStateTable::Msr});
+    EXPECT_EQ(Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+                  .getValue<std::string>(), "auto");
+    EXPECT_TRUE(reloads.empty());
     EXPECT_TRUE(boxes.empty());
+}
+
+// The same file naming its P-state source: still one reload, from that source, heard at the dialog.
+TEST_F(BoostConfigLoad, VeskFileNamingItsSourceWithOtherBoostStatesReloadsOnce)
+{
+    GridTestMachine machine("vesk");
+    PStateTableController& table = machine.table();
+    table.updateTimer().stop();
+    Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source").setValue<std::string>("msr");
+    save();
+    machine.machine().pokeNode(0, 4, D18F4x15C, 0x0u);
+    boostOf(machine.accessor())->readNodeBoost();
+    std::vector<CorePStateTable::Source> reloads;
+    QObject::connect(table.configController(), &ConfigController::reloadPStates,
+                     [&](CorePStateTable::Source source) { reloads.push_back(source); });
+    ASSERT_TRUE(load());
+    table.onConfigLoaded();
+    EXPECT_EQ(reloads, std::vector<CorePStateTable::Source>{CorePStateTable::Msr});
 }
 
 TEST_F(BoostConfigLoad, SornFileSetsBoostSrcAndCarriesItsMode)
