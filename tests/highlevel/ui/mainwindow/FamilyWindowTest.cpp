@@ -4,6 +4,7 @@
 
 #include "highlevel/ui/mainwindow/AppController.h"
 
+#include "app/CommandlineController.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/ValueIterator.h"
@@ -675,6 +676,22 @@ TEST_F(FamilyWindowTest, SettingsOnlyConfigurationChangeKeepsTheTables)
         EXPECT_EQ(contents(tables()), before);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
     }
+}
+
+// A start with an option that changes the configuration leaves PstateMaxVal as the machine had it.
+TEST_F(FamilyWindowTest, AStartWithAnOptionKeepsPStateMaxVal)
+{
+    for (const char* preset : {"sorn", "pirk2", "vesk-gfx"}) {
+        for (const QStringList& options : {QStringList{"-delay", "100"}, QStringList{"-logenable", "1"}}) {
+            SCOPED_TRACE(std::string(preset) + " " + options.join(" ").toStdString());
+            unsigned before = 8;
+            prepare = [&before](sim::Machine& m) { before = (m.peekNode(0, 3, 0xDC) >> 8) & 7; };
+            make(preset);
+            window->commandlineController()->parseAndRun(QStringList{"vantrel"} + options);
+            EXPECT_EQ((machine->machine().peekNode(0, 3, 0xDC) >> 8) & 7, before);
+        }
+    }
+    prepare = nullptr;
 }
 
 TEST_F(FamilyWindowTest, LoadKeepsTheSourceTheFileNames)
