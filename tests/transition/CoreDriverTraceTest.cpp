@@ -356,3 +356,31 @@ INSTANTIATE_TEST_SUITE_P(Families, DriverFailures,
                          ::testing::Values(FailureCase{"taly"}, FailureCase{"sorn"}, FailureCase{"pirk"},
                                            FailureCase{"cadi"}, FailureCase{"mure"}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.preset); });
+
+class IndexPairOfTheStatus : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Sources 1 and 2 read the P-state number of C001_0071 as the hardware index and count the
+// software index from the first state after the node's boosted ones.
+TEST_P(IndexPairOfTheStatus, SoftwareIsTheHardwareNumberLessTheBoostedCount)
+{
+    SimSystem system(GetParam());
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
+    ASSERT_NE(driver, nullptr);
+    const int boosted = model(system).boostedCount(system.machine(), 0);
+    const int hardware = boosted + 2;
+    model(system).applyState(system.machine(), 0, hardware);
+    for (int source : {CorePStateTransitionerBase::COFVID, CorePStateTransitionerBase::BoostAware}) {
+        SCOPED_TRACE(source);
+        driver->setTransitionSource(source);
+        std::unique_ptr<CorePState> holder(entry(system, 0, 0).clone());
+        ASSERT_TRUE(driver->readCurrent(*holder));
+        EXPECT_EQ(holder->hardwareIndex(), hardware);
+        EXPECT_EQ(holder->softwareIndex(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, IndexPairOfTheStatus, ::testing::Values("sorn", "pirk", "cadi", "mure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
