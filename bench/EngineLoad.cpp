@@ -5,8 +5,8 @@
 //             until the status shows the target) through the same accessors, on vesk with 1
 //             and 4 cores running and on vesk-64 with 64;
 //   scaling   total transitions per second with 1, 4 and 8 cores running on vesk-64;
-//   refresh   the window of vesk-64 shown, its 100 ms timer running as in the program, while
-//             all 64 workers run: per tick the GUI thread's CPU and wall time from the timer
+//   refresh   the window of vesk-64, then of cadi-64, shown, its 100 ms timer running as in
+//             the program, while all 64 workers run: per tick the GUI thread's CPU and wall time from the timer
 //             event until the event loop goes idle again (the repaint included), and Stop All
 //             from the moment it is queued to every thread stopped.
 // Method: every round measures both contenders (or every core count) back to back, in an
@@ -14,8 +14,8 @@
 // warmed up before the timed window opens and stopped after it closes. Transitions are
 // counted when done (the status showed the target), never as requests. Printed: the median
 // ratio over the rounds and its range.
-//   bench_EngineLoad [rounds] [milliseconds per window] [overhead|scaling|refresh]
-//   (default 9 rounds of 300 ms, every part)
+//   bench_EngineLoad [rounds] [milliseconds per window] [overhead|scaling|refresh|<preset>]
+//   (default 9 rounds of 300 ms, every part; a preset measures only its refresh)
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "lowlevel/CPU.h"
@@ -378,13 +378,14 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
-void refreshAndStop(ProbeApplication& app)
+void refreshAndStop(ProbeApplication& app, const char* preset)
 {
-    std::printf("\n== vesk-64, window shown, its 100 ms refresh running, 64 workers Unsynchronized with delay 0 "
+    std::printf("\n== %s, window shown, its 100 ms refresh running, 64 workers Unsynchronized with delay 0 "
                 "(an unlogged run): per tick the GUI thread from the timer event to idle, repaint included; "
-                "goal < 5 ms CPU at the 90th percentile, < 20 ms wall at the median\n");
+                "goal < 5 ms CPU at the 90th percentile, < 20 ms wall at the median\n",
+                preset);
     Configuration::resetForTesting();
-    SimulatedPlatform platform(QString::fromLatin1("vesk-64"));
+    SimulatedPlatform platform(QString::fromLatin1(preset));
     QWidget window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
     PStateTableController* table = new PStateTableController(&platform.accessor(), &window);
@@ -484,11 +485,18 @@ int main(int argc, char** argv)
     std::printf("host: %u hardware threads; trace and request log on; preset settle reads\n",
                 std::thread::hardware_concurrency());
     const std::string only = argc > 3 ? argv[3] : "";
+    const bool part = only.empty() || only == "overhead" || only == "scaling" || only == "refresh";
+    if (!part) {
+        refreshAndStop(app, only.c_str());
+        return 0;
+    }
     if (only.empty() || only == "overhead")
         overhead();
     if (only.empty() || only == "scaling")
         scaling();
-    if (only.empty() || only == "refresh")
-        refreshAndStop(app);
+    if (only.empty() || only == "refresh") {
+        refreshAndStop(app, "vesk-64");
+        refreshAndStop(app, "cadi-64");
+    }
     return 0;
 }

@@ -132,10 +132,12 @@ bool CPUBoostSettingsCadi::writeCoreBoost()
 bool CPUBoostSettingsCadi::writeNode(int nodeId, NodeRecord& rec)
 {
     const uint8_t device = deviceOf(nodeId);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+    std::unique_lock<std::mutex> lock(NodeRegisterLock::forDevice(device));
     PCIRegister x, y, z;
     if (!m_pci.readF4(NB_BUS, device, x.initF4x15C()) || !m_pci.readF4(NB_BUS, device, y.initF4x110()) ||
         !m_pci.readF4(NB_BUS, device, z.initF4x16C())) {
+        // Logged outside the leaf lock.
+        lock.unlock();
         logWarn << L"Boost: a boost register of node " << nodeId << L" could not be read; nothing written"
                 << std::flush;
         return false;

@@ -158,9 +158,11 @@ bool CPUBoostSettingsSornPirk::writeCoreBoost()
     if (m_appliedMode != STANDARD_MODE)
         return written;
     // The force bits share the register with the node fields and the transition engine.
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
+    std::unique_lock<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
     uint32_t b = 0;
     if (!m_registers.readNode(NODE0, R::D18F4x15C, b)) {
+        // Logged outside the leaf lock.
+        lock.unlock();
         logWarn << L"Boost: D18F4x15C could not be read; force bits not written" << std::flush;
         return false;
     }
@@ -177,10 +179,12 @@ bool CPUBoostSettingsSornPirk::writeCoreBoost()
 bool CPUBoostSettingsSornPirk::writeNodeRegisters(bool& written)
 {
     written = false;
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
+    std::unique_lock<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
     uint32_t a = 0;
     uint32_t b = 0;
     if (!m_registers.readNode(NODE0, R::D18F4x110, a) || !m_registers.readNode(NODE0, R::D18F4x15C, b)) {
+        // Logged outside the leaf lock.
+        lock.unlock();
         logWarn << L"Boost: D18F4x110 or D18F4x15C could not be read; nothing written" << std::flush;
         return true;
     }
@@ -193,6 +197,7 @@ bool CPUBoostSettingsSornPirk::writeNodeRegisters(bool& written)
             return false;
     }
     if (m_requestedBoostLock && m_requestedMode == AUTOMATIC_MODE) {
+        lock.unlock();
         logFatal << L"Boost Lock is true and mode is automatic. Fatal application error." << std::flush;
         return true;
     }
@@ -485,6 +490,9 @@ bool CPUBoostSettingsSornPirk::loadFromConfig()
     Loaded c;
     if (!readConfig(c)) {
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
+        // The subtree gets the hardware's values back in place of the file's.
+        readNodeBoost();
+        readCoreBoost();
         return false;
     }
     skipWiderThanField(c);

@@ -99,9 +99,11 @@ bool CPUBoostSettingsVesk::writeNodeBoost()
 {
     {
         // One read-modify-write of the node register, the lock handshake included.
-        std::lock_guard<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
+        std::unique_lock<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
         uint32_t v = 0;
         if (!m_registers.readNode(NODE0, R::D18F4x15C, v)) {
+            // Logged outside the leaf lock.
+            lock.unlock();
             logWarn << L"Boost: D18F4x15C could not be read; nothing written" << std::flush;
             return false;
         }
@@ -276,6 +278,9 @@ bool CPUBoostSettingsVesk::loadFromConfig()
     Loaded loaded;
     if (!readConfig(loaded)) {
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
+        // The subtree gets the hardware's values back in place of the file's.
+        readNodeBoost();
+        readCoreBoost();
         return false;
     }
     skipWiderThanField(loaded);

@@ -4,6 +4,7 @@
 #include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTransitioner.h"
+#include "lowlevel/Node.h"
 #include "transition/NBPStateTransitionOrderer.h"
 #include "transition/PStateOrder.h"
 
@@ -118,10 +119,23 @@ NBPState* NodeNBTransitioner::nextDown()
     return step(false);
 }
 
-void NodeNBTransitioner::start(PStateTransitionSynchronizer* synchronizer)
+std::string NodeNBTransitioner::startRefusal() const
 {
+    if (!m_thread.isRunning())
+        return std::string();
+    const Node* own = node();
+    return "The transition test cannot start: the previous NB run of node " + std::to_string(own ? own->id : 0)
+           + " has not ended.";
+}
+
+// The synchronizer is handed over only to a thread that is not running, since a running
+// one still reads its own.
+bool NodeNBTransitioner::start(PStateTransitionSynchronizer* synchronizer)
+{
+    if (!startRefusal().empty())
+        return false;
     m_thread.setSynchronizer(synchronizer);
-    m_thread.start(QThread::InheritPriority);
+    return m_thread.start(QThread::InheritPriority);
 }
 
 void NodeNBTransitioner::stop()

@@ -4,6 +4,7 @@
 #include "features/NBPStateTransitionThread.h"
 
 #include <mutex>
+#include <string>
 
 class NBPState;
 class NBPStateOrderedSet;
@@ -29,7 +30,12 @@ public:
     NBPState* nextUp();
     NBPState* nextDown();
 
-    void start(PStateTransitionSynchronizer* synchronizer);
+    // Why the node's NB thread cannot start now (empty when it can): the previous run may
+    // still be ending right after a stop.
+    std::string startRefusal() const;
+    // True when the node's NB thread started; false when startRefusal() refuses or the
+    // thread does not start.
+    bool start(PStateTransitionSynchronizer* synchronizer);
     void stop();
     void setOrderer(NBPStateTransitionOrderer* orderer);
     void setDelay(int ms);

@@ -7,9 +7,11 @@
 class CPU;
 
 // One lock per northbridge device, serialising the read-modify-writes of a per-node
-// register (D18F3xDC, D18F4x15C and their kind) that several threads may make at once.
-// A leaf lock: take it last and hold it for one read-modify-write only; while it is held
-// nothing polls, sleeps or takes another lock.
+// register (D18F3xDC, D18F4x15C, D18F6x90, D18F5x170 and their kind) that several threads
+// may make at once. A leaf among the program's own locks: take it last and hold it for one
+// logical read-modify-write only (a boost model's lock handshake counts as one); while it is
+// held nothing polls, sleeps, logs or takes another of the program's locks. The register
+// accessors' own internal locks lie beneath it and may be taken inside it.
 class NodeRegisterLock
 {
 public:

@@ -171,18 +171,25 @@ bool CorePStateTransitionerBase::transitionPStateControl(MSR* msr, const CorePSt
     });
 }
 
+// The early failure for P0 counts only a boosted state the core has moved to: until the
+// request settles, the status still shows the state the core is leaving, which may itself be
+// boosted. Without a status read before the request there is no early failure.
 bool CorePStateTransitionerBase::transitionBoostAware(MSR* msr, const CorePState& target)
 {
     beforeBoostAwareRequest(target);
+    bool earlyFailure = failsEarlyOnBoost() && target.softwareIndex() == 0;
+    uint64_t before = 0;
+    if (earlyFailure && !readMsr(msr, MSR_C001_0071, before))
+        earlyFailure = false;
+    const int leaving = static_cast<int>(pstateNumberAt16(before));
     if (!writeMsr(msr, MSR_C001_0062, requestNumber(target)))
         return false;
     const int hardware = target.hardwareIndex();
-    const bool earlyFailure = failsEarlyOnBoost() && target.softwareIndex() == 0;
-    return confirm(msr, MSR_C001_0071, [hardware, earlyFailure](uint64_t status) {
+    return confirm(msr, MSR_C001_0071, [hardware, earlyFailure, leaving](uint64_t status) {
         const int reported = static_cast<int>(pstateNumberAt16(status));
         if (hardware >= 0 && reported == hardware)
             return 1;
-        return earlyFailure && hardware > reported ? -1 : 0;
+        return earlyFailure && reported != leaving && hardware > reported ? -1 : 0;
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,6 +29,8 @@ constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
 constexpr uint16_t D18F4x15C = 0x15C;               // boost control: [4:2] boosted states
 constexpr int BOOST_COUNT_SHIFT = 2;
 constexpr uint32_t BOOST_COUNT_MASK = 0x7;
+constexpr unsigned PIRK_FAMILY = 0x14;
+constexpr unsigned PIRK2_FIRST_MODEL = 0x10;
 constexpr uint32_t CPUID_LEAF_1 = 1;
 
 constexpr uint64_t DEFAULT_LEGACY_ROOT_POINTER = 0x000F0000u;
@@ -355,10 +358,26 @@ State stateFromRegister(unsigned family, uint64_t reg, int softwareIndex)
     return s;
 }
 
-int boostedStateCount(const Profile& profile)
+// Pirk2 (family 14h, model 10h and up) has no boosted states, whatever D18F4x15C holds.
+bool withoutBoostedStates(const CpuProfile& cpu)
 {
+    auto leaf = cpu.cpuid.find(CPUID_LEAF_1);
+    if (leaf == cpu.cpuid.end())
+        return false;
+    const unsigned model = (((leaf->second.eax >> 16) & 0xF) << 4) | ((leaf->second.eax >> 4) & 0xF);
+    return familyOf(cpu) == PIRK_FAMILY && model >= PIRK2_FIRST_MODEL;
+}
+
+// The boosted count of the processor's own node; the processors are spread evenly over the
+// nodes in operating-system order, as the presets lay them out.
+int boostedStateCount(const Profile& profile, int processor)
+{
+    if (withoutBoostedStates(profile.cpus[processor]))
+        return 0;
+    const int nodes = std::max(static_cast<int>(profile.nodes.size()), 1);
+    const int own = processor * nodes / static_cast<int>(profile.cpus.size());
     for (const NodeProfile& node : profile.nodes) {
-        if (node.id != 0)
+        if (node.id != own)
             continue;
         auto function = node.functions.find(4);
         if (function == node.functions.end())
@@ -380,7 +399,7 @@ std::vector<State> statesOf(const Profile& profile, const Options& o, int proces
         return states;
     const CpuProfile& cpu = profile.cpus[processor];
     const unsigned family = familyOf(cpu);
-    const int boosted = boostedStateCount(profile);
+    const int boosted = boostedStateCount(profile, processor);
     for (int i = boosted; i < PSTATE_REGISTER_COUNT; ++i) {
         auto reg = cpu.msrs.find(MSR_C001_0064 + uint32_t(i));
         if (reg == cpu.msrs.end() || !(reg->second & PSTATE_ENABLE))

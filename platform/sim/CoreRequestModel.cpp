@@ -71,29 +71,58 @@ bool CoreRequestModel::hasCounters(Machine& machine, int cpu)
     return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
 }
 
-uint64_t CoreRequestModel::counterValue(const Counter& counter, uint32_t mhz)
+int64_t CoreRequestModel::nanosecondsNow()
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - counter.since).count();
-    return counter.base + static_cast<uint64_t>(elapsed) * mhz / 1000u;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void CoreRequestModel::countAt(CoreState& state, uint32_t mhz)
+uint64_t CoreRequestModel::counterValue(const Counter& counter)
 {
-    state.aperf.base = counterValue(state.aperf, state.aperfMHz);
-    state.aperf.since = Clock::now();
-    state.aperfMHz = mhz;
+    const int64_t elapsed = nanosecondsNow() - counter.since.load(std::memory_order_relaxed);
+    return counter.base.load(std::memory_order_relaxed)
+        + static_cast<uint64_t>(elapsed) * counter.mhz.load(std::memory_order_relaxed) / 1000u;
+}
+
+// Runs under the CPU's lock (or in attach, before any access).
+void CoreRequestModel::restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz)
+{
+    const uint32_t changes = state.counterChanges.load(std::memory_order_relaxed);
+    state.counterChanges.store(changes + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    counter.base.store(base, std::memory_order_relaxed);
+    counter.since.store(nanosecondsNow(), std::memory_order_relaxed);
+    counter.mhz.store(mhz, std::memory_order_relaxed);
+    state.counterChanges.store(changes + 2, std::memory_order_release);
+}
+
+// False when a change was in progress on every try: the caller then waits for the lock.
+bool CoreRequestModel::counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint32_t before = state.counterChanges.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        const uint64_t read = counterValue(counter);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (state.counterChanges.load(std::memory_order_relaxed) == before) {
+            value = read;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Runs under the machine's lock, before any access: the map is complete afterwards.
 void CoreRequestModel::attach(Machine& machine, PStateModel& model)
 {
-    const int boosted = model.boostedCount(machine);
     for (const CpuProfile& cpu : machine.profile().cpus) {
         CoreState& state = m_cores[cpu.osIndex];
         state.counters = hasCounters(machine, cpu.osIndex);
+        const int boosted = model.boostedCountOf(machine, cpu.osIndex);
         const uint64_t p0 = machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted));
-        state.mperfMHz = model.frequencyOf(model.statusFields(p0));
-        state.aperfMHz = model.frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0071) & model.statusFieldsMask());
+        restartCounter(state, state.mperf, 0, model.frequencyOf(machine, cpu.osIndex, model.statusFields(p0)));
+        const uint64_t current = machine.peekMsr(cpu.osIndex, MSR_C001_0071) & model.statusFieldsMask();
+        restartCounter(state, state.aperf, 0, model.frequencyOf(machine, cpu.osIndex, current));
     }
 }
 
@@ -130,7 +159,7 @@ void CoreRequestModel::settle(Machine& machine, PStateModel& model, int cpu)
     }
     model.applyFields(machine, cpu, fields, hardware);
     if (state.counters)
-        countAt(state, model.frequencyOf(fields));
+        restartCounter(state, state.aperf, counterValue(state.aperf), model.frequencyOf(machine, cpu, fields));
 }
 
 // A request settles by time when its CPU is next accessed: nothing else can see it.
@@ -151,8 +180,23 @@ Hook CoreRequestModel::readMsr(Machine& machine, PStateModel& model, int cpu, ui
     settleIfDue(machine, model, cpu, msr == MSR_C001_0063 || msr == MSR_C001_0071);
     if ((msr != MSR_APERF && msr != MSR_MPERF) || !state->counters)
         return Hook::Default;
-    value = msr == MSR_APERF ? counterValue(state->aperf, state->aperfMHz) : counterValue(state->mperf, state->mperfMHz);
+    value = counterValue(msr == MSR_APERF ? state->aperf : state->mperf);
     return Hook::Handled;
+}
+
+// Without the CPU's lock: the registers as they stand, the counters from a consistent
+// snapshot. Such a read does not count towards settling a pending request.
+bool CoreRequestModel::readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok)
+{
+    const CoreState* state = core(cpu);
+    if (!state)
+        return false;
+    if ((msr == MSR_APERF || msr == MSR_MPERF) && state->counters) {
+        ok = counterSnapshot(*state, msr == MSR_APERF ? state->aperf : state->mperf, value);
+        return ok;
+    }
+    ok = machine.peekMsr(cpu, msr, value);
+    return true;
 }
 
 Hook CoreRequestModel::writeMsr(Machine& machine, PStateModel& model, int cpu, uint32_t msr, uint64_t value)
@@ -163,12 +207,11 @@ Hook CoreRequestModel::writeMsr(Machine& machine, PStateModel& model, int cpu, u
     settleIfDue(machine, model, cpu, false);
     switch (msr) {
     case MSR_C001_0062: {
-        const int boosted = model.boostedCount(machine);
         const int software = static_cast<int>(value & PSTATE_NUMBER_MASK);
-        int hardware = software + boosted;
+        int hardware = software + model.boostedCountOf(machine, cpu);
         if (software == 0 && model.boostsOnP0(machine, cpu))
             hardware = 0;
-        hardware = std::min(hardware, std::max(model.pstateMaximum(machine, cpu), boosted));
+        hardware = std::min(hardware, model.pstateMaximum(machine, cpu));
         machine.pokeMsr(cpu, MSR_C001_0062, value);
         uint64_t pstate = 0;
         if (machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(hardware), pstate))
@@ -185,8 +228,7 @@ Hook CoreRequestModel::writeMsr(Machine& machine, PStateModel& model, int cpu, u
         if (!state->counters)
             return Hook::Default;
         Counter& counter = msr == MSR_APERF ? state->aperf : state->mperf;
-        counter.base = value;
-        counter.since = Clock::now();
+        restartCounter(*state, counter, value, counter.mhz.load(std::memory_order_relaxed));
         return Hook::Handled;
     }
     default:

@@ -20,13 +20,15 @@ class PStateModel;
 // and a hardware number in [18:16]) becomes pending and settles after a number of status
 // reads (C001_0063, C001_0071) or after a time, whichever comes first, or never, or on
 // another state. Software P-state n settles on hardware n + the boosted count, at most
-// D18F3xDC[10:8]; software 0 settles on hardware 0 when the family model's boost rule says
-// so. Settled, C001_0063 holds the software number and C001_0071 (and C001_0070) the fields
+// D18F3xDC[10:8] (the boosted count is that of the CPU's node); software 0 settles on
+// hardware 0 when the family model's boost rule says so. Settled, C001_0063 holds the software number and C001_0071 (and C001_0070) the fields
 // and hardware number of the new state. APERF and MPERF count with real time where the CPU
 // has them: MPERF at the frequency of software P0, APERF at that of the current state.
 //
-// Each CPU's state is made in attach and touched only under that CPU's lock; the random
-// generator has a lock of its own; the controls are atomics.
+// Each CPU's state is made in attach and changed only under that CPU's lock; the random
+// generator has a lock of its own; the controls are atomics. The counters are also read
+// without the CPU's lock (readWhileBusy): their fields are atomics, changed under a sequence
+// number so that such a reader gets the fields of one change.
 //
 // Behaviour keys: "settleReads" (2), "settleReadsMax", "settleMicroseconds" (2000),
 // "neverSettle" (false), "seed" (1).
@@ -45,6 +47,8 @@ public:
 
     void attach(Machine& machine, PStateModel& model);
     Hook readMsr(Machine& machine, PStateModel& model, int cpu, uint32_t msr, uint64_t& value);
+    // A read while another thread is in an access of the CPU (FamilyModel::readWhileBusy).
+    bool readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok);
     Hook writeMsr(Machine& machine, PStateModel& model, int cpu, uint32_t msr, uint64_t value);
 
     // Test controls; they apply to the next request.
@@ -59,10 +63,12 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Counts at mhz from base since `since` (steady-clock nanoseconds).
     struct Counter
     {
-        uint64_t base = 0;
-        Clock::time_point since = Clock::now();
+        std::atomic<uint64_t> base{0};
+        std::atomic<int64_t> since{nanosecondsNow()};
+        std::atomic<uint32_t> mhz{0};
     };
 
     struct CoreState
@@ -75,8 +81,7 @@ private:
         int hardware = 0;     // its hardware number
         Counter aperf;
         Counter mperf;
-        uint32_t aperfMHz = 0;
-        uint32_t mperfMHz = 0;
+        std::atomic<uint32_t> counterChanges{0}; // odd while a counter changes
         bool counters = false;
         std::atomic<uint64_t> requests{0};
     };
@@ -85,8 +90,10 @@ private:
     void request(Machine& machine, PStateModel& model, int cpu, uint64_t fields, int hardware);
     void settle(Machine& machine, PStateModel& model, int cpu);
     void settleIfDue(Machine& machine, PStateModel& model, int cpu, bool statusRead);
-    void countAt(CoreState& state, uint32_t mhz);
-    static uint64_t counterValue(const Counter& counter, uint32_t mhz);
+    static int64_t nanosecondsNow();
+    static uint64_t counterValue(const Counter& counter);
+    static void restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz);
+    static bool counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value);
     static bool hasCounters(Machine& machine, int cpu);
 
     std::map<int, CoreState> m_cores; // filled by attach; each entry belongs to its CPU's lock

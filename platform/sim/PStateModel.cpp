@@ -41,9 +41,14 @@ PStateModel::PStateModel(const QString& name, const Profile& profile)
 
 PStateModel::~PStateModel() = default;
 
-int PStateModel::boostedCount(Machine& machine) const
+int PStateModel::boostedCount(Machine& machine, int node) const
 {
-    return static_cast<int>((machine.peekNode(0, NB_FUNCTION4, D18F4x15C) >> NUMBOOSTSTATES_SHIFT) & NUMBOOSTSTATES_MASK);
+    return static_cast<int>((machine.peekNode(node, NB_FUNCTION4, D18F4x15C) >> NUMBOOSTSTATES_SHIFT) & NUMBOOSTSTATES_MASK);
+}
+
+int PStateModel::boostedCountOf(Machine& machine, int cpu) const
+{
+    return boostedCount(machine, nodeOf(machine, cpu));
 }
 
 uint64_t PStateModel::statusFields(uint64_t pstate) const
@@ -59,9 +64,10 @@ uint64_t PStateModel::statusFieldsMask() const
 void PStateModel::attach(Machine& machine)
 {
     std::lock_guard<std::recursive_mutex> guard(machine.lock());
-    const int hardware = std::clamp(m_startPState + boostedCount(machine), 0, PSTATE_REGISTERS - 1);
-    for (const CpuProfile& cpu : machine.profile().cpus)
+    for (const CpuProfile& cpu : machine.profile().cpus) {
+        const int hardware = std::clamp(m_startPState + boostedCountOf(machine, cpu.osIndex), 0, PSTATE_REGISTERS - 1);
         applyState(machine, cpu.osIndex, hardware);
+    }
     m_requests.attach(machine, *this);
     for (const auto& p : m_parts)
         p->attach(machine);
@@ -82,7 +88,7 @@ void PStateModel::applyFields(Machine& machine, int cpu, uint64_t fields, int ha
         if (machine.peekMsr(cpu, msr, old))
             machine.pokeMsr(cpu, msr, (old & ~mask) | fields | number);
     }
-    const int software = std::max(hardware - boostedCount(machine), 0);
+    const int software = std::max(hardware - boostedCountOf(machine, cpu), 0);
     machine.pokeMsr(cpu, MSR_C001_0063, static_cast<uint64_t>(software));
 }
 
@@ -91,10 +97,10 @@ bool PStateModel::boostsOnP0(Machine& machine, int cpu) const
     const uint32_t control = machine.peekNode(nodeOf(machine, cpu), NB_FUNCTION4, D18F4x15C);
     const bool source = (control & BOOSTSRC_MASK) != 0;
     const bool disabled = (machine.peekMsr(cpu, MSR_C001_0015) >> CPBDIS_SHIFT) & 1u;
-    return boostedCount(machine) > 0 && source && !disabled && m_boostOnP0;
+    return boostedCountOf(machine, cpu) > 0 && source && !disabled && m_boostOnP0;
 }
 
-uint32_t PStateModel::frequencyOf(uint64_t fields) const
+uint32_t PStateModel::frequencyOf(Machine&, int, uint64_t fields) const
 {
     const uint32_t fid = static_cast<uint32_t>(fields & FID_MASK);
     const uint32_t did = static_cast<uint32_t>((fields >> DID_SHIFT) & DID_MASK);
@@ -146,6 +152,11 @@ Hook PStateModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& val
             return hook;
     }
     return Hook::Default;
+}
+
+bool PStateModel::readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok)
+{
+    return m_requests.readWhileBusy(machine, cpu, msr, value, ok);
 }
 
 Hook PStateModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value)

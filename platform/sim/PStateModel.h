@@ -32,6 +32,7 @@ public:
 
     void attach(Machine& machine) override;
     Hook readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value) override;
+    bool readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t& value, bool& ok) override;
     Hook writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value) override;
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
@@ -50,9 +51,10 @@ public:
     const QString& name() const { return m_name; }
     int startPState() const { return m_startPState; }
 
-    // Boosted P-states of the machine's nodes (D18F4x15C[4:2] of node 0 unless the family
-    // says otherwise).
-    virtual int boostedCount(Machine& machine) const;
+    // Boosted P-states of a node (its D18F4x15C[4:2] unless the family says otherwise).
+    virtual int boostedCount(Machine& machine, int node) const;
+    // Those of the CPU's node.
+    int boostedCountOf(Machine& machine, int cpu) const;
     // The COF/VID status bits (low half of C001_0070/C001_0071, without the P-state number
     // in [18:16]) of a P-state register value, and the mask of those bits.
     virtual uint64_t statusFields(uint64_t pstate) const;
@@ -67,8 +69,9 @@ public:
     // D18F4x15C[1:0] BoostSrc is not 0, C001_0015[25] CpbDis of the CPU is clear and the
     // family's own condition holds (by default the "boostOnP0" key).
     virtual bool boostsOnP0(Machine& machine, int cpu) const;
-    // MHz of the status fields of a state (FID [5:0], DID [8:6]: (FID + 16) x 100 >> DID).
-    virtual uint32_t frequencyOf(uint64_t fields) const;
+    // MHz of the status fields of a state on this CPU (FID [5:0], DID [8:6]:
+    // (FID + 16) x 100 >> DID); a family whose frequency depends on node registers reads them.
+    virtual uint32_t frequencyOf(Machine& machine, int cpu, uint64_t fields) const;
     // D18F3xDC[10:8] of the CPU's node.
     int pstateMaximum(Machine& machine, int cpu) const;
     // The CPU's node and its core number within the node: the CPUs are spread evenly over

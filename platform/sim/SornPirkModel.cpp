@@ -20,7 +20,12 @@ constexpr unsigned HIGH_CODE_SHIFT = 4;          // [8:4]
 constexpr uint64_t HIGH_CODE_MASK = 0x1F;
 constexpr uint32_t FID_BASE = 16;
 constexpr uint32_t MHZ_PER_FID = 100;
-constexpr uint32_t PIRK_PLL_MHZ = 1600;
+constexpr uint32_t FID_OFFSET_32 = 32;
+constexpr unsigned FID_OFFSET_BIT = 30;          // D18F4x15C [30]
+constexpr uint16_t D18F3xD4 = 0xD4;              // main PLL: FID [5:0], enabled [6]
+constexpr uint32_t MAIN_PLL_FID_MASK = 0x3F;
+constexpr uint32_t MAIN_PLL_FID_ENABLED = 1u << 6;
+constexpr uint32_t PIRK_PLL_DISABLED_MHZ = 1600;
 
 uint32_t familyOf(uint32_t eax)
 {
@@ -71,24 +76,51 @@ bool SornPirkModel::boostsOnP0(Machine& machine, int cpu) const
         return false;
     const uint32_t boostSource = control & BOOSTSRC_MASK;
     const bool disabled = (machine.peekMsr(cpu, MSR_C001_0015) >> CPBDIS_SHIFT) & 1u;
-    return boostedCount(machine) > 0 && boostSource != 0 && !disabled;
+    return boostedCountOf(machine, cpu) > 0 && boostSource != 0 && !disabled;
 }
 
-// Counter rates only: Sorn (FID + 16) x 100 / divisor; Pirk a 1600 MHz PLL / divisor.
-uint32_t SornPirkModel::frequencyOf(uint64_t fields) const
+double SornPirkModel::sornDivisor(uint32_t did)
+{
+    static const double divisors[] = {1, 1.5, 2, 3, 4, 6, 8, 12, 16, 0, 0, 0, 0, 0, 16, 0};
+    return divisors[did & LOW_CODE_MASK];
+}
+
+double SornPirkModel::pirkDivisor(uint32_t didLsd, uint32_t didMsd)
+{
+    if (didLsd <= 3 && didMsd <= 25)
+        return didMsd + didLsd * 0.25 + 1.0;
+    if (didLsd != 0)
+        return 1.0;
+    switch (didMsd) {
+    case 26: return 32.0;
+    case 27: return 64.0;
+    case 29: return 128.0;
+    case 30: return 512.0;
+    default: return 1.0;
+    }
+}
+
+uint32_t SornPirkModel::frequencyOf(Machine& machine, int cpu, uint64_t fields) const
 {
     const uint32_t low = static_cast<uint32_t>(fields & LOW_CODE_MASK);
     const uint32_t high = static_cast<uint32_t>((fields >> HIGH_CODE_SHIFT) & HIGH_CODE_MASK);
-    if (m_pirk)
-        return PIRK_PLL_MHZ * 4u / (4u * (high + 1u) + low);
-    static const uint32_t halfDivisors[] = {2, 3, 4, 6, 8, 12, 16, 24, 32};
-    const uint32_t half = low < 9 ? halfDivisors[low] : 32u;
-    return (high + FID_BASE) * MHZ_PER_FID * 2u / half;
+    const int node = nodeOf(machine, cpu);
+    if (m_pirk) {
+        const uint32_t pll = machine.peekNode(node, NB_FUNCTION3, D18F3xD4);
+        const uint32_t mhz = (pll & MAIN_PLL_FID_ENABLED) ? ((pll & MAIN_PLL_FID_MASK) + FID_BASE) * MHZ_PER_FID
+                                                          : PIRK_PLL_DISABLED_MHZ;
+        return static_cast<uint32_t>(mhz / pirkDivisor(low, high));
+    }
+    const bool offset32 = (machine.peekNode(node, NB_FUNCTION4, D18F4x15C) >> FID_OFFSET_BIT) & 1u;
+    const double divisor = sornDivisor(low);
+    if (divisor == 0)
+        return 0;
+    return static_cast<uint32_t>((high + (offset32 ? FID_OFFSET_32 : FID_BASE)) / divisor * 100.0);
 }
 
-int SornPirkModel::boostedCount(Machine& machine) const
+int SornPirkModel::boostedCount(Machine& machine, int node) const
 {
-    return m_pirk2 ? 0 : PStateModel::boostedCount(machine);
+    return m_pirk2 ? 0 : PStateModel::boostedCount(machine, node);
 }
 
 bool SornPirkModel::isFused(int function, uint16_t offset)

@@ -28,9 +28,12 @@ public:
     static constexpr unsigned FORCEBOOST_SHIFT = 16;       // D18F4x15C [16 + core id]
     static constexpr unsigned FORCETHROTTLE_SHIFT = 8;     // D18F4x15C [8 + core id]
 
-    int boostedCount(Machine& machine) const override;
+    int boostedCount(Machine& machine, int node) const override;
     bool boostsOnP0(Machine& machine, int cpu) const override;
-    uint32_t frequencyOf(uint64_t fields) const override;
+    // Sorn: (FID + 16, or + 32 with D18F4x15C[30] of the node) / the DID's divisor x 100;
+    // Pirk: the node's main PLL (D18F3xD4) / the divisor of DidMsd and DidLsd. 0 for a code
+    // without a divisor.
+    uint32_t frequencyOf(Machine& machine, int cpu, uint64_t fields) const override;
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 
@@ -39,6 +42,8 @@ public:
 
 private:
     static bool isFused(int function, uint16_t offset);
+    static double sornDivisor(uint32_t did);
+    static double pirkDivisor(uint32_t didLsd, uint32_t didMsd);
 
     bool m_pirk = false;
     bool m_pirk2 = false;

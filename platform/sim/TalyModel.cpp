@@ -26,12 +26,12 @@ TalyModel::TalyModel(const Profile& profile)
 {
 }
 
-int TalyModel::boostedCount(Machine&) const
+int TalyModel::boostedCount(Machine&, int) const
 {
     return 0;
 }
 
-uint32_t TalyModel::frequencyOf(uint64_t fields) const
+uint32_t TalyModel::frequencyOf(Machine&, int, uint64_t fields) const
 {
     const uint32_t fid = static_cast<uint32_t>(fields & FID_MASK);
     const uint32_t did = static_cast<uint32_t>((fields >> DID_SHIFT) & DID_MASK);

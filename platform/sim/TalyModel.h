@@ -23,9 +23,9 @@ public:
 
     explicit TalyModel(const Profile& profile);
 
-    int boostedCount(Machine& machine) const override;
+    int boostedCount(Machine& machine, int node) const override;
     // (FID + 8) x 100 >> DID.
-    uint32_t frequencyOf(uint64_t fields) const override;
+    uint32_t frequencyOf(Machine& machine, int cpu, uint64_t fields) const override;
     Hook readPci(Machine& machine, int node, int function, uint16_t offset, uint32_t& value) override;
     Hook writePci(Machine& machine, int node, int function, uint16_t offset, uint32_t value) override;
 

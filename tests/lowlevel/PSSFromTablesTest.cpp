@@ -192,3 +192,42 @@ TEST(PSSFromTables, DsdtFileAndSsdtFileServeFourProcessors)
     std::vector<PSSEntry> entries;
     EXPECT_EQ(-1, pss.get(fifth.get(), entries));
 }
+
+// Each processor's firmware lists the P-states after the boosted ones of its own node; Pirk2
+// has none, whatever D18F4x15C holds.
+TEST(PSSFromTables, EachProcessorSkipsTheBoostedStatesOfItsOwnNode)
+{
+    struct Case
+    {
+        const char* preset;
+        int nodeWithoutBoost;  // -1: leave the nodes' counts as they are
+        uint32_t boostControl; // written to every node first (0: keep)
+        int processor;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"vesk-2node", 1, 0, 0, 4u},
+        {"vesk-2node", 1, 0, 6, 5u},
+        {"pirk2", -1, 0x8, 0, 3u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " processor " + std::to_string(c.processor));
+        sim::Profile p = sim::Profile::preset(c.preset);
+        p.acpi = QJsonObject{{"pss", true}};
+        p.directory = fixtureDirectory();
+        if (c.boostControl)
+            p.setNodePciAll(4, 0x15C, c.boostControl);
+        if (c.nodeWithoutBoost >= 0)
+            p.setNodePci(c.nodeWithoutBoost, 4, 0x15C, 0);
+        sim::ScopedMachine machine(p);
+        FirstCpuMemory memory;
+        ACPITables tables(&memory.memory);
+        PSS_generic pss(tables);
+        std::unique_ptr<CPU> cpu = cpuRecord(c.processor);
+        std::vector<PSSEntry> entries;
+        ASSERT_EQ(0, pss.get(cpu.get(), entries));
+        EXPECT_EQ(c.entries, entries.size());
+        for (size_t s = 0; s < entries.size(); ++s)
+            EXPECT_EQ(s, entries[s].Control);
+    }
+}

@@ -197,3 +197,69 @@ TEST(FamilyModelParts, RegisteredPartsJoinTheirModelsOnly)
 }
 
 } // namespace
+
+namespace {
+
+sim::PStateModel& pstateModel(sim::Machine& machine)
+{
+    return dynamic_cast<sim::PStateModel&>(machine.model());
+}
+
+// Asks CPU `cpu` for software P-state `software` and returns the hardware number it settles on.
+uint64_t settleOn(sim::Machine& machine, int cpu, uint64_t software)
+{
+    EXPECT_TRUE(machine.writeMsr(cpu, 0xC0010062u, software));
+    uint64_t status = 0;
+    for (int read = 0; read < 4; ++read)
+        EXPECT_TRUE(machine.readMsr(cpu, MSR_C001_0071, status));
+    return (status >> CURPSTATE_SHIFT) & 7u;
+}
+
+} // namespace
+
+// The counters run at the frequencies the P-states have: Sorn's FID offset of D18F4x15C[30]
+// and its divisor table, Pirk's main PLL of D18F3xD4 and its quarter-step divisors.
+TEST(FamilyModelFrequency, FollowsTheFamilysFormulaWithTheNodesRegisters)
+{
+    struct Case
+    {
+        const char* preset;
+        uint32_t boostControl; // D18F4x15C, 0: as the preset has it
+        uint64_t fields;
+        uint32_t mhz;
+    };
+    const Case cases[] = {
+        {"sorn", 0, 0x20D0, 2900},                   // FID 13, DID 0
+        {"sorn", 0x40000007, 0x20D0, 4500},          // FID offset 32
+        {"sorn", 0x40000007, 0x6002, 1600},          // P3: FID 0 + 32, divisor 2
+        {"sorn", 0, 0x0001, 1066},                   // FID 0, divisor 1.5
+        {"sorn", 0, 0x0009, 0},                      // DID 9: no divisor
+        {"pirk", 0, 0x3810, 1600},                   // 3200 MHz PLL, DidMsd 1
+        {"pirk", 0, 0x0001, 2560},                   // DidLsd 1: divisor 1.25
+        {"pirk", 0, 0x01E0, 6},                      // DidMsd 30: divisor 512
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.fields));
+        sim::Profile p = sim::Profile::preset(c.preset);
+        if (c.boostControl)
+            p.setNodePciAll(F4, D18F4x15C, c.boostControl);
+        sim::ScopedMachine m(p);
+        EXPECT_EQ(pstateModel(*m).frequencyOf(*m, 0, c.fields), c.mhz);
+    }
+}
+
+// Software P-state n settles on n plus the boosted count of the CPU's own node, and never
+// above D18F3xDC[10:8] of that node, boosted states or not.
+TEST(FamilyModelRequests, CountTheOwnNodesBoostedStatesAndStopAtPstateMaxVal)
+{
+    sim::Profile p = sim::Profile::preset("cadi-2node");
+    p.setNodePci(1, F4, D18F4x15C, 0x00000007); // node 1: one boosted state
+    sim::ScopedMachine m(p);
+    EXPECT_EQ((m->peekMsr(8, MSR_C001_0071) >> CURPSTATE_SHIFT) & 7u, 1u);
+    EXPECT_EQ(settleOn(*m, 8, 1), 2u);
+    EXPECT_EQ(m->peekMsr(8, MSR_C001_0063), 1u);
+    EXPECT_EQ(settleOn(*m, 0, 1), 3u);
+
+    m->pokeNode(0, F3, 0xDC, (m->peekNode(0, F3, 0xDC) & ~(7u << 8)) | (1u << 8));
+    EXPECT_EQ(settleOn(*m, 0, 0), 1u);
+}

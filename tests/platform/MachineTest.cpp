@@ -359,9 +359,13 @@ TEST(MachineConcurrency, FaultCountsAndTraceOrderHoldWhileCpusRunAtOnce)
 // The window reads every core while the workers run: a read of a CPU that another thread is
 // in the middle of an access of is answered from the registers as they stand, without
 // waiting for that access.
-TEST(MachineConcurrency, ReadsOfABusyCpuDoNotWaitForTheAccessInProgress)
+class BusyCpuReads : public ::testing::TestWithParam<const char*>
 {
-    sim::ScopedMachine m(QString("vesk"));
+};
+
+TEST_P(BusyCpuReads, DoNotWaitForTheAccessInProgress)
+{
+    sim::ScopedMachine m{QString(GetParam())};
     uint64_t status = 0;
     ASSERT_TRUE(m->readMsr(1, MSR_C001_0071, status));
     std::promise<void> held;
@@ -430,6 +434,9 @@ TEST(MachineConcurrency, NodeRegistersAreReadWhileEveryDwordOfTheNodeIsFilled)
                 ++misread;
     EXPECT_EQ(misread, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFamilyModel, BusyCpuReads, ::testing::Values("vesk", "sorn", "pirk", "cadi", "mure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // MSRs added and removed on one CPU (as tests and start-up do) while another thread reads.
 TEST(MachineConcurrency, RegistersComeAndGoWhileOthersAreRead)

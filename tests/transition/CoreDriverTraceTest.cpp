@@ -227,13 +227,61 @@ TEST_P(BoostedAnswerToP0, FailsAtOnceOrKeepsReading)
     ASSERT_EQ(p0.hardwareIndex(), 2);
     system.machine().clearTrace();
     EXPECT_FALSE(driver->transition(p0, false));
-    EXPECT_EQ(count(system.traceLines(0), "R msr C0010071"), GetParam().statusReads);
+    const Lines lines = system.traceLines(0);
+    const auto request = std::find(lines.begin(), lines.end(), "W msr C0010062 = 0");
+    ASSERT_NE(request, lines.end());
+    EXPECT_EQ(count(Lines(request, lines.end()), "R msr C0010071"), GetParam().statusReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, BoostedAnswerToP0,
                          ::testing::Values(EarlyFailureCase{"sorn", 1}, EarlyFailureCase{"pirk", 1024},
                                            EarlyFailureCase{"cadi", 1}, EarlyFailureCase{"mure", 1}),
                          [](const ::testing::TestParamInfo<EarlyFailureCase>& info) { return std::string(info.param.preset); });
+
+static std::unique_ptr<CorePStateTransitioner> boostAwareDriver(SimSystem& system, const std::string& preset)
+{
+    CorePStateTransitionerBase* driver = nullptr;
+    if (preset == "sorn") {
+        auto* sorn = new CorePStateTransitionerSorn(&system.accessor(), CorePStateTransitionerBase::BoostAware);
+        sorn->setAutomaticMode(1);
+        driver = sorn;
+    } else if (preset == "cadi") {
+        driver = new CorePStateTransitionerCadi(&system.accessor(), CorePStateTransitionerBase::BoostAware);
+    } else {
+        driver = new CorePStateTransitionerMure(&system.accessor(), CorePStateTransitionerBase::BoostAware);
+    }
+    return std::unique_ptr<CorePStateTransitioner>(driver);
+}
+
+class LeavingABoostedState : public ::testing::TestWithParam<const char*>
+{
+};
+
+// The first status reads after the request still show the boosted state the core is
+// leaving: only a status that left it for another boosted state fails the move to P0.
+TEST_P(LeavingABoostedState, ReachesP0ThoughTheFirstReadsStillShowTheOldState)
+{
+    const std::string preset = GetParam();
+    sim::Profile profile = sim::Profile::preset(GetParam());
+    profile.behaviour.insert("settleReads", 3);
+    SimSystem system(profile);
+    const uint32_t control = system.machine().peekNode(0, F4, BOOST_CONTROL);
+    system.machine().pokeNode(0, F4, BOOST_CONTROL, (control & ~(7u << 2)) | (2u << 2) | 1u);
+    std::unique_ptr<CorePStateTransitioner> driver = boostAwareDriver(system, preset);
+    CorePState& p0 = software(system, 0);
+    ASSERT_EQ(p0.hardwareIndex(), 2);
+    for (int boosted : {0, 1}) {
+        model(system).applyState(system.machine(), 0, boosted);
+        system.machine().clearTrace();
+        EXPECT_TRUE(driver->transition(p0, false)) << "from Pb" << boosted;
+        const Lines lines = system.traceLines(0);
+        EXPECT_EQ(lines.back(), "R msr C0010071 = " + hex(system.machine().peekMsr(0, C001_0071))) << "from Pb" << boosted;
+        EXPECT_EQ((system.machine().peekMsr(0, C001_0071) >> 16) & 7u, 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LeavingABoostedState, ::testing::Values("sorn", "cadi", "mure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(MureDriver, TheEightBitVidIsSplitAndJoined)
 {
@@ -308,3 +356,31 @@ INSTANTIATE_TEST_SUITE_P(Families, DriverFailures,
                          ::testing::Values(FailureCase{"taly"}, FailureCase{"sorn"}, FailureCase{"pirk"},
                                            FailureCase{"cadi"}, FailureCase{"mure"}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.preset); });
+
+class IndexPairOfTheStatus : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Sources 1 and 2 read the P-state number of C001_0071 as the hardware index and count the
+// software index from the first state after the node's boosted ones.
+TEST_P(IndexPairOfTheStatus, SoftwareIsTheHardwareNumberLessTheBoostedCount)
+{
+    SimSystem system(GetParam());
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
+    ASSERT_NE(driver, nullptr);
+    const int boosted = model(system).boostedCount(system.machine(), 0);
+    const int hardware = boosted + 2;
+    model(system).applyState(system.machine(), 0, hardware);
+    for (int source : {CorePStateTransitionerBase::COFVID, CorePStateTransitionerBase::BoostAware}) {
+        SCOPED_TRACE(source);
+        driver->setTransitionSource(source);
+        std::unique_ptr<CorePState> holder(entry(system, 0, 0).clone());
+        ASSERT_TRUE(driver->readCurrent(*holder));
+        EXPECT_EQ(holder->hardwareIndex(), hardware);
+        EXPECT_EQ(holder->softwareIndex(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, IndexPairOfTheStatus, ::testing::Values("sorn", "pirk", "cadi", "mure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

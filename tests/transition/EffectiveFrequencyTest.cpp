@@ -4,6 +4,7 @@
 #include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Profile.h"
+#include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/CorePStateVesk.h"
@@ -177,3 +178,27 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// With the FID offset of D18F4x15C[30] a Sorn P-state runs 16 FID steps faster; the meter,
+// scaled by the table's P0, shows P3 at the frequency the table gives it.
+TEST_F(EffectiveFrequency, SornWithTheFidOffsetShowsTheTablesFrequencyOfP3)
+{
+    sim::Profile profile = sim::Profile::preset("sorn");
+    profile.setNodePciAll(4, 0x15C, 0x40000007);
+    SimSystem system(profile);
+    CorePState* last = nullptr;
+    for (CorePState* pstate : system.tables().at(0)->pstates) {
+        if (pstate->isEnabled() && !pstate->isBoosted())
+            last = pstate;
+    }
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->frequency(), 1600u);
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->transition(*last, false));
+    CPUEffectiveFrequencyRegistry& registry = CPUEffectiveFrequencyRegistry::instance(&system.accessor());
+    ASSERT_TRUE(registry.isSupported());
+    const CPUEffectiveFrequencyRegistry::Results results = measure(registry);
+    EXPECT_NEAR(results.at(0), 1600.0, 1600.0 * 0.02);
+}

@@ -2,6 +2,7 @@
 
 #include "pstates/CorePState.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/PStateCustomOrderer.h"
 #include "transition/PStateTransitionThread.h"
 #include "transition/PStateUpOrderer.h"
 #include "transition/SystemTransitioner.h"
@@ -278,4 +279,38 @@ TEST_F(LoggedRun, AFullDiskAtTheStartRefusesTheRunAndLeavesNothing)
     EXPECT_FALSE(QDir(run).exists());
     for (CoreTransitioner* core : m_transitioner->coreTransitioners())
         EXPECT_FALSE(core->thread().isRunning());
+}
+
+// In automatic mode a Sorn core moves between Pb0 and P0 through the boost-aware source; the
+// status reads right after a request still show the state the core leaves. Every move is
+// confirmed: the run logs no failure row.
+TEST(SornLoggedRun, AutomaticModeBetweenPb0AndP0LogsNoFailure)
+{
+    QTemporaryDir dir;
+    SimSystem system("sorn");
+    system.machine().setTracing(false);
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    transitioner.setAutomaticMode(true);
+    for (CoreTransitioner* core : transitioner.coreTransitioners()) {
+        core->setOrderer(new PStateCustomOrderer({0, 1}, core));
+        core->setDelay(0);
+    }
+    transitioner.setLogFilePath(dir.filePath("VantrelLog.csv").toStdString());
+    transitioner.executeAll(nullptr);
+    const auto logged = [&transitioner] {
+        for (CoreTransitioner* core : transitioner.coreTransitioners())
+            if (lines(readFile(QString::fromStdString(core->thread().logPath()))).size() < 201)
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !logged())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    transitioner.stopAll(false);
+    ASSERT_TRUE(logged());
+    for (CoreTransitioner* core : transitioner.coreTransitioners()) {
+        const std::vector<std::string> rows = lines(readFile(QString::fromStdString(core->thread().logPath())));
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i].substr(rows[i].rfind(',')), ",P") << rows[i];
+    }
 }

@@ -261,6 +261,11 @@ void CoreController::onRunToggled(bool checked)
     MessageBoxes::guarded(dialogParent(this), [this, checked] {
         if (checked) {
             std::string refusal = m_core->startRefusal();
+            if (refusal.empty()) {
+                m_core->thread().setLogging(false);
+                if (!m_core->start(nullptr))
+                    refusal = "The transition test cannot start: the thread of the core did not start.";
+            }
             if (!refusal.empty()) {
                 // A core that cannot run leaves its button released; nothing started.
                 QSignalBlocker blocker(m_run);
@@ -269,8 +274,6 @@ void CoreController::onRunToggled(bool checked)
                                       QString::fromStdString(refusal));
                 return;
             }
-            m_core->thread().setLogging(false);
-            m_core->start(nullptr);
             m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Stop_small.png")));
             emit runStarted();
         } else {

@@ -19,12 +19,14 @@
 
 #include <QGridLayout>
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -282,8 +284,19 @@ void NBButtons::onRunToggled(bool checked)
 {
     MessageBoxes::guarded(m_parent, [this, checked] {
         if (checked) {
-            m_nb->thread().setLogging(false);
-            m_nb->start(nullptr);
+            std::string refusal = m_nb->startRefusal();
+            if (refusal.empty()) {
+                m_nb->thread().setLogging(false);
+                if (!m_nb->start(nullptr))
+                    refusal = "The transition test cannot start: the NB thread did not start.";
+            }
+            if (!refusal.empty()) {
+                // A node that cannot run leaves its button released; nothing started.
+                QSignalBlocker blocker(m_run);
+                m_run->setChecked(false);
+                MessageBoxes::warning(m_parent, QStringLiteral("Vantrel Warning"), QString::fromStdString(refusal));
+                return;
+            }
             m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Stop_small.png")));
             if (runsWithCores())
                 emit runStarted();

@@ -78,6 +78,19 @@ void PStateTableController::onExecuteAll()
             synchronizer = new AllComboTransitionSynchronizer(cores);
         }
 
+        // The NB threads that run beside the cores are asked first: a refused one refuses the run.
+        if (syncOrder == 0 && nbExecuteAll == 1) {
+            for (NodeNBTransitioner* controller : nbControllers) {
+                const std::string refusal = controller->startRefusal();
+                if (!refusal.empty()) {
+                    delete synchronizer;
+                    MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"), QString::fromStdString(refusal),
+                                          QMessageBox::Ok);
+                    return;
+                }
+            }
+        }
+
         try {
             m_systemTransitioner.executeAll(synchronizer);
         } catch (const TransitionLogsException& error) {
@@ -91,8 +104,18 @@ void PStateTableController::onExecuteAll()
         }
 
         if (syncOrder == 0 && nbExecuteAll == 1) {
-            for (NodeNBTransitioner* controller : nbControllers)
-                controller->start(nullptr);
+            for (NodeNBTransitioner* controller : nbControllers) {
+                if (controller->start(nullptr))
+                    continue;
+                // The system refused a thread: the run ends before it begins.
+                for (NodeNBTransitioner* started : nbControllers)
+                    started->stop();
+                m_systemTransitioner.stopAll(false);
+                MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
+                                      QStringLiteral("The transition test cannot start: an NB thread did not start."),
+                                      QMessageBox::Ok);
+                return;
+            }
         }
         m_running = true;
         emit executeAll();

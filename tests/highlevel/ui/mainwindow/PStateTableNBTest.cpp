@@ -29,7 +29,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -368,6 +370,40 @@ TEST_P(NBRunControl, StopNBRequestEndsASoloRun)
     EXPECT_FALSE(column->runButton()->isChecked());
     EXPECT_TRUE(t.nb().front()->thread().wait(WAIT_MS));
     EXPECT_EQ(1, soloStopped.count());
+}
+
+// Right after a stop the node's last run may still be ending (here it waits for the node's
+// mutex): the NB run button and Execute All are refused, and the column shows no run.
+TEST_P(NBRunControl, AStartWhileTheLastNBRunEndsIsRefused)
+{
+    NBTable t(GetParam());
+    PStateTableController& table = t.table();
+    NBButtons* column = table.nbColumns().at(0);
+    NodeNBTransitioner* nb = t.nb().front();
+    nb->setDelay(1);
+    node0().child("SyncOrder").setValue<unsigned int>(0);
+    node0().child("ExecuteAll").setValue<unsigned int>(1);
+    config().child("syncmode").setValue<std::string>("Unsynchronized");
+    nb->mutex().lock();
+    column->runButton()->setChecked(true);
+    ASSERT_TRUE(nb->thread().isRunning());
+    QThread::msleep(100);
+    nb->thread().stop();
+    {
+        QSignalBlocker blocker(column->runButton());
+        column->runButton()->setChecked(false);
+    }
+    column->runButton()->setChecked(true);
+    EXPECT_FALSE(column->runButton()->isChecked());
+    table.onExecuteAll();
+    EXPECT_FALSE(table.isRunning());
+    for (CoreTransitioner* core : t.cores())
+        EXPECT_FALSE(core->thread().isRunning());
+    nb->mutex().unlock();
+    EXPECT_TRUE(nb->thread().wait(WAIT_MS));
+    ASSERT_EQ(2u, t.boxes.size());
+    for (const std::string& box : t.boxes)
+        EXPECT_EQ(box, "Vantrel Warning: The transition test cannot start: the previous NB run of node 0 has not ended.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, NBRunControl, ::testing::Values("sorn", "mure"));
