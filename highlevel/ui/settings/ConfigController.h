@@ -139,6 +139,7 @@ private:
     bool validateNBPage();
     bool customOrderValid();
     void storePerCPUPages(const CPUTopology::CPUs& cpus);
+    void reloadPerCPUPages();
     void finishSave(bool exit);
     void setRunControlsEnabled(bool enabled);
     void setSyncDelayEnabled(const QString& mode);
