@@ -388,6 +388,7 @@ void ConfigController::onConfigLoaded()
     try {
         emit configLoaded();
     } catch (...) {
+        Configuration::instance().size(); // a failed read left the cursor on its key
         emit configChanged();
         throw;
     }
