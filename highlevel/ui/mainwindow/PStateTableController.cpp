@@ -941,6 +941,8 @@ void PStateTableController::onConfigLoaded()
         // A page may have changed the tables in place before it failed: the engine, the grid
         // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
         pstatesModifiedExternally();
+        // The window follows the file's general settings (log file, logging, sorting) even so.
+        MessageBoxes::guarded(this, [this] { m_configController->emitConfigChanged(); });
     }
 }
 

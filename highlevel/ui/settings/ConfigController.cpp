@@ -350,6 +350,11 @@ void ConfigController::emitNBPStatesLoaded(NBPStateTable::NBPStateTableList* tab
     emit nbpstatesLoaded(tables);
 }
 
+void ConfigController::emitConfigChanged()
+{
+    emit configChanged();
+}
+
 bool ConfigController::parseCustomOrder(const std::string& text, std::list<int>& order)
 {
     std::string blanks = text;
@@ -376,22 +381,15 @@ void ConfigController::onAutoModeSet(bool automatic)
 }
 
 // The colour and per-CPU transition pages, which cannot throw, take the file before any
-// family page; should a family page throw, the owner is still told of the changed
-// configuration before the error goes on to the caller, so the window and a later Save CPUs
-// follow the file rather than the values shown before.
+// family page, so that a family page that throws cannot leave them on the values shown
+// before (a later Save CPUs would store those over the file's).
 void ConfigController::onConfigLoaded()
 {
     reloadPerCPUPages();
     refreshFromConfig();
     bool numBoostStatesChanged = false;
     const bool boostLoaded = loadBoostSettings(numBoostStatesChanged);
-    try {
-        emit configLoaded();
-    } catch (...) {
-        Configuration::instance().size(); // a failed read left the cursor on its key
-        emit configChanged();
-        throw;
-    }
+    emit configLoaded();
     if (numBoostStatesChanged)
         emit reloadPStates(CorePStateTable::Msr);
     if (m_pstatesModified) {
