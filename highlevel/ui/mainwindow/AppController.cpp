@@ -59,8 +59,6 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
       m_tableController(nullptr),
       m_commandlineController(nullptr),
       m_ui(new Ui::AppView),
-      m_runningCores(0),
-      m_soloNBRuns(0),
       m_closePending(false),
       m_closeDelayDone(false),
       m_commandlineRun(false),
@@ -174,59 +172,63 @@ void AppController::selectFixedPowerScheme()
 }
 
 // ---------------------------------------------------------------------------------------
-// Run counters
+// Run lock
 
-void AppController::updateConfigActions()
+int AppController::runningCores() const
 {
-    // Opening a file would rebuild tables and orderers under running threads, so it is
-    // locked exactly like the settings.
-    const bool idle = m_runningCores == 0 && m_soloNBRuns == 0;
-    m_ui->m_action_config->setEnabled(idle);
-    m_ui->m_action_load->setEnabled(idle);
+    return m_tableController->runLock().runningCores();
 }
 
-void AppController::onCoresStarted(int count)
+int AppController::soloNBRuns() const
 {
-    m_runningCores += count;
-    m_ui->m_action_executeAll->setEnabled(false);
-    m_ui->m_action_stopAll->setEnabled(true);
-    m_ui->m_action_config->setEnabled(false);
-    m_ui->m_action_load->setEnabled(false);
-    m_ui->m_action_displayDisabledPStates->setEnabled(false);
-    m_ui->menuLoad_PStates_From->setEnabled(false);
+    return m_tableController->runLock().soloNBRuns();
+}
+
+bool AppController::isRunning() const
+{
+    return m_tableController->runLock().isLocked();
+}
+
+// Everything that would replace the tables or apply a file while runs go follows the table
+// controller's run lock: the settings, File > Open, "Display Disabled PStates" (an action
+// the family window hid stays disabled too) and "Load PStates From".
+void AppController::applyRunLock()
+{
+    const bool idle = !isRunning();
+    m_ui->m_action_config->setEnabled(idle);
+    m_ui->m_action_load->setEnabled(idle);
+    m_ui->m_action_displayDisabledPStates->setEnabled(idle && m_ui->m_action_displayDisabledPStates->isVisible());
+    m_ui->menuLoad_PStates_From->setEnabled(idle);
     runStateChanged();
 }
 
-void AppController::onCoresStopped(int count)
+void AppController::onCoresStarted(int)
 {
-    m_runningCores -= count;
-    if (m_runningCores == 0) {
+    m_ui->m_action_executeAll->setEnabled(false);
+    m_ui->m_action_stopAll->setEnabled(true);
+    applyRunLock();
+}
+
+void AppController::onCoresStopped(int)
+{
+    if (runningCores() == 0) {
         m_ui->m_action_executeAll->setEnabled(true);
         m_ui->m_action_stopAll->setEnabled(false);
-        // An action the family window hid stays disabled as well.
-        m_ui->m_action_displayDisabledPStates->setEnabled(m_ui->m_action_displayDisabledPStates->isVisible());
-        m_ui->menuLoad_PStates_From->setEnabled(true);
-        updateConfigActions();
         // A command-line run without a merge to wait for is over.
         if (!m_tableController->isConsolidating())
             m_commandlineRun = false;
     }
-    runStateChanged();
+    applyRunLock();
 }
 
 void AppController::onSoloNBStarted()
 {
-    ++m_soloNBRuns;
-    m_ui->m_action_config->setEnabled(false);
-    m_ui->m_action_load->setEnabled(false);
-    runStateChanged();
+    applyRunLock();
 }
 
 void AppController::onSoloNBStopped()
 {
-    --m_soloNBRuns;
-    updateConfigActions();
-    runStateChanged();
+    applyRunLock();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -475,7 +477,7 @@ void AppController::onConsolidateDone()
 void AppController::closeEvent(QCloseEvent* event)
 {
     MessageBoxes::guarded(this, [this] {
-        if (m_runningCores > 0)
+        if (runningCores() > 0)
             m_ui->m_action_stopAll->trigger();
         m_tableController->requestStopNB();
     });

@@ -43,8 +43,8 @@ public:
     CommandlineController* commandlineController() const { return m_commandlineController; }
     Ui::AppView& form() const { return *m_ui; }
     const QString& configurationFileName() const { return m_configFileName; }
-    int runningCores() const { return m_runningCores; }
-    int soloNBRuns() const { return m_soloNBRuns; }
+    int runningCores() const;
+    int soloNBRuns() const;
     bool isClosePending() const { return m_closePending; }
     // What onStart does, with the given arguments in place of the process's own.
     void startWith(const QStringList& arguments);
@@ -83,8 +83,9 @@ protected:
     virtual void loadPStates(CorePStateTable::Source source);
     virtual void loadNBPStates();
     virtual void runStateChanged() = 0;
-    // True while cores or solo NB runs go: nothing may then change the driver or the tables.
-    bool isRunning() const { return m_runningCores > 0 || m_soloNBRuns > 0; }
+    // True while cores or solo NB runs go (the table controller's run lock): nothing may then
+    // change the driver or the tables, nor apply a configuration load.
+    bool isRunning() const;
     // For the family windows' "Display Disabled PStates": rebuilds the tables from the
     // source of the first table, unless that table is custom (or there is none).
     void reloadTablesUnlessCustom();
@@ -101,7 +102,7 @@ private:
     void connectTableController();
     void connectCommandline();
     void selectFixedPowerScheme();
-    void updateConfigActions();
+    void applyRunLock();
     bool consolidationFailed() const;
     static void relayout(QWidget* from);
     QSize roomOnScreen() const;
@@ -111,8 +112,6 @@ private:
     PStateTableController* m_tableController;
     CommandlineController* m_commandlineController;
     std::unique_ptr<Ui::AppView> m_ui;
-    int m_runningCores;
-    int m_soloNBRuns;
     QString m_configFileName;
     // A copy of the scheme that was active when the window was built; null when none.
     std::unique_ptr<PowerScheme> m_savedScheme;

@@ -77,6 +77,9 @@ void AppControllerSourceMenu::onDisplayDisabledPStatesToggled(bool enabled)
 
 void AppControllerSourceMenu::onConfigLoaded()
 {
+    // The table controller refuses a load while runs go; the window's switches stay too.
+    if (isRunning())
+        return;
     MessageBoxes::guarded(this, [this] {
         form().m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
         form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));

@@ -122,6 +122,9 @@ void AppControllerTaly::onDisplayDisabledPStatesToggled(bool enabled)
 
 void AppControllerTaly::onConfigLoaded()
 {
+    // The table controller refuses a load while runs go; the window's switches stay too.
+    if (isRunning())
+        return;
     MessageBoxes::guarded(this, [this] {
         Ui::AppView& ui = form();
         ui.m_action_usePStateControl->setChecked(WindowSwitches::read("usePStateControl"));

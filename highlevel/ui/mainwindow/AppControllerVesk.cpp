@@ -175,6 +175,9 @@ void AppControllerVesk::onDisplayDisabledPStatesToggled(bool enabled)
 
 void AppControllerVesk::onConfigLoaded()
 {
+    // The table controller refuses a load while runs go; the window's switches stay too.
+    if (isRunning())
+        return;
     MessageBoxes::guarded(this, [this] {
         form().m_action_restoreRegisters->setChecked(readSwitch("restoreRegisters"));
         form().m_action_displayDisabledPStates->setChecked(readSwitch("displayDisabledPStates"));
@@ -184,9 +187,9 @@ void AppControllerVesk::onConfigLoaded()
 }
 
 // The driver's transition source is read by every worker thread on each transition; it is
-// only changed while no core runs.
+// only changed while nothing runs.
 void AppControllerVesk::runStateChanged()
 {
     if (m_transitionSourceMenu)
-        m_transitionSourceMenu->setEnabled(runningCores() == 0);
+        m_transitionSourceMenu->setEnabled(!isRunning());
 }

@@ -147,6 +147,11 @@ void MemoryButtons::update()
     });
 }
 
+void MemoryButtons::onRunLockChanged(bool locked)
+{
+    m_config->setEnabled(!locked);
+}
+
 void MemoryButtons::onConfig()
 {
     MessageBoxes::guarded(m_parent, [this] {

@@ -48,6 +48,9 @@ public slots:
     void update();
     void onConfig();
     void onConfigChanged();
+    // The gear opens the settings, which stay locked while runs go; it is greyed meanwhile,
+    // as the core and NB gears are.
+    void onRunLockChanged(bool locked);
 
 private:
     void setupButtons();

@@ -371,12 +371,10 @@ void PStateTableController::createConfigController()
     connect(this, SIGNAL(coresStopped(int)), m_configController, SLOT(onCoresStopped(int)));
     connect(this, SIGNAL(NBSoloStarted()), m_configController, SLOT(onSoloNBStarted()));
     connect(this, SIGNAL(NBSoloStopped()), m_configController, SLOT(onSoloNBStopped()));
-    connect(this, &PStateTableController::coresStarted, this, [this](int count) { m_runningCoreCount += count; });
-    connect(this, &PStateTableController::coresStopped, this,
-            [this](int count) { m_runningCoreCount = std::max(0, m_runningCoreCount - count); });
-    connect(this, &PStateTableController::NBSoloStarted, this, [this] { ++m_soloNBRunCount; });
-    connect(this, &PStateTableController::NBSoloStopped, this,
-            [this] { m_soloNBRunCount = std::max(0, m_soloNBRunCount - 1); });
+    connect(this, SIGNAL(coresStarted(int)), &m_runLock, SLOT(onCoresStarted(int)));
+    connect(this, SIGNAL(coresStopped(int)), &m_runLock, SLOT(onCoresStopped(int)));
+    connect(this, SIGNAL(NBSoloStarted()), &m_runLock, SLOT(onSoloNBStarted()));
+    connect(this, SIGNAL(NBSoloStopped()), &m_runLock, SLOT(onSoloNBStopped()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -520,6 +518,7 @@ void PStateTableController::createMemoryControllers()
         connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
         connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
         connect(column, SIGNAL(showConfigNode(const Node&)), m_configController, SLOT(showConfigNode(const Node&)));
+        connect(&m_runLock, SIGNAL(lockChanged(bool)), column, SLOT(onRunLockChanged(bool)));
         m_memoryColumns.push_back(column);
     }
 }
@@ -933,7 +932,7 @@ void PStateTableController::pstatesModifiedExternally()
 // The pages write registers when a configuration arrives; never under a running test.
 void PStateTableController::onConfigLoaded()
 {
-    if (m_runningCoreCount > 0 || m_soloNBRunCount > 0) {
+    if (m_runLock.isLocked()) {
         logWarn << L"Configuration not applied: tests are running" << std::flush;
         return;
     }
@@ -942,6 +941,8 @@ void PStateTableController::onConfigLoaded()
         // A page may have changed the tables in place before it failed: the engine, the grid
         // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
         pstatesModifiedExternally();
+        // The window follows the file's general settings (log file, logging, sorting) even so.
+        MessageBoxes::guarded(this, [this] { m_configController->emitConfigChanged(); });
     }
 }
 

@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_PSTATETABLECONTROLLER_H
 
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
+#include "highlevel/ui/mainwindow/RunLock.h"
 #include "lowlevel/HTControl.h"
 #include "lowlevel/HTDeviceList.h"
 #include "lowlevel/HTInfo.h"
@@ -88,6 +89,8 @@ public:
     ConsolidateThread& consolidateThread() { return m_consolidateThread; }
     SyncRandomPicker* randomPicker() const { return m_randomPicker; }
     bool isRunning() const { return m_running; }
+    // Locked while cores or solo NB runs go; the windows ask it too.
+    const RunLock& runLock() const { return m_runLock; }
 
 signals:
     // Grid
@@ -180,9 +183,8 @@ private:
     HTInfo m_htInfo;
     QGridLayout* m_coreGrid;
     ConfigController* m_configController;
-    // Runs going, counted here so that a configuration load never lands in the middle of one.
-    int m_runningCoreCount = 0;
-    int m_soloNBRunCount = 0;
+    // Runs going, so that a configuration load never lands in the middle of one.
+    RunLock m_runLock;
     SystemInfoController* m_systemInfo;
     SyncRandomPicker* m_randomPicker;
     SuspendResumeListener* m_listener;

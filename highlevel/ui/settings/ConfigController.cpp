@@ -22,6 +22,7 @@
 #include "highlevel/ui/settings/PerCPUBoostConfigController.h"
 #include "highlevel/ui/settings/PerCPUBoostConfigParam.h"
 #include "highlevel/ui/settings/PerCPUTransitionController.h"
+#include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TransitionSettingsController.h"
 #include "highlevel/ui/settings/TransitionSettingsParams.h"
 #include "lowlevel/CPU.h"
@@ -297,7 +298,6 @@ void ConfigController::makePerCPUPages()
         ColorSettingsController* colors = new ColorSettingsController(cpu, m_ui->m_colorStack);
         m_colorPages[cpu] = colors;
         m_ui->m_colorStack->addWidget(colors);
-        connect(this, SIGNAL(configLoaded()), colors, SLOT(reloadFromConfig()));
         connect(this, SIGNAL(cancel()), colors, SLOT(reloadFromConfig()));
         connect(colors, SIGNAL(change()), this, SLOT(onChangeCPUs()));
 
@@ -305,7 +305,6 @@ void ConfigController::makePerCPUPages()
             new PerCPUTransitionController(cpu, m_ui->m_perCPUTransitionStack);
         m_transitionPages[cpu] = transition;
         m_ui->m_perCPUTransitionStack->addWidget(transition);
-        connect(this, SIGNAL(configLoaded()), transition, SLOT(reloadFromConfig()));
         connect(this, SIGNAL(cancel()), transition, SLOT(reloadFromConfig()));
         connect(transition, SIGNAL(change()), this, SLOT(onChangeCPUs()));
     }
@@ -351,6 +350,11 @@ void ConfigController::emitNBPStatesLoaded(NBPStateTable::NBPStateTableList* tab
     emit nbpstatesLoaded(tables);
 }
 
+void ConfigController::emitConfigChanged()
+{
+    emit configChanged();
+}
+
 bool ConfigController::parseCustomOrder(const std::string& text, std::list<int>& order)
 {
     std::string blanks = text;
@@ -376,8 +380,12 @@ void ConfigController::onAutoModeSet(bool automatic)
     emit AutoModeSet(automatic);
 }
 
+// The colour and per-CPU transition pages, which cannot throw, take the file before any
+// family page, so that a family page that throws cannot leave them on the values shown
+// before (a later Save CPUs would store those over the file's).
 void ConfigController::onConfigLoaded()
 {
+    reloadPerCPUPages();
     refreshFromConfig();
     bool numBoostStatesChanged = false;
     const bool boostLoaded = loadBoostSettings(numBoostStatesChanged);
@@ -743,6 +751,11 @@ void ConfigController::storePerCPUPages(const CPUTopology::CPUs& cpus)
         if (transition != m_transitionPages.end() && shownTransition)
             transition->second->copyFrom(shownTransition);
     }
+    reloadPerCPUPages();
+}
+
+void ConfigController::reloadPerCPUPages()
+{
     for (auto& page : m_colorPages)
         page.second->reloadFromConfig();
     for (auto& page : m_transitionPages)
@@ -825,9 +838,13 @@ void ConfigController::refreshFromConfig()
     const QString mode = QString::fromStdString(config.child("syncmode").getValue<std::string>());
     m_ui->m_cpu_synchMode->setCurrentIndex(
         m_ui->m_cpu_synchMode->findText(mode, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_ui->m_syncDelay->setValue(config.child("syncdelay").getValue<int>());
+    // The runs read the delay as it stands: one the box cannot show is not taken.
+    m_ui->m_syncDelay->setValue(
+        TimingConfigKey::takeOrKeep([&config]() -> Configuration& { return config.child("syncdelay"); }, "syncdelay",
+                                    m_ui->m_syncDelay->maximum(), m_ui->m_syncDelay->value()));
     m_ui->m_syncRandom->setChecked(config.child("syncRandom").getValue<bool>());
     setSyncDelayEnabled(m_ui->m_cpu_synchMode->currentText());
+    m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
     const QString sorting =
         QString::fromStdString(config.child("general").child("sorting").getValue<std::string>());
     for (QAbstractButton* button : m_sortGroup->buttons()) {

@@ -52,6 +52,9 @@ public:
     // Tell the pages that the owner rebuilt its core or NB P-state tables.
     void emitPStatesLoaded(CorePStateTable::CorePStateTableList* tables);
     void emitNBPStatesLoaded(NBPStateTable::NBPStateTableList* tables);
+    // Tells the owner that the configuration changed; after a load that a page stopped, the
+    // window still follows the file's general settings.
+    void emitConfigChanged();
 
     // Appends the integers of a custom transition order ("2, 0,1": commas or blanks between
     // them) to `order`. False at the first token that is no 32-bit integer; the integers read
@@ -139,6 +142,7 @@ private:
     bool validateNBPage();
     bool customOrderValid();
     void storePerCPUPages(const CPUTopology::CPUs& cpus);
+    void reloadPerCPUPages();
     void finishSave(bool exit);
     void setRunControlsEnabled(bool enabled);
     void setSyncDelayEnabled(const QString& mode);

@@ -100,12 +100,16 @@ void NodeBoostEditorCadi::saveToNode(int n)
 }
 
 // An empty line, or one holding a number its validator still calls intermediate (5000 on a
-// 12-bit field), gives no value: the node keeps the model's, never a cut or zeroed one.
+// 12-bit field), gives no value: the node keeps the model's, never a cut or zeroed one. The
+// text is read in the validator's own locale, so a number it accepts with group separators
+// ("1,000") is that number.
 unsigned int NodeBoostEditorCadi::lineValue(const QLineEdit* line, unsigned int modelValue)
 {
-    if (!line->hasAcceptableInput())
+    if (!line->hasAcceptableInput() || !line->validator())
         return modelValue;
-    return line->text().toUInt(nullptr, 10);
+    bool ok = false;
+    const unsigned int value = line->validator()->locale().toUInt(line->text(), &ok);
+    return ok ? value : modelValue;
 }
 
 void NodeBoostEditorCadi::onApmChange(bool checked)

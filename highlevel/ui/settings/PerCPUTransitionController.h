@@ -37,8 +37,15 @@ private slots:
     void onOrderActivated(const QString& order);
 
 private:
+    void takeStoredValues();
+    void refuse(const char* name, const QString& loaded, const QString& kept);
+
     Ui::PerCPUTransitionView* m_ui;
     const CPU* m_cpu;
+    // The values last taken from the keys, which a key the runs cannot use gets back.
+    QString m_order;
+    int m_delay = 0;
+    QString m_customOrder;
 };
 
 #endif

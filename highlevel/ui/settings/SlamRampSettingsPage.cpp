@@ -4,6 +4,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/NodeNoteLabel.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/NodeRegisterLock.h"
@@ -41,9 +42,36 @@ QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent)
     return box;
 }
 
-uint32_t withBit(uint32_t value, uint32_t bit, bool set)
+// A box showing no value (its register's read failed) leaves the bit as read.
+uint32_t withBit(uint32_t value, uint32_t bit, const QCheckBox* box)
 {
-    return set ? (value | bit) : (value & ~bit);
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return value | bit;
+    case Qt::Unchecked:
+        return value & ~bit;
+    default:
+        return value;
+    }
+}
+
+// A bit read shows as ticked or not; a failed read shows as neither.
+void showBit(QCheckBox* box, bool read, bool set)
+{
+    box->setCheckState(!read ? Qt::PartiallyChecked : set ? Qt::Checked : Qt::Unchecked);
+}
+
+bool showsValue(const QCheckBox* box)
+{
+    return box->checkState() != Qt::PartiallyChecked;
+}
+
+void storeBit(Configuration& key, const QCheckBox* box)
+{
+    if (showsValue(box))
+        key.setValue<bool>(box->isChecked());
+    else
+        key.size(); // back to the root, as a write would leave it
 }
 
 } // namespace
@@ -58,6 +86,10 @@ void SlamRampSettingsPage::initialise(const Form& form)
     buildForm(form);
     m_slamModeSel->hide();
     connect(m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
+    // The keys exist from start-up on, even when a field's first read fails.
+    key("vsRampSlamTime").setValue<int>(0);
+    for (const char* bit : {"PkgC6Dis", "CoreC6Dis", "CstPminEn"})
+        key(bit).setValue<bool>(false);
     readRegisters();
     storeConfig();
 }
@@ -125,24 +157,30 @@ void SlamRampSettingsPage::buildForm(const Form& form)
     connect(m_slamModeSel, SIGNAL(toggled(bool)), m_vsRampSlamTime, SLOT(setDisabled(bool)));
 }
 
+// A field whose read failed shows no value (no item, a box neither ticked nor clear), so
+// that a save leaves it alone.
 void SlamRampSettingsPage::readRegisters()
 {
-    m_slamModeSel->setChecked(slamModeSelect() == 1);
-    m_vsRampSlamTime->setCurrentIndex(int(vsRampSlamTime()));
+    bool ok = false;
+    const bool slammed = slamModeSelect(&ok) == 1;
+    m_slamModeRead = ok;
+    m_slamModeSel->setChecked(ok && slammed);
+    const int rampSlamTime = int(vsRampSlamTime(&ok));
+    m_vsRampSlamTime->setCurrentIndex(ok ? rampSlamTime : -1);
     m_slamModeSel->hide();
     uint32_t value = 0;
-    readF4x1AC(value);
-    chkPkgC6Dis->setChecked(value & PKG_C6_DIS);
-    chkCoreC6Dis->setChecked(value & CORE_C6_DIS);
-    chkCstPminEn->setChecked(value & CST_PMIN_EN);
+    ok = readF4x1AC(value);
+    showBit(chkPkgC6Dis, ok, value & PKG_C6_DIS);
+    showBit(chkCoreC6Dis, ok, value & CORE_C6_DIS);
+    showBit(chkCstPminEn, ok, value & CST_PMIN_EN);
 }
 
 void SlamRampSettingsPage::storeConfig()
 {
-    key("vsRampSlamTime").setValue<int>(m_vsRampSlamTime->currentIndex());
-    key("PkgC6Dis").setValue<bool>(chkPkgC6Dis->isChecked());
-    key("CoreC6Dis").setValue<bool>(chkCoreC6Dis->isChecked());
-    key("CstPminEn").setValue<bool>(chkCstPminEn->isChecked());
+    TimingConfigKey::store(key("vsRampSlamTime"), m_vsRampSlamTime->currentIndex());
+    storeBit(key("PkgC6Dis"), chkPkgC6Dis);
+    storeBit(key("CoreC6Dis"), chkCoreC6Dis);
+    storeBit(key("CstPminEn"), chkCstPminEn);
 }
 
 bool SlamRampSettingsPage::readF4x1AC(uint32_t& value) const
@@ -161,9 +199,12 @@ bool SlamRampSettingsPage::writeF4x1AC(uint32_t value) const
     return pci && pci->writeExt32(SEGMENT, BUS, NODE0_DEVICE, FUNCTION4, F4x1AC, value);
 }
 
-// Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails.
+// Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails or
+// no box shows a value.
 void SlamRampSettingsPage::writeCStateBits(const char* occasion)
 {
+    if (!showsValue(chkPkgC6Dis) && !showsValue(chkCoreC6Dis) && !showsValue(chkCstPminEn))
+        return;
     std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NODE0_DEVICE));
     uint32_t value = 0;
     if (!readF4x1AC(value)) {
@@ -171,22 +212,26 @@ void SlamRampSettingsPage::writeCStateBits(const char* occasion)
                 << std::flush;
         return;
     }
-    value = withBit(value, PKG_C6_DIS, chkPkgC6Dis->isChecked());
-    value = withBit(value, CORE_C6_DIS, chkCoreC6Dis->isChecked());
-    value = withBit(value, CST_PMIN_EN, chkCstPminEn->isChecked());
+    value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
+    value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
+    value = withBit(value, CST_PMIN_EN, chkCstPminEn);
     if (!writeF4x1AC(value))
         logWarn << "Transition settings: writing D18F4x1AC of node 0 failed" << std::flush;
 }
 
-// Node 0's registers: which CPUs are ticked does not matter beyond there being one.
+// Node 0's registers: which CPUs are ticked does not matter beyond there being one. The keys
+// take what the registers hold after the writes, so a failed write is not saved as done.
 void SlamRampSettingsPage::onSave(CPUTopology::CPUs& cpus)
 {
     if (cpus.empty())
         return;
-    setSlamModeSelect(m_slamModeSel->isChecked());
+    if (m_slamModeRead)
+        TimingRegisterField::warnUnlessWritten(setSlamModeSelect(m_slamModeSel->isChecked()), "SlamModeSelect", 0);
     if (m_vsRampSlamTime->currentIndex() >= 0)
-        setVsRampSlamTime(m_vsRampSlamTime->currentIndex());
+        TimingRegisterField::warnUnlessWritten(setVsRampSlamTime(m_vsRampSlamTime->currentIndex()),
+                                               "VSRampSlamTime", 0);
     writeCStateBits("save");
+    readRegisters();
     storeConfig();
 }
 

@@ -44,8 +44,9 @@ protected:
     // Called by the family's constructor once its register-field object is bound.
     void initialise(const Form& form);
 
-    virtual unsigned slamModeSelect() const = 0;
-    virtual unsigned vsRampSlamTime() const = 0;
+    // *ok tells whether the read succeeded.
+    virtual unsigned slamModeSelect(bool* ok) const = 0;
+    virtual unsigned vsRampSlamTime(bool* ok) const = 0;
     virtual bool setSlamModeSelect(bool value) = 0;
     virtual bool setVsRampSlamTime(int value) = 0;
 
@@ -57,6 +58,8 @@ private:
     void writeCStateBits(const char* occasion);
 
     SystemAccessor* m_accessor;
+    // The hidden slam mode box holds a value only when its last read succeeded.
+    bool m_slamModeRead = false;
     QCheckBox* m_slamModeSel;
     QComboBox* m_vsRampSlamTime;
     QCheckBox* chkPkgC6Dis;

@@ -26,3 +26,21 @@ bool TimingConfigKey::takeUnsigned(Configuration& key, const char* name, unsigne
     value = loaded;
     return true;
 }
+
+void TimingConfigKey::store(Configuration& key, int index)
+{
+    if (index >= 0)
+        key.setValue<int>(index);
+    else
+        key.size(); // back to the root, as a write would leave it
+}
+
+int TimingConfigKey::takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum,
+                                int current)
+{
+    int value = 0;
+    if (take(key(), name, maximum, value))
+        return value;
+    key().setValue<int>(current);
+    return current;
+}

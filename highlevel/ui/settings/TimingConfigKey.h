@@ -1,6 +1,8 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TIMINGCONFIGKEY_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TIMINGCONFIGKEY_H
 
+#include <functional>
+
 class Configuration;
 
 // Loaded values of register-field keys. A value outside its field is never cut to fit: it is
@@ -11,6 +13,15 @@ namespace TimingConfigKey {
 bool take(Configuration& key, const char* name, int maximum, int& value);
 // The same for an unsigned key.
 bool takeUnsigned(Configuration& key, const char* name, unsigned maximum, unsigned& value);
+
+// For a key that other parts of the program read as it stands (a delay, a dwell time): the
+// loaded int when it lies in 0..maximum; otherwise it is logged, the key gets `current` back
+// and `current` is returned. `key` finds the key afresh for each access.
+int takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum, int current);
+
+// Writes the index of a box into its key; a box without a current item (its field's read
+// failed) leaves the key as it was.
+void store(Configuration& key, int index);
 
 } // namespace TimingConfigKey
 

@@ -1,16 +1,18 @@
 #include "highlevel/ui/settings/TimingRegisterField.h"
 
+#include "app/LogStream.h"
 #include "lowlevel/PCI.h"
 #include "pstates/NodeRegisterLock.h"
 
 #include <mutex>
 
-uint32_t TimingRegisterField::read(PCI* pci, uint8_t device) const
+uint32_t TimingRegisterField::read(PCI* pci, uint8_t device, bool* ok) const
 {
     uint32_t dword = 0;
-    if (!pci || !pci->read32(BUS, device, FUNCTION, offset, dword))
-        return 0;
-    return (dword >> lowBit) & mask;
+    const bool read = pci && pci->read32(BUS, device, FUNCTION, offset, dword);
+    if (ok)
+        *ok = read;
+    return read ? (dword >> lowBit) & mask : 0;
 }
 
 bool TimingRegisterField::write(PCI* pci, uint8_t device, uint32_t value) const
@@ -24,4 +26,11 @@ bool TimingRegisterField::write(PCI* pci, uint8_t device, uint32_t value) const
     dword &= ~(mask << lowBit);
     dword |= (value & mask) << lowBit;
     return pci->write32(BUS, device, FUNCTION, offset, dword);
+}
+
+bool TimingRegisterField::warnUnlessWritten(bool written, const char* field, int node)
+{
+    if (!written)
+        logWarn << "Transition settings: writing " << field << " of node " << node << " failed" << std::flush;
+    return written;
 }

@@ -16,12 +16,16 @@ struct TimingRegisterField
     unsigned lowBit;
     uint32_t mask;
 
-    // The field's value; 0 when the read fails, never an undefined value.
-    uint32_t read(PCI* pci, uint8_t device) const;
+    // The field's value; 0 when the read fails, never an undefined value. *ok (when given)
+    // tells whether the read succeeded.
+    uint32_t read(PCI* pci, uint8_t device, bool* ok = nullptr) const;
     // Read-modify-write under the node's register lock: the field takes (value & mask), every
     // other bit is written back as read. A failed read writes nothing and reports false;
     // otherwise the result is the write's.
     bool write(PCI* pci, uint8_t device, uint32_t value) const;
+
+    // Logs a write of the named field that failed; returns `written`.
+    static bool warnUnlessWritten(bool written, const char* field, int node);
 };
 
 #endif

@@ -14,8 +14,8 @@ public:
                                    QWidget* parent);
 
 protected:
-    unsigned slamModeSelect() const override { return m_registers.slamModeSelect(); }
-    unsigned vsRampSlamTime() const override { return m_registers.vsRampSlamTime(); }
+    unsigned slamModeSelect(bool* ok) const override { return m_registers.slamModeSelect(ok); }
+    unsigned vsRampSlamTime(bool* ok) const override { return m_registers.vsRampSlamTime(ok); }
     bool setSlamModeSelect(bool value) override { return m_registers.setSlamModeSelect(value); }
     bool setVsRampSlamTime(int value) override { return m_registers.setVsRampSlamTime(value); }
 

@@ -3,6 +3,8 @@
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/NodeNoteLabel.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
+#include "lowlevel/Node.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 
@@ -46,6 +48,9 @@ TransitionSettingsControllerTaly::TransitionSettingsControllerTaly(SystemAccesso
     buildForm();
     connect(m_altVidSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
     connect(m_vsSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
+    // The keys exist from start-up on, even when a field's first read fails.
+    key("altVIDSlamTime").setValue<int>(0);
+    key("vsSlamTime").setValue<int>(0);
     readRegisters();
     storeConfig();
 }
@@ -76,25 +81,36 @@ void TransitionSettingsControllerTaly::buildForm()
     grid->addWidget(m_altVidSlamTime, 1, 3);
 }
 
+// A field whose read failed shows no value, so that a save leaves it alone.
 void TransitionSettingsControllerTaly::readRegisters()
 {
-    m_altVidSlamTime->setCurrentIndex(int(m_registers.altVidSlamTime()));
-    m_vsSlamTime->setCurrentIndex(int(m_registers.vsSlamTime()));
+    bool ok = false;
+    const int altVidSlamTime = int(m_registers.altVidSlamTime(&ok));
+    m_altVidSlamTime->setCurrentIndex(ok ? altVidSlamTime : -1);
+    const int vsSlamTime = int(m_registers.vsSlamTime(&ok));
+    m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
 }
 
 void TransitionSettingsControllerTaly::storeConfig()
 {
-    key("altVIDSlamTime").setValue<int>(m_altVidSlamTime->currentIndex());
-    key("vsSlamTime").setValue<int>(m_vsSlamTime->currentIndex());
+    TimingConfigKey::store(key("altVIDSlamTime"), m_altVidSlamTime->currentIndex());
+    TimingConfigKey::store(key("vsSlamTime"), m_vsSlamTime->currentIndex());
 }
 
-// Node-wide fields: which CPUs are ticked does not matter beyond there being one.
+// Node-wide fields: which CPUs are ticked does not matter beyond there being one. The keys
+// take what the register holds after the writes, so a failed write is not saved as done.
 void TransitionSettingsControllerTaly::onSave(CPUTopology::CPUs& cpus)
 {
     if (cpus.empty())
         return;
-    m_registers.setAltVidSlamTime(m_altVidSlamTime->currentIndex());
-    m_registers.setVsSlamTime(m_vsSlamTime->currentIndex());
+    const int node = m_registers.node()->id;
+    if (m_altVidSlamTime->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(m_registers.setAltVidSlamTime(m_altVidSlamTime->currentIndex()),
+                                               "AltVidSlamTime", node);
+    if (m_vsSlamTime->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(m_registers.setVsSlamTime(m_vsSlamTime->currentIndex()),
+                                               "VSSlamTime", node);
+    readRegisters();
     storeConfig();
 }
 

@@ -5,6 +5,7 @@
 #include "features/PCIAccess.h"
 #include "features/PCIRegister.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/NodeRegisterLock.h"
@@ -57,6 +58,8 @@ TransitionSettingsEditorCadi::TransitionSettingsEditorCadi(SystemAccessor* acces
                              "2.50 micro sec", "1.67 micro sec", "1.25 micro sec", "1.00 micro sec"})
         m_vsRampSlamTime->addItem(tr(text));
     connect(m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
+    // The key exists from start-up on, even when the first read fails.
+    key().setValue<unsigned int>(0);
     readRegisters();
 }
 
@@ -103,8 +106,11 @@ void TransitionSettingsEditorCadi::readRegisters()
     m_slamModeSel->hide();
     PCIRegister reg;
     reg.initF3xD8();
-    PCIAccess(m_accessor->pci()).readF3(BUS, deviceOf(m_node), reg);
-    m_vsRampSlamTime->setCurrentIndex(int((reg.value >> VS_RAMP_SLAM_TIME_SHIFT) & VS_RAMP_SLAM_TIME_MASK));
+    // A failed read shows no value, so that a save leaves the field alone.
+    if (PCIAccess(m_accessor->pci()).readF3(BUS, deviceOf(m_node), reg))
+        m_vsRampSlamTime->setCurrentIndex(int((reg.value >> VS_RAMP_SLAM_TIME_SHIFT) & VS_RAMP_SLAM_TIME_MASK));
+    else
+        m_vsRampSlamTime->setCurrentIndex(-1);
     storeConfig();
 }
 
@@ -125,12 +131,15 @@ bool TransitionSettingsEditorCadi::writeField(const Node* target, unsigned value
 bool TransitionSettingsEditorCadi::writeRegisters(const Node* target)
 {
     const int index = m_vsRampSlamTime->currentIndex();
-    return index >= 0 && writeField(target, unsigned(index));
+    return index >= 0
+        && TimingRegisterField::warnUnlessWritten(writeField(target, unsigned(index)), "VSRampSlamTime", target->id);
 }
 
+// A box without a value leaves the key as it was.
 void TransitionSettingsEditorCadi::storeConfig()
 {
-    key().setValue<unsigned int>(unsigned(m_vsRampSlamTime->currentIndex()));
+    if (m_vsRampSlamTime->currentIndex() >= 0)
+        key().setValue<unsigned int>(unsigned(m_vsRampSlamTime->currentIndex()));
 }
 
 void TransitionSettingsEditorCadi::loadConfig()
@@ -139,7 +148,7 @@ void TransitionSettingsEditorCadi::loadConfig()
     if (TimingConfigKey::takeUnsigned(key(), "VSRampSlamTime", VS_RAMP_SLAM_TIME_MASK, value)) {
         logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_node->id
                  << std::flush;
-        writeField(m_node, value);
+        TimingRegisterField::warnUnlessWritten(writeField(m_node, value), "VSRampSlamTime", m_node->id);
     }
     readRegisters();
 }

@@ -4,6 +4,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/NodeNoteLabel.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "lowlevel/Node.h"
 
 #include <QCheckBox>
@@ -78,6 +79,13 @@ TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* acces
     m_altVidGroup->hide();
     m_gfxNbPstateDis->hide();
 
+    // The keys exist from start-up on, even when a field's first read fails.
+    for (const char* name : {"pllLockTime", "slamVIDMode", "vsRampTime", "vsSlamTime"})
+        transitionKey(name).setValue<int>(0);
+    if (m_altVid) {
+        transitionKey("altvidVSSlamTime").setValue<int>(0);
+        transitionKey("slamTimeMode").setValue<int>(0);
+    }
     readRegisters();
     storeGfxNbPstateDisConfig(this);
 
@@ -207,48 +215,63 @@ int TransitionSettingsEditorVesk::pllLockTimeValue() const
     return index >= 0 ? index : m_pllLockTimeWithoutItem;
 }
 
+// A field whose read failed shows no value (and PllLockTime keeps none), so that a save
+// leaves it alone.
 void TransitionSettingsEditorVesk::readRegisters()
 {
-    const int pllLockTime = int(m_registers.pllLockTime());
-    m_pllLockTimeWithoutItem = pllLockTime;
-    m_PllLockTime->setCurrentIndex(pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
-    m_SlamVidMode->setCurrentIndex(int(m_registers.slamVidMode()));
-    m_vsRampTime->setCurrentIndex(int(m_registers.vsRampTime()));
-    m_vsSlamTime->setCurrentIndex(int(m_registers.vsSlamTime()));
+    bool ok = false;
+    const int pllLockTime = int(m_registers.pllLockTime(&ok));
+    m_pllLockTimeWithoutItem = ok ? pllLockTime : -1;
+    m_PllLockTime->setCurrentIndex(ok && pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
+    const int slamVidMode = int(m_registers.slamVidMode(&ok));
+    m_SlamVidMode->setCurrentIndex(ok ? slamVidMode : -1);
+    const int vsRampTime = int(m_registers.vsRampTime(&ok));
+    m_vsRampTime->setCurrentIndex(ok ? vsRampTime : -1);
+    const int vsSlamTime = int(m_registers.vsSlamTime(&ok));
+    m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
     if (m_altVid) {
-        m_altvidVSSlamTime->setCurrentIndex(int(m_registers.altvidVSSlamTime()));
-        m_slamTimeMode->setCurrentIndex(int(m_registers.slamTimeMode()));
+        const int altvidVSSlamTime = int(m_registers.altvidVSSlamTime(&ok));
+        m_altvidVSSlamTime->setCurrentIndex(ok ? altvidVSSlamTime : -1);
+        const int slamTimeMode = int(m_registers.slamTimeMode(&ok));
+        m_slamTimeMode->setCurrentIndex(ok ? slamTimeMode : -1);
     }
     storeConfig();
 }
 
 void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk& target, int fields)
 {
-    if (fields & PllLockTime)
-        target.setPllLockTime(pllLockTimeValue());
+    const int node = target.node()->id;
+    if ((fields & PllLockTime) && pllLockTimeValue() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setPllLockTime(pllLockTimeValue()), "PllLockTime", node);
     if ((fields & SlamVidMode) && m_SlamVidMode->currentIndex() >= 0)
-        target.setSlamVidMode(m_SlamVidMode->currentIndex() != 0);
+        TimingRegisterField::warnUnlessWritten(target.setSlamVidMode(m_SlamVidMode->currentIndex() != 0),
+                                               "SlamVidMode", node);
     if ((fields & VsRampTime) && m_vsRampTime->currentIndex() >= 0)
-        target.setVsRampTime(m_vsRampTime->currentIndex());
+        TimingRegisterField::warnUnlessWritten(target.setVsRampTime(m_vsRampTime->currentIndex()), "VSRampTime",
+                                               node);
     if ((fields & VsSlamTime) && m_vsSlamTime->currentIndex() >= 0)
-        target.setVsSlamTime(m_vsSlamTime->currentIndex());
+        TimingRegisterField::warnUnlessWritten(target.setVsSlamTime(m_vsSlamTime->currentIndex()), "VSSlamTime",
+                                               node);
     if (!m_altVid)
         return;
     if ((fields & AltvidVSSlamTime) && m_altvidVSSlamTime->currentIndex() >= 0)
-        target.setAltvidVSSlamTime(m_altvidVSSlamTime->currentIndex());
+        TimingRegisterField::warnUnlessWritten(target.setAltvidVSSlamTime(m_altvidVSSlamTime->currentIndex()),
+                                               "AltvidVSSlamTime", node);
     if ((fields & SlamTimeMode) && m_slamTimeMode->currentIndex() >= 0)
-        target.setSlamTimeMode(m_slamTimeMode->currentIndex());
+        TimingRegisterField::warnUnlessWritten(target.setSlamTimeMode(m_slamTimeMode->currentIndex()),
+                                               "SlamTimeMode", node);
 }
 
+// A field without a value leaves its key as it was.
 void TransitionSettingsEditorVesk::storeConfig()
 {
-    transitionKey("pllLockTime").setValue<int>(pllLockTimeValue());
-    transitionKey("slamVIDMode").setValue<int>(m_SlamVidMode->currentIndex());
-    transitionKey("vsRampTime").setValue<int>(m_vsRampTime->currentIndex());
-    transitionKey("vsSlamTime").setValue<int>(m_vsSlamTime->currentIndex());
+    TimingConfigKey::store(transitionKey("pllLockTime"), pllLockTimeValue());
+    TimingConfigKey::store(transitionKey("slamVIDMode"), m_SlamVidMode->currentIndex());
+    TimingConfigKey::store(transitionKey("vsRampTime"), m_vsRampTime->currentIndex());
+    TimingConfigKey::store(transitionKey("vsSlamTime"), m_vsSlamTime->currentIndex());
     if (m_altVid) {
-        transitionKey("altvidVSSlamTime").setValue<int>(m_altvidVSSlamTime->currentIndex());
-        transitionKey("slamTimeMode").setValue<int>(m_slamTimeMode->currentIndex());
+        TimingConfigKey::store(transitionKey("altvidVSSlamTime"), m_altvidVSSlamTime->currentIndex());
+        TimingConfigKey::store(transitionKey("slamTimeMode"), m_slamTimeMode->currentIndex());
     }
 }
 
@@ -299,8 +322,12 @@ void TransitionSettingsEditorVesk::storeGfxNbPstateDisConfig(const TransitionSet
 
 void TransitionSettingsEditorVesk::loadGfxNbPstateDisConfig()
 {
-    m_gfxnb_setFor->setValue(gfxKey("setFor").getValue<int>());
-    m_gfxnb_clearFor->setValue(gfxKey("clearFor").getValue<int>());
+    // The dwell thread reads these keys as they stand: one the box cannot show is not taken.
+    m_gfxnb_setFor->setValue(TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("setFor"); },
+                                                         "setFor", GFX_SET_FOR_MAX_MS, m_gfxnb_setFor->value()));
+    m_gfxnb_clearFor->setValue(
+        TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("clearFor"); }, "clearFor",
+                                    GFX_CLEAR_FOR_MAX_MS, m_gfxnb_clearFor->value()));
     m_gfxnb_cycleDuringExecAll->setChecked(gfxKey("cycleDuringExecAll").getValue<bool>());
 }
 

@@ -56,7 +56,8 @@ private:
     const Node* m_node;
     TransitionTimingRegistersVesk m_registers;
     bool m_altVid;
-    // PllLockTime 6 and 7 have no item: the value read or loaded is kept for the next write.
+    // PllLockTime 6 and 7 have no item: the value read or loaded is kept for the next write;
+    // -1 after a failed read.
     int m_pllLockTimeWithoutItem = 0;
 
     QComboBox* m_SlamVidMode;

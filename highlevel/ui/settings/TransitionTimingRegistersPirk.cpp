@@ -20,8 +20,8 @@ TransitionTimingRegistersPirk::TransitionTimingRegistersPirk(SystemAccessor* acc
 {
 }
 
-unsigned TransitionTimingRegistersPirk::slamModeSelect() const { return SLAM_MODE_SELECT.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersPirk::vsRampSlamTime() const { return VS_RAMP_SLAM_TIME.read(m_pci, m_device); }
+unsigned TransitionTimingRegistersPirk::slamModeSelect(bool* ok) const { return SLAM_MODE_SELECT.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersPirk::vsRampSlamTime(bool* ok) const { return VS_RAMP_SLAM_TIME.read(m_pci, m_device, ok); }
 
 bool TransitionTimingRegistersPirk::setSlamModeSelect(bool value)
 {

@@ -20,8 +20,8 @@ TransitionTimingRegistersSorn::TransitionTimingRegistersSorn(SystemAccessor* acc
 {
 }
 
-unsigned TransitionTimingRegistersSorn::slamModeSelect() const { return SLAM_MODE_SELECT.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersSorn::vsRampSlamTime() const { return VS_RAMP_SLAM_TIME.read(m_pci, m_device); }
+unsigned TransitionTimingRegistersSorn::slamModeSelect(bool* ok) const { return SLAM_MODE_SELECT.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersSorn::vsRampSlamTime(bool* ok) const { return VS_RAMP_SLAM_TIME.read(m_pci, m_device, ok); }
 
 bool TransitionTimingRegistersSorn::setSlamModeSelect(bool value)
 {

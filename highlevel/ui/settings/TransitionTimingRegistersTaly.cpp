@@ -20,8 +20,8 @@ TransitionTimingRegistersTaly::TransitionTimingRegistersTaly(SystemAccessor* acc
 {
 }
 
-unsigned TransitionTimingRegistersTaly::altVidSlamTime() const { return ALT_VID_SLAM_TIME.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersTaly::vsSlamTime() const { return VS_SLAM_TIME.read(m_pci, m_device); }
+unsigned TransitionTimingRegistersTaly::altVidSlamTime(bool* ok) const { return ALT_VID_SLAM_TIME.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersTaly::vsSlamTime(bool* ok) const { return VS_SLAM_TIME.read(m_pci, m_device, ok); }
 
 bool TransitionTimingRegistersTaly::setAltVidSlamTime(int value)
 {

@@ -8,19 +8,21 @@ class PCI;
 class SystemAccessor;
 
 // The P-state transition timing fields of D18F3xD8 of one Taly node. Nothing is cached. A
-// getter whose read fails returns 0; a setter whose read fails writes nothing and returns false.
+// getter whose read fails returns 0 and clears *ok (when given); a setter whose read fails
+// writes nothing and returns false.
 class TransitionTimingRegistersTaly
 {
 public:
     TransitionTimingRegistersTaly(SystemAccessor* accessor, const Node* node);
 
-    unsigned altVidSlamTime() const;   // F3xD8[6:4]
-    unsigned vsSlamTime() const;   // F3xD8[2:0]
+    unsigned altVidSlamTime(bool* ok = nullptr) const;   // F3xD8[6:4]
+    unsigned vsSlamTime(bool* ok = nullptr) const;   // F3xD8[2:0]
 
     bool setAltVidSlamTime(int value);
     bool setVsSlamTime(int value);
 
     uint8_t device() const { return m_device; }
+    const Node* node() const { return m_node; }
 
 private:
     SystemAccessor* m_accessor;

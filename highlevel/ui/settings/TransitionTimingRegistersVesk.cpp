@@ -29,15 +29,15 @@ TransitionTimingRegistersVesk::TransitionTimingRegistersVesk(SystemAccessor* acc
 {
 }
 
-unsigned TransitionTimingRegistersVesk::slamVidMode() const { return SLAM_VID_MODE.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersVesk::pllLockTime() const { return PLL_LOCK_TIME.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersVesk::vsRampTime() const { return VS_RAMP_TIME.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersVesk::vsSlamTime() const { return VS_SLAM_TIME.read(m_pci, m_device); }
-unsigned TransitionTimingRegistersVesk::altvidVSSlamTime() const
+unsigned TransitionTimingRegistersVesk::slamVidMode(bool* ok) const { return SLAM_VID_MODE.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::pllLockTime(bool* ok) const { return PLL_LOCK_TIME.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::vsRampTime(bool* ok) const { return VS_RAMP_TIME.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::vsSlamTime(bool* ok) const { return VS_SLAM_TIME.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::altvidVSSlamTime(bool* ok) const
 {
-    return ALTVID_VS_SLAM_TIME.read(m_pci, m_device);
+    return ALTVID_VS_SLAM_TIME.read(m_pci, m_device, ok);
 }
-unsigned TransitionTimingRegistersVesk::slamTimeMode() const { return SLAM_TIME_MODE.read(m_pci, m_device); }
+unsigned TransitionTimingRegistersVesk::slamTimeMode(bool* ok) const { return SLAM_TIME_MODE.read(m_pci, m_device, ok); }
 
 bool TransitionTimingRegistersVesk::setSlamVidMode(bool slammed)
 {

@@ -9,18 +9,19 @@ class SystemAccessor;
 
 // The P-state transition timing fields of one Vesk node: D18F3xA0, D18F3xD8 and D18F3xDC.
 // Nothing is cached: every getter and setter accesses the register. A getter whose read
-// fails returns 0; a setter whose read fails writes nothing and returns false.
+// fails returns 0 and clears *ok (when given); a setter whose read fails writes nothing and
+// returns false.
 class TransitionTimingRegistersVesk
 {
 public:
     TransitionTimingRegistersVesk(SystemAccessor* accessor, const Node* node);
 
-    unsigned slamVidMode() const;        // F3xA0[29]
-    unsigned pllLockTime() const;        // F3xA0[13:11]
-    unsigned vsRampTime() const;         // F3xD8[6:4]
-    unsigned vsSlamTime() const;         // F3xD8[2:0]
-    unsigned altvidVSSlamTime() const;   // F3xDC[31:29]
-    unsigned slamTimeMode() const;       // F3xDC[28:27]
+    unsigned slamVidMode(bool* ok = nullptr) const;        // F3xA0[29]
+    unsigned pllLockTime(bool* ok = nullptr) const;        // F3xA0[13:11]
+    unsigned vsRampTime(bool* ok = nullptr) const;         // F3xD8[6:4]
+    unsigned vsSlamTime(bool* ok = nullptr) const;         // F3xD8[2:0]
+    unsigned altvidVSSlamTime(bool* ok = nullptr) const;   // F3xDC[31:29]
+    unsigned slamTimeMode(bool* ok = nullptr) const;       // F3xDC[28:27]
 
     bool setSlamVidMode(bool slammed);
     bool setPllLockTime(int value);
@@ -33,6 +34,7 @@ public:
     bool isAltVidSupported() const;
 
     uint8_t device() const { return m_device; }
+    const Node* node() const { return m_node; }
 
 private:
     SystemAccessor* m_accessor;

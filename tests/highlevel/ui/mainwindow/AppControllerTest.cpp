@@ -124,13 +124,13 @@ TEST_F(AppControllerTest, ActionsFollowTheCountOfRunningCores)
     QList<QAction*> lockedWhileRunning = {action("m_action_executeAll"), action("m_action_config"), action("m_action_load"),
                                           action("m_action_displayDisabledPStates"),
                                           menu("menuLoad_PStates_From")->menuAction()};
-    window->onCoresStarted(2);
-    window->onCoresStarted(2);
-    window->onCoresStopped(2);
+    emit table().coresStarted(2);
+    emit table().coresStarted(2);
+    emit table().coresStopped(2);
     for (QAction* action : lockedWhileRunning)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_TRUE(action("m_action_stopAll")->isEnabled());
-    window->onCoresStopped(2);
+    emit table().coresStopped(2);
     for (QAction* action : lockedWhileRunning)
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_FALSE(action("m_action_stopAll")->isEnabled());
@@ -139,13 +139,13 @@ TEST_F(AppControllerTest, ActionsFollowTheCountOfRunningCores)
 TEST_F(AppControllerTest, SettingsAndOpenStayLockedUntilTheSoloNBRunEnds)
 {
     make();
-    window->onCoresStarted(4);
-    window->onSoloNBStarted();
-    window->onCoresStopped(4);
+    emit table().coresStarted(4);
+    emit table().NBSoloStarted();
+    emit table().coresStopped(4);
     EXPECT_TRUE(action("m_action_executeAll")->isEnabled());
     EXPECT_FALSE(action("m_action_config")->isEnabled());
     EXPECT_FALSE(action("m_action_load")->isEnabled());
-    window->onSoloNBStopped();
+    emit table().NBSoloStopped();
     EXPECT_TRUE(action("m_action_config")->isEnabled());
     EXPECT_TRUE(action("m_action_load")->isEnabled());
 }

@@ -125,9 +125,14 @@ TEST_F(AppControllerVeskTest, ChoosingPStateControlMSRSwitchesKeysAndDriver)
 TEST_F(AppControllerVeskTest, TheSourceCannotChangeUnderRunningCores)
 {
     make();
-    window->onCoresStarted(1);
+    emit window->tableController()->coresStarted(1);
     EXPECT_FALSE(window->transitionSourceMenu()->isEnabled());
-    window->onCoresStopped(1);
+    emit window->tableController()->coresStopped(1);
+    EXPECT_TRUE(window->transitionSourceMenu()->isEnabled());
+    // A solo NB run locks it as well.
+    emit window->tableController()->NBSoloStarted();
+    EXPECT_FALSE(window->transitionSourceMenu()->isEnabled());
+    emit window->tableController()->NBSoloStopped();
     EXPECT_TRUE(window->transitionSourceMenu()->isEnabled());
 }
 

@@ -17,6 +17,7 @@
 #include "highlevel/ui/mainwindow/AppControllerTaly.h"
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/NBButtons.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -405,6 +406,53 @@ TEST_F(RunLockTest, SoloNBRunLocksTheSourceMenuAndOpenUntilItEnds)
     EXPECT_TRUE(locks().sources);
     EXPECT_TRUE(locks().open);
     expectHiddenStayHidden(SUBMENU_HIDES);
+}
+
+// One lock for the whole window while anything runs: a solo NB run greys what a core run
+// greys, every family window ignores a load as the table does, and every gear is grey.
+TEST_F(RunLockTest, ASoloNBRunLocksTheTableActions)
+{
+    make("sorn");
+    NBButtons* column = window->findChild<NBButtons*>();
+    ASSERT_NE(column, nullptr);
+    QAction* loadFrom = window->findChild<QMenu*>("menuLoad_PStates_From")->menuAction();
+    QAction* displayDisabled = action("m_action_displayDisabledPStates");
+    column->runButton()->setChecked(true);
+    ASSERT_EQ(window->soloNBRuns(), 1);
+    EXPECT_FALSE(loadFrom->isEnabled());
+    EXPECT_FALSE(displayDisabled->isEnabled());
+    column->onstopNB();
+    EXPECT_TRUE(loadFrom->isEnabled());
+    EXPECT_TRUE(displayDisabled->isEnabled());
+}
+
+TEST_F(RunLockTest, FamilyWindowsApplyNoLoadWhileRunsGo)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        make(preset);
+        QAction* restore = action("m_action_restoreRegisters");
+        const bool before = restore->isChecked();
+        window->tableController()->onExecuteAll();
+        ASSERT_TRUE(window->tableController()->isRunning());
+        config().child("restoreRegisters").setValue<bool>(!before);
+        emit window->configLoaded();
+        EXPECT_EQ(before, restore->isChecked());
+        window->tableController()->onStopAll();
+    }
+}
+
+TEST_F(RunLockTest, MureMemoryGearIsGreyWhileRunsGo)
+{
+    make("mure");
+    MemoryButtons* memory = window->findChild<MemoryButtons*>();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(memory->configButton()->isEnabled());
+    window->tableController()->onExecuteAll();
+    ASSERT_TRUE(window->tableController()->isRunning());
+    EXPECT_FALSE(memory->configButton()->isEnabled());
+    window->tableController()->onStopAll();
+    EXPECT_TRUE(memory->configButton()->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -299,7 +299,8 @@ TEST_F(CadiBoostPages, TheLinesTakeOnlyNumbersTheirFieldsHold)
         unsigned int cSampleWritten, minResWritten;
     };
     const Save saves[] = {
-        {"", "", 100, 20}, {"5000", "300", 100, 20}, {"abc", "x", 100, 20}, {"4095", "255", 4095, 255}};
+        {"", "", 100, 20},         {"5000", "300", 100, 20},  {"abc", "x", 100, 20},
+        {"4095", "255", 4095, 255}, {"1,000", "255", 1000, 255}, {"4,095", "255", 4095, 255}};
     for (const Save& s : saves) {
         SCOPED_TRACE(std::string(s.cSample) + " / " + s.minRes);
         build(twoNodes(false, false));

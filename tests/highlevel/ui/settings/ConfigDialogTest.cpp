@@ -521,6 +521,36 @@ TEST_F(ConfigDialogTest, SynchronisationModeIsPendingUntilSaved)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Cancel and a load show the committed general settings, and the mode help describes the
+// mode the box shows, whatever was highlighted before.
+TEST_F(ConfigDialogTest, CancelAndLoadShowTheCommittedSettingsAndTheirHelp)
+{
+    build("vesk");
+    dialog->show();
+    QComboBox* mode = widget<QComboBox>("m_cpu_synchMode");
+    QLabel* help = widget<QLabel>("m_transitionModeHelp");
+    QCheckBox* logging = widget<QCheckBox>("m_general_loggingEnabled");
+    logging->setChecked(false);
+    widget<QRadioButton>("m_general_lowestToHighestVolt")->setChecked(true);
+    emit mode->textHighlighted("Unsynchronized");
+    ASSERT_EQ("Do not synchronize P-State transitions between cores.", help->text().toStdString());
+
+    widget<QPushButton>("m_cancel")->click();
+    EXPECT_TRUE(logging->isChecked());
+    EXPECT_TRUE(widget<QRadioButton>("m_general_highestToLowestFreq")->isChecked());
+    EXPECT_EQ("Transition P-States on all cores simultaneously.", help->text().toStdString());
+
+    config().child("general").child("loggingEnabled").setValue<bool>(false);
+    config().child("general").child("sorting").setValue<std::string>("Lowest-to-highest Voltage");
+    config().child("syncmode").setValue<std::string>("Sequential");
+    emit mode->textHighlighted("Unsynchronized");
+    dialog->onConfigLoaded();
+    EXPECT_FALSE(logging->isChecked());
+    EXPECT_TRUE(widget<QRadioButton>("m_general_lowestToHighestVolt")->isChecked());
+    EXPECT_EQ("Sequential", mode->currentText().toStdString());
+    EXPECT_EQ("Transition P-States one core at a time.", help->text().toStdString());
+}
+
 TEST_F(ConfigDialogTest, LockOutWhileRunsGo)
 {
     build("vesk");

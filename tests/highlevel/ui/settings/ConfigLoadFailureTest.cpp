@@ -13,6 +13,7 @@
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
+#include "highlevel/ui/mainwindow/ColorSwatch.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -197,12 +199,19 @@ protected:
         MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return path; });
         window.reset(new AppControllerVesk(&machine.accessor(), nullptr));
         path = dir.filePath("saved.xml");
-        // The file: registers not restored at exit, another log file.
+        // The file: registers not restored at exit, another log file, CPU0 blue with a
+        // 123 ms delay.
         config().child("restoreRegisters").setValue<bool>(false);
         config().child("general").child("logfile").setValue<std::string>("/tmp/from-file.csv");
+        cpu0Key("colors", "activeColor").setValue<QColor>(QColor(Qt::blue));
+        cpu0Key("genericTransitionSettings", "delay").setValue<int>(123);
         ConfigurationFile().save(path);
         config().child("restoreRegisters").setValue<bool>(true);
         config().child("general").child("logfile").setValue<std::string>("/tmp/before.csv");
+        cpu0Key("colors", "activeColor").setValue<QColor>(QColor(Qt::green));
+        cpu0Key("genericTransitionSettings", "delay").setValue<int>(500);
+        window->tableController()->configController()->onConfigLoaded();
+        window->tableController()->systemTransitioner()->setLogFilePath("/tmp/before.csv");
         window->findChild<QAction*>("m_action_restoreRegisters")->setChecked(true);
         QObject::connect(window->tableController()->configController(), &ConfigController::configChanged,
                          [] { events().push_back("configChanged"); });
@@ -217,14 +226,31 @@ protected:
         qunsetenv("VANTREL_POWER_STATE");
     }
 
+    static Configuration& cpu0Key(const char* group, const char* name)
+    {
+        return config().child("cpuSettings").child(group).child("CPU0").child(name);
+    }
+
     // Shown once; what was applied before the page stays; the dialog's later steps are
-    // skipped; the window's own part of the load still runs.
-    void expectHandled()
+    // skipped; the window's own part of the load still runs. The pages that cannot throw
+    // show the file, and the window follows its general settings, so a later Save CPUs
+    // or run cannot bring the old values back.
+    void expectHandled(const std::string& logFile, int delayShown)
     {
         EXPECT_EQ(std::vector<std::string>{"box Vantrel Error: page failed"}, boxesOf(events()));
-        EXPECT_EQ(events().end(), std::find(events().begin(), events().end(), "configChanged"));
+        EXPECT_NE(events().end(), std::find(events().begin(), events().end(), "configChanged"));
         EXPECT_EQ("/tmp/from-file.csv", config().child("general").child("logfile").getValue<std::string>());
         EXPECT_FALSE(window->findChild<QAction*>("m_action_restoreRegisters")->isChecked());
+        EXPECT_EQ(logFile, window->tableController()->systemTransitioner()->logFilePath());
+        ConfigController* dialog = window->tableController()->configController();
+        QSpinBox* delay = dialog->findChild<QStackedWidget*>("m_perCPUTransitionStack")
+                              ->widget(0)->findChild<QSpinBox*>("m_delay");
+        EXPECT_EQ(delayShown, delay->value());
+        int blue = 0;
+        for (ColorSwatch* swatch :
+             dialog->findChild<QStackedWidget*>("m_colorStack")->widget(0)->findChildren<ColorSwatch*>())
+            blue += swatch->color() == QColor(Qt::blue);
+        EXPECT_EQ(1, blue);
     }
 
     FakePages pages{CPUFeatures::Vesk, FakePages::Transition};
@@ -239,16 +265,16 @@ TEST_F(PageThrowsOnLoad, FileOpen)
 {
     window->findChild<QAction*>("m_action_load")->trigger();
     EXPECT_NE(events().end(), std::find(events().begin(), events().end(), "transition.onConfigLoaded"));
-    expectHandled();
+    expectHandled("/tmp/from-file.csv", 123);
 }
 
 TEST_F(PageThrowsOnLoad, LoadOnTheCommandLineAndTheRunStillStarts)
 {
-    // The failed load never reaches the settings that would switch the run's log off.
-    window->tableController()->systemTransitioner()->setLogFilePath("");
+    // The window follows the loaded settings and the command line's -logenable 0 despite
+    // the failed page: the run goes without a log.
     window->commandlineController()->parseAndRun(
         QStringList{"vantrel", "-load", path, "-logenable", "0", "-d", "5", "-r"});
-    expectHandled();
+    expectHandled("", 5);
     EXPECT_TRUE(window->tableController()->isRunning());
     window->tableController()->onStopAll();
     EXPECT_FALSE(window->tableController()->isRunning());

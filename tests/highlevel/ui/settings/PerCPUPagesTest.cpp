@@ -114,40 +114,50 @@ TEST_F(PerCPUPagesTest, TransitionPageDefaultsAndOrderSwitch)
     EXPECT_EQ(changes, 4);
 }
 
+// A loaded value the runs cannot use is not taken: the key gets back what it held and the
+// page shows that; the custom order counts only with the order "Custom".
 TEST_F(PerCPUPagesTest, TransitionPageReload)
 {
     struct Case
     {
         const char* order;
         int delay;
-        const char* storedOrderAfterCopy;
-        int shownDelay;
-        bool customEnabled;
+        const char* custom;
+        const char* keptOrder;
+        int keptDelay;
+        const char* keptCustom;
     };
     const Case cases[] = {
-        {"Custom", 1000000, "Custom", 999999, true},
-        {"down", -5, "", 0, false},
-        {"", 20, "", 20, false},
-        {"Random", 500, "Random", 500, false},
+        {"Custom", 1000000, "2, 0,1", "Custom", 500, "2, 0,1"},
+        {"down", -5, "", "Down", 500, ""},
+        {"", 20, "", "Down", 20, ""},
+        {"Bogus", 999999, "", "Down", 999999, ""},
+        {"Random", 0, "", "Random", 0, ""},
+        {"Custom", 20, "1,x", "Down", 20, ""},
+        {"Custom", 20, "", "Down", 20, ""},
+        {"Up", 20, "1,x", "Up", 20, "1,x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.order);
+        SCOPED_TRACE(std::string(c.order) + " " + c.custom);
         Configuration::resetForTesting();
         PerCPUTransitionController page(&cpu0, nullptr);
         int changes = 0;
         QObject::connect(&page, &PerCPUTransitionController::change, [&] { ++changes; });
         key("genericTransitionSettings", 0, "transitionOrder").setValue<std::string>(c.order);
         key("genericTransitionSettings", 0, "delay").setValue<int>(c.delay);
+        key("genericTransitionSettings", 0, "customOrder").setValue<std::string>(c.custom);
 
         page.reloadFromConfig();
 
-        EXPECT_EQ(page.findChild<QSpinBox*>("m_delay")->value(), c.shownDelay);
-        EXPECT_EQ(page.findChild<QLineEdit*>("m_customOrder")->isEnabled(), c.customEnabled);
-        EXPECT_EQ(changes, c.delay == 500 ? 0 : 1); // only a changed delay is a change
-        page.copyFrom(&page);
-        EXPECT_EQ(key("genericTransitionSettings", 0, "transitionOrder").getValue<std::string>(),
-                  c.storedOrderAfterCopy);
-        EXPECT_EQ(key("genericTransitionSettings", 0, "delay").getValue<int>(), c.shownDelay);
+        EXPECT_EQ(key("genericTransitionSettings", 0, "transitionOrder").getValue<std::string>(), c.keptOrder);
+        EXPECT_EQ(key("genericTransitionSettings", 0, "delay").getValue<int>(), c.keptDelay);
+        EXPECT_EQ(key("genericTransitionSettings", 0, "customOrder").getValue<std::string>(), c.keptCustom);
+        EXPECT_EQ(page.orderText().toStdString(), c.keptOrder);
+        EXPECT_EQ(page.findChild<QSpinBox*>("m_delay")->value(), c.keptDelay);
+        EXPECT_EQ(page.customOrderText().toStdString(), c.keptCustom);
+        EXPECT_EQ(page.findChild<QLineEdit*>("m_customOrder")->isEnabled(), std::string(c.keptOrder) == "Custom");
+        // Only a changed delay or custom order is a change.
+        EXPECT_EQ(changes, (c.keptDelay != 500) + (std::string(c.keptCustom) != ""));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "lowlevel/Node.h"
 #include "tests/highlevel/ui/settings/TransitionPageMachine.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "tests/transition/CapturedLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,6 +284,95 @@ TEST_P(SornPirkPage, AFailedCStateReadWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SornPirkPage, ::testing::Values("sorn", "pirk", "pirk2"));
+
+// --- Every family: a failed read, a failed write ---------------------------------------------
+
+constexpr uint16_t F3xA0 = 0xA0;
+constexpr uint16_t F3xDC = 0xDC;
+
+struct RegisterFault
+{
+    const char* preset;
+    int function;
+    uint16_t offset;
+};
+
+class FaultedPage : public FamilyPage, public ::testing::WithParamInterface<RegisterFault>
+{
+protected:
+    // The page made while the fault stands, as the dialog makes it at start-up.
+    void buildWith(const sim::Fault& fault)
+    {
+        platform.reset(new SimulatedPlatform(sim::Profile::preset(GetParam().preset)));
+        platform->machine().addFault(fault);
+        page.reset(FamilyFactory<TransitionSettingsController, TransitionSettingsParams>::createForSystem(
+            platform->accessor(), TransitionSettingsParams{&platform->accessor(), nullptr, nullptr}));
+        platform->machine().clearFaults();
+    }
+    std::vector<uint32_t> node0()
+    {
+        return {reg(0, 3, F3xA0), reg(0, 3, F3xD8), reg(0, 3, F3xDC), reg(0, 4, F4x1AC)};
+    }
+};
+
+// One read that fails while the page reads the registers: the field shows no value, and a
+// save with nothing changed writes no value the user never chose.
+TEST_P(FaultedPage, ASaveAfterAFailedReadChangesNoRegister)
+{
+    const RegisterFault& f = GetParam();
+    buildWith(sim::Fault::pci(0, f.function, f.offset, sim::Access::Read, sim::Fault::Once));
+    const std::vector<uint32_t> before = node0();
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(before, node0());
+    page->onCancel();
+    page->onSave(cpus);
+    EXPECT_EQ(before, node0());
+}
+
+// A write that fails is logged, and the keys keep what the registers hold.
+TEST_P(FaultedPage, AFailedWriteIsLoggedAndNotStored)
+{
+    const RegisterFault& f = GetParam();
+    if (f.function != 3 || f.offset != F3xD8)
+        return;
+    build(f.preset);
+    const uint32_t d8 = reg(0, 3, F3xD8);
+    for (QComboBox* box : page->findChildren<QComboBox*>())
+        if (box->count() > 0)
+            box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+    platform->machine().addFault(sim::Fault::pci(0, 3, F3xD8, sim::Access::Write));
+    CapturedDebugLog log;
+    CPUTopology::CPUs cpus = cpusOf({0});
+    page->onSave(cpus);
+    EXPECT_EQ(d8, reg(0, 3, F3xD8));
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("Transition settings: writing") != std::string::npos;
+    EXPECT_TRUE(logged);
+    const std::string preset = f.preset;
+    if (preset == "taly") {
+        EXPECT_EQ(int(d8 & 7u), key("vsSlamTime").getValue<int>());
+        EXPECT_EQ(int((d8 >> 4) & 7u), key("altVIDSlamTime").getValue<int>());
+    } else if (preset == "cadi") {
+        EXPECT_EQ((d8 >> 4) & 7u, cadiKey(24).getValue<unsigned int>());
+    } else if (preset == "vesk") {
+        Configuration& vesk = Configuration::instance().child("cpuSettings").child("transitionSettings").index(0);
+        EXPECT_EQ(int(d8 & 7u), vesk.child("vsSlamTime").getValue<int>());
+    } else {
+        EXPECT_EQ(int((d8 >> 4) & 7u), key("vsRampSlamTime").getValue<int>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FaultedPage,
+    ::testing::Values(RegisterFault{"vesk", 3, 0xA0}, RegisterFault{"vesk", 3, 0xD8}, RegisterFault{"taly", 3, 0xD8},
+                      RegisterFault{"cadi", 3, 0xD8}, RegisterFault{"sorn", 3, 0xD8}, RegisterFault{"sorn", 4, 0x1AC},
+                      RegisterFault{"pirk", 3, 0xD8}, RegisterFault{"pirk", 4, 0x1AC}),
+    [](const ::testing::TestParamInfo<RegisterFault>& info) {
+        return std::string(info.param.preset) + "_F" + std::to_string(info.param.function) + "x" +
+               std::to_string(info.param.offset);
+    });
 
 // --- Registry -------------------------------------------------------------------------------
 
