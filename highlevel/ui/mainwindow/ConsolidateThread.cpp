@@ -1,5 +1,7 @@
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
 
+#include "highlevel/ui/mainwindow/HandOver.h"
+
 #include "transition/SystemTransitioner.h"
 #include "transition/TransitionLogsException.h"
 
@@ -114,8 +116,12 @@ void ConsolidateThread::run()
         m_success = success;
         m_errorText = errorText;
     }
-    emit finished();
-    // Raised only after the emission, so that whoever waits for the end also waits for the
+    {
+        // Emitted on the GUI thread, where this object lives, so that no slot runs here.
+        QtQueueScope queue;
+        QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+    }
+    // Raised only after the posting, so that whoever waits for the end also waits for the
     // event that carries finished() to the GUI thread to have been posted.
     {
         std::lock_guard<std::mutex> lock(m_mutex);

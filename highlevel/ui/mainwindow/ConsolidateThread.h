@@ -13,8 +13,8 @@ class SystemTransitioner;
 // Merges the per-core logs of a finished run into the user's log file off the GUI
 // thread. The merge runs on a standard-library thread that wait() joins, and everything it
 // shares (progress, result, end) is guarded by a standard-library lock, so that every
-// hand-over is visible to ThreadSanitizer. finished() is emitted from the merging thread as
-// its last act, as a QThread does; a slot that handles it calls wait() before it lets go.
+// hand-over is visible to ThreadSanitizer. The merging thread's last act is to have
+// finished() emitted on the GUI thread; a slot that handles it calls wait() before it lets go.
 class ConsolidateThread : public QObject
 {
     Q_OBJECT

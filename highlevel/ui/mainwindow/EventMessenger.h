@@ -56,7 +56,9 @@ public:
 
     void send(const T& message) override
     {
-        QCoreApplication::postEvent(m_receiver, new MessageEvent(message));
+        MessageEvent* event = new MessageEvent(message);
+        QtQueueScope queue;
+        QCoreApplication::postEvent(m_receiver, event);
     }
 
 private:
