@@ -227,13 +227,10 @@ void CoreController::update()
 
 void CoreController::customEvent(QEvent* event)
 {
-    if (event->type() != EventMessenger<TransitionMessage>::MESSAGE_EVENT)
+    const TransitionMessage* message = EventMessenger<TransitionMessage>::messageOf(event);
+    if (!message)
         return;
-    EventMessenger<TransitionMessage>::MessageEvent* messageEvent =
-        dynamic_cast<EventMessenger<TransitionMessage>::MessageEvent*>(event);
-    if (!messageEvent)
-        return;
-    MessageBoxes::guarded(dialogParent(this), [this, messageEvent] { handleMessage(messageEvent->message()); });
+    MessageBoxes::guarded(dialogParent(this), [this, message] { handleMessage(*message); });
 }
 
 void CoreController::handleMessage(const TransitionMessage& message)

@@ -259,16 +259,12 @@ void NBButtons::update()
 
 void NBButtons::customEvent(QEvent* event)
 {
-    if (event->type() != EventMessenger<NBTransitionMessage>::MESSAGE_EVENT)
+    const NBTransitionMessage* message = EventMessenger<NBTransitionMessage>::messageOf(event);
+    if (!message)
         return;
-    EventMessenger<NBTransitionMessage>::MessageEvent* messageEvent =
-        dynamic_cast<EventMessenger<NBTransitionMessage>::MessageEvent*>(event);
-    if (!messageEvent)
-        return;
-    const NBTransitionMessage& message = messageEvent->message();
     // A loop report changes nothing: the column counts no loops.
-    if (message.kind == NBTransitionMessage::TRANSITION_RESULT && !message.ok)
-        emit nbpstateFailed(message.pstate);
+    if (message->kind == NBTransitionMessage::TRANSITION_RESULT && !message->ok)
+        emit nbpstateFailed(message->pstate);
 }
 
 void NBButtons::onConfig()

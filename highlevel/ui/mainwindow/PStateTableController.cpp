@@ -756,6 +756,8 @@ void PStateTableController::updateProgressDialog()
 
 void PStateTableController::onConsolidateLogsFinished()
 {
+    // Joins the merging thread, which posted this call as its last act.
+    m_consolidateThread.wait();
     m_mergePending = false;
     MessageBoxes::guarded(this, [this] {
         logLine(L"Finished consolidating logs");
