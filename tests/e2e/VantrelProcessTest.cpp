@@ -176,6 +176,28 @@ TEST_F(VantrelProcessTest, HelpAndWrongOptionsShowTheDialogAndExitZero)
     }
 }
 
+// A script that asked for an unattended run (-quit with -run or -loop) and got none learns
+// it from the exit code; without -quit the dialog alone answers, as before.
+TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
+{
+    QFile notXml(path("notxml.vnx"));
+    ASSERT_TRUE(notXml.open(QIODevice::WriteOnly));
+    notXml.write("this is not a configuration\n");
+    notXml.close();
+    const std::vector<DialogCase> cases = {
+        {{"-load", "missing.vnx", "-loop", "1", "-quit"}, "Could not load configuration file: missing.vnx"},
+        {{"-run", "500", "-load", "notxml.vnx", "-quit"}, "Could not load configuration file: notxml.vnx"},
+        {{"-mode", "Custom", "1,x", "-loop", "1", "-q"}, "Non-integer PState index in custom ordering: x"},
+    };
+    for (const DialogCase& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.arguments.join(' ').toStdString() << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.expected)) << c.expected.toStdString() << "\n" << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists(path("VantrelLog.csv")));
+    }
+}
+
 struct RefusalCase
 {
     QString machine;
@@ -211,6 +233,10 @@ TEST_F(VantrelProcessTest, SecondInstanceIsRefusedAndTheFirstRunsOn)
     EXPECT_TRUE(second.err.contains("Error: Only one instance of Vantrel may run at a time")) << describe(second);
     EXPECT_FALSE(second.err.contains("Setting up general lowlevel objects")) << describe(second);
     EXPECT_EQ(first.state(), QProcess::Running);
+    // An unattended run refused for the same reason never ran.
+    const Outcome script = run({"-loop", "1", "-quit"});
+    ASSERT_TRUE(script.finished) << describe(script);
+    EXPECT_EQ(script.exitCode, 1) << describe(script);
 
     first.kill();
     first.waitForFinished(10000);
@@ -222,8 +248,12 @@ TEST_F(VantrelProcessTest, StaleRunDirectoryEndsTheScriptWithItsBoxAndExitCodeOn
     const Outcome outcome = run({"-loop", "2", "-log", "VantrelLog.csv", "-quit"});
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: <p align=\"center\">")) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains(".<br/>Please select another log file location or disable logging</p>"));
+    // The box is printed as its text, and says why the directory could not be made.
+    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: Could not create temporary directory: "
+                                     + QDir(path("VantrelLog")).absolutePath()
+                                     + " (it exists already; a run whose logs were not merged leaves it).\n"
+                                       "Please select another log file location or disable logging\n"))
+        << describe(outcome);
 }
 
 TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitCodeOne)
