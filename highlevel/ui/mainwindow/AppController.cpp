@@ -367,7 +367,8 @@ void AppController::onSaveConfig()
             return;
         }
         ConfigurationFile file;
-        file.save(m_configFileName);
+        if (!file.save(m_configFileName))
+            MessageBoxes::showVantrelError(this, file.errorText());
     });
 }
 
@@ -378,7 +379,6 @@ void AppController::onLoadConfig()
                                                            QString(), QLatin1String(CONFIG_FILTER));
         if (name.isNull())
             return;
-        m_configFileName = name;
         ConfigurationFile file;
         if (!file.load(name, false)) {
             MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
@@ -390,6 +390,8 @@ void AppController::onLoadConfig()
         const size_t cpus = m_systemAccessor->topology()->cpus().size();
         if (static_cast<size_t>(colourEntries()) == cpus) {
             file.commit();
+            // Only a file that loaded becomes the one Save writes to.
+            m_configFileName = name;
             emit configLoaded();
         } else {
             MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
