@@ -391,6 +391,27 @@ TEST_F(VantrelProcessTest, TerminationSignalsCloseTheWindowAndCleanUp)
     }
 }
 
+// A killed instance cannot put the scheme back; the next start does, and never takes the
+// fixed scheme for the user's own.
+TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredAtTheNextStart)
+{
+    PowerStore store(path("power.json"));
+    const std::string saver = activateSaverScheme();
+    ASSERT_FALSE(saver.empty());
+    QProcess killed;
+    start(killed, {"-loop", "1000000", "-logenable", "0", "-quit"}, environment());
+    QString seen;
+    ASSERT_TRUE(waitForError(killed, seen, "Parsing Commandline Options")) << seen.toStdString();
+    killed.kill();
+    killed.waitForFinished(10000);
+    ASSERT_NE(PowerStore::activeName(), saver);
+
+    const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});
+    ASSERT_TRUE(next.finished) << describe(next);
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_EQ(PowerStore::activeName(), saver);
+}
+
 // A second signal while the first one's close runs ends the program at once.
 TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
 {

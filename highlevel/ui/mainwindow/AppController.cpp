@@ -101,8 +101,10 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
 
 AppController::~AppController()
 {
-    if (m_powerSchemeManager && m_savedScheme)
+    if (m_powerSchemeManager && m_savedScheme) {
         m_powerSchemeManager->setActive(*m_savedScheme);
+        m_previousScheme.remove();
+    }
 }
 
 void AppController::checkPStateControl()
@@ -163,14 +165,36 @@ void AppController::connectCommandline()
 
 void AppController::selectFixedPowerScheme()
 {
-    if (const PowerScheme* active = m_powerSchemeManager->activeScheme())
+    restoreSchemeLeftByEndedInstance();
+    const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
+    // The fixed scheme is never the user's own: an instance that could not restore left it.
+    if (active && !(fixed && active->equals(*fixed))) {
         m_savedScheme.reset(active->clone());
+        m_previousScheme.record(*active);
+    }
     if (!m_powerSchemeManager->activateFixedScheme()) {
         MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
                               QStringLiteral("Could not select maximum performance power scheme. OS may "
                                              "interfere with Vantrel operation."),
                               QMessageBox::Ok);
     }
+}
+
+// An instance that was killed left the fixed scheme active and its record behind.
+void AppController::restoreSchemeLeftByEndedInstance()
+{
+    const std::wstring name = m_previousScheme.leftByAnEndedInstance();
+    if (name.empty())
+        return;
+    m_powerSchemeManager->activeScheme();
+    for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
+        if (scheme->name() == name) {
+            m_powerSchemeManager->setActive(*scheme);
+            break;
+        }
+    }
+    m_previousScheme.remove();
 }
 
 // ---------------------------------------------------------------------------------------
