@@ -90,6 +90,17 @@ bool CommandlineController::nextArgument(QStringList::const_iterator& current, Q
     return true;
 }
 
+bool CommandlineController::asksForUnattendedRun(const QStringList& arguments)
+{
+    bool quits = false;
+    bool runs = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        quits = quits || is(arguments[i], "-quit", "-q");
+        runs = runs || is(arguments[i], "-run", "-r") || is(arguments[i], "-loop");
+    }
+    return quits && runs;
+}
+
 void CommandlineController::parseAndRun()
 {
     parseAndRun(QCoreApplication::arguments());

@@ -33,6 +33,10 @@ public:
     // When the element after `current` exists and does not begin with "-", moves onto it.
     static bool nextArgument(QStringList::const_iterator& current, QStringList::const_iterator end);
 
+    // Whether the arguments ask for an unattended run: -quit together with -run or -loop.
+    // Read from the list itself, so that it holds when parsing stopped at a wrong option.
+    static bool asksForUnattendedRun(const QStringList& arguments);
+
     bool runRequested() const { return m_runRequested; }
     bool quitWhenDone() const { return m_quitWhenDone; }
     int runDuration() const { return m_runDuration; }

@@ -20,6 +20,11 @@ namespace {
 const int MAX_ELEMENT_DEPTH = 64;
 const char* const NESTED_TOO_DEEPLY = "Configuration elements are nested too deeply.";
 const int INDENT = 1;
+// Far above the largest file the program saves (about 100 KB on the largest machines); a
+// larger file is not one of its own and would cost minutes and gigabytes to read.
+const qint64 MAX_FILE_SIZE = 4 * 1024 * 1024;
+// A value quoted in an error is cut to this many characters.
+const int QUOTED_VALUE_LENGTH = 80;
 
 // Checked before the document is built, which takes time that grows with the square of the
 // nesting depth. Stops quietly at a syntax error: the document parse reports it.
@@ -54,31 +59,41 @@ ConfigurationFile::ConfigurationFile() = default;
 
 ConfigurationFile::~ConfigurationFile() = default;
 
-void ConfigurationFile::save(const QString& fileName)
+bool ConfigurationFile::save(const QString& fileName)
 {
     document_ = QDomDocument();
+    errorText_.clear();
     try {
         writeElement(Configuration::instance().rootIterator(), document_);
     } catch (const std::exception& e) {
         // A value whose type differs from its key's type has no text form; better no file
         // than a file that cannot be loaded.
         printConfigException(e.what());
-        return;
+        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
+                     + QString::fromUtf8(e.what());
+        return false;
     }
 
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         printOpenFailure(fileName, file.error());
-        return;
+        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
+                     + file.errorString();
+        return false;
     }
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     document_.save(stream, INDENT);
     stream.flush();
-    if (!file.commit())
+    if (!file.commit()) {
         std::cout << "Could not write file " << fileName.toStdString() << ": "
                   << static_cast<int>(file.error()) << std::endl;
+        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
+                     + file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void ConfigurationFile::writeElement(const ValueIterator& element, QDomNode& parent)
@@ -97,6 +112,11 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         printOpenFailure(fileName, file.error());
+        return false;
+    }
+    if (file.size() > MAX_FILE_SIZE) {
+        std::cout << "Configuration file is too large: " << fileName.toStdString() << " holds " << file.size()
+                  << " bytes; a configuration file holds at most " << MAX_FILE_SIZE << "." << std::endl;
         return false;
     }
     const QByteArray content = file.readAll();
@@ -178,8 +198,15 @@ void ConfigurationFile::readElement(const QDomElement& element, unsigned int num
     ValueIterator target = number >= parent.childSize(name) ? parent.appendChild(name)
                                                              : parent.child(name, number);
     const std::string text = readChildren(element, target, depth);
-    if (!text.empty())
+    if (text.empty())
+        return;
+    try {
         target.setTempString(text);
+    } catch (const boost::bad_lexical_cast&) {
+        const QString value = QString::fromStdString(text);
+        const QString quoted = value.size() > QUOTED_VALUE_LENGTH ? value.left(QUOTED_VALUE_LENGTH) + "..." : value;
+        throw ConfigException("Key " + name + " cannot take the value \"" + quoted.toStdString() + "\".");
+    }
 }
 
 void ConfigurationFile::commit()

@@ -22,7 +22,9 @@ public:
     ConfigurationFile(const ConfigurationFile&) = delete;
     ConfigurationFile& operator=(const ConfigurationFile&) = delete;
 
-    void save(const QString& fileName);
+    // True when the whole file was written; otherwise errorText() says why.
+    bool save(const QString& fileName);
+    const QString& errorText() const { return errorText_; }
     // True when the file was accepted. A refused file leaves the tree exactly as it was.
     bool load(const QString& fileName, bool commit);
     void commit();
@@ -40,4 +42,5 @@ private:
     QDomDocument document_;
     std::string rootTag_;
     Configuration::Array treeBeforeLoad_;
+    QString errorText_;
 };

@@ -1,3 +1,4 @@
+#include "app/CommandlineController.h"
 #include "app/CommandlineError.h"
 #include "app/CommandlineErrorDialog.h"
 #include "app/FamilyFactory.h"
@@ -209,11 +210,13 @@ int main(int argc, char** argv)
         answerCommandlineDialogOnStandardError();
 
     // Held until the process ends.
+    // A script that asked for a run and got none must see that it failed.
+    const int noRunExitCode = CommandlineController::asksForUnattendedRun(QCoreApplication::arguments()) ? 1 : 0;
     static SingleInstanceMutex instanceMutex(productId);
     if (instanceMutex.alreadyRunning()) {
         MessageBoxes::critical(nullptr, QStringLiteral("Error"),
                                QStringLiteral("Only one instance of Vantrel may run at a time"), QMessageBox::Ok);
-        return 0;
+        return noRunExitCode;
     }
 
     TerminationSignals terminations;
@@ -224,7 +227,7 @@ int main(int argc, char** argv)
             exitCode = run(platform, terminations);
         } catch (const CommandlineError& error) {
             showCommandlineDialog(QString::fromLatin1(error.what()), nullptr);
-            exitCode = 0;
+            exitCode = noRunExitCode;
         } catch (const std::runtime_error& error) {
             MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), QString::fromUtf8(error.what()),
                                    QMessageBox::Ok);

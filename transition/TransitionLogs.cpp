@@ -318,6 +318,21 @@ void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressR
     rows.flush();
 }
 
+// Why a run directory could not be made, as far as the file system shows it.
+std::string whyNotMade(const QFileInfo& run)
+{
+    if (run.exists())
+        return "it exists already; a run whose logs were not merged leaves it";
+    const QFileInfo parent(run.absolutePath());
+    if (!parent.exists())
+        return "its parent directory does not exist";
+    if (!parent.isDir())
+        return "its parent is not a directory";
+    if (!parent.isWritable())
+        return "its parent directory is not writable";
+    return "the file system refused it";
+}
+
 void removeRunDirectory(const std::string& logDirectory, Readers& readers)
 {
     QDir directory(QString::fromStdString(logDirectory));
@@ -405,7 +420,7 @@ bool TransitionLogs::createLogDirectory(const std::string& logFilePath, std::str
     QFileInfo run(runPath);
     if (!QDir().mkdir(runPath))
         throw TransitionLogsException("Could not create temporary directory: "
-                                      + run.absoluteFilePath().toStdString());
+                                      + run.absoluteFilePath().toStdString() + " (" + whyNotMade(run) + ")");
     QDir directory(run.absoluteFilePath());
     // A failed start removes what it made, so that the next logged run can start.
     try {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QTextDocument>
 
 #include <exception>
 #include <unistd.h>
@@ -22,10 +23,21 @@ bool nonInteractive()
     return qEnvironmentVariable("VANTREL_NONINTERACTIVE") == QLatin1String("1");
 }
 
+// A box's markup is shown to a person as text; that text is what is printed.
+QString readableText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 // Straight to file descriptor 2 as UTF-8, so the text is not mixed up with wide output.
 void writeToStandardError(const Request& request)
 {
-    QByteArray bytes = (request.title + QLatin1String(": ") + request.text + QLatin1Char('\n')).toUtf8();
+    QByteArray bytes =
+        (request.title + QLatin1String(": ") + readableText(request.text) + QLatin1Char('\n')).toUtf8();
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
     while (left > 0) {

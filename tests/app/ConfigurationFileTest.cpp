@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                 withValidPart("<NodeSetting><node0><SyncOrder>-1</SyncOrder></node0></NodeSetting>"),
                 "Config exception: "},
         Refusal{"int with trailing text", withValidPart("<syncdelay>5 ms</syncdelay>"),
-                "Config exception: "},
+                "Config exception: Key syncdelay cannot take the value \"5 ms\".\n"},
         Refusal{"int with a blank", withValidPart("<syncdelay> 5</syncdelay>"), "Config exception: "},
         Refusal{"colour with blanks",
                 withValidPart("<cpuSettings><colors><cpu0><activeColor>0, 255, 0, 255</activeColor>"
@@ -345,7 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "XML Loading Error (line: 1 column: "},
         Refusal{"empty file", "", "XML Loading Error (line: "},
         Refusal{"nested too deeply", QByteArray::fromStdString(deepDocument(100000)),
-                "Config exception: Configuration elements are nested too deeply.\n"}));
+                "Config exception: Configuration elements are nested too deeply.\n"},
+        Refusal{"larger than any file the program saves",
+                withValidPart(("<!--" + std::string(4 << 20, 'x') + "-->").c_str()),
+                "Configuration file is too large: "}));
 
 // The program's keys lie a few levels deep; far deeper files are refused before they can
 // cost minutes or the stack.

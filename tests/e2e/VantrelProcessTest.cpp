@@ -176,6 +176,28 @@ TEST_F(VantrelProcessTest, HelpAndWrongOptionsShowTheDialogAndExitZero)
     }
 }
 
+// A script that asked for an unattended run (-quit with -run or -loop) and got none learns
+// it from the exit code; without -quit the dialog alone answers, as before.
+TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
+{
+    QFile notXml(path("notxml.vnx"));
+    ASSERT_TRUE(notXml.open(QIODevice::WriteOnly));
+    notXml.write("this is not a configuration\n");
+    notXml.close();
+    const std::vector<DialogCase> cases = {
+        {{"-load", "missing.vnx", "-loop", "1", "-quit"}, "Could not load configuration file: missing.vnx"},
+        {{"-run", "500", "-load", "notxml.vnx", "-quit"}, "Could not load configuration file: notxml.vnx"},
+        {{"-mode", "Custom", "1,x", "-loop", "1", "-q"}, "Non-integer PState index in custom ordering: x"},
+    };
+    for (const DialogCase& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.arguments.join(' ').toStdString() << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.expected)) << c.expected.toStdString() << "\n" << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists(path("VantrelLog.csv")));
+    }
+}
+
 struct RefusalCase
 {
     QString machine;
@@ -211,6 +233,10 @@ TEST_F(VantrelProcessTest, SecondInstanceIsRefusedAndTheFirstRunsOn)
     EXPECT_TRUE(second.err.contains("Error: Only one instance of Vantrel may run at a time")) << describe(second);
     EXPECT_FALSE(second.err.contains("Setting up general lowlevel objects")) << describe(second);
     EXPECT_EQ(first.state(), QProcess::Running);
+    // An unattended run refused for the same reason never ran.
+    const Outcome script = run({"-loop", "1", "-quit"});
+    ASSERT_TRUE(script.finished) << describe(script);
+    EXPECT_EQ(script.exitCode, 1) << describe(script);
 
     first.kill();
     first.waitForFinished(10000);
@@ -222,8 +248,12 @@ TEST_F(VantrelProcessTest, StaleRunDirectoryEndsTheScriptWithItsBoxAndExitCodeOn
     const Outcome outcome = run({"-loop", "2", "-log", "VantrelLog.csv", "-quit"});
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: <p align=\"center\">")) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains(".<br/>Please select another log file location or disable logging</p>"));
+    // The box is printed as its text, and says why the directory could not be made.
+    EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: Could not create temporary directory: "
+                                     + QDir(path("VantrelLog")).absolutePath()
+                                     + " (it exists already; a run whose logs were not merged leaves it).\n"
+                                       "Please select another log file location or disable logging\n"))
+        << describe(outcome);
 }
 
 TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitCodeOne)
@@ -359,6 +389,27 @@ TEST_F(VantrelProcessTest, TerminationSignalsCloseTheWindowAndCleanUp)
         EXPECT_EQ(PowerStore::activeName(), saver) << name;
         EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
     }
+}
+
+// A killed instance cannot put the scheme back; the next start does, and never takes the
+// fixed scheme for the user's own.
+TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredAtTheNextStart)
+{
+    PowerStore store(path("power.json"));
+    const std::string saver = activateSaverScheme();
+    ASSERT_FALSE(saver.empty());
+    QProcess killed;
+    start(killed, {"-loop", "1000000", "-logenable", "0", "-quit"}, environment());
+    QString seen;
+    ASSERT_TRUE(waitForError(killed, seen, "Parsing Commandline Options")) << seen.toStdString();
+    killed.kill();
+    killed.waitForFinished(10000);
+    ASSERT_NE(PowerStore::activeName(), saver);
+
+    const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});
+    ASSERT_TRUE(next.finished) << describe(next);
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_EQ(PowerStore::activeName(), saver);
 }
 
 // A second signal while the first one's close runs ends the program at once.

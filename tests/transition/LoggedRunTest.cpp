@@ -181,6 +181,20 @@ TEST_F(LoggedRun, ConsolidatedLogMatchesTheGoldenFrameAndKeepsEveryRow)
         EXPECT_EQ(counted[core], rowsPerCore[core]) << core;
 }
 
+// The refusal says why the run directory could not be made.
+TEST_F(LoggedRun, MissingParentDirectoryIsNamedAsTheReason)
+{
+    const std::string parent = m_dir.filePath("gone").toStdString();
+    m_transitioner->setLogFilePath(parent + "/VantrelLog.csv");
+    try {
+        m_transitioner->executeAll(nullptr);
+        FAIL();
+    } catch (const TransitionLogsException& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not create temporary directory: " + parent
+                                             + "/VantrelLog (its parent directory does not exist)");
+    }
+}
+
 TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
 {
     ASSERT_TRUE(QDir().mkdir(m_dir.filePath("VantrelLog")));
@@ -188,8 +202,9 @@ TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
         m_transitioner->executeAll(nullptr);
         FAIL();
     } catch (const TransitionLogsException& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Could not create temporary directory: " + QDir(m_dir.filePath("VantrelLog")).absolutePath().toStdString());
+        EXPECT_EQ(std::string(e.what()), "Could not create temporary directory: "
+                                             + QDir(m_dir.filePath("VantrelLog")).absolutePath().toStdString()
+                                             + " (it exists already; a run whose logs were not merged leaves it)");
     }
     for (CoreTransitioner* core : m_transitioner->coreTransitioners())
         EXPECT_FALSE(core->thread().isRunning());

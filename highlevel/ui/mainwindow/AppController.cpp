@@ -99,8 +99,10 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
 
 AppController::~AppController()
 {
-    if (m_powerSchemeManager && m_savedScheme)
+    if (m_powerSchemeManager && m_savedScheme) {
         m_powerSchemeManager->setActive(*m_savedScheme);
+        m_previousScheme.remove();
+    }
 }
 
 void AppController::checkPStateControl()
@@ -161,14 +163,36 @@ void AppController::connectCommandline()
 
 void AppController::selectFixedPowerScheme()
 {
-    if (const PowerScheme* active = m_powerSchemeManager->activeScheme())
+    restoreSchemeLeftByEndedInstance();
+    const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
+    // The fixed scheme is never the user's own: an instance that could not restore left it.
+    if (active && !(fixed && active->equals(*fixed))) {
         m_savedScheme.reset(active->clone());
+        m_previousScheme.record(*active);
+    }
     if (!m_powerSchemeManager->activateFixedScheme()) {
         MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
                               QStringLiteral("Could not select maximum performance power scheme. OS may "
                                              "interfere with Vantrel operation."),
                               QMessageBox::Ok);
     }
+}
+
+// An instance that was killed left the fixed scheme active and its record behind.
+void AppController::restoreSchemeLeftByEndedInstance()
+{
+    const std::wstring name = m_previousScheme.leftByAnEndedInstance();
+    if (name.empty())
+        return;
+    m_powerSchemeManager->activeScheme();
+    for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
+        if (scheme->name() == name) {
+            m_powerSchemeManager->setActive(*scheme);
+            break;
+        }
+    }
+    m_previousScheme.remove();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -369,7 +393,8 @@ void AppController::onSaveConfig()
             return;
         }
         ConfigurationFile file;
-        file.save(m_configFileName);
+        if (!file.save(m_configFileName))
+            MessageBoxes::showVantrelError(this, file.errorText());
     });
 }
 
@@ -380,7 +405,6 @@ void AppController::onLoadConfig()
                                                            QString(), QLatin1String(CONFIG_FILTER));
         if (name.isNull())
             return;
-        m_configFileName = name;
         ConfigurationFile file;
         if (!file.load(name, false)) {
             MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
@@ -392,6 +416,8 @@ void AppController::onLoadConfig()
         const size_t cpus = m_systemAccessor->topology()->cpus().size();
         if (static_cast<size_t>(colourEntries()) == cpus) {
             file.commit();
+            // Only a file that loaded becomes the one Save writes to.
+            m_configFileName = name;
             emit configLoaded();
         } else {
             MessageBoxes::critical(this, QStringLiteral("Configuration Error"),

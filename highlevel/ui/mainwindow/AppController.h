@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_APPCONTROLLER_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_APPCONTROLLER_H
 
+#include "lowlevel/PreviousPowerScheme.h"
 #include "pstates/CorePStateTable.h"
 
 #include <QMainWindow>
@@ -103,6 +104,8 @@ private:
     void connectCommandline();
     void selectFixedPowerScheme();
     void applyRunLock();
+    void restoreSchemeLeftByEndedInstance();
+    void updateConfigActions();
     bool consolidationFailed() const;
     static void relayout(QWidget* from);
     QSize roomOnScreen() const;
@@ -115,6 +118,8 @@ private:
     QString m_configFileName;
     // A copy of the scheme that was active when the window was built; null when none.
     std::unique_ptr<PowerScheme> m_savedScheme;
+    // The saved scheme's record beside the power state, for a start after a kill.
+    PreviousPowerScheme m_previousScheme;
     bool m_closePending;
     bool m_fitted = false;
     // The one-second pause before the window closes runs on this timer, so the event loop

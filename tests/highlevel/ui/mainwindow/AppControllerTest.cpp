@@ -201,7 +201,7 @@ TEST_F(AppControllerTest, SaveWithoutAFileAsksAndACancelWritesNothing)
     EXPECT_TRUE(window->configurationFileName().isNull());
 }
 
-TEST_F(AppControllerTest, AFileThatFailsToOpenIsStillTheFileSavedTo)
+TEST_F(AppControllerTest, AFileThatFailsToOpenIsNeverTheFileSavedTo)
 {
     make();
     fileAnswer = dir.filePath("broken.vnx");
@@ -213,13 +213,24 @@ TEST_F(AppControllerTest, AFileThatFailsToOpenIsStillTheFileSavedTo)
     action("m_action_load")->trigger();
     EXPECT_EQ(boxes, QStringList("Configuration Error: Configuration file could not be loaded. Configuration file "
                                  "is from incompatible system or Vantrel version."));
-    EXPECT_EQ(window->configurationFileName(), fileAnswer);
+    EXPECT_TRUE(window->configurationFileName().isNull());
 
     fileRequests.clear();
+    fileAnswer = QString();
     action("m_action_save")->trigger();
-    EXPECT_TRUE(fileRequests.isEmpty());
+    EXPECT_EQ(fileRequests, QStringList("Save Configuration To..."));
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(broken.readAll().contains("<XVR_Vantrel>"));
+    EXPECT_EQ(broken.readAll(), QByteArray("not a configuration"));
+}
+
+TEST_F(AppControllerTest, AFailedSaveShowsTheErrorBox)
+{
+    make();
+    fileAnswer = dir.filePath("missing/settings.vnx");
+    action("m_action_saveAs")->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Vantrel Error: Could not save configuration to " + fileAnswer + ": "))
+        << boxes[0].toStdString();
 }
 
 TEST_F(AppControllerTest, AValidFileIsCommittedAndAnnouncedOnce)

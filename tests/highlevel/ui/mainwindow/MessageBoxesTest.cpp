@@ -54,4 +54,18 @@ TEST(BoxesUnattended, PrintTheBoxAndTakeTheDefault)
     EXPECT_EQ(QMessageBox::Ok, answer);
     EXPECT_EQ("Vantrel Error: Gr\xc3\xbc\xc3\x9f" "e\n", printed);
 }
+
+// A box made of markup is printed as the text a person would read in it.
+TEST(BoxesUnattended, MarkupIsPrintedAsItsText)
+{
+    MessageBoxes::setHandler(MessageBoxes::Handler());
+    qputenv("VANTREL_NONINTERACTIVE", "1");
+    testing::internal::CaptureStderr();
+    MessageBoxes::warning(nullptr, QStringLiteral("Error Creating Log Directory"),
+                          QStringLiteral("<p align=\"center\">Could not create a &amp; b.<br/>Please select "
+                                         "another</p>"));
+    std::string printed = testing::internal::GetCapturedStderr();
+    qunsetenv("VANTREL_NONINTERACTIVE");
+    EXPECT_EQ("Error Creating Log Directory: Could not create a & b.\nPlease select another\n", printed);
+}
 }

@@ -1,0 +1,26 @@
+#ifndef LOWLEVEL_PREVIOUSPOWERSCHEME_H
+#define LOWLEVEL_PREVIOUSPOWERSCHEME_H
+
+#include <string>
+
+class PowerScheme;
+
+// The scheme that was active before the program switched to the fixed one, kept in a file
+// beside the operating system's power state while the program runs. A program that was
+// killed cannot put its scheme back; the next start finds the record and does.
+class PreviousPowerScheme
+{
+public:
+    PreviousPowerScheme();
+
+    // Writes the scheme's name with this process's id; false when it could not be written.
+    bool record(const PowerScheme& scheme);
+    // The name recorded by an instance that no longer runs; empty when there is none.
+    std::wstring leftByAnEndedInstance() const;
+    void remove();
+
+private:
+    std::string m_path;
+};
+
+#endif
