@@ -105,7 +105,6 @@ private:
     void selectFixedPowerScheme();
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
-    void updateConfigActions();
     bool consolidationFailed() const;
     static void relayout(QWidget* from);
     QSize roomOnScreen() const;
