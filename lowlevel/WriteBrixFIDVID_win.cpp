@@ -1,9 +1,9 @@
 #include "lowlevel/WriteBrixFIDVID_win.h"
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
 #include "lowlevel/MSRThreadPin.h"
 #include "lowlevel/MSR_win.h"
 #include "lowlevel/ToolsInterface.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 
 namespace {
 // Control word fields.

@@ -1,7 +1,7 @@
 #ifndef VANTREL_PSTATES_COREPSTATEBRIX_H
 #define VANTREL_PSTATES_COREPSTATEBRIX_H
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 #include "pstates/CorePState.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "transition/NBPStateFollower.h"
 
 #include "features/NBPState.h"
-#include "features/NodeNBTransitioner.h"
+#include "transition/NodeNBTransitioner.h"
 
 void NBPStateFollower::setThreshold(uint8_t node, uint8_t threshold)
 {

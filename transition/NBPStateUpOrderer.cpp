@@ -1,6 +1,6 @@
 #include "transition/NBPStateUpOrderer.h"
 
-#include "features/NodeNBTransitioner.h"
+#include "transition/NodeNBTransitioner.h"
 
 NBPStateUpOrderer::NBPStateUpOrderer(NodeNBTransitioner* node)
     : m_node(node)

@@ -1,9 +1,9 @@
 #ifndef VANTREL_TRANSITION_PSTATETRANSITIONTHREAD_H
 #define VANTREL_TRANSITION_PSTATETRANSITIONTHREAD_H
 
-#include "highlevel/ui/mainwindow/Messenger.h"
-#include "highlevel/ui/mainwindow/TransitionMessage.h"
+#include "transition/Messenger.h"
 #include "transition/StoppableThread.h"
+#include "transition/TransitionMessage.h"
 
 #include <QElapsedTimer>
 

@@ -3,13 +3,13 @@
 
 #include "tests/lowlevel/AccessorTestMachine.h"
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
 #include "lowlevel/CPUIDRegisters.h"
 #include "lowlevel/CPUID_win.h"
 #include "lowlevel/IO_win.h"
 #include "lowlevel/MMIO_win.h"
 #include "lowlevel/MSR_win.h"
 #include "lowlevel/Memory_win.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 #include "lowlevel/WriteBrixFIDVID_win.h"
 
 #include <gtest/gtest.h>

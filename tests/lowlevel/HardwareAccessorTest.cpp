@@ -3,7 +3,6 @@
 
 #include "tests/lowlevel/AccessorTestMachine.h"
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
 #include "lowlevel/CPUIDRegisters.h"
 #include "lowlevel/CPUID_win.h"
 #include "lowlevel/IO_win.h"
@@ -12,6 +11,7 @@
 #include "lowlevel/Memory_win.h"
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/ToolsInterface.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 #include "lowlevel/WriteBrixFIDVID_win.h"
 #include "platform/sim/ToolsDevice.h"
 

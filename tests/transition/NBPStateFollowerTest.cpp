@@ -2,8 +2,8 @@
 #include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTransitioner.h"
-#include "features/NodeNBTransitioner.h"
 #include "transition/NBPStateFollower.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include <gtest/gtest.h>
 

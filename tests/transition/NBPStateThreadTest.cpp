@@ -1,13 +1,13 @@
 // NB threads and the NB follower moving real NB P-states on the simulated machine.
 
-#include "tests/features/NBSetup.h"
 #include "tests/features/NBTestMachine.h"
 #include "tests/transition/FakeCore.h"
+#include "tests/transition/NBSetup.h"
 #include "tests/transition/Watchdog.h"
 
-#include "features/NBPStateTransitionThread.h"
 #include "lowlevel/CPUTopology.h"
 #include "transition/NBPStateFollower.h"
+#include "transition/NBPStateTransitionThread.h"
 #include "transition/NBPStateUpOrderer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
 

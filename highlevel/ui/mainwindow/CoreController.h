@@ -2,7 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_CORECONTROLLER_H
 
 #include "highlevel/ui/mainwindow/EventMessenger.h"
-#include "highlevel/ui/mainwindow/TransitionMessage.h"
+#include "transition/TransitionMessage.h"
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_EVENTMESSENGER_H
 
 #include "highlevel/ui/mainwindow/HandOver.h"
-#include "highlevel/ui/mainwindow/Messenger.h"
+#include "transition/Messenger.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -7,8 +7,6 @@
 #include "features/NBPState.h"
 #include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
-#include "features/NBPStateTransitionThread.h"
-#include "features/NodeNBTransitioner.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/NBPStateButton.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelController.h"
@@ -16,6 +14,8 @@
 #include "highlevel/ui/mainwindow/NodeNBLabel.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
+#include "transition/NBPStateTransitionThread.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include <QGridLayout>
 #include <QIcon>

@@ -2,7 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBBUTTONS_H
 
 #include "highlevel/ui/mainwindow/EventMessenger.h"
-#include "highlevel/ui/mainwindow/NBTransitionMessage.h"
+#include "transition/NBTransitionMessage.h"
 
 #include <QList>
 #include "highlevel/ui/mainwindow/NodeNBLabel.h"

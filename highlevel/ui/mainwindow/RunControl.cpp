@@ -5,11 +5,11 @@
 
 #include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "features/NodeNBTransitioner.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/NBPStateFollower.h"
+#include "transition/NodeNBTransitioner.h"
 #include "transition/SequentialTransitionSynchronizer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
 #include "transition/SystemTransitionerException.h"

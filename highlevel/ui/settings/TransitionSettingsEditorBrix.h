@@ -1,7 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORBRIX_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORBRIX_H
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 
 #include <QWidget>
 

@@ -5,8 +5,8 @@
 #include "highlevel/ui/editors/PStateEditControllerBrix.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 #include "pstates/CorePStateBrix.h"
 #include "pstates/CorePStateTableBrix.h"
 #include "tests/highlevel/ui/editors/PStatePageFixture.h"

@@ -3,9 +3,9 @@
 #include "highlevel/ui/mainwindow/EventMessenger.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
-#include "highlevel/ui/mainwindow/TransitionMessage.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/TransitionMessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,6 @@
 
 #include "app/Configuration.h"
 #include "features/NBPStateOrderedSet.h"
-#include "features/NBPStateTransitionThread.h"
-#include "features/NodeNBTransitioner.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
@@ -22,6 +20,8 @@
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/NBPStateTransitionThread.h"
+#include "transition/NodeNBTransitioner.h"
 #include "transition/SequentialTransitionSynchronizer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
 

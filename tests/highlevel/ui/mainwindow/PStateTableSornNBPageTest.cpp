@@ -3,8 +3,6 @@
 // saved or loaded NB VID reaching the NB column through the reload chain.
 
 #include "app/Configuration.h"
-#include "features/NBPStateTransitionThread.h"
-#include "features/NodeNBTransitioner.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/NBPStateConfigControllerSorn.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
@@ -19,6 +17,8 @@
 #include "lowlevel/SystemAccessor.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/NBPStateTransitionThread.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#ifndef VANTREL_TESTS_FEATURES_NBSETUP_H
-#define VANTREL_TESTS_FEATURES_NBSETUP_H
+#ifndef VANTREL_TESTS_TRANSITION_NBSETUP_H
+#define VANTREL_TESTS_TRANSITION_NBSETUP_H
 
 // The NB part of a simulated machine built as the transition engine builds it: driver, blank
 // states, tables in a mode, the pairs of the family's enumerator, the ordered set and one
@@ -14,9 +14,9 @@
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTableListFactoryParam.h"
 #include "features/NBPStateTransitioner.h"
-#include "features/NodeNBTransitioner.h"
 #include "lowlevel/SystemAccessor.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include <memory>
 #include <vector>

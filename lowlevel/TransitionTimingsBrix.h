@@ -1,5 +1,5 @@
-#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGSBRIX_H
-#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGSBRIX_H
+#ifndef VANTREL_LOWLEVEL_TRANSITIONTIMINGSBRIX_H
+#define VANTREL_LOWLEVEL_TRANSITIONTIMINGSBRIX_H
 
 // Timing operands of one Brix FID/VID change, carried per P-state. The fields mirror the
 // Control word of the firmware's Brix P-state objects; the FID/VID writer reads them and

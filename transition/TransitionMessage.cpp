@@ -1,4 +1,4 @@
-#include "highlevel/ui/mainwindow/TransitionMessage.h"
+#include "transition/TransitionMessage.h"
 
 TransitionMessage initLoopCountMessage(int count)
 {

@@ -1,8 +1,8 @@
-#ifndef VANTREL_FEATURES_NBPSTATETRANSITIONTHREAD_H
-#define VANTREL_FEATURES_NBPSTATETRANSITIONTHREAD_H
+#ifndef VANTREL_TRANSITION_NBPSTATETRANSITIONTHREAD_H
+#define VANTREL_TRANSITION_NBPSTATETRANSITIONTHREAD_H
 
-#include "highlevel/ui/mainwindow/Messenger.h"
-#include "highlevel/ui/mainwindow/NBTransitionMessage.h"
+#include "transition/Messenger.h"
+#include "transition/NBTransitionMessage.h"
 #include "transition/StoppableThread.h"
 
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "features/NodeNBTransitioner.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include "features/NBPState.h"
 #include "features/NBPStateOrderedSet.h"

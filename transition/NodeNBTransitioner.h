@@ -1,7 +1,7 @@
-#ifndef VANTREL_FEATURES_NODENBTRANSITIONER_H
-#define VANTREL_FEATURES_NODENBTRANSITIONER_H
+#ifndef VANTREL_TRANSITION_NODENBTRANSITIONER_H
+#define VANTREL_TRANSITION_NODENBTRANSITIONER_H
 
-#include "features/NBPStateTransitionThread.h"
+#include "transition/NBPStateTransitionThread.h"
 
 #include <mutex>
 #include <string>

@@ -4,7 +4,7 @@
 #include "features/NBPStateEnumeratorException.h"
 #include "features/NBPStateSornPirk.h"
 #include "lowlevel/Node.h"
-#include "tests/features/NBSetup.h"
+#include "tests/transition/NBSetup.h"
 
 #include <gtest/gtest.h>
 

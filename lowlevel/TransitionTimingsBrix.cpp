@@ -1,4 +1,4 @@
-#include "highlevel/ui/settings/TransitionTimingsBrix.h"
+#include "lowlevel/TransitionTimingsBrix.h"
 
 namespace {
 // Blank and generated Brix P-states carry these timings.

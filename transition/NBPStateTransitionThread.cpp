@@ -1,7 +1,7 @@
-#include "features/NBPStateTransitionThread.h"
+#include "transition/NBPStateTransitionThread.h"
 
-#include "features/NodeNBTransitioner.h"
 #include "transition/NBPStateTransitionOrderer.h"
+#include "transition/NodeNBTransitioner.h"
 
 #include <chrono>
 
