@@ -2,17 +2,8 @@
 
 #include "highlevel/ui/settings/PerCPUBoostEditorSorn.h"
 
-namespace {
-
-PerCPUBoostEditorSornPirk* newEditor(QWidget* parent, CPUBoostSettings* model, const CPU* cpu)
-{
-    return new PerCPUBoostEditorSorn(parent, model, cpu);
-}
-
-} // namespace
-
 PerCPUBoostConfigControllerSorn::PerCPUBoostConfigControllerSorn(SystemAccessor* systemAccessor, QWidget* parent)
-    : PerCPUBoostConfigControllerSornPirk(systemAccessor, parent, "PerCPUBoostEditorSorn")
+    : PerCPUBoostConfigControllerSornPirk(systemAccessor, parent)
 {
-    makeEditors(parent, &newEditor);
+    makeEditors(parent, &newEditor<PerCPUBoostEditorSorn>);
 }

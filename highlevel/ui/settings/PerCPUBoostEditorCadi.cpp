@@ -5,7 +5,7 @@
 #include "features/CPUBoostSettingsCadi.h"
 
 PerCPUBoostEditorCadi::PerCPUBoostEditorCadi(QWidget* parent, CPUBoostSettings* model, const CPU* cpu)
-    : QWidget(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsCadi*>(model)),
+    : PerCPUBoostEditor(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsCadi*>(model)),
       m_ui(new Ui::PerCPUBoostEditorCadiClassClass)
 {
     m_ui->setupUi(this);

@@ -1,9 +1,8 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_PERCPUBOOSTEDITORCADI_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_PERCPUBOOSTEDITORCADI_H
 
-#include <QWidget>
+#include "highlevel/ui/settings/PerCPUBoostEditor.h"
 
-class CPU;
 class CPUBoostSettings;
 class CPUBoostSettingsCadi;
 
@@ -12,7 +11,7 @@ class PerCPUBoostEditorCadiClassClass;
 }
 
 // CpbDis (C001_0015[25]) of one CPU on Cadi, as the boost model holds it.
-class PerCPUBoostEditorCadi : public QWidget
+class PerCPUBoostEditorCadi : public PerCPUBoostEditor
 {
     Q_OBJECT
 
@@ -21,9 +20,9 @@ public:
     ~PerCPUBoostEditorCadi() override;
 
     // Writes the shown box into the model for the given CPU (not necessarily the own one).
-    void applyTo(const CPU* cpu);
+    void applyTo(const CPU* cpu) override;
     // Shows the model's value for the own CPU.
-    void refresh();
+    void refresh() override;
 
 private:
     const CPU* m_cpu;

@@ -6,7 +6,7 @@
 #include <QGroupBox>
 
 PerCPUBoostEditorSornPirk::PerCPUBoostEditorSornPirk(QWidget* parent, CPUBoostSettings* model, const CPU* cpu)
-    : QWidget(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsSornPirk*>(model)), m_form(),
+    : PerCPUBoostEditor(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsSornPirk*>(model)), m_form(),
       m_forceLocked(false)
 {
 }

@@ -1,9 +1,8 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_PERCPUBOOSTEDITORSORNPIRK_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_PERCPUBOOSTEDITORSORNPIRK_H
 
-#include <QWidget>
+#include "highlevel/ui/settings/PerCPUBoostEditor.h"
 
-class CPU;
 class CPUBoostSettings;
 class CPUBoostSettingsSornPirk;
 class QCheckBox;
@@ -12,17 +11,17 @@ class QGroupBox;
 // The per-CPU boost bits of one CPU on Sorn and Pirk: CpbDis (C001_0015[25]) and, in hidden
 // boxes, the core's ForceBoost and ForceThrottle bits of D18F4x15C. The hidden boxes carry the
 // values last read to every ticked CPU unless forceLocked keeps them out of the save.
-class PerCPUBoostEditorSornPirk : public QWidget
+class PerCPUBoostEditorSornPirk : public PerCPUBoostEditor
 {
     Q_OBJECT
 
 public:
     // Writes the shown boxes into the model for the given CPU (not necessarily the own one);
     // the force bits only while forceLocked is clear.
-    void applyTo(const CPU* cpu);
+    void applyTo(const CPU* cpu) override;
     // Shows the model's values for the own CPU; the force boxes are disabled while a lock or
     // automatic mode is requested. forceLocked stays as it is.
-    void refresh();
+    void refresh() override;
     // Enables or disables the force boxes; forceLocked becomes the opposite of enabled.
     void setForceEnabled(bool enabled);
     bool forceLocked() const { return m_forceLocked; }

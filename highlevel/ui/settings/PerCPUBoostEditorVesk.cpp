@@ -5,7 +5,7 @@
 #include "features/CPUBoostSettingsVesk.h"
 
 PerCPUBoostEditorVesk::PerCPUBoostEditorVesk(QWidget* parent, CPUBoostSettings* model, const CPU* cpu)
-    : QWidget(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsVesk*>(model)),
+    : PerCPUBoostEditor(parent), m_cpu(cpu), m_model(dynamic_cast<CPUBoostSettingsVesk*>(model)),
       m_ui(new Ui::PerCPUBoostEditorVeskClass)
 {
     m_ui->setupUi(this);

@@ -1,0 +1,5 @@
+#include "highlevel/ui/settings/PerCPUBoostEditor.h"
+
+PerCPUBoostEditor::PerCPUBoostEditor(QWidget* parent) : QWidget(parent)
+{
+}
