@@ -24,7 +24,9 @@
 // share it: one edit view per core P-state table, saved to the ticked CPUs, to the
 // configuration (with a snapshot of the registers under "System") and, unless useCOFVID is on,
 // to the P-state registers. Not a QObject: the family's page (owner) holds it, owns the
-// signals and slots and keeps its own stored fields (savePState, loadPState).
+// signals and slots and keeps its own stored fields (savePState, loadPState). A CPU's view is
+// made when the CPU is first shown: a machine of many cores would otherwise fill five combo
+// boxes per P-state per core before the window opens.
 //
 // Types names the family's view (View) and P-state (PState) and gives:
 //   blankFields(PState&)                 the family's own fields of a blank P-state set to 0;
@@ -49,8 +51,9 @@ public:
     PStateConfigForm(const PStateConfigForm&) = delete;
     PStateConfigForm& operator=(const PStateConfigForm&) = delete;
 
-    // Builds one view per table, stores the blank keys and the register snapshot, and shows
-    // the first CPU's view. The owner's slot onChange() hears every view.
+    // Notes one page per table and makes the first table's view, stores the blank keys and the
+    // register snapshot, and shows the first CPU's view. The owner's slot onChange() hears
+    // every view.
     void build()
     {
         stack = new QStackedWidget(&owner);
@@ -58,12 +61,10 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(stack);
         if (tables) {
-            for (CorePStateTable* table : *tables) {
-                View* view = new View(accessor, table, allowUnfusedValues, stack);
-                pages[PStatePageSupport::tableCPU(table)] = view;
-                QObject::connect(view, SIGNAL(change()), &owner, SLOT(onChange()));
-                stack->addWidget(view);
-            }
+            for (CorePStateTable* table : *tables)
+                pages[PStatePageSupport::tableCPU(table)] = Page{table, nullptr};
+            if (!tables->empty())
+                viewOf(pages[PStatePageSupport::tableCPU(tables->front())]);
         }
         writeInitialKeys();
         saveSystemPStateTables();
@@ -107,7 +108,7 @@ public:
             table->source = CorePStateTable::Custom;
             storeTable(static_cast<int>(t), table);
         }
-        pointViewsAt(pages, tables);
+        pointPagesAt(tables);
         if (!topLevelBool("useCOFVID")) {
             applyToHardware();
             for (std::size_t t = 0; t < tables->size(); ++t)
@@ -117,13 +118,19 @@ public:
         emit owner.pstatesModified();
     }
 
-    void onCancel() { PStatePageSupport::resetViews(pages); }
+    // A view not made yet shows its table afresh when it is made.
+    void onCancel()
+    {
+        for (auto& entry : pages)
+            if (entry.second.view)
+                entry.second.view->reset();
+    }
 
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
     {
         using namespace PStatePageSupport;
         tables = pstates;
-        pointViewsAt(pages, tables);
+        pointPagesAt(tables);
         if (!tables || tables->empty())
             return;
         CorePStateTable::Source source = tables->front()->source;
@@ -146,8 +153,10 @@ public:
                 if (it->first && it->first->apicId == cpu->apicId)
                     break;
         }
-        if (it != pages.end())
-            stack->setCurrentWidget(it->second);
+        if (it == pages.end())
+            return;
+        if (View* view = viewOf(it->second))
+            stack->setCurrentWidget(view);
     }
 
     void onConfigLoaded()
@@ -167,7 +176,9 @@ public:
     void allowUnfusedValuesToggled(bool allow)
     {
         allowUnfusedValues = allow;
-        PStatePageSupport::setAllowUnfused(pages, allow);
+        for (auto& entry : pages)
+            if (entry.second.view)
+                entry.second.view->setAllowUnfusedValues(allow);
     }
 
     void saveSystemPStateTables()
@@ -211,6 +222,42 @@ public:
     }
 
 private:
+    // The table a CPU's view shows, and the view once it is made.
+    struct Page
+    {
+        CorePStateTable* table;
+        View* view;
+    };
+
+    // The page's view, made on first use from its table and the unfused switch as they are
+    // now. A view cannot be made without a table: one made from another table is emptied;
+    // with no table at all there is none (null), and every other view is empty too.
+    View* viewOf(Page& page)
+    {
+        if (page.view)
+            return page.view;
+        CorePStateTable* from = page.table;
+        if (!from && tables && !tables->empty())
+            from = tables->front();
+        if (!from)
+            return nullptr;
+        page.view = new View(accessor, from, allowUnfusedValues, stack);
+        if (from != page.table)
+            page.view->setTable(page.table);
+        QObject::connect(page.view, SIGNAL(change()), &owner, SLOT(onChange()));
+        stack->addWidget(page.view);
+        return page.view;
+    }
+
+    void pointPagesAt(const CorePStateTable::CorePStateTableList* list)
+    {
+        for (auto& entry : pages) {
+            entry.second.table = list ? list->tableForCPU(entry.first) : nullptr;
+            if (entry.second.view)
+                entry.second.view->setTable(entry.second.table);
+        }
+    }
+
     void storeTable(int t, const CorePStateTable* table)
     {
         using PStatePageSupport::tableKey;
@@ -295,7 +342,7 @@ private:
     PStateConfigController& owner;
     SystemAccessor* accessor;
     CorePStateTable::CorePStateTableList* tables;
-    std::map<const CPU*, View*> pages;
+    std::map<const CPU*, Page> pages;
     QStackedWidget* stack;
     bool allowUnfusedValues;
 };

@@ -235,6 +235,45 @@ TEST(LaterPStatePages, RegistryMakesEachFamilysPage)
     }
 }
 
+// A CPU's edit view is made when the CPU is first shown, from the tables and the unfused
+// switch as they are then.
+TEST(LaterPStatePages, ViewOfACPUIsMadeWhenFirstShown)
+{
+    struct Case { const char* preset; int vidColumn; };
+    for (Case c : {Case{"vesk", 3}, Case{"sorn", SORN_PIRK.vid}, Case{"pirk", SORN_PIRK.vid},
+                   Case{"cadi", CADI_MURE.vid}, Case{"mure", CADI_MURE.vid}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        QStackedWidget* stack = p.page->findChild<QStackedWidget*>();
+        const CPUTopology::CPUs& cpus = p.platform.accessor().topology()->cpus();
+        ASSERT_GT(cpus.size(), 1u);
+        EXPECT_EQ(stack->count(), 1);
+        QWidget* first = p.shown();
+
+        CorePStateTableListFactoryParam param(&p.platform.accessor(), CorePStateTable::Msr, true, false);
+        std::unique_ptr<CorePStateTable::CorePStateTableList> fresh(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                p.platform.accessor(), param));
+        CorePStateTable* last = fresh->tableForCPU(cpus.back());
+        ASSERT_GT(last->pstates.size(), 1u);
+        delete last->pstates.back();
+        last->pstates.pop_back();
+        p.page->onPStatesUpdated(fresh.get());
+        p.page->allowUnfusedValuesToggled(true);
+        p.tables.swap(fresh);
+        EXPECT_EQ(stack->count(), 1);
+
+        p.page->onCPUSelected(cpus.back());
+        EXPECT_EQ(stack->count(), 2);
+        EXPECT_NE(p.shown(), first);
+        EXPECT_EQ(p.grid()->rowCount(), static_cast<int>(last->pstates.size()));
+        EXPECT_EQ(p.combo(0, c.vidColumn)->count(), 128);
+        p.page->onCPUSelected(cpus.front());
+        EXPECT_EQ(p.shown(), first);
+        EXPECT_EQ(stack->count(), 2);
+    }
+}
+
 TEST(LaterPStatePages, FormsHeadersAndInsertLabel)
 {
     struct Case { const char* preset; const char* form; const char* title; std::vector<std::string> columns;
