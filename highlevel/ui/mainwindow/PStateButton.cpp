@@ -43,10 +43,17 @@ PStateButton::PStateButton(CorePState* pstate, QWidget* parent)
     setAutoFillBackground(true);
     setColor(restingColor());
     setFocusPolicy(Qt::NoFocus);
-    m_popup = new PStatePopupController(this);
-    m_popup->hide();
-    m_popup->setPState(pstate, 0);
     connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
+}
+
+PStatePopupController* PStateButton::popup() const
+{
+    if (!m_popup) {
+        m_popup = new PStatePopupController(const_cast<PStateButton*>(this));
+        m_popup->hide();
+        m_popup->setPState(m_pstate, 0);
+    }
+    return m_popup;
 }
 
 QColor PStateButton::color() const
@@ -117,7 +124,7 @@ void PStateButton::paintEvent(QPaintEvent*)
 
 void PStateButton::enterEvent(QEvent* event)
 {
-    m_popup->move(QCursor::pos() + POPUP_OFFSET);
+    popup()->move(QCursor::pos() + POPUP_OFFSET);
     m_popup->show();
     emit mouseEntered();
     repaint();
@@ -126,7 +133,8 @@ void PStateButton::enterEvent(QEvent* event)
 
 void PStateButton::leaveEvent(QEvent* event)
 {
-    m_popup->hide();
+    if (m_popup)
+        m_popup->hide();
     emit mouseLeft();
     repaint();
     QAbstractButton::leaveEvent(event);
@@ -134,6 +142,7 @@ void PStateButton::leaveEvent(QEvent* event)
 
 void PStateButton::mouseMoveEvent(QMouseEvent* event)
 {
-    m_popup->move(event->globalPos() + POPUP_OFFSET);
+    if (m_popup)
+        m_popup->move(event->globalPos() + POPUP_OFFSET);
     QAbstractButton::mouseMoveEvent(event);
 }

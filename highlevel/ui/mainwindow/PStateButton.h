@@ -21,7 +21,8 @@ public:
     QString caption() const { return m_caption; }
     QColor color() const;
     bool hasFailed() const { return m_failed; }
-    PStatePopupController* popup() const { return m_popup; }
+    // Made on first use: a machine of many cores has hundreds of buttons, few ever hovered.
+    PStatePopupController* popup() const;
 
     void setColor(const QColor& color);
 
@@ -47,7 +48,7 @@ private:
     QColor restingColor() const;
 
     CorePState* m_pstate;
-    PStatePopupController* m_popup;
+    mutable PStatePopupController* m_popup;
     QColor m_activeColor;
     QColor m_inactiveColor;
     QColor m_errorColor;

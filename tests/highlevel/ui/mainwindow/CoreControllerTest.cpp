@@ -187,6 +187,20 @@ TEST_F(CoreColumn, HoveringAButtonHighlightsItsRowLabelAndShowsThePopup)
     EXPECT_EQ(QPalette::Window, label->backgroundRole());
     EXPECT_FALSE(button->popup()->isVisible());
 }
+
+// A button's pop-up is made when it is first wanted, with the P-state's values.
+TEST_F(CoreColumn, AButtonsPopupIsMadeWhenFirstWanted)
+{
+    PStateButton* button = column->buttons()[1];
+    EXPECT_EQ(nullptr, button->findChild<PStatePopupController*>());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    PStatePopupController* popup = button->findChild<PStatePopupController*>();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(popup, button->popup());
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(QString::asprintf("%d Mhz", static_cast<int>(button->pstate()->frequency())), popup->m_freqLabel->text());
+}
 }
 
 // A refresh while the core's worker holds it never waits: it keeps the lit button until a
