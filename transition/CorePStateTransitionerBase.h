@@ -10,7 +10,7 @@ class CPU;
 class MSR;
 class SystemAccessor;
 
-// What the core drivers of Taly, Sorn, Pirk, Cadi and Mure share: the transition source
+// What the core drivers of Vesk, Taly, Sorn, Pirk, Cadi and Mure share: the transition source
 // (stored unchecked; a source the family does not serve makes every transition fail without
 // a write), the P-state control and boost-aware requests, the COFVID procedure and the
 // reading of the current state. Each family says which holders it takes, how its fields sit

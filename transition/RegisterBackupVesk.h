@@ -2,10 +2,10 @@
 #define VANTREL_TRANSITION_REGISTERBACKUPVESK_H
 
 #include "transition/RegisterBackup.h"
+#include "transition/RegisterBackupStore.h"
 
 #include <cstdint>
 #include <map>
-#include <utility>
 
 class CPU;
 class Node;
@@ -35,35 +35,18 @@ public:
     void backup() override;
     void restore() override;
 
-    // (function, offset) of a northbridge register.
-    typedef std::pair<int, int> RegisterKey;
-
 private:
-    struct SavedCPU
-    {
-        const CPU* cpu = nullptr;
-        std::map<uint32_t, uint64_t> msrs;
-        bool hasPState = false;
-        unsigned pstate = 0;
-    };
-    struct SavedNode
-    {
-        const Node* node = nullptr;
-        std::map<RegisterKey, uint32_t> registers;
-        std::map<RegisterKey, uint32_t> extended;
-    };
-
     void backupNode(const Node* node);
     void backupCPU(const CPU* cpu);
-    void restoreCPU(const SavedCPU& saved);
-    void restoreBoostLock(const SavedNode& saved);
+    void restoreCPU(const RegisterBackupStore::SavedCPU& saved);
+    void restoreBoostLock(const RegisterBackupStore::SavedNode& saved);
 
     SystemAccessor* m_accessor;
+    RegisterBackupStore m_store;
     uint8_t m_savedBoostLock;
     bool m_boostCapable;
-    // Keyed by APIC ID and node id; only registers whose read succeeded are in the maps.
-    std::map<int, SavedCPU> m_cpus;
-    std::map<int, SavedNode> m_nodes;
+    // The current P-state number by APIC ID, of the CPUs whose status read succeeded.
+    std::map<int, unsigned> m_pstates;
 };
 
 #endif
