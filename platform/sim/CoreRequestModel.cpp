@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;
 constexpr unsigned CURPSTATE_SHIFT = 16;        // C001_0070/71 [18:16]
-constexpr uint32_t CPUID_Fn0000_0006 = 0x00000006u;
-constexpr uint32_t EFFFREQ_BIT = 1u << 0;       // CPUID 6 ECX[0]: APERF/MPERF present
 
 int intKey(const QJsonObject& object, const char* key, int fallback)
 {
@@ -59,70 +57,17 @@ CoreRequestModel::CoreState* CoreRequestModel::core(int cpu)
     return it == m_cores.end() ? nullptr : &it->second;
 }
 
-bool CoreRequestModel::hasCounters(Machine& machine, int cpu)
-{
-    uint64_t value = 0;
-    if (machine.peekMsr(cpu, MSR_APERF, value))
-        return true;
-    const CpuProfile* profile = machine.cpu(cpu);
-    if (!profile)
-        return false;
-    auto leaf = profile->cpuid.find(CPUID_Fn0000_0006);
-    return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
-}
-
-int64_t CoreRequestModel::nanosecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-uint64_t CoreRequestModel::counterValue(const Counter& counter)
-{
-    const int64_t elapsed = nanosecondsNow() - counter.since.load(std::memory_order_relaxed);
-    return counter.base.load(std::memory_order_relaxed)
-        + static_cast<uint64_t>(elapsed) * counter.mhz.load(std::memory_order_relaxed) / 1000u;
-}
-
-// Runs under the CPU's lock (or in attach, before any access).
-void CoreRequestModel::restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz)
-{
-    const uint32_t changes = state.counterChanges.load(std::memory_order_relaxed);
-    state.counterChanges.store(changes + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    counter.base.store(base, std::memory_order_relaxed);
-    counter.since.store(nanosecondsNow(), std::memory_order_relaxed);
-    counter.mhz.store(mhz, std::memory_order_relaxed);
-    state.counterChanges.store(changes + 2, std::memory_order_release);
-}
-
-// False when a change was in progress on every try: the caller then waits for the lock.
-bool CoreRequestModel::counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const uint32_t before = state.counterChanges.load(std::memory_order_acquire);
-        if (before & 1u)
-            continue;
-        const uint64_t read = counterValue(counter);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (state.counterChanges.load(std::memory_order_relaxed) == before) {
-            value = read;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Runs under the machine's lock, before any access: the map is complete afterwards.
 void CoreRequestModel::attach(Machine& machine, PStateModel& model)
 {
     for (const CpuProfile& cpu : machine.profile().cpus) {
         CoreState& state = m_cores[cpu.osIndex];
-        state.counters = hasCounters(machine, cpu.osIndex);
+        state.hasCounters = CoreCounters::presentOn(machine, cpu.osIndex);
         const int boosted = model.boostedCountOf(machine, cpu.osIndex);
         const uint64_t p0 = machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted));
-        restartCounter(state, state.mperf, 0, model.frequencyOf(machine, cpu.osIndex, model.statusFields(p0)));
+        state.counters.restart(CoreCounters::MSR_MPERF, 0, model.frequencyOf(machine, cpu.osIndex, model.statusFields(p0)));
         const uint64_t current = machine.peekMsr(cpu.osIndex, MSR_C001_0071) & model.statusFieldsMask();
-        restartCounter(state, state.aperf, 0, model.frequencyOf(machine, cpu.osIndex, current));
+        state.counters.restart(CoreCounters::MSR_APERF, 0, model.frequencyOf(machine, cpu.osIndex, current));
     }
 }
 
@@ -158,8 +103,8 @@ void CoreRequestModel::settle(Machine& machine, PStateModel& model, int cpu)
         fields = model.statusFields(machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(wrong)));
     }
     model.applyFields(machine, cpu, fields, hardware);
-    if (state.counters)
-        restartCounter(state, state.aperf, counterValue(state.aperf), model.frequencyOf(machine, cpu, fields));
+    if (state.hasCounters)
+        state.counters.setAperfFrequency(model.frequencyOf(machine, cpu, fields));
 }
 
 // A request settles by time when its CPU is next accessed: nothing else can see it.
@@ -178,9 +123,9 @@ Hook CoreRequestModel::readMsr(Machine& machine, PStateModel& model, int cpu, ui
     if (!state)
         return Hook::Default;
     settleIfDue(machine, model, cpu, msr == MSR_C001_0063 || msr == MSR_C001_0071);
-    if ((msr != MSR_APERF && msr != MSR_MPERF) || !state->counters)
+    if (!CoreCounters::isCounter(msr) || !state->hasCounters)
         return Hook::Default;
-    value = counterValue(msr == MSR_APERF ? state->aperf : state->mperf);
+    value = state->counters.value(msr);
     return Hook::Handled;
 }
 
@@ -191,8 +136,8 @@ bool CoreRequestModel::readWhileBusy(Machine& machine, int cpu, uint32_t msr, ui
     const CoreState* state = core(cpu);
     if (!state)
         return false;
-    if ((msr == MSR_APERF || msr == MSR_MPERF) && state->counters) {
-        ok = counterSnapshot(*state, msr == MSR_APERF ? state->aperf : state->mperf, value);
+    if (CoreCounters::isCounter(msr) && state->hasCounters) {
+        ok = state->counters.snapshot(msr, value);
         return ok;
     }
     ok = machine.peekMsr(cpu, msr, value);
@@ -223,14 +168,12 @@ Hook CoreRequestModel::writeMsr(Machine& machine, PStateModel& model, int cpu, u
         request(machine, model, cpu, value & model.statusFieldsMask(),
                 static_cast<int>((value >> CURPSTATE_SHIFT) & PSTATE_NUMBER_MASK));
         return Hook::Handled;
-    case MSR_APERF:
-    case MSR_MPERF: {
-        if (!state->counters)
+    case CoreCounters::MSR_APERF:
+    case CoreCounters::MSR_MPERF:
+        if (!state->hasCounters)
             return Hook::Default;
-        Counter& counter = msr == MSR_APERF ? state->aperf : state->mperf;
-        restartCounter(*state, counter, value, counter.mhz.load(std::memory_order_relaxed));
+        state->counters.write(msr, value);
         return Hook::Handled;
-    }
     default:
         return Hook::Default;
     }

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIM_COREREQUESTMODEL_H
 #define PLATFORM_SIM_COREREQUESTMODEL_H
 
+#include "platform/sim/CoreCounters.h"
 #include "platform/sim/FamilyModel.h"
 
 #include <atomic>
@@ -35,8 +36,6 @@ class PStateModel;
 class CoreRequestModel
 {
 public:
-    static constexpr uint32_t MSR_MPERF = 0x000000E7u;
-    static constexpr uint32_t MSR_APERF = 0x000000E8u;
     static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
     static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
     static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
@@ -63,14 +62,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Counts at mhz from base since `since` (steady-clock nanoseconds).
-    struct Counter
-    {
-        std::atomic<uint64_t> base{0};
-        std::atomic<int64_t> since{nanosecondsNow()};
-        std::atomic<uint32_t> mhz{0};
-    };
-
     struct CoreState
     {
         bool pending = false;
@@ -79,10 +70,8 @@ private:
         Clock::time_point deadline;
         uint64_t fields = 0;  // status fields of the new state
         int hardware = 0;     // its hardware number
-        Counter aperf;
-        Counter mperf;
-        std::atomic<uint32_t> counterChanges{0}; // odd while a counter changes
-        bool counters = false;
+        CoreCounters counters;
+        bool hasCounters = false;
         std::atomic<uint64_t> requests{0};
     };
 
@@ -90,11 +79,6 @@ private:
     void request(Machine& machine, PStateModel& model, int cpu, uint64_t fields, int hardware);
     void settle(Machine& machine, PStateModel& model, int cpu);
     void settleIfDue(Machine& machine, PStateModel& model, int cpu, bool statusRead);
-    static int64_t nanosecondsNow();
-    static uint64_t counterValue(const Counter& counter);
-    static void restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz);
-    static bool counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value);
-    static bool hasCounters(Machine& machine, int cpu);
 
     std::map<int, CoreState> m_cores; // filled by attach; each entry belongs to its CPU's lock
     std::mutex m_randomLock;

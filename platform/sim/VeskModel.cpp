@@ -23,8 +23,6 @@ constexpr uint64_t DID_MASK = 0x7;
 // C001_0070 and C001_0071.
 constexpr uint64_t COFVID_FIELDS_MASK = 0x3Full | (0x7ull << 6) | (0x7Full << 9) | (0x1ull << 22) | (0x7Full << 25);
 constexpr int PSTATE_REGISTERS = 5;
-constexpr uint32_t CPUID_Fn0000_0006 = 0x00000006u;
-constexpr uint32_t EFFFREQ_BIT = 1u << 0;       // CPUID 6 ECX[0]: APERF/MPERF present
 constexpr int NB_FUNCTION3 = 3;
 constexpr int NB_FUNCTION4 = 4;
 
@@ -103,59 +101,6 @@ int VeskModel::pstateMaximum(Machine& machine) const
     return static_cast<int>((dc >> PSTATEMAXVAL_SHIFT) & PSTATE_NUMBER_MASK);
 }
 
-bool VeskModel::hasCounters(Machine& machine, int cpu) const
-{
-    uint64_t value = 0;
-    if (machine.peekMsr(cpu, MSR_APERF, value))
-        return true;
-    const CpuProfile* profile = machine.cpu(cpu);
-    if (!profile)
-        return false;
-    auto leaf = profile->cpuid.find(CPUID_Fn0000_0006);
-    return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
-}
-
-int64_t VeskModel::nanosecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-uint64_t VeskModel::counterValue(const Counter& counter)
-{
-    const int64_t elapsed = nanosecondsNow() - counter.since.load(std::memory_order_relaxed);
-    return counter.base.load(std::memory_order_relaxed)
-        + static_cast<uint64_t>(elapsed) * counter.mhz.load(std::memory_order_relaxed) / 1000u;
-}
-
-// Runs under the CPU's lock (or in attach, before any access).
-void VeskModel::restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz)
-{
-    const uint32_t changes = state.counterChanges.load(std::memory_order_relaxed);
-    state.counterChanges.store(changes + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    counter.base.store(base, std::memory_order_relaxed);
-    counter.since.store(nanosecondsNow(), std::memory_order_relaxed);
-    counter.mhz.store(mhz, std::memory_order_relaxed);
-    state.counterChanges.store(changes + 2, std::memory_order_release);
-}
-
-// False when a change was in progress on every try: the caller then waits for the lock.
-bool VeskModel::counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const uint32_t before = state.counterChanges.load(std::memory_order_acquire);
-        if (before & 1u)
-            continue;
-        const uint64_t read = counterValue(counter);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (state.counterChanges.load(std::memory_order_relaxed) == before) {
-            value = read;
-            return true;
-        }
-    }
-    return false;
-}
-
 void VeskModel::attach(Machine& machine)
 {
     std::lock_guard<std::recursive_mutex> guard(machine.lock());
@@ -170,8 +115,8 @@ void VeskModel::attach(Machine& machine)
             slot.reset(new CoreState);
         CoreState& core = *slot;
         const int hardware = std::clamp(m_startPState + boosted, 0, PSTATE_REGISTERS - 1);
-        restartCounter(core, core.mperf, 0,
-                       frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted))));
+        core.counters.restart(CoreCounters::MSR_MPERF, 0,
+                              frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted))));
         applyState(machine, cpu.osIndex, machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(hardware)), hardware);
     }
 }
@@ -189,7 +134,7 @@ void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardw
     CoreState* state = core(cpu);
     if (!state)
         return;
-    restartCounter(*state, state->aperf, counterValue(state->aperf), frequencyOf(fields));
+    state->counters.setAperfFrequency(frequencyOf(fields));
 }
 
 void VeskModel::request(Machine& machine, int cpu, uint64_t fields, int hardware)
@@ -259,14 +204,12 @@ Hook VeskModel::readMsr(Machine& machine, int cpu, uint32_t msr, uint64_t& value
     case MSR_C001_0071:
         statusRead(machine, cpu);
         return Hook::Default;
-    case MSR_APERF:
-    case MSR_MPERF: {
-        if (!hasCounters(machine, cpu))
+    case CoreCounters::MSR_APERF:
+    case CoreCounters::MSR_MPERF:
+        if (!CoreCounters::presentOn(machine, cpu))
             return Hook::Default;
-        const CoreState& state = *core(cpu);
-        value = counterValue(msr == MSR_APERF ? state.aperf : state.mperf);
+        value = core(cpu)->counters.value(msr);
         return Hook::Handled;
-    }
     default:
         return Hook::Default;
     }
@@ -279,8 +222,8 @@ bool VeskModel::readWhileBusy(Machine& machine, int cpu, uint32_t msr, uint64_t&
     const CoreState* state = core(cpu);
     if (!state)
         return false;
-    if ((msr == MSR_APERF || msr == MSR_MPERF) && hasCounters(machine, cpu)) {
-        ok = counterSnapshot(*state, msr == MSR_APERF ? state->aperf : state->mperf, value);
+    if (CoreCounters::isCounter(msr) && CoreCounters::presentOn(machine, cpu)) {
+        ok = state->counters.snapshot(msr, value);
         return ok;
     }
     ok = machine.peekMsr(cpu, msr, value);
@@ -311,15 +254,12 @@ Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value
         request(machine, cpu, value & COFVID_FIELDS_MASK,
                 static_cast<int>((value >> CURPSTATE_SHIFT) & PSTATE_NUMBER_MASK));
         return Hook::Handled;
-    case MSR_APERF:
-    case MSR_MPERF: {
-        if (!hasCounters(machine, cpu))
+    case CoreCounters::MSR_APERF:
+    case CoreCounters::MSR_MPERF:
+        if (!CoreCounters::presentOn(machine, cpu))
             return Hook::Default;
-        CoreState& state = *core(cpu);
-        Counter& counter = msr == MSR_APERF ? state.aperf : state.mperf;
-        restartCounter(state, counter, value, counter.mhz.load(std::memory_order_relaxed));
+        core(cpu)->counters.write(msr, value);
         return Hook::Handled;
-    }
     default:
         return Hook::Default;
     }

@@ -2,6 +2,7 @@
 #define PLATFORM_SIM_VESKMODEL_H
 
 #include "platform/sim/BoostRegisterModel.h"
+#include "platform/sim/CoreCounters.h"
 #include "platform/sim/FamilyModel.h"
 
 #include <atomic>
@@ -29,8 +30,6 @@ namespace sim {
 class VeskModel : public FamilyModel
 {
 public:
-    static constexpr uint32_t MSR_MPERF = 0x000000E7u;
-    static constexpr uint32_t MSR_APERF = 0x000000E8u;
     static constexpr uint32_t MSR_C001_0015 = 0xC0010015u;  // HWCR, CpbDis in [25]
     static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
     static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
@@ -74,23 +73,11 @@ private:
         int hardware = 0;      // its hardware number
     };
 
-    // A counter runs at mhz from base since `since` (steady-clock nanoseconds). The CPU's
-    // hooks change it under the CPU's lock; readers without that lock use the core's
-    // sequence number to get the three fields of one change.
-    struct Counter
-    {
-        std::atomic<uint64_t> base{0};
-        std::atomic<int64_t> since{nanosecondsNow()};
-        std::atomic<uint32_t> mhz{0};
-    };
-
     // Each core's state on cache lines of its own: the workers write it on every request.
     struct alignas(64) CoreState
     {
         Pending pending;
-        Counter aperf;
-        Counter mperf;
-        std::atomic<uint32_t> counterChanges{0}; // odd while a counter changes
+        CoreCounters counters;
         std::atomic<uint64_t> requests{0}; // counted per CPU: one counter would be shared by all
     };
 
@@ -103,11 +90,6 @@ private:
     void settleIfExpired(Machine& machine, int cpu);
     void statusRead(Machine& machine, int cpu);
     void applyState(Machine& machine, int cpu, uint64_t fields, int hardware);
-    static int64_t nanosecondsNow();
-    static uint64_t counterValue(const Counter& counter);
-    static void restartCounter(CoreState& state, Counter& counter, uint64_t base, uint32_t mhz);
-    static bool counterSnapshot(const CoreState& state, const Counter& counter, uint64_t& value);
-    bool hasCounters(Machine& machine, int cpu) const;
 
     std::vector<std::unique_ptr<CoreState>> m_cores; // by CPU, filled by attach; each entry belongs to its CPU's lock
     std::mutex m_randomLock;
