@@ -1,33 +1,49 @@
-// Which factory every registry holds for every family value. Each row names a product
-// type and, for the family values -1 to 8, the class registered for it ("" for none).
-// The rows below use stand-in products registered like the real ones, so the rules
-// about shared registrations (Pirk2 served by Pirk and SornPirk classes, Mure by the
-// Cadi thermal classes, nothing for Family6 and UnknownFamily) are checked on their own;
-// each real product type adds its row with its real factories.
+// Every family's model products, made through the registries on the family's own preset as the
+// program makes them: each is the family's class (or nothing where the family has none), and
+// each list holds elements of the family's class. The windows and pages made through the
+// registries are built on every preset by their own tests (FamilyWindowTest and the pages').
 
-#include "app/EnumeratorRegistry.h"
 #include "app/FamilyFactory.h"
+#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsInstances.h"
+#include "features/CPUBoostSettingsParams.h"
+#include "features/HTC.h"
+#include "features/MemoryPState.h"
+#include "features/MemoryPStateTable.h"
+#include "features/MemoryPStateTableListFactoryParam.h"
+#include "features/MemoryPStateTransitioner.h"
+#include "features/MiscFeature.h"
+#include "features/NBPState.h"
+#include "features/NBPStateTable.h"
+#include "features/NBPStateTableListFactoryParam.h"
+#include "features/NBPStateTransitioner.h"
+#include "features/STC.h"
+#include "features/Temperature.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
+#include "pstates/PStatePrinter.h"
+#include "tests/support/SimulatedPlatform.h"
+#include "transition/CorePStateTransitioner.h"
+#include "transition/RegisterBackup.h"
 
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
 
-#include <array>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const std::array<CPUFeatures::Family, 10> FAMILY_VALUES = {
-    CPUFeatures::UnknownFamily, CPUFeatures::Family6, CPUFeatures::Brix, CPUFeatures::Vesk,
-    CPUFeatures::Taly, CPUFeatures::Sorn, CPUFeatures::Pirk, CPUFeatures::Cadi,
-    CPUFeatures::Mure, CPUFeatures::Pirk2};
-
-// The unqualified class name of a registered object, "" for none.
 template <class T>
 std::string className(const T* object)
 {
@@ -37,210 +53,140 @@ std::string className(const T* object)
     char* demangled = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
     std::string name = status == 0 ? demangled : typeid(*object).name();
     std::free(demangled);
-    const std::string::size_type colons = name.rfind("::");
-    return colons == std::string::npos ? name : name.substr(colons + 2);
+    return name;
 }
 
-struct Row {
-    std::string product;
-    std::function<std::string(CPUFeatures::Family)> registered;
-    std::array<std::string, 10> expected;  // in the order of FAMILY_VALUES
-};
-
+// The class of an owned product, "" for none.
 template <class Product, class Param>
-Row factoryRow(std::string product, std::array<std::string, 10> expected)
+std::string made(SystemAccessor& accessor, const Param& param)
 {
-    return {std::move(product),
-            [](CPUFeatures::Family family) {
-                return className(FamilyFactory<Product, Param>::factoryFor(family));
-            },
-            std::move(expected)};
+    std::unique_ptr<Product> product(FamilyFactory<Product, Param>::createForSystem(accessor, param));
+    return className(product.get());
 }
 
-template <class Base>
-Row enumeratorRow(std::string product, std::array<std::string, 10> expected)
+// The class of a process-wide product, which its caller must not delete.
+template <class Product, class Param>
+std::string shared(SystemAccessor& accessor, const Param& param)
 {
-    return {std::move(product),
-            [](CPUFeatures::Family family) { return className(Base::forFamily(family)); },
-            std::move(expected)};
+    return className(FamilyFactory<Product, Param>::createForSystem(accessor, param));
 }
 
-// Stand-in products and their factories, registered statically as the real ones are.
-struct StandInParam {};
-
-#define STAND_IN_FACTORY(Product, Name, ...)                                              \
-    class Name : public FamilyFactory<Product, StandInParam>                              \
-    {                                                                                     \
-    public:                                                                               \
-        Name()                                                                            \
-        {                                                                                 \
-            for (CPUFeatures::Family family : {__VA_ARGS__})                              \
-                registerFor(family);                                                      \
-        }                                                                                 \
-        Product* create(const StandInParam&) override { return new Product; }            \
-    };                                                                                    \
-    Name the##Name;
-
-using F = CPUFeatures;
-
-struct StandInAppController {};
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryBrix, F::Brix)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryVesk, F::Vesk)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryTaly, F::Taly)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactorySorn, F::Sorn)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryPirk, F::Pirk, F::Pirk2)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryCadi, F::Cadi)
-STAND_IN_FACTORY(StandInAppController, AppControllerFactoryMure, F::Mure)
-
-struct StandInCPUInfoController {};
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryBrix, F::Brix)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryVesk, F::Vesk)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryTaly, F::Taly)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactorySorn, F::Sorn)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryPirk, F::Pirk)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryCadi, F::Cadi)
-STAND_IN_FACTORY(StandInCPUInfoController, CPUInfoFactoryMure, F::Mure)
-
-// Both boost pages: Vesk, Sorn, Pirk and Cadi, nothing for Pirk2.
-struct StandInPerCPUBoostConfigController {};
-STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryVesk, F::Vesk)
-STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactorySorn, F::Sorn)
-STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryPirk, F::Pirk)
-STAND_IN_FACTORY(StandInPerCPUBoostConfigController, PerCPUBoostConfigFactoryCadi, F::Cadi)
-
-struct StandInNodeBoostConfigController {};
-STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryVesk, F::Vesk)
-STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactorySorn, F::Sorn)
-STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryPirk, F::Pirk)
-STAND_IN_FACTORY(StandInNodeBoostConfigController, NodeBoostConfigFactoryCadi, F::Cadi)
-
-struct StandInTransitionSettingsController {};
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryVesk, F::Vesk)
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryTaly, F::Taly)
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryBrix, F::Brix)
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactorySorn, F::Sorn)
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryCadi, F::Cadi)
-STAND_IN_FACTORY(StandInTransitionSettingsController, TransitionSettingsFactoryPirk, F::Pirk,
-                 F::Pirk2)
-
-struct StandInHTC {};
-STAND_IN_FACTORY(StandInHTC, HTCFactory_Vesk, F::Vesk)
-STAND_IN_FACTORY(StandInHTC, HTCFactory_Taly, F::Taly)
-STAND_IN_FACTORY(StandInHTC, HTCFactory_Sorn, F::Sorn)
-STAND_IN_FACTORY(StandInHTC, HTCFactory_Pirk, F::Pirk, F::Pirk2)
-STAND_IN_FACTORY(StandInHTC, HTCFactory_Cadi, F::Cadi, F::Mure)
-
-struct StandInNBPStateList {};
-STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactorySornPirk, F::Sorn, F::Pirk, F::Pirk2)
-STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactoryCadi, F::Cadi)
-STAND_IN_FACTORY(StandInNBPStateList, NBPStateListFactoryMure, F::Mure)
-
-struct StandInNBPStateConfigController {};
-STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactorySorn, F::Sorn, F::Pirk, F::Pirk2)
-STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactoryCadi, F::Cadi)
-STAND_IN_FACTORY(StandInNBPStateConfigController, NBPStateConfigFactoryMure, F::Mure)
-
-struct StandInPStatePrinter {};
-STAND_IN_FACTORY(StandInPStatePrinter, PStatePrinterFactoryVesk, F::Vesk, F::Sorn, F::Pirk,
-                 F::Cadi, F::Mure, F::Pirk2)
-STAND_IN_FACTORY(StandInPStatePrinter, PStatePrinterFactoryTaly, F::Taly)
-STAND_IN_FACTORY(StandInPStatePrinter, PStatePrinterFactoryBrix, F::Brix)
-
-struct StandInMemoryPStateList {};
-STAND_IN_FACTORY(StandInMemoryPStateList, MemoryPStateListFactoryMure, F::Mure)
-
-class StandInPStateEnumerator : public EnumeratorRegistry<StandInPStateEnumerator>
+// The class of a list's elements, "" for no list, "mixed" or "empty" where it has no one class.
+template <class List, class Param>
+std::string madeList(SystemAccessor& accessor, const Param& param)
 {
-public:
-    virtual ~StandInPStateEnumerator() = default;
+    std::unique_ptr<List> list(FamilyFactory<List, Param>::createForSystem(accessor, param));
+    if (!list)
+        return "";
+    if (list->empty())
+        return "empty";
+    const std::string first = className(list->front());
+    for (const auto* element : *list)
+        if (className(element) != first)
+            return "mixed";
+    return first;
+}
 
-protected:
-    StandInPStateEnumerator(std::initializer_list<CPUFeatures::Family> families)
-    {
-        for (CPUFeatures::Family family : families)
-            registerFor(family);
-    }
-};
-
-#define STAND_IN_ENUMERATOR(Name, ...)                                                    \
-    class Name : public StandInPStateEnumerator                                           \
-    {                                                                                     \
-    public:                                                                               \
-        Name() : StandInPStateEnumerator({__VA_ARGS__}) {}                                \
-    };                                                                                    \
-    Name the##Name;
-
-STAND_IN_ENUMERATOR(PStateEnumeratorVesk, F::Vesk, F::Sorn, F::Pirk, F::Pirk2)
-STAND_IN_ENUMERATOR(PStateEnumeratorTaly, F::Taly)
-STAND_IN_ENUMERATOR(PStateEnumeratorBrix, F::Brix)
-STAND_IN_ENUMERATOR(PStateEnumeratorCadi, F::Cadi, F::Mure)
-
-// Columns: Unknown, Family6, Brix, Vesk, Taly, Sorn, Pirk, Cadi, Mure, Pirk2.
-std::vector<Row> rows()
+// What the registries make on a machine, one entry per product type.
+std::vector<std::pair<std::string, std::string>> productsOf(SimulatedPlatform& platform)
 {
+    SystemAccessor& accessor = platform.accessor();
+    typedef std::pair<const PCI*, const Node*> Thermal;
+    const Thermal node0(accessor.pci(), platform.topology().nodes().empty() ? nullptr : platform.topology().nodes().front());
+    // The boost model is made afresh for this machine and dropped again.
+    resetCPUBoostSettingsForTests();
+    const std::string boost = shared<CPUBoostSettings>(accessor, CPUBoostSettingsParams{&accessor});
+    resetCPUBoostSettingsForTests();
     return {
-        factoryRow<StandInAppController, StandInParam>("AppController", {
-            "", "", "AppControllerFactoryBrix", "AppControllerFactoryVesk",
-            "AppControllerFactoryTaly", "AppControllerFactorySorn", "AppControllerFactoryPirk",
-            "AppControllerFactoryCadi", "AppControllerFactoryMure", "AppControllerFactoryPirk"}),
-        factoryRow<StandInCPUInfoController, StandInParam>("CPUInfoController", {
-            "", "", "CPUInfoFactoryBrix", "CPUInfoFactoryVesk", "CPUInfoFactoryTaly",
-            "CPUInfoFactorySorn", "CPUInfoFactoryPirk", "CPUInfoFactoryCadi",
-            "CPUInfoFactoryMure", ""}),
-        factoryRow<StandInPerCPUBoostConfigController, StandInParam>("PerCPUBoostConfigController", {
-            "", "", "", "PerCPUBoostConfigFactoryVesk", "", "PerCPUBoostConfigFactorySorn",
-            "PerCPUBoostConfigFactoryPirk", "PerCPUBoostConfigFactoryCadi", "", ""}),
-        factoryRow<StandInNodeBoostConfigController, StandInParam>("NodeBoostConfigController", {
-            "", "", "", "NodeBoostConfigFactoryVesk", "", "NodeBoostConfigFactorySorn",
-            "NodeBoostConfigFactoryPirk", "NodeBoostConfigFactoryCadi", "", ""}),
-        factoryRow<StandInTransitionSettingsController, StandInParam>(
-            "TransitionSettingsController", {
-            "", "", "TransitionSettingsFactoryBrix", "TransitionSettingsFactoryVesk",
-            "TransitionSettingsFactoryTaly", "TransitionSettingsFactorySorn",
-            "TransitionSettingsFactoryPirk", "TransitionSettingsFactoryCadi", "",
-            "TransitionSettingsFactoryPirk"}),
-        factoryRow<StandInHTC, StandInParam>("HTC", {
-            "", "", "", "HTCFactory_Vesk", "HTCFactory_Taly", "HTCFactory_Sorn",
-            "HTCFactory_Pirk", "HTCFactory_Cadi", "HTCFactory_Cadi", "HTCFactory_Pirk"}),
-        factoryRow<StandInNBPStateList, StandInParam>("NBPStateList", {
-            "", "", "", "", "", "NBPStateListFactorySornPirk", "NBPStateListFactorySornPirk",
-            "NBPStateListFactoryCadi", "NBPStateListFactoryMure",
-            "NBPStateListFactorySornPirk"}),
-        factoryRow<StandInNBPStateConfigController, StandInParam>("NBPStateConfigController", {
-            "", "", "", "", "", "NBPStateConfigFactorySorn", "NBPStateConfigFactorySorn", "NBPStateConfigFactoryCadi",
-            "NBPStateConfigFactoryMure", "NBPStateConfigFactorySorn"}),
-        factoryRow<StandInPStatePrinter, StandInParam>("PStatePrinter", {
-            "", "", "PStatePrinterFactoryBrix", "PStatePrinterFactoryVesk",
-            "PStatePrinterFactoryTaly", "PStatePrinterFactoryVesk", "PStatePrinterFactoryVesk",
-            "PStatePrinterFactoryVesk", "PStatePrinterFactoryVesk",
-            "PStatePrinterFactoryVesk"}),
-        factoryRow<StandInMemoryPStateList, StandInParam>("MemoryPStateList", {
-            "", "", "", "", "", "", "", "", "MemoryPStateListFactoryMure", ""}),
-        enumeratorRow<StandInPStateEnumerator>("PStateEnumerator", {
-            "", "", "PStateEnumeratorBrix", "PStateEnumeratorVesk", "PStateEnumeratorTaly",
-            "PStateEnumeratorVesk", "PStateEnumeratorVesk", "PStateEnumeratorCadi",
-            "PStateEnumeratorCadi", "PStateEnumeratorVesk"}),
+        {"CorePStateList", madeList<CorePState::CorePStateList>(accessor, accessor)},
+        {"CorePStateTableList", madeList<CorePStateTable::CorePStateTableList>(
+                                    accessor, CorePStateTableListFactoryParam(&accessor, CorePStateTable::Auto, false, false))},
+        {"CorePStateTransitioner", made<CorePStateTransitioner>(accessor, accessor)},
+        {"RegisterBackup", made<RegisterBackup>(accessor, accessor)},
+        {"PStatePrinter", made<PStatePrinter>(accessor, accessor)},
+        {"HTC", made<HTC>(accessor, node0)},
+        {"STC", made<STC>(accessor, node0)},
+        {"Temperature", made<Temperature>(accessor, node0)},
+        {"CPUBoostSettings", boost},
+        {"MiscFeature", shared<MiscFeature>(accessor, accessor)},
+        {"NBPStateList", madeList<NBPState::NBPStateList>(accessor, accessor)},
+        {"NBPStateTableList", madeList<NBPStateTable::NBPStateTableList>(accessor, NBPStateTableListFactoryParam(&accessor, 2))},
+        {"NBPStateTransitioner", made<NBPStateTransitioner>(accessor, accessor)},
+        {"MemoryPStateList", madeList<MemoryPState::MemoryPStateList>(accessor, accessor)},
+        {"MemoryPStateTableList", madeList<MemoryPStateTable::MemoryPStateTableList>(
+                                      accessor, MemoryPStateTableListFactoryParam(&accessor, 2))},
+        {"MemoryPStateTransitioner", made<MemoryPStateTransitioner>(accessor, accessor)},
     };
 }
 
-TEST(FamilyFactoryRegistration, EveryRegistryServesTheListedFamilies)
+struct PresetRow
 {
-    for (const Row& row : rows()) {
-        for (size_t i = 0; i < FAMILY_VALUES.size(); ++i) {
-            EXPECT_EQ(row.expected[i], row.registered(FAMILY_VALUES[i]))
-                << row.product << " for family value " << FAMILY_VALUES[i];
-        }
-    }
+    const char* preset;
+    // In the order of productsOf: core P-states, core tables, core driver, backup, printer,
+    // HTC, STC, temperature, boost model, misc features, NB P-states, NB tables, NB driver,
+    // memory P-states, memory tables, memory driver.
+    std::vector<std::string> classes;
+};
+
+std::ostream& operator<<(std::ostream& out, const PresetRow& row)
+{
+    return out << row.preset;
 }
 
-TEST(FamilyFactoryRegistration, RegisteredFactoryMakesTheProduct)
+const std::string NONE;
+
+const PresetRow ROWS[] = {
+    {"brix", {"CorePStateBrix", "CorePStateTableBrix", "CorePStateTransitionerBrix", "RegisterBackupBrix",
+              "PStatePrinterBrix", NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}},
+    {"vesk", {"CorePStateVesk", "CorePStateTableVesk", "CorePStateTransitionerVesk", "RegisterBackupVesk",
+              "PStatePrinterVesk", "HTC_Vesk", "STC_Vesk", "Temperature_Vesk", "CPUBoostSettingsVesk", NONE, NONE,
+              NONE, NONE, NONE, NONE, NONE}},
+    {"taly", {"CorePStateTaly", "CorePStateTableTaly", "CorePStateTransitionerTaly", "RegisterBackupTaly",
+              "PStatePrinterTaly", "HTC_Taly", "STC_Taly", "Temperature_Taly", NONE, NONE, NONE, NONE, NONE, NONE,
+              NONE, NONE}},
+    {"sorn", {"CorePStateSorn", "CorePStateTableSorn", "CorePStateTransitionerSorn", "RegisterBackupSorn",
+              "PStatePrinterVesk", "HTC_Sorn", "STC_Sorn", "Temperature_Sorn", "CPUBoostSettingsSorn",
+              "MiscFeatureSornPirk", "NBPStateSornPirk", "NBPStateTableSornPirk", "NBPStateTransitionerSornPirk", NONE,
+              NONE, NONE}},
+    {"pirk", {"CorePStatePirk", "CorePStateTablePirk", "CorePStateTransitionerPirk", "RegisterBackupPirk",
+              "PStatePrinterVesk", "HTC_Pirk", "STC_Pirk", "Temperature_Pirk", "CPUBoostSettingsPirk",
+              "MiscFeatureSornPirk", "NBPStateSornPirk", "NBPStateTableSornPirk", "NBPStateTransitionerSornPirk", NONE,
+              NONE, NONE}},
+    {"pirk2", {"CorePStatePirk", "CorePStateTablePirk", "CorePStateTransitionerPirk", "RegisterBackupPirk",
+               "PStatePrinterVesk", "HTC_Pirk", "STC_Pirk", "Temperature_Pirk", "CPUBoostSettingsPirk",
+               "MiscFeatureSornPirk", "NBPStateSornPirk", "NBPStateTableSornPirk", "NBPStateTransitionerSornPirk",
+               NONE, NONE, NONE}},
+    {"cadi", {"CorePStateCadi", "CorePStateTableCadi", "CorePStateTransitionerCadi", "RegisterBackupCadi",
+              "PStatePrinterVesk", "HTC_Cadi", "STC_Cadi", "Temperature_Cadi", "CPUBoostSettingsCadi",
+              "MiscFeatureCadi", "NBPStateCadi", "NBPStateTableCadi", "NBPStateTransitionerCadi", NONE, NONE, NONE}},
+    {"mure", {"CorePStateMure", "CorePStateTableMure", "CorePStateTransitionerMure", "RegisterBackupMure",
+              "PStatePrinterVesk", "HTC_Cadi", "STC_Cadi", "Temperature_Cadi", NONE, "MiscFeatureMure",
+              "NBPStateMure", "NBPStateTableMure", "NBPStateTransitionerMure", "MemoryPStateMure",
+              "MemoryPStateTableMure", "MemoryPStateTransitionerMure"}},
+};
+
+class FamilyProducts : public ::testing::TestWithParam<PresetRow>
 {
-    std::unique_ptr<StandInAppController> pirk2(
-        FamilyFactory<StandInAppController, StandInParam>::createForFamily(F::Pirk2, {}));
-    EXPECT_TRUE(pirk2);
-    std::unique_ptr<StandInHTC> brix(
-        FamilyFactory<StandInHTC, StandInParam>::createForFamily(F::Brix, {}));
-    EXPECT_FALSE(brix);
-}
+};
 
 } // namespace
+
+TEST_P(FamilyProducts, EachIsTheFamilysOwnClass)
+{
+    SimulatedPlatform platform(GetParam().preset);
+    const std::vector<std::pair<std::string, std::string>> products = productsOf(platform);
+    ASSERT_EQ(GetParam().classes.size(), products.size());
+    for (size_t i = 0; i < products.size(); ++i)
+        EXPECT_EQ(GetParam().classes[i], products[i].second) << products[i].first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, FamilyProducts, ::testing::ValuesIn(ROWS),
+                         [](const ::testing::TestParamInfo<PresetRow>& info) { return std::string(info.param.preset); });
+
+// A machine of no known family gets none of them.
+TEST(FamilyProducts, AnUnsupportedFamilyGetsNothing)
+{
+    SimulatedPlatform platform("family6");
+    for (const auto& product : productsOf(platform))
+        EXPECT_EQ(NONE, product.second) << product.first;
+}

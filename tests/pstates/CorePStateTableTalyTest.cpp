@@ -2,6 +2,7 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/CorePStateTableTaly.h"
 #include "pstates/CorePStateTaly.h"
+#include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/RegisterTrace.h"
 #include "tests/pstates/VeskTestSystem.h"
 
@@ -85,6 +86,32 @@ TEST(CorePStateTableTaly, UnknownSourceIsRefused)
         FAIL() << "a table of source pss was built from registers";
     } catch (const CorePStateError& e) {
         EXPECT_STREQ("PStateTableTaly: Unknown Source", e.what());
+    }
+}
+
+// One P-state per entry in entry order, each keeping its entry; a malformed entry and a
+// disabled register (unless disabled ones are asked for) are skipped.
+TEST(CorePStateTableTaly, XpssEntriesMakeATableInEntryOrder)
+{
+    VeskTestSystem system(sim::Profile::preset("taly"));
+    const std::vector<XPSSEntry> entries = {familytest::xpss(2), familytest::xpss(0), familytest::xpss(1, 4),
+                                            familytest::xpss(5)};
+    for (bool includeDisabled : {false, true}) {
+        SCOPED_TRACE(includeDisabled);
+        CorePStateTableTaly table(system.accessor(), system.cpu(0), entries, includeDisabled);
+        EXPECT_EQ(CorePStateTable::Xpss, table.source);
+        std::vector<std::string> names;
+        for (const CorePState* pstate : table.pstates) {
+            names.push_back(pstate->name());
+            ASSERT_NE(nullptr, pstate->xpssEntry());
+            EXPECT_EQ(nullptr, pstate->pssEntry());
+        }
+        const std::vector<std::string> expected =
+            includeDisabled ? std::vector<std::string>{"P2", "P0", "P5"} : std::vector<std::string>{"P2", "P0"};
+        EXPECT_EQ(expected, names);
+        ASSERT_FALSE(table.pstates.empty());
+        EXPECT_EQ(1200u, table.pstates[0]->frequency());
+        EXPECT_EQ(2100u, table.maxFrequency());
     }
 }
 

@@ -162,6 +162,36 @@ TEST(FamilySources, PssTablesStartWithTheBoostedPStates)
     }
 }
 
+// A boosted register that is disabled stays out of a firmware table unless disabled P-states
+// are asked for; the entries still count from P0 after both boosted states.
+TEST(FamilySources, ADisabledBoostedRegisterIsLeftOutOfAPssTable)
+{
+    sim::Profile profile = sim::Profile::preset("sorn");
+    profile.setNodePciAll(F4, 0x15C, 0x0000000B);                  // two boosted states
+    profile.setMsr(MSR_C001_0064 + 1, 0x00000028000020D0ull);     // Pb1 disabled
+    VeskTestSystem system(profile);
+    for (bool includeDisabled : {false, true}) {
+        SCOPED_TRACE(includeDisabled);
+        CorePStateTableSorn table(system.accessor(), system.cpu(0), std::vector<PSSEntry>{pss(0), pss(1)},
+                                  includeDisabled);
+        std::vector<std::string> names;
+        for (const CorePState* pstate : table.pstates)
+            names.push_back(pstate->name());
+        const std::vector<std::string> expected = includeDisabled
+                                                      ? std::vector<std::string>{"Pb0", "Pb1", "P0", "P1"}
+                                                      : std::vector<std::string>{"Pb0", "P0", "P1"};
+        ASSERT_EQ(expected, names);
+        EXPECT_EQ(CorePStateTable::Pss, table.source);
+        EXPECT_EQ(2, table.boostStateCount());
+        const CorePState& p0 = *table.pstates[includeDisabled ? 2 : 1];
+        EXPECT_EQ(2, p0.hardwareIndex());
+        if (includeDisabled) {
+            EXPECT_TRUE(table.pstates[1]->isBoosted());
+            EXPECT_FALSE(table.pstates[1]->isEnabled());
+        }
+    }
+}
+
 TEST(FamilySources, ControlCountsFromP0AfterTheNodesBoostedStates)
 {
     {

@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint32_t MSR_APERF = 0x000000E8u;
 constexpr uint32_t MSR_MPERF = 0x000000E7u;
+constexpr uint32_t MSR_HWCR = 0xC0010015u;
 
 // The registry is process-wide; each test starts and ends without one.
 class EffectiveFrequency : public ::testing::Test
@@ -98,6 +99,54 @@ TEST_F(EffectiveFrequency, FailedCounterReadsAreAnError)
         ADD_FAILURE() << "no error";
     } catch (const CPUEffectiveFrequencyError& e) {
         EXPECT_STREQ(e.what(), "Queued MSR failed to read Effective Frequency MSRs");
+    }
+}
+
+// The set-up sets bits 24 and 26 of C001_0015 only when it could read the register and none
+// of bits 31:26 is set; the high half is kept.
+TEST_F(EffectiveFrequency, SetUpSetsTheCounterBitsOfC0010015OnlyWhenBits31To26AreClear)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t before;
+        bool readFails;
+        uint64_t after;
+    };
+    const Case cases[] = {
+        {"bits 31:26 clear", 0x0000000701000010ull, false, 0x0000000705000010ull},
+        {"bit 27 set", 0x0000000708000010ull, false, 0x0000000708000010ull},
+        {"bit 31 set", 0x0000000780000010ull, false, 0x0000000780000010ull},
+        {"read fails", 0x0000000700000010ull, true, 0x0000000700000010ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimSystem system;
+        system.machine().pokeMsr(0, MSR_HWCR, c.before);
+        if (c.readFails)
+            system.machine().addFault(sim::Fault::msr(MSR_HWCR, sim::Access::Read, 0));
+        system.machine().clearTrace();
+        CPUEffectiveFrequency meter(&system.accessor(), system.cpu(0));
+        ASSERT_TRUE(meter.usesCounters());
+        EXPECT_EQ(system.machine().peekMsr(0, MSR_HWCR), c.after);
+        size_t writes = 0;
+        for (const std::string& line : system.traceLines(0))
+            writes += line.rfind("W msr C0010015", 0) == 0;
+        EXPECT_EQ(writes, c.before == c.after ? 0u : 1u);
+    }
+}
+
+TEST_F(EffectiveFrequency, CountersThatCannotBeClearedFailTheSetUp)
+{
+    for (uint32_t counter : {MSR_APERF, MSR_MPERF}) {
+        SimSystem system;
+        system.machine().addFault(sim::Fault::msr(counter, sim::Access::Write));
+        try {
+            CPUEffectiveFrequency meter(&system.accessor(), system.cpu(0));
+            ADD_FAILURE() << "no error for " << std::hex << counter;
+        } catch (const CPUEffectiveFrequencyError& e) {
+            EXPECT_STREQ(e.what(), "Queued MSR failed to clear the Effective Frequency MSRs.");
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/transition/SimSystem.h"
 
+#include "tests/transition/CapturedLog.h"
+
 #include "app/FamilyFactory.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateVesk.h"
@@ -8,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,24 @@ std::map<std::string, uint64_t> savedRegisters(sim::Machine& machine)
         values["node" + std::to_string(node) + " 15C"] = machine.peekNode(node, 4, 0x15C);
     }
     return values;
+}
+
+// The accesses of the trace without their values: "cpu3 W msr C0010064", "node1 R pci 4:15C".
+std::vector<std::string> accessOrder(const sim::Machine& machine)
+{
+    std::vector<std::string> lines;
+    for (const sim::TraceEntry& e : machine.trace()) {
+        char text[64];
+        const char* rw = e.write ? "W" : "R";
+        if (e.space == sim::Space::Msr)
+            std::snprintf(text, sizeof text, "cpu%d %s msr %08X", e.cpu, rw, e.reg);
+        else if (e.space == sim::Space::Pci)
+            std::snprintf(text, sizeof text, "node%d %s pci %d:%X", e.node, rw, e.function, e.reg & 0xFFF);
+        else
+            continue;
+        lines.push_back(text);
+    }
+    return lines;
 }
 
 RegisterBackup* makeBackup(SimSystem& system)
@@ -122,4 +145,51 @@ TEST(RegisterBackupVesk, WithoutBoostNoBoostRegistersAreSaved)
         EXPECT_EQ(line.find("15C"), std::string::npos) << line;
         EXPECT_EQ(line.find("C0010015"), std::string::npos) << line;
     }
+}
+
+// Two packages of two nodes each: the backup logs every node with its registers, then every
+// CPU with its MSRs; the restore writes every CPU's MSRs and request, then the boost register
+// of every node, then the other node registers, node by node.
+TEST(RegisterBackupVesk, TwoPackagesAreBackedUpAndRestoredNodeByNodeAfterTheCPUs)
+{
+    SimSystem system("vesk-2node");
+    const std::vector<int> apicIds = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    const int nodes = 4;
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    {
+        CapturedDebugLog log;
+        backup->backup();
+        std::vector<std::string> expected;
+        for (int node = 0; node < nodes; ++node) {
+            expected.push_back("Backing up node " + std::to_string(node));
+            for (const char* reg : {"0x3 0xa0", "0x3 0xd8", "0x3 0xdc", "0x4 0x15c"})
+                expected.push_back(std::string("Backing up ") + reg);
+        }
+        for (int apicId : apicIds) {
+            expected.push_back("Backing up CPU " + std::to_string(apicId));
+            for (const char* msr : {"0xc0010064", "0xc0010065", "0xc0010066", "0xc0010067", "0xc0010068", "0xc0010015"})
+                expected.push_back(std::string("Backing up ") + msr);
+        }
+        EXPECT_EQ(log.lines(), expected);
+    }
+
+    system.machine().clearTrace();
+    backup->restore();
+    std::vector<std::string> expected;
+    for (size_t cpu = 0; cpu < apicIds.size(); ++cpu) {
+        const std::string prefix = "cpu" + std::to_string(cpu) + " ";
+        for (const char* msr : {"W msr C0010015", "W msr C0010064", "W msr C0010065", "W msr C0010066",
+                                "W msr C0010067", "W msr C0010068", "R msr C0010062", "W msr C0010062"})
+            expected.push_back(prefix + msr);
+    }
+    for (int node = 0; node < nodes; ++node) {
+        expected.push_back("node" + std::to_string(node) + " R pci 4:15C");
+        expected.push_back("node" + std::to_string(node) + " W pci 4:15C");
+    }
+    for (int node = 0; node < nodes; ++node) {
+        for (const char* reg : {"W pci 3:A0", "W pci 3:D8", "W pci 3:DC"})
+            expected.push_back("node" + std::to_string(node) + " " + reg);
+    }
+    EXPECT_EQ(accessOrder(system.machine()), expected);
 }
