@@ -94,6 +94,10 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu, u
 {
     initialise(cpu);
     NbCfgBitGuard guard(accessor, cpu);
+    // A closed view reads zeros, which would pass for a disabled P-state and could be
+    // written back as one.
+    if (!guard.isOpen())
+        throw CorePStateError("Fused PState registers not readable");
     PCI* pci = accessor.pci();
     uint32_t fused = 0;
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(cpu), NB_FUNCTION4, offset, fused))

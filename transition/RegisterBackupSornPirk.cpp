@@ -222,7 +222,7 @@ void RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
 {
     if (!m_nb.hasF6x90 || !m_nb.hasF3xDC)
         return;
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
+    std::unique_lock<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
     PCIRegister f6x90, f3xDC;
     f6x90.initF6x90();
     f3xDC.initF3xDC();
@@ -232,7 +232,10 @@ void RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
         && static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC)) == m_nb.nbp0Vid)
         return;
     f6x90.value |= 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
-    access.writeF6(NB_BUS, NB_DEVICE, f6x90);
+    const bool written = access.writeF6(NB_BUS, NB_DEVICE, f6x90);
+    lock.unlock();
+    if (!written)
+        logWarn << L"NB VID change not marked: writing D18F6x90 failed" << std::flush;
 }
 
 // A BoostLock that was clear at backup and is set now is cleared first, so that the saved

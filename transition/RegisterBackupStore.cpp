@@ -95,6 +95,13 @@ void RegisterBackupStore::restoreRegisters(const SavedNode& saved) const
         writeRegister(saved.node, reg.first, reg.second);
 }
 
+void RegisterBackupStore::restoreConventionalRegisters(const SavedNode& saved) const
+{
+    for (const auto& reg : saved.registers)
+        if (reg.first.second < FIRST_EXTENDED_OFFSET)
+            writeRegister(saved.node, reg.first, reg.second);
+}
+
 void RegisterBackupStore::writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const
 {
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;

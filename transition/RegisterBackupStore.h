@@ -52,6 +52,8 @@ public:
     void restoreExtended(const SavedNode& saved) const;
     // Writes a node's PCI map in key order: PCI::write below 100h, PCI::writeExt32 above.
     void restoreRegisters(const SavedNode& saved) const;
+    // The same for the registers below 100h only.
+    void restoreConventionalRegisters(const SavedNode& saved) const;
 
     const std::map<int, SavedCPU>& cpus() const { return m_cpus; }
     const std::map<int, SavedNode>& nodes() const { return m_nodes; }

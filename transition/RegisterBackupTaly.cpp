@@ -56,7 +56,8 @@ void RegisterBackupTaly::backupNode(const Node* node)
 }
 
 // The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run
-// under the guard on its first CPU.
+// under the guard on its first CPU; when the guard cannot open the view, only the node's
+// other registers go back.
 void RegisterBackupTaly::restore()
 {
     for (const auto& entry : m_store.cpus())
@@ -67,7 +68,17 @@ void RegisterBackupTaly::restore()
             m_store.restoreRegisters(saved);
             continue;
         }
-        NbCfgBitGuard guard(*m_accessor, saved.node->cpus.front());
-        m_store.restoreRegisters(saved);
+        bool open = false;
+        {
+            NbCfgBitGuard guard(*m_accessor, saved.node->cpus.front());
+            open = guard.isOpen();
+            if (open)
+                m_store.restoreRegisters(saved);
+            else
+                m_store.restoreConventionalRegisters(saved);
+        }
+        if (!open)
+            logWarn << L"Fused P-state registers of node " << saved.node->id
+                    << L" not restored: NB_CFG bit 33 is not set" << std::flush;
     }
 }

@@ -3,6 +3,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateTableTaly.h"
 #include "pstates/CorePStateTaly.h"
 #include "pstates/NbCfgBitGuard.h"
 #include "tests/pstates/RegisterTrace.h"
@@ -126,6 +127,25 @@ TEST_F(CorePStateTalyTest, RefusedFusedPStateStillRestoresTheBit)
     EXPECT_EQ(0u, system.machine().peekMsr(0, NB_CFG) & NB_CFG_BIT33);
     // Set, read back, read, cleared.
     EXPECT_EQ(5u, nbCfgTrace().size());
+}
+
+// A fused register read while NB_CFG bit 33 could not be set (or NB_CFG not read) was not
+// read at all: no P-state is made from it, not even a disabled one, so no table of zeros can
+// be loaded and written back.
+TEST(CorePStateTalyFused, AClosedViewMakesNoPStateEvenWithDisabledOnesIncluded)
+{
+    for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
+        VeskTestSystem system(sim::Profile::preset("taly"));
+        system.machine().addFault(sim::Fault::msr(NB_CFG, access));
+        try {
+            CorePStateTaly pstate(system.accessor(), system.cpu(0), D18F4x1E0, true);
+            ADD_FAILURE() << "a fused P-state was built through a closed view";
+        } catch (const CorePStateError& e) {
+            EXPECT_STREQ("Fused PState registers not readable", e.what());
+        }
+        CorePStateTableTaly table(system.accessor(), system.cpu(0), CorePStateTable::Fused, true);
+        EXPECT_TRUE(table.pstates.empty());
+    }
 }
 
 // The machine hides the fused registers unless a CPU of the node has bit 33 set.

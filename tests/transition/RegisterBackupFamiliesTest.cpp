@@ -449,6 +449,43 @@ TEST(RegisterBackupFamilies, TalyKeepsNoFusedRegisterReadThroughAClosedView)
     }
 }
 
+// The restore's guard cannot open the fused view (NB_CFG read or write failing): the fused
+// registers are not written into the closed view, the others are, and the log says so.
+TEST(RegisterBackupFamilies, TalyRestoresNoFusedRegisterThroughAClosedView)
+{
+    for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
+        SimSystem system("taly");
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        machine.addFault(sim::Fault::msr(C001_001F, access, 0));
+        machine.clearTrace();
+        CapturedDebugLog log;
+        backup->restore();
+        const std::vector<std::string> lines = accessLines(machine);
+        EXPECT_TRUE(matching(lines, "W pci 4:1E").empty());
+        EXPECT_TRUE(matching(lines, "W pci 4:1F").empty());
+        EXPECT_EQ(matching(lines, "W pci 3:0DC").size(), 1u);
+        EXPECT_EQ(matching(log.lines(), "Fused P-state registers of node 0 not restored").size(), 1u);
+    }
+}
+
+// A failed write of the VID-change mark is logged.
+TEST(RegisterBackupFamilies, SornPirkLogAVidChangeMarkThatCouldNotBeWritten)
+{
+    for (const std::string preset : {"sorn", "pirk"}) {
+        SimSystem system(QString::fromStdString(preset));
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        machine.pokeNode(0, 3, 0xDC, machine.peekNode(0, 3, 0xDC) ^ (0x3u << 12));
+        machine.addFault(sim::Fault::pci(0, 6, 0x90, sim::Access::Write));
+        CapturedDebugLog log;
+        backup->restore();
+        EXPECT_EQ(matching(log.lines(), "NB VID change not marked: writing D18F6x90 failed").size(), 1u) << preset;
+    }
+}
+
 // The NB table of the restore reads D18F3xDC once and fails: its NBP0 was never read, so the
 // table step writes nothing (no VID 0), and no VID change is marked for a change that never was.
 TEST(RegisterBackupFamilies, SornPirkSkipTheNBTableWhenAStateWasNotRead)
