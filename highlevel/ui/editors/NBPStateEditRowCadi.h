@@ -1,65 +1,23 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITROWCADI_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITROWCADI_H
 
-#include <QObject>
-#include <QString>
+#include "features/NBPStateCadi.h"
+#include "features/NBPStateTableCadi.h"
+#include "highlevel/ui/editors/NBPStateEditRowOf.h"
 
-class NBPState;
-class NBPStateCadi;
-class NBPStateTable;
-class QCheckBox;
-class QComboBox;
-class QTableWidget;
-class QTableWidgetItem;
 class SystemAccessor;
 
-// One row of the Cadi NB P-state table: an editable copy of one NB P-state. The table's own
-// state is untouched until the editor rebuilds the table on Save.
-class NBPStateEditRowCadi : public QObject
+// One row of the Cadi NB P-state table.
+class NBPStateEditRowCadi : public NBPStateEditRowOf<NBPStateTableCadi, NBPStateCadi>
 {
     Q_OBJECT
 
 public:
-    static constexpr int VID_COLUMN = 0;
-    static constexpr int DID_COLUMN = 1;
-    static constexpr int FID_COLUMN = 2;
-    static constexpr int ENABLE_COLUMN = 3;
-    static constexpr int HALF_LINK_WIDTH_COLUMN = 4;
-    static constexpr int FREQUENCY_COLUMN = 5;
-    static constexpr int VOLTAGE_COLUMN = 6;
-    static constexpr unsigned VID_COUNT = 128;
-    static constexpr unsigned FID_COUNT = 28;
+    static constexpr int HALF_LINK_WIDTH_COLUMN = FAMILY_COLUMN;
 
     // Throws std::runtime_error for a table or state of another family.
     NBPStateEditRowCadi(int row, SystemAccessor* accessor, QTableWidget* table, NBPStateTable* nbTable,
                         NBPState* state);
-    ~NBPStateEditRowCadi() override;
-    NBPStateEditRowCadi(const NBPStateEditRowCadi&) = delete;
-    NBPStateEditRowCadi& operator=(const NBPStateEditRowCadi&) = delete;
-
-    const NBPStateCadi& state() const { return *m_state; }
-
-signals:
-    void changed();
-
-public slots:
-    void onEnableChange(bool enabled);
-    void onVIDChange(QString text);
-    void onDIDChange(bool ticked);
-    void onFIDChange(QString text);
-
-private:
-    QTableWidgetItem* m_header;
-    QCheckBox* m_enable;
-    QComboBox* m_vid;
-    QCheckBox* m_did;
-    QComboBox* m_fid;
-    QTableWidgetItem* m_frequency;
-    QTableWidgetItem* m_voltage;
-    SystemAccessor* m_accessor;
-    QTableWidget* m_table;
-    NBPStateCadi* m_state;
-    QString m_headerText;
 };
 
 #endif

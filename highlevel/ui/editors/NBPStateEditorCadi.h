@@ -1,17 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITORCADI_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITORCADI_H
 
-#include "features/NBPStateTable.h"
-#include "highlevel/ui/editors/NBPStateF5x170Group.h"
-
-#include <QWidget>
-
-#include <memory>
-#include <vector>
-
-class NBPStateEditRowCadi;
-class Node;
-class SystemAccessor;
+#include "highlevel/ui/editors/NBPStateEditor.h"
 
 namespace Ui {
 class NBPStateEditorCadiClass;
@@ -19,7 +9,7 @@ class NBPStateEditorCadiClass;
 
 // The NB settings of one Cadi node: a row per NB P-state of the node's table and six fields
 // of its D18F5x170.
-class NBPStateEditorCadi : public QWidget
+class NBPStateEditorCadi : public NBPStateEditor
 {
     Q_OBJECT
 
@@ -28,31 +18,11 @@ public:
                        const Node* node);
     ~NBPStateEditorCadi() override;
 
-    // Re-reads the register and the node's table, rebuilds the rows and stores the register.
-    void refresh();
-    // The shown F5x170 fields into the given node's register.
-    void applyF5x170(const Node* node);
-    // Replaces the table's states with one state per row, on the table's own node.
-    void rebuildTable(NBPStateTable* table);
-    void loadF5x170FromConfig();
-    // The F5x170 keys of the editor's node from its register, and Delay 0.
-    void storeF5x170();
-    void setTableList(NBPStateTable::NBPStateTableList* tables);
-    void validate();
-
-    bool hasRows() const { return !m_rows.empty(); }
-    const Node* node() const { return m_node; }
+protected:
+    NBPStateEditRow* makeRow(int row, QTableWidget* table, NBPStateTable* nbTable, NBPState* state) override;
 
 private:
-    void clearRows();
-    void sizeColumns();
-
     Ui::NBPStateEditorCadiClass* m_ui;
-    std::vector<NBPStateEditRowCadi*> m_rows;
-    SystemAccessor* m_accessor;
-    NBPStateTable::NBPStateTableList* m_tables;
-    const Node* m_node;
-    std::unique_ptr<NBPStateF5x170Group> m_f5x170;
 };
 
 #endif

@@ -1,26 +1,19 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITORMURE_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_NBPSTATEEDITORMURE_H
 
-#include "features/NBPStateTable.h"
-#include "highlevel/ui/editors/NBPStateF5x170Group.h"
+#include "highlevel/ui/editors/NBPStateEditor.h"
 #include "highlevel/ui/editors/NBPStateFastMstateDisGroup.h"
 
-#include <QWidget>
-
 #include <memory>
-#include <vector>
-
-class NBPStateEditRowMure;
-class Node;
-class SystemAccessor;
 
 namespace Ui {
 class NBPStateEditorMureClass;
 }
 
 // The NB settings of one Mure node: a row per NB P-state of the node's table (MemPstate
-// included), six fields of its D18F5x170 and FastMstateDis of the two DRAM controllers.
-class NBPStateEditorMure : public QWidget
+// included), six fields of its D18F5x170 and FastMstateDis of the two DRAM controllers, which
+// go with D18F5x170 wherever it goes.
+class NBPStateEditorMure : public NBPStateEditor
 {
     Q_OBJECT
 
@@ -29,31 +22,15 @@ public:
                        const Node* node);
     ~NBPStateEditorMure() override;
 
-    // Re-reads the register and the node's table, rebuilds the rows and stores the register.
-    void refresh();
-    // The shown F5x170 fields into the given node's register.
-    void applyF5x170(const Node* node);
-    // Replaces the table's states with one state per row, on the table's own node.
-    void rebuildTable(NBPStateTable* table);
-    void loadF5x170FromConfig();
-    // The F5x170 and FastMstateDis keys of the editor's node from the registers, and Delay 0.
-    void storeF5x170();
-    void setTableList(NBPStateTable::NBPStateTableList* tables);
-    void validate();
-
-    bool hasRows() const { return !m_rows.empty(); }
-    const Node* node() const { return m_node; }
+protected:
+    NBPStateEditRow* makeRow(int row, QTableWidget* table, NBPStateTable* nbTable, NBPState* state) override;
+    void showOwnRegisters() override;
+    void applyOwnRegisters() override;
+    void storeOwnRegisters() override;
+    void loadOwnRegistersFromConfig() override;
 
 private:
-    void clearRows();
-    void sizeColumns();
-
     Ui::NBPStateEditorMureClass* m_ui;
-    std::vector<NBPStateEditRowMure*> m_rows;
-    SystemAccessor* m_accessor;
-    NBPStateTable::NBPStateTableList* m_tables;
-    const Node* m_node;
-    std::unique_ptr<NBPStateF5x170Group> m_f5x170;
     std::unique_ptr<NBPStateFastMstateDisGroup> m_fastMstateDis;
 };
 
