@@ -2,6 +2,7 @@
 
 #include "app/LogStream.h"
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/ColumnToolButtons.h"
 #include "highlevel/ui/mainwindow/CoreLabel.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateLabelController.h"
@@ -16,29 +17,14 @@
 #include "transition/SamePState.h"
 
 #include <QGridLayout>
-#include <QIcon>
-#include <QSpacerItem>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <mutex>
 
 namespace
 {
-const char* const GEAR_ICON = ":/Vantrel/highlevel/ui/images/Gear_small.png";
-const char* const UP_ICON = ":/Vantrel/highlevel/ui/images/NextUp_small.png";
-const char* const DOWN_ICON = ":/Vantrel/highlevel/ui/images/NextDown_small.png";
-const char* const EXECUTE_ICON = ":/Vantrel/highlevel/ui/images/Execute_small.png";
-
-QToolButton* makeToolButton(QWidget* container, const char* name, const char* icon)
-{
-    QToolButton* button = new QToolButton(container);
-    button->setObjectName(QLatin1String(name));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    button->setMaximumSize(32767, 32767);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    return button;
-}
+// The largest size a form gives a widget.
+const int FORM_MAXIMUM_SIZE = 32767;
 
 QWidget* dialogParent(QObject* object)
 {
@@ -54,7 +40,6 @@ CoreController::CoreController(CoreTransitioner* core, HTInfo* htInfo, QWidget* 
       m_container(new QWidget),
       m_core(core),
       m_htInfo(htInfo),
-      m_grid(nullptr),
       m_runningCores(0),
       m_soloNBRuns(0),
       m_messenger(new EventMessenger<TransitionMessage>(this))
@@ -80,62 +65,25 @@ CoreController::~CoreController()
 
 void CoreController::setupButtons()
 {
-    m_container->setObjectName(QStringLiteral("CoreButtons"));
-    m_container->resize(24, 88);
+    const ColumnToolButtons tools(m_container, {"CoreButtons", "Form2", 24, 88, "vboxLayout", 0, 0, nullptr, false});
     m_container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_container->setWindowTitle(QStringLiteral("Form2"));
-    vboxLayout = new QVBoxLayout(m_container);
-    vboxLayout->setObjectName(QStringLiteral("vboxLayout"));
-    vboxLayout->setSpacing(0);
-    vboxLayout->setContentsMargins(0, 0, 0, 0);
-    m_config = makeToolButton(m_container, "m_config", GEAR_ICON);
+    m_config = tools.config();
+    m_up = tools.up();
+    m_down = tools.down();
+    m_run = tools.run();
+    for (QToolButton* button : {m_config, m_up, m_down, m_run})
+        button->setMaximumSize(FORM_MAXIMUM_SIZE, FORM_MAXIMUM_SIZE);
     m_config->setFont(QFont());
-    m_up = makeToolButton(m_container, "m_up", UP_ICON);
-    m_down = makeToolButton(m_container, "m_down", DOWN_ICON);
-    m_run = makeToolButton(m_container, "m_run", EXECUTE_ICON);
-    m_run->setCheckable(true);
     m_run->setToolTip(QStringLiteral("Execution"));
-    vboxLayout->addWidget(m_config);
-    vboxLayout->addWidget(m_up);
-    vboxLayout->addWidget(m_down);
-    vboxLayout->addWidget(m_run);
 }
 
 int CoreController::addToLayout(PStateLabelsController* labels, QGridLayout* grid, int startRow, int column)
 {
-    m_grid = grid;
     grid->addWidget(m_label, startRow + 1, column);
     m_label->show();
     PStateOrderedSet* ordered = m_core->orderedSet();
-    CorePStateTable* table = m_core->pstateTable();
-    int i = 0;
-    for (PState* element : *ordered) {
-        int row = startRow + 3 + i;
-        CorePState* entry = nullptr;
-        for (CorePState* candidate : table->pstates) {
-            if (SamePState::same(candidate, element)) {
-                entry = candidate;
-                break;
-            }
-        }
-        if (entry) {
-            PStateButton* button = new PStateButton(entry, m_parent);
-            grid->addWidget(button, row, column);
-            button->show();
-            connect(button, SIGNAL(pstateClicked(CorePState*)), this, SLOT(onPStateClicked(CorePState*)));
-            PStateLabelController* label = labels->label(i);
-            connect(button, SIGNAL(mouseEntered()), label, SLOT(highlight()));
-            connect(button, SIGNAL(mouseLeft()), label, SLOT(unhighlight()));
-            connect(this, SIGNAL(currentPStateChanged(CorePState*)), button, SLOT(currentPStateChanged(CorePState*)));
-            connect(this, SIGNAL(pstateFailed(CorePState*)), button, SLOT(pstateFailed(CorePState*)));
-            m_buttons.append(button);
-        } else {
-            QSpacerItem* spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
-            grid->addItem(spacer, row, column, 1, 1);
-            m_spacers.append(spacer);
-        }
-        ++i;
-    }
+    m_cells.place(grid, startRow + 3, column, *ordered, m_core->pstateTable()->pstates, SamePState::same,
+                  [this, labels](CorePState* entry, int i) { return newButton(entry, labels->label(i)); });
     const std::vector<const CPU*>* cpus = m_core->cpus();
     if (cpus)
         m_label->setCPUs(*cpus);
@@ -145,30 +93,21 @@ int CoreController::addToLayout(PStateLabelsController* labels, QGridLayout* gri
     return startRow + rows + 5;
 }
 
+PStateButton* CoreController::newButton(CorePState* entry, PStateLabelController* label)
+{
+    PStateButton* button = new PStateButton(entry, m_parent);
+    connect(button, SIGNAL(pstateClicked(CorePState*)), this, SLOT(onPStateClicked(CorePState*)));
+    connect(button, SIGNAL(mouseEntered()), label, SLOT(highlight()));
+    connect(button, SIGNAL(mouseLeft()), label, SLOT(unhighlight()));
+    connect(this, SIGNAL(currentPStateChanged(CorePState*)), button, SLOT(currentPStateChanged(CorePState*)));
+    connect(this, SIGNAL(pstateFailed(CorePState*)), button, SLOT(pstateFailed(CorePState*)));
+    return button;
+}
+
+// The grid is replaced at every relayout; the cells forget it until the next placement.
 void CoreController::clearPStates()
 {
-    for (PStateButton* button : m_buttons) {
-        disconnect(this, SIGNAL(currentPStateChanged(CorePState*)), button, SLOT(currentPStateChanged(CorePState*)));
-        disconnect(this, SIGNAL(pstateFailed(CorePState*)), button, SLOT(pstateFailed(CorePState*)));
-        button->hide();
-        if (m_grid)
-            m_grid->removeWidget(button);
-        button->setParent(nullptr);
-        delete button;
-    }
-    m_buttons.clear();
-    for (QSpacerItem* spacer : m_spacers) {
-        if (m_grid)
-            m_grid->removeItem(spacer);
-        delete spacer;
-    }
-    m_spacers.clear();
-    if (m_grid) {
-        m_grid->removeWidget(m_label);
-        m_grid->removeWidget(m_container);
-    }
-    // The grid is replaced at every relayout; forget it until the next placement.
-    m_grid = nullptr;
+    m_cells.clear(m_label, m_container);
 }
 
 void CoreController::setMaxLoops(int loopCount)
@@ -297,7 +236,7 @@ void CoreController::onRunAllToggled(bool running)
 void CoreController::onConfigChanged()
 {
     MessageBoxes::guarded(dialogParent(this), [this] {
-        for (PStateButton* button : m_buttons)
+        for (PStateButton* button : m_cells.buttons())
             button->refreshColors();
     });
 }

@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_CORECONTROLLER_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_CORECONTROLLER_H
 
+#include "highlevel/ui/mainwindow/ColumnCells.h"
 #include "highlevel/ui/mainwindow/EventMessenger.h"
 #include "transition/TransitionMessage.h"
 
@@ -18,11 +19,10 @@ class CorePState;
 class CoreTransitioner;
 class HTInfo;
 class PStateButton;
+class PStateLabelController;
 class PStateLabelsController;
 class QGridLayout;
-class QSpacerItem;
 class QToolButton;
-class QVBoxLayout;
 class QWidget;
 
 // Drives one column of the P-state grid: its label, one button per P-state of the core,
@@ -46,7 +46,7 @@ public:
     CoreTransitioner* coreTransitioner() const { return m_core; }
     CoreLabel* label() const { return m_label; }
     QWidget* buttonContainer() const { return m_container; }
-    const QList<PStateButton*>& buttons() const { return m_buttons; }
+    const QList<PStateButton*>& buttons() const { return m_cells.buttons(); }
     QToolButton* configButton() const { return m_config; }
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
@@ -82,13 +82,13 @@ protected:
 
 private:
     void setupButtons();
+    PStateButton* newButton(CorePState* entry, PStateLabelController* label);
     void step(bool up);
     void handleMessage(const TransitionMessage& message);
     void updateConfigButton();
     QWidget* parentWidget() const { return m_parent; }
 
-    QList<PStateButton*> m_buttons;
-    QList<QSpacerItem*> m_spacers;
+    ColumnCells<PStateButton> m_cells;
     QWidget* m_parent;
     int m_maxLoops;
     // Children of the grid frame once placed; the frame may delete them first at exit.
@@ -96,8 +96,6 @@ private:
     QPointer<QWidget> m_container;
     CoreTransitioner* m_core;
     HTInfo* m_htInfo;
-    QGridLayout* m_grid;
-    QVBoxLayout* vboxLayout;
     QToolButton* m_config;
     QToolButton* m_up;
     QToolButton* m_down;

@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_MEMORYBUTTONS_H
 
 #include <QList>
+#include "highlevel/ui/mainwindow/ColumnCells.h"
 #include "highlevel/ui/mainwindow/NodeMemoryLabel.h"
 
 #include <QPointer>
@@ -14,9 +15,7 @@ class Node;
 
 class NodeMemoryTransitioner;
 class QGridLayout;
-class QSpacerItem;
 class QToolButton;
-class QVBoxLayout;
 class SystemAccessor;
 
 // One column of the memory grid: the node id, one button per memory P-state (the current one
@@ -33,7 +32,7 @@ public:
 
     NodeMemoryLabel* label() const { return m_label; }
     QWidget* buttonContainer() const { return m_container; }
-    const QList<MemoryPStateButton*>& buttons() const { return m_buttons; }
+    const QList<MemoryPStateButton*>& buttons() const { return m_cells.buttons(); }
     QToolButton* configButton() const { return m_config; }
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
@@ -56,14 +55,11 @@ private:
     void setupButtons();
 
     SystemAccessor* m_accessor;
-    QList<MemoryPStateButton*> m_buttons;
-    QList<QSpacerItem*> m_spacers;
+    ColumnCells<MemoryPStateButton> m_cells;
     QWidget* m_parent;
     QPointer<NodeMemoryLabel> m_label;
     QPointer<QWidget> m_container;
     NodeMemoryTransitioner* m_memory;
-    QGridLayout* m_grid;
-    QVBoxLayout* verticalLayout;
     QToolButton* m_config;
     QToolButton* m_up;
     QToolButton* m_down;

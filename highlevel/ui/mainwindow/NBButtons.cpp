@@ -1,6 +1,5 @@
 #include "highlevel/ui/mainwindow/NBButtons.h"
 
-#include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "features/MiscFeature.h"
@@ -8,6 +7,7 @@
 #include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/mainwindow/ColumnToolButtons.h"
 #include "highlevel/ui/mainwindow/NBPStateButton.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelController.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
@@ -20,9 +20,7 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QSignalBlocker>
-#include <QSpacerItem>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <mutex>
@@ -31,21 +29,6 @@
 namespace
 {
 const double VOLTAGE_SCALE = 10000.0;
-
-QToolButton* makeToolButton(QWidget* container, const char* name, const char* icon)
-{
-    QToolButton* button = new QToolButton(container);
-    button->setObjectName(QLatin1String(name));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setText(QStringLiteral("..."));
-    return button;
-}
-
-unsigned int node0Setting(const char* key)
-{
-    return Configuration::instance().child("NodeSetting").child("Node0").child(key).getValue<unsigned int>();
-}
 
 // Equal frequency and voltage, the voltage compared in units of 0.1 mV.
 bool sameNBPState(const NBPState* a, const NBPState* b)
@@ -63,9 +46,6 @@ NBButtons::NBButtons(SystemAccessor* accessor, NodeNBTransitioner* nb, QWidget* 
       m_label(new NodeNBLabel(parent)),
       m_container(new QWidget),
       m_nb(nb),
-      m_grid(nullptr),
-      m_syncOrder(0),
-      m_executeAll(0),
       m_soloNBRuns(0),
       m_runningCores(0)
 {
@@ -97,22 +77,12 @@ NBButtons::~NBButtons()
 
 void NBButtons::setupButtons()
 {
-    m_container->setObjectName(QStringLiteral("NBButtonsClass"));
-    m_container->resize(25, 88);
-    m_container->setWindowTitle(QStringLiteral("NBButtons"));
-    vboxLayout = new QVBoxLayout(m_container);
-    vboxLayout->setObjectName(QStringLiteral("vboxLayout"));
-    vboxLayout->setSpacing(0);
-    vboxLayout->setContentsMargins(0, 0, 0, 0);
-    m_config = makeToolButton(m_container, "m_config", ":/Vantrel/highlevel/ui/images/Gear_small.png");
-    m_up = makeToolButton(m_container, "m_up", ":/Vantrel/highlevel/ui/images/NextUp_small.png");
-    m_down = makeToolButton(m_container, "m_down", ":/Vantrel/highlevel/ui/images/NextDown_small.png");
-    m_run = makeToolButton(m_container, "m_run", ":/Vantrel/highlevel/ui/images/Execute_small.png");
-    m_run->setCheckable(true);
-    vboxLayout->addWidget(m_config);
-    vboxLayout->addWidget(m_up);
-    vboxLayout->addWidget(m_down);
-    vboxLayout->addWidget(m_run);
+    const ColumnToolButtons tools(m_container,
+                                  {"NBButtonsClass", "NBButtons", 25, 88, "vboxLayout", 0, 0, "...", false});
+    m_config = tools.config();
+    m_up = tools.up();
+    m_down = tools.down();
+    m_run = tools.run();
 }
 
 // The process-wide instance; the column does not own it.
@@ -124,76 +94,36 @@ bool NBButtons::canStep() const
     return feature && feature->canStepNBPStates();
 }
 
-bool NBButtons::runsWithCores() const
-{
-    return (m_syncOrder == 0 && m_executeAll == 1) || m_syncOrder == 1;
-}
-
 void NBButtons::addToLayout(NBPStateLabelsController* labels, QGridLayout* grid, int row, int column)
 {
-    m_grid = grid;
     grid->addWidget(m_label, row, column);
     m_label->show();
     const bool stepping = canStep();
-    NBPStateOrderedSet* ordered = m_nb->orderedSet();
-    NBPStateTable* table = m_nb->table();
-    int i = 0;
-    for (NBPState* element : *ordered) {
-        NBPState* entry = nullptr;
-        for (NBPState* candidate : *table) {
-            if (sameNBPState(candidate, element)) {
-                entry = candidate;
-                break;
-            }
-        }
-        if (entry) {
-            NBPStateButton* button = new NBPStateButton(entry, m_parent);
-            grid->addWidget(button, row + 1 + i, column);
-            button->show();
-            if (stepping) {
-                connect(button, SIGNAL(nbpstateClicked(NBPState*)), this, SLOT(onNBPStateClicked(NBPState*)));
-                connect(this, SIGNAL(nbpstateFailed(NBPState*)), button, SLOT(nbpstateFailed(NBPState*)));
-            }
-            NBPStateLabelController* label = labels->label(i);
-            connect(button, SIGNAL(mouseEntered()), label, SLOT(highlight()));
-            connect(button, SIGNAL(mouseLeft()), label, SLOT(unhighlight()));
-            connect(this, SIGNAL(currentNBPStateChanged(NBPState*)), button, SLOT(currentNBPStateChanged(NBPState*)));
-            m_buttons.append(button);
-        } else {
-            QSpacerItem* spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
-            grid->addItem(spacer, row + 1 + i, column, 1, 1);
-            m_spacers.append(spacer);
-        }
-        ++i;
-    }
+    const int rows = m_cells.place(grid, row + 1, column, *m_nb->orderedSet(), *m_nb->table(), sameNBPState,
+                                   [this, labels, stepping](NBPState* entry, int i) {
+                                       return newButton(entry, labels->label(i), stepping);
+                                   });
     m_label->setNode(m_nb->node());
-    grid->addWidget(m_container, row + 1 + i, column);
+    grid->addWidget(m_container, row + 1 + rows, column);
     m_container->show();
+}
+
+NBPStateButton* NBButtons::newButton(NBPState* entry, NBPStateLabelController* label, bool stepping)
+{
+    NBPStateButton* button = new NBPStateButton(entry, m_parent);
+    if (stepping) {
+        connect(button, SIGNAL(nbpstateClicked(NBPState*)), this, SLOT(onNBPStateClicked(NBPState*)));
+        connect(this, SIGNAL(nbpstateFailed(NBPState*)), button, SLOT(nbpstateFailed(NBPState*)));
+    }
+    connect(button, SIGNAL(mouseEntered()), label, SLOT(highlight()));
+    connect(button, SIGNAL(mouseLeft()), label, SLOT(unhighlight()));
+    connect(this, SIGNAL(currentNBPStateChanged(NBPState*)), button, SLOT(currentNBPStateChanged(NBPState*)));
+    return button;
 }
 
 void NBButtons::clearNBPStates()
 {
-    for (NBPStateButton* button : m_buttons) {
-        disconnect(this, SIGNAL(currentNBPStateChanged(NBPState*)), button, SLOT(currentNBPStateChanged(NBPState*)));
-        disconnect(this, SIGNAL(nbpstateFailed(NBPState*)), button, SLOT(nbpstateFailed(NBPState*)));
-        button->hide();
-        if (m_grid)
-            m_grid->removeWidget(button);
-        button->setParent(nullptr);
-        delete button;
-    }
-    m_buttons.clear();
-    for (QSpacerItem* spacer : m_spacers) {
-        if (m_grid)
-            m_grid->removeItem(spacer);
-        delete spacer;
-    }
-    m_spacers.clear();
-    if (m_grid) {
-        m_grid->removeWidget(m_label);
-        m_grid->removeWidget(m_container);
-    }
-    m_grid = nullptr;
+    m_cells.clear(m_label, m_container);
 }
 
 void NBButtons::onNBPStateClicked(NBPState* pstate)
@@ -228,13 +158,13 @@ void NBButtons::onSoloDown()
 
 void NBButtons::onUp()
 {
-    if (m_syncOrder == 0 && m_executeAll == 1)
+    if (m_mode.threadsRunWithCores())
         onSoloUp();
 }
 
 void NBButtons::onDown()
 {
-    if (m_syncOrder == 0 && m_executeAll == 1)
+    if (m_mode.threadsRunWithCores())
         onSoloDown();
 }
 
@@ -294,14 +224,14 @@ void NBButtons::onRunToggled(bool checked)
                 return;
             }
             m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Stop_small.png")));
-            if (runsWithCores())
+            if (m_mode.columnRunsWithCores())
                 emit runStarted();
             else
                 emit solorunStarted();
         } else {
             m_nb->thread().stopAndWait();
             m_run->setIcon(QIcon(QStringLiteral(":Vantrel/highlevel/ui/images/Execute_small.png")));
-            if (runsWithCores())
+            if (m_mode.columnRunsWithCores())
                 emit runStopped();
             else
                 emit solorunStopped();
@@ -311,7 +241,7 @@ void NBButtons::onRunToggled(bool checked)
 
 void NBButtons::onStop()
 {
-    if (runsWithCores() && m_run->isChecked())
+    if (m_mode.columnRunsWithCores() && m_run->isChecked())
         m_run->setChecked(false);
 }
 
@@ -322,7 +252,7 @@ void NBButtons::onstopNB()
 
 void NBButtons::onRunAllToggled(bool running)
 {
-    if (!runsWithCores())
+    if (!m_mode.columnRunsWithCores())
         return;
     m_run->setEnabled(!running);
     m_up->setEnabled(!running);
@@ -332,8 +262,7 @@ void NBButtons::onRunAllToggled(bool running)
 void NBButtons::onConfigChanged()
 {
     MessageBoxes::guarded(m_parent, [this] {
-        m_syncOrder = node0Setting("SyncOrder");
-        m_executeAll = node0Setting("ExecuteAll");
+        m_mode = NBRunMode::current();
     });
 }
 

@@ -1,11 +1,13 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBBUTTONS_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBBUTTONS_H
 
+#include "highlevel/ui/mainwindow/ColumnCells.h"
 #include "highlevel/ui/mainwindow/EventMessenger.h"
+#include "highlevel/ui/mainwindow/NBRunMode.h"
+#include "highlevel/ui/mainwindow/NodeNBLabel.h"
 #include "transition/NBTransitionMessage.h"
 
 #include <QList>
-#include "highlevel/ui/mainwindow/NodeNBLabel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,14 +16,13 @@
 
 class NBPState;
 class NBPStateButton;
+class NBPStateLabelController;
 class NBPStateLabelsController;
 class Node;
 
 class NodeNBTransitioner;
 class QGridLayout;
-class QSpacerItem;
 class QToolButton;
-class QVBoxLayout;
 class SystemAccessor;
 
 // One column of the NB grid: the node id, one button per NB P-state of the node and the
@@ -40,7 +41,7 @@ public:
 
     NodeNBLabel* label() const { return m_label; }
     QWidget* buttonContainer() const { return m_container; }
-    const QList<NBPStateButton*>& buttons() const { return m_buttons; }
+    const QList<NBPStateButton*>& buttons() const { return m_cells.buttons(); }
     QToolButton* configButton() const { return m_config; }
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
@@ -83,26 +84,22 @@ protected:
 private:
     void setupButtons();
     bool canStep() const;
-    bool runsWithCores() const;
+    NBPStateButton* newButton(NBPState* entry, NBPStateLabelController* label, bool stepping);
     void step(bool up);
     void updateConfigButton();
 
     SystemAccessor* m_accessor;
-    QList<NBPStateButton*> m_buttons;
-    QList<QSpacerItem*> m_spacers;
+    ColumnCells<NBPStateButton> m_cells;
     QWidget* m_parent;
     int m_maxLoops;
     QPointer<NodeNBLabel> m_label;
     QPointer<QWidget> m_container;
     NodeNBTransitioner* m_nb;
-    QGridLayout* m_grid;
-    QVBoxLayout* vboxLayout;
     QToolButton* m_config;
     QToolButton* m_up;
     QToolButton* m_down;
     QToolButton* m_run;
-    unsigned int m_syncOrder;
-    unsigned int m_executeAll;
+    NBRunMode m_mode;
     int m_soloNBRuns;
     int m_runningCores;
     // Installed in the node's NB thread; released only after that thread has stopped.

@@ -15,6 +15,7 @@
 #include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBButtons.h"
+#include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
@@ -711,23 +712,13 @@ void PStateTableController::onAllDown()
     MessageBoxes::guarded(this, [this] { emit allDown(); });
 }
 
-namespace
-{
-bool nbRunsWithCores()
-{
-    unsigned int syncOrder = config().child("NodeSetting").child("Node0").child("SyncOrder").getValue<unsigned int>();
-    unsigned int executeAll = config().child("NodeSetting").child("Node0").child("ExecuteAll").getValue<unsigned int>();
-    return syncOrder == 0 && executeAll == 1;
-}
-}
-
 void PStateTableController::onSuspend()
 {
     MessageBoxes::guarded(this, [this] {
         logLine(L"Suspending");
         m_updateTimer.stop();
         m_systemTransitioner.pauseAll();
-        if (nbRunsWithCores()) {
+        if (NBRunMode::current().threadsRunWithCores()) {
             for (NodeNBTransitioner* controller : m_nbControllers)
                 controller->thread().setPaused(true);
         }
@@ -741,7 +732,7 @@ void PStateTableController::onResume()
         logLine(L"Resuming");
         m_updateTimer.start(REFRESH_INTERVAL_MS);
         m_systemTransitioner.resumeAll();
-        if (nbRunsWithCores()) {
+        if (NBRunMode::current().threadsRunWithCores()) {
             for (NodeNBTransitioner* controller : m_nbControllers)
                 controller->thread().setPaused(false);
         }

@@ -7,6 +7,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/NBPStateFollower.h"
 #include "transition/NodeNBTransitioner.h"
@@ -31,17 +32,6 @@ Configuration& config()
     return Configuration::instance();
 }
 
-unsigned int node0Setting(const char* key)
-{
-    return config().child("NodeSetting").child("Node0").child(key).getValue<unsigned int>();
-}
-
-// With SyncOrder 0 and ExecuteAll 1 every node's NB thread runs beside the cores.
-bool nbThreadsRunWithCores()
-{
-    return node0Setting("SyncOrder") == 0 && node0Setting("ExecuteAll") == 1;
-}
-
 QString logDirectoryRefusal(const char* reason)
 {
     return QStringLiteral("<p align=\"center\">") + QString::fromStdString(reason)
@@ -56,8 +46,7 @@ void PStateTableController::onExecuteAll()
         if (m_running)
             return;
         const std::string mode = config().child("syncmode").getValue<std::string>();
-        const unsigned int syncOrder = node0Setting("SyncOrder");
-        const unsigned int nbExecuteAll = node0Setting("ExecuteAll");
+        const NBRunMode nbMode = NBRunMode::current();
         const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
         const std::vector<NodeNBTransitioner*>& nbControllers = m_systemTransitioner.nbTransitioners();
 
@@ -65,8 +54,8 @@ void PStateTableController::onExecuteAll()
         if (mode == "Simultaneous") {
             NBPStateFollower* follower = nullptr;
             // Without NB controllers there is no node 0 to follow; the run goes on without.
-            if (syncOrder == 1 && !nbControllers.empty()) {
-                const unsigned int coreSync = node0Setting("CorePStateSync");
+            if (nbMode.node0FollowsCores() && !nbControllers.empty()) {
+                const unsigned int coreSync = NBRunMode::node0Setting("CorePStateSync");
                 follower = new NBPStateFollower;
                 follower->setThreshold(0, static_cast<uint8_t>(coreSync & THRESHOLD_MASK));
                 follower->setController(0, nbControllers.front());
@@ -79,7 +68,7 @@ void PStateTableController::onExecuteAll()
         }
 
         // The NB threads that run beside the cores are asked first: a refused one refuses the run.
-        if (syncOrder == 0 && nbExecuteAll == 1) {
+        if (nbMode.threadsRunWithCores()) {
             for (NodeNBTransitioner* controller : nbControllers) {
                 const std::string refusal = controller->startRefusal();
                 if (!refusal.empty()) {
@@ -103,7 +92,7 @@ void PStateTableController::onExecuteAll()
             return;
         }
 
-        if (syncOrder == 0 && nbExecuteAll == 1) {
+        if (nbMode.threadsRunWithCores()) {
             for (NodeNBTransitioner* controller : nbControllers) {
                 if (controller->start(nullptr))
                     continue;
@@ -134,7 +123,7 @@ void PStateTableController::onStopAll()
         // Only a run that really wrote logs has logs to merge.
         const bool logged = m_systemTransitioner.isLoggedRun();
         m_systemTransitioner.stopAll(false);
-        if (nbThreadsRunWithCores()) {
+        if (NBRunMode::current().threadsRunWithCores()) {
             for (NodeNBTransitioner* controller : m_nbControllers)
                 controller->stop();
         }
