@@ -30,13 +30,31 @@ void CoreLabel::setCPUs(const std::vector<const CPU*>& cpus)
     setText(apicIds.join(QLatin1Char('/')));
 }
 
+PStatePopupController* CoreLabel::popup() const
+{
+    showLatest();
+    return m_popup;
+}
+
+void CoreLabel::showLatest() const
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    m_popup->setValues(m_latest);
+}
+
 void CoreLabel::currentPStateChanged(CorePState* pstate, int htLinkSpeed)
 {
-    m_popup->setPState(pstate, static_cast<uint32_t>(htLinkSpeed));
+    m_latest = PStatePopupController::valuesOf(pstate, static_cast<uint32_t>(htLinkSpeed));
+    m_pending = true;
+    if (m_popup->isVisible())
+        showLatest();
 }
 
 void CoreLabel::enterEvent(QEvent* event)
 {
+    showLatest();
     m_popup->move(QCursor::pos() + POPUP_OFFSET);
     m_popup->show();
     QLabel::enterEvent(event);

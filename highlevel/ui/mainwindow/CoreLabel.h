@@ -1,12 +1,13 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_CORELABEL_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_CORELABEL_H
 
+#include "highlevel/ui/mainwindow/PStatePopupController.h"
+
 #include <QLabel>
 
 #include <vector>
 
 class CorePState;
-class PStatePopupController;
 class CPU;
 
 // The head of a core column: the APIC IDs of the core's CPUs, with a pop-up of the
@@ -19,7 +20,8 @@ public:
     CoreLabel(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setCPUs(const std::vector<const CPU*>& cpus);
-    PStatePopupController* popup() const { return m_popup; }
+    // The pop-up with the latest P-state's values.
+    PStatePopupController* popup() const;
 
 public slots:
     void currentPStateChanged(CorePState* pstate, int htLinkSpeed);
@@ -30,7 +32,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Every refresh tick brings the core's current P-state; a hidden pop-up takes the latest
+    // values only when it is shown.
+    void showLatest() const;
+
     PStatePopupController* m_popup;
+    PStatePopupController::Values m_latest;
+    mutable bool m_pending = false;
 };
 
 #endif

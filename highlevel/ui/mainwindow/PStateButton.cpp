@@ -61,8 +61,12 @@ QColor PStateButton::color() const
     return palette().color(QPalette::Window);
 }
 
+// Every refresh tick sets the colour of every button; a palette set again unchanged would
+// still cost a palette resolve and a repaint per button.
 void PStateButton::setColor(const QColor& color)
 {
+    if (testAttribute(Qt::WA_SetPalette) && this->color() == color)
+        return;
     QPalette copy = palette();
     copy.setColor(QPalette::Window, color);
     setPalette(copy);

@@ -120,40 +120,68 @@ void PStatePopupController::setupUi()
     m_nbVoltLabel = addLabel("m_nbVoltLabel", QStringLiteral("#.### V"), 7, 1);
 }
 
+bool PStatePopupController::Values::operator==(const Values& other) const
+{
+    return apicIds == other.apicIds && frequency == other.frequency && voltage == other.voltage
+        && htLinkFrequency == other.htLinkFrequency && nbFrequency == other.nbFrequency && nbVoltage == other.nbVoltage;
+}
+
+PStatePopupController::Values PStatePopupController::valuesOf(const CorePState* pstate, uint32_t htLinkFrequency)
+{
+    Values values;
+    for (const CPU* cpu : pstate->cpus())
+        values.apicIds.push_back(cpu->apicId);
+    values.frequency = pstate->frequency();
+    values.voltage = pstate->voltage();
+    values.htLinkFrequency = htLinkFrequency;
+    values.nbFrequency = pstate->nbFrequency();
+    values.nbVoltage = pstate->nbVoltage();
+    return values;
+}
+
 void PStatePopupController::setPState(CorePState* pstate, uint32_t htLinkFrequency)
 {
+    setValues(valuesOf(pstate, htLinkFrequency));
+}
+
+void PStatePopupController::setValues(const Values& values)
+{
+    if (m_hasShown && values == m_shown)
+        return;
+    m_shown = values;
+    m_hasShown = true;
     QStringList apicIds;
-    for (const CPU* cpu : pstate->cpus())
-        apicIds << QString::number(cpu->apicId);
+    for (int apicId : values.apicIds)
+        apicIds << QString::number(apicId);
     m_cpuLabel->setText(QStringLiteral("CPU ") + apicIds.join(QLatin1Char('/')));
 
-    if (pstate->frequency() != 0) {
-        m_freqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(pstate->frequency())));
+    if (values.frequency != 0) {
+        m_freqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(values.frequency)));
     } else {
         m_freqLabel->hide();
         m_freqTag->hide();
     }
-    if (pstate->voltage() != 0.0) {
-        m_voltLabel->setText(QString::asprintf("%.03f V", pstate->voltage()));
+    if (values.voltage != 0.0) {
+        m_voltLabel->setText(QString::asprintf("%.03f V", values.voltage));
     } else {
         m_voltLabel->hide();
         m_voltTag->hide();
     }
-    if (htLinkFrequency != 0) {
-        m_htFreqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(htLinkFrequency)));
+    if (values.htLinkFrequency != 0) {
+        m_htFreqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(values.htLinkFrequency)));
     } else {
         m_htLine->hide();
         m_htFreqLabel->hide();
         m_htFreqTag->hide();
     }
-    if (pstate->nbFrequency() != 0) {
-        m_nbFreqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(pstate->nbFrequency())));
+    if (values.nbFrequency != 0) {
+        m_nbFreqLabel->setText(QString::asprintf("%d Mhz", static_cast<int>(values.nbFrequency)));
     } else {
         m_nbFreqLabel->hide();
         m_nbFreqTag->hide();
     }
-    if (pstate->nbVoltage() != 0.0) {
-        m_nbVoltLabel->setText(QString::asprintf("%.03f V", pstate->nbVoltage()));
+    if (values.nbVoltage != 0.0) {
+        m_nbVoltLabel->setText(QString::asprintf("%.03f V", values.nbVoltage));
     } else {
         m_nbVoltLabel->hide();
         m_nbVoltTag->hide();

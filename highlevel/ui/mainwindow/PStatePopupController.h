@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class CorePState;
 class QFrame;
@@ -19,7 +20,24 @@ class PStatePopupController : public QWidget
 public:
     explicit PStatePopupController(QWidget* parent = nullptr);
 
+    // What the pop-up shows of a P-state: taken without touching a widget, so that a holder
+    // can keep the latest values while its pop-up is hidden.
+    struct Values
+    {
+        std::vector<int> apicIds;
+        uint32_t frequency = 0;
+        double voltage = 0.0;
+        uint32_t htLinkFrequency = 0;
+        uint32_t nbFrequency = 0;
+        double nbVoltage = 0.0;
+
+        bool operator==(const Values& other) const;
+    };
+    static Values valuesOf(const CorePState* pstate, uint32_t htLinkFrequency);
+
     void setPState(CorePState* pstate, uint32_t htLinkFrequency);
+    // The same values as shown leave the pop-up as it is, without laying it out again.
+    void setValues(const Values& values);
 
     QLabel* m_cpuLabel;
     QLabel* m_freqTag;
@@ -43,6 +61,8 @@ private:
     QGridLayout* gridLayout_2;
     QFrame* frame;
     QGridLayout* gridLayout;
+    Values m_shown;
+    bool m_hasShown = false;
 };
 
 #endif

@@ -188,6 +188,24 @@ TEST_F(CoreColumn, HoveringAButtonHighlightsItsRowLabelAndShowsThePopup)
     EXPECT_FALSE(button->popup()->isVisible());
 }
 
+// The core label's pop-up shows the P-state of the latest refresh, also when the refreshes
+// came while it was hidden.
+TEST_F(CoreColumn, TheCoreLabelsPopupShowsTheLatestRefresh)
+{
+    int lit = litRow(column);
+    ASSERT_GE(lit, 0);
+    column->update();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(column->label(), &enter);
+    PStatePopupController* popup = column->label()->popup();
+    EXPECT_TRUE(popup->isVisible());
+    const CorePState* current = column->buttons()[lit]->pstate();
+    EXPECT_EQ(QString::asprintf("%d Mhz", static_cast<int>(current->frequency())), popup->m_freqLabel->text());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(column->label(), &leave);
+    EXPECT_FALSE(popup->isVisible());
+}
+
 // A button's pop-up is made when it is first wanted, with the P-state's values.
 TEST_F(CoreColumn, AButtonsPopupIsMadeWhenFirstWanted)
 {
