@@ -10,6 +10,7 @@
 #include "pstates/NodeRegisterLock.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,14 +58,22 @@ struct CPUBoostSettingsCadi::Loaded
 };
 
 CPUBoostSettingsCadi::CPUBoostSettingsCadi(SystemAccessor* accessor)
-    : m_accessor(accessor), m_pci(accessor->pci()), m_changed(false)
+    : CPUBoostSettingsBase(accessor), m_pci(accessor->pci())
 {
-    readCoreBoost();
-    readNodeBoost();
-    for (const Node* node : m_accessor->topology()->nodes()) {
-        m_numBoostStatesAtStart[node->id] = m_nodes[node->id].numBoostStates;
-        m_numBoostStatesSnapshot[node->id] = m_nodes[node->id].numBoostStates;
-    }
+    readAtStart();
+}
+
+std::vector<int> CPUBoostSettingsCadi::boostNodeIds() const
+{
+    std::vector<int> ids;
+    for (const Node* node : m_accessor->topology()->nodes())
+        ids.push_back(node->id);
+    return ids;
+}
+
+bool& CPUBoostSettingsCadi::cpbDisOf(const CPU& cpu)
+{
+    return m_cpbDis[keyOf(cpu)];
 }
 
 std::pair<int, int> CPUBoostSettingsCadi::keyOf(const CPU& cpu) const
@@ -74,14 +83,7 @@ std::pair<int, int> CPUBoostSettingsCadi::keyOf(const CPU& cpu) const
 
 bool CPUBoostSettingsCadi::readCoreBoost()
 {
-    R registers(m_accessor);
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        bool value = false;
-        if (registers.readCpbDis(cpu, value))
-            m_cpbDis[keyOf(*cpu)] = value;
-        else
-            logWarn << L"Boost: C001_0015 of CPU " << cpu->apicId << L" could not be read" << std::flush;
-    }
+    readCpbDisOfEveryCPU();
     saveToConfig();
     return true;
 }
@@ -116,15 +118,7 @@ bool CPUBoostSettingsCadi::readNodeBoost()
 
 bool CPUBoostSettingsCadi::writeCoreBoost()
 {
-    R registers(m_accessor);
-    bool written = true;
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        if (!registers.writeCpbDis(cpu, m_cpbDis[keyOf(*cpu)])) {
-            logWarn << L"Boost: CpbDis of CPU " << cpu->apicId << L" not written" << std::flush;
-            written = false;
-        }
-    }
-    return written;
+    return writeCpbDisOfEveryCPU();
 }
 
 // One update of the node's three registers under its register lock. Nothing is written when
@@ -167,146 +161,6 @@ bool CPUBoostSettingsCadi::writeNodeBoost()
         written = writeNode(node->id, m_nodes[node->id]) && written;
     m_changed = true;
     return written;
-}
-
-void CPUBoostSettingsCadi::clearChanged()
-{
-    m_changed = false;
-}
-
-bool CPUBoostSettingsCadi::isChanged()
-{
-    return m_changed;
-}
-
-unsigned int CPUBoostSettingsCadi::numBoostStates(int nodeId)
-{
-    return m_nodes[nodeId].numBoostStates;
-}
-
-bool CPUBoostSettingsCadi::isNumBoostStatesUnchanged()
-{
-    for (const Node* node : m_accessor->topology()->nodes()) {
-        if (m_nodes[node->id].numBoostStates != m_numBoostStatesAtStart[node->id])
-            return false;
-    }
-    return true;
-}
-
-void CPUBoostSettingsCadi::snapshotNumBoostStates()
-{
-    for (const auto& entry : m_nodes)
-        m_numBoostStatesSnapshot[entry.first] = entry.second.numBoostStates;
-}
-
-bool CPUBoostSettingsCadi::numBoostStatesChangedSinceSnapshot()
-{
-    for (const auto& entry : m_nodes) {
-        auto snapshot = m_numBoostStatesSnapshot.find(entry.first);
-        if (snapshot == m_numBoostStatesSnapshot.end() || snapshot->second != entry.second.numBoostStates)
-            return true;
-    }
-    return false;
-}
-
-bool CPUBoostSettingsCadi::setCpbDis(const CPU& cpu, bool value)
-{
-    return m_cpbDis[keyOf(cpu)] = value;
-}
-
-bool CPUBoostSettingsCadi::cpbDis(const CPU& cpu)
-{
-    return m_cpbDis[keyOf(cpu)];
-}
-
-bool CPUBoostSettingsCadi::boostLock(int node)
-{
-    return m_nodes[node].boostLock;
-}
-
-unsigned int CPUBoostSettingsCadi::setMinResTimer(int node, unsigned int value)
-{
-    return m_nodes[node].minResTimer = value;
-}
-
-unsigned int CPUBoostSettingsCadi::minResTimer(int node)
-{
-    return m_nodes[node].minResTimer;
-}
-
-unsigned int CPUBoostSettingsCadi::setNumBoostStates(int node, unsigned int value)
-{
-    return m_nodes[node].numBoostStates = value;
-}
-
-unsigned int CPUBoostSettingsCadi::setBoostSrc(int node, unsigned int value)
-{
-    return m_nodes[node].boostSrc = value;
-}
-
-unsigned int CPUBoostSettingsCadi::boostSrc(int node)
-{
-    return m_nodes[node].boostSrc;
-}
-
-unsigned int CPUBoostSettingsCadi::setTdpLimitPState(int node, unsigned int value)
-{
-    return m_nodes[node].tdpLimitPState = value;
-}
-
-unsigned int CPUBoostSettingsCadi::tdpLimitPState(int node)
-{
-    return m_nodes[node].tdpLimitPState;
-}
-
-bool CPUBoostSettingsCadi::setApmMasterEn(int node, bool value)
-{
-    return m_nodes[node].apmMasterEn = value;
-}
-
-bool CPUBoostSettingsCadi::apmMasterEn(int node)
-{
-    return m_nodes[node].apmMasterEn;
-}
-
-unsigned int CPUBoostSettingsCadi::setCSampleTimer(int node, unsigned int value)
-{
-    return m_nodes[node].cSampleTimer = value;
-}
-
-unsigned int CPUBoostSettingsCadi::cSampleTimer(int node)
-{
-    return m_nodes[node].cSampleTimer;
-}
-
-bool CPUBoostSettingsCadi::setFastCSampleTimer(int node, bool value)
-{
-    return m_nodes[node].fastCSampleTimer = value;
-}
-
-bool CPUBoostSettingsCadi::fastCSampleTimer(int node)
-{
-    return m_nodes[node].fastCSampleTimer;
-}
-
-unsigned int CPUBoostSettingsCadi::setCStateCnt(int node, unsigned int value)
-{
-    return m_nodes[node].cStateCnt = value;
-}
-
-unsigned int CPUBoostSettingsCadi::cStateCnt(int node)
-{
-    return m_nodes[node].cStateCnt;
-}
-
-unsigned int CPUBoostSettingsCadi::setCStateBoost(int node, unsigned int value)
-{
-    return m_nodes[node].cStateBoost = value;
-}
-
-unsigned int CPUBoostSettingsCadi::cStateBoost(int node)
-{
-    return m_nodes[node].cStateBoost;
 }
 
 void CPUBoostSettingsCadi::saveToConfig()
@@ -361,29 +215,17 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
 void CPUBoostSettingsCadi::skipWiderThanField(int nodeId, NodeRecord& loaded)
 {
     const NodeRecord& current = m_nodes[nodeId];
-    struct Field
-    {
-        const wchar_t* name;
-        unsigned int& loaded;
-        unsigned int current;
-        unsigned int high, low;
-    };
-    Field fields[] = {
-        {L"NumBoostStates", loaded.numBoostStates, current.numBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
-        {L"MinResTimer", loaded.minResTimer, current.minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
-        {L"TDPLimitPState", loaded.tdpLimitPState, current.tdpLimitPState, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW},
-        {L"BoostSrc", loaded.boostSrc, current.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
-        {L"CSampleTimer", loaded.cSampleTimer, current.cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
-        {L"CStateCnt", loaded.cStateCnt, current.cStateCnt, CSTATECNT_HIGH, CSTATECNT_LOW},
-        {L"CStateBoost", loaded.cStateBoost, current.cStateBoost, CSTATEBOOST_HIGH, CSTATEBOOST_LOW},
-    };
-    for (Field& field : fields) {
-        if (!R::fits(field.loaded, field.high, field.low)) {
-            logWarn << L"Boost: " << field.name << L" " << field.loaded << L" of node " << nodeId
-                    << L" does not fit its field; skipped" << std::flush;
-            field.loaded = field.current;
-        }
-    }
+    CPUBoostSettingsBase::skipWiderThanField(
+        {
+            {L"NumBoostStates", loaded.numBoostStates, current.numBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
+            {L"MinResTimer", loaded.minResTimer, current.minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
+            {L"TDPLimitPState", loaded.tdpLimitPState, current.tdpLimitPState, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW},
+            {L"BoostSrc", loaded.boostSrc, current.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+            {L"CSampleTimer", loaded.cSampleTimer, current.cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
+            {L"CStateCnt", loaded.cStateCnt, current.cStateCnt, CSTATECNT_HIGH, CSTATECNT_LOW},
+            {L"CStateBoost", loaded.cStateBoost, current.cStateBoost, CSTATEBOOST_HIGH, CSTATEBOOST_LOW},
+        },
+        L" of node " + std::to_wstring(nodeId));
 }
 
 // A locked node refuses another NumBoostStates or MinResTimer. Every node is checked before
@@ -399,13 +241,11 @@ bool CPUBoostSettingsCadi::lockRefuses(const Loaded& loaded)
     return false;
 }
 
-bool CPUBoostSettingsCadi::loadFromConfig()
+bool CPUBoostSettingsCadi::applyConfig()
 {
     Loaded loaded;
     if (!readConfig(loaded) || lockRefuses(loaded)) {
         logWarn << L"Boost: the configuration's boost settings were not applied" << std::flush;
-        // The subtree shows the model, which still holds the hardware's values.
-        saveToConfig();
         return false;
     }
     for (auto& entry : loaded.nodes) {
@@ -418,9 +258,6 @@ bool CPUBoostSettingsCadi::loadFromConfig()
     }
     for (const auto& entry : loaded.cpbDis)
         m_cpbDis[entry.first] = entry.second;
-    bool ok = writeNodeBoost();
-    ok = writeCoreBoost() && ok;
-    readNodeBoost();
-    readCoreBoost();
-    return ok;
+    const bool ok = writeNodeBoost();
+    return writeCoreBoost() && ok;
 }

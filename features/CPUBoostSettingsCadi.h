@@ -1,11 +1,12 @@
 #ifndef VANTREL_FEATURES_CPUBOOSTSETTINGSCADI_H
 #define VANTREL_FEATURES_CPUBOOSTSETTINGSCADI_H
 
-#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsBase.h"
 #include "features/PCIAccess.h"
 
 #include <map>
 #include <utility>
+#include <vector>
 
 class CPU;
 class SystemAccessor;
@@ -13,7 +14,7 @@ class SystemAccessor;
 // The boost controls of Cadi, one record per node from D18F4x15C, D18F4x110 and D18F4x16C of
 // that node, plus CpbDis of every CPU. BoostLock is only read: while a node's lock is set its
 // NumBoostStates and MinResTimer are not written. There is no standard or automatic mode.
-class CPUBoostSettingsCadi : public CPUBoostSettings
+class CPUBoostSettingsCadi : public CPUBoostSettingsBase
 {
 public:
     explicit CPUBoostSettingsCadi(SystemAccessor* accessor);
@@ -22,39 +23,38 @@ public:
     bool readNodeBoost() override;
     bool writeCoreBoost() override;
     bool writeNodeBoost() override;
-    void clearChanged() override;
-    bool isChanged() override;
-    unsigned int numBoostStates(int nodeId) override;
-    bool loadFromConfig() override;
+    unsigned int numBoostStates(int nodeId) override { return m_nodes[nodeId].numBoostStates; }
     bool isAutomaticMode() override { return false; }
     bool hasAutomaticMode() override { return false; }
-    bool isNumBoostStatesUnchanged() override;
-    void snapshotNumBoostStates() override;
-    bool numBoostStatesChangedSinceSnapshot() override;
 
-    bool setCpbDis(const CPU& cpu, bool value);
-    bool cpbDis(const CPU& cpu);
-    bool boostLock(int node);
-    unsigned int setMinResTimer(int node, unsigned int value);
-    unsigned int minResTimer(int node);
-    unsigned int setNumBoostStates(int node, unsigned int value);
-    unsigned int setBoostSrc(int node, unsigned int value);
-    unsigned int boostSrc(int node);
-    unsigned int setTdpLimitPState(int node, unsigned int value);
-    unsigned int tdpLimitPState(int node);
-    bool setApmMasterEn(int node, bool value);
-    bool apmMasterEn(int node);
-    unsigned int setCSampleTimer(int node, unsigned int value);
-    unsigned int cSampleTimer(int node);
-    bool setFastCSampleTimer(int node, bool value);
-    bool fastCSampleTimer(int node);
-    unsigned int setCStateCnt(int node, unsigned int value);
-    unsigned int cStateCnt(int node);
-    unsigned int setCStateBoost(int node, unsigned int value);
-    unsigned int cStateBoost(int node);
+    // The setters store the value unmasked and answer it.
+    bool setCpbDis(const CPU& cpu, bool value) { return cpbDisOf(cpu) = value; }
+    bool boostLock(int node) { return m_nodes[node].boostLock; }
+    unsigned int setMinResTimer(int node, unsigned int value) { return m_nodes[node].minResTimer = value; }
+    unsigned int minResTimer(int node) { return m_nodes[node].minResTimer; }
+    unsigned int setNumBoostStates(int node, unsigned int value) { return m_nodes[node].numBoostStates = value; }
+    unsigned int setBoostSrc(int node, unsigned int value) { return m_nodes[node].boostSrc = value; }
+    unsigned int boostSrc(int node) { return m_nodes[node].boostSrc; }
+    unsigned int setTdpLimitPState(int node, unsigned int value) { return m_nodes[node].tdpLimitPState = value; }
+    unsigned int tdpLimitPState(int node) { return m_nodes[node].tdpLimitPState; }
+    bool setApmMasterEn(int node, bool value) { return m_nodes[node].apmMasterEn = value; }
+    bool apmMasterEn(int node) { return m_nodes[node].apmMasterEn; }
+    unsigned int setCSampleTimer(int node, unsigned int value) { return m_nodes[node].cSampleTimer = value; }
+    unsigned int cSampleTimer(int node) { return m_nodes[node].cSampleTimer; }
+    bool setFastCSampleTimer(int node, bool value) { return m_nodes[node].fastCSampleTimer = value; }
+    bool fastCSampleTimer(int node) { return m_nodes[node].fastCSampleTimer; }
+    unsigned int setCStateCnt(int node, unsigned int value) { return m_nodes[node].cStateCnt = value; }
+    unsigned int cStateCnt(int node) { return m_nodes[node].cStateCnt; }
+    unsigned int setCStateBoost(int node, unsigned int value) { return m_nodes[node].cStateBoost = value; }
+    unsigned int cStateBoost(int node) { return m_nodes[node].cStateBoost; }
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
+
+protected:
+    bool applyConfig() override;
+    std::vector<int> boostNodeIds() const override;
+    bool& cpbDisOf(const CPU& cpu) override;
 
 private:
     struct NodeRecord
@@ -79,13 +79,9 @@ private:
     bool writeNode(int nodeId, NodeRecord& record);
     std::pair<int, int> keyOf(const CPU& cpu) const;
 
-    SystemAccessor* m_accessor;
     PCIAccess m_pci;
     std::map<std::pair<int, int>, bool> m_cpbDis;  // by (node id, APIC ID)
     std::map<int, NodeRecord> m_nodes;
-    std::map<int, unsigned int> m_numBoostStatesAtStart;
-    std::map<int, unsigned int> m_numBoostStatesSnapshot;
-    bool m_changed;
 };
 
 #endif

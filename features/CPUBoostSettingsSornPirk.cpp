@@ -14,8 +14,6 @@ namespace {
 
 using R = BoostRegisterAccess;
 
-constexpr int NODE0 = 0;
-
 // D18F4x15C
 constexpr unsigned int BOOSTLOCK = 31;
 constexpr unsigned int BOOSTENALLCORES = 29;
@@ -61,32 +59,20 @@ struct CPUBoostSettingsSornPirk::Loaded
 
 CPUBoostSettingsSornPirk::CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores,
                                                    bool readCoreBoostSaves)
-    : m_accessor(accessor),
-      m_registers(accessor),
+    : CPUBoostSettingsNode0(accessor),
       m_forcedCores(forcedCores),
       m_readCoreBoostSaves(readCoreBoostSaves),
       m_appliedMode(STANDARD_MODE),
       m_requestedMode(STANDARD_MODE),
-      m_currentBoostLock(false),
-      m_requestedBoostLock(false),
       m_gnbBoostEn(false),
       m_minResTimer(0),
-      m_currentNumBoostStates(0),
-      m_requestedNumBoostStates(0),
       m_throttleOneCore(false),
       m_boostEnAllCores(false),
       m_cSampleTimer(0),
       m_throttleCoreTimer(0),
-      m_boostSrc(0),
-      m_fastCSampleTimer(false),
-      m_numBoostStatesAtStart(0),
-      m_numBoostStatesSnapshot(0),
-      m_changed(false)
+      m_fastCSampleTimer(false)
 {
-    readCoreBoost();
-    readNodeBoost();
-    m_numBoostStatesAtStart = m_currentNumBoostStates;
-    m_numBoostStatesSnapshot = m_currentNumBoostStates;
+    readAtStart();
 }
 
 CPUBoostSettingsSornPirk::CoreFlags& CPUBoostSettingsSornPirk::flagsOf(const CPU& cpu)
@@ -94,15 +80,14 @@ CPUBoostSettingsSornPirk::CoreFlags& CPUBoostSettingsSornPirk::flagsOf(const CPU
     return m_cores[static_cast<unsigned int>(cpu.coreId)];
 }
 
+bool& CPUBoostSettingsSornPirk::cpbDisOf(const CPU& cpu)
+{
+    return flagsOf(cpu).cpbDis;
+}
+
 bool CPUBoostSettingsSornPirk::readCoreBoost()
 {
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        bool value = false;
-        if (m_registers.readCpbDis(cpu, value))
-            flagsOf(*cpu).cpbDis = value;
-        else
-            logWarn << L"Boost: C001_0015 of CPU " << cpu->apicId << L" could not be read" << std::flush;
-    }
+    readCpbDisOfEveryCPU();
     uint32_t b = 0;
     if (m_registers.readNode(NODE0, R::D18F4x15C, b)) {
         // Stored under the core ids whether or not a CPU has them.
@@ -148,13 +133,7 @@ bool CPUBoostSettingsSornPirk::readNodeBoost()
 
 bool CPUBoostSettingsSornPirk::writeCoreBoost()
 {
-    bool written = true;
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        if (!m_registers.writeCpbDis(cpu, flagsOf(*cpu).cpbDis)) {
-            logWarn << L"Boost: CpbDis of CPU " << cpu->apicId << L" not written" << std::flush;
-            written = false;
-        }
-    }
+    const bool written = writeCpbDisOfEveryCPU();
     if (m_appliedMode != STANDARD_MODE)
         return written;
     // The force bits share the register with the node fields and the transition engine.
@@ -188,14 +167,8 @@ bool CPUBoostSettingsSornPirk::writeNodeRegisters(bool& written)
         logWarn << L"Boost: D18F4x110 or D18F4x15C could not be read; nothing written" << std::flush;
         return true;
     }
-    if (m_requestedBoostLock != m_currentBoostLock) {
-        b = withBit(b, BOOSTLOCK, m_requestedBoostLock);
-        // A write or re-read that fails counts as a lock that did not take.
-        const bool taken = m_registers.writeNode(NODE0, R::D18F4x15C, b) &&
-                           m_registers.readNode(NODE0, R::D18F4x15C, b) && bit(b, BOOSTLOCK) == m_requestedBoostLock;
-        if (!taken)
-            return false;
-    }
+    if (!writeRequestedLock(b))
+        return false;
     if (m_requestedBoostLock && m_requestedMode == AUTOMATIC_MODE) {
         lock.unlock();
         logFatal << L"Boost Lock is true and mode is automatic. Fatal application error." << std::flush;
@@ -231,141 +204,6 @@ bool CPUBoostSettingsSornPirk::writeNodeBoost()
     readNodeBoost();
     readCoreBoost();
     throw CPUBoostSettingsErr(LOCK_REFUSED, 0);
-}
-
-void CPUBoostSettingsSornPirk::clearChanged()
-{
-    m_changed = false;
-}
-
-bool CPUBoostSettingsSornPirk::isChanged()
-{
-    return m_changed;
-}
-
-unsigned int CPUBoostSettingsSornPirk::numBoostStates(int)
-{
-    return m_currentNumBoostStates;
-}
-
-bool CPUBoostSettingsSornPirk::isNumBoostStatesUnchanged()
-{
-    return m_currentNumBoostStates == m_numBoostStatesAtStart;
-}
-
-void CPUBoostSettingsSornPirk::snapshotNumBoostStates()
-{
-    m_numBoostStatesSnapshot = m_currentNumBoostStates;
-}
-
-bool CPUBoostSettingsSornPirk::numBoostStatesChangedSinceSnapshot()
-{
-    return m_currentNumBoostStates != m_numBoostStatesSnapshot;
-}
-
-bool CPUBoostSettingsSornPirk::setCpbDis(const CPU& cpu, bool value)
-{
-    flagsOf(cpu).cpbDis = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setForceBoost(const CPU& cpu, bool value)
-{
-    flagsOf(cpu).forceBoost = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setForceThrottle(const CPU& cpu, bool value)
-{
-    flagsOf(cpu).forceThrottle = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::cpbDis(const CPU& cpu)
-{
-    return flagsOf(cpu).cpbDis;
-}
-
-bool CPUBoostSettingsSornPirk::forceBoost(const CPU& cpu)
-{
-    return flagsOf(cpu).forceBoost;
-}
-
-bool CPUBoostSettingsSornPirk::forceThrottle(const CPU& cpu)
-{
-    return flagsOf(cpu).forceThrottle;
-}
-
-bool CPUBoostSettingsSornPirk::setStandardMode()
-{
-    m_requestedMode = STANDARD_MODE;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setAutomaticMode()
-{
-    m_requestedMode = AUTOMATIC_MODE;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setBoostLock(bool value)
-{
-    m_requestedBoostLock = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setNumBoostStates(unsigned int value)
-{
-    m_requestedNumBoostStates = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setMinResTimer(unsigned int value)
-{
-    m_minResTimer = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setGnbBoostEn(bool value)
-{
-    m_gnbBoostEn = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setThrottleOneCore(bool value)
-{
-    m_throttleOneCore = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setBoostEnAllCores(bool value)
-{
-    m_boostEnAllCores = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setCSampleTimer(unsigned int value)
-{
-    m_cSampleTimer = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setFastCSampleTimer(bool value)
-{
-    m_fastCSampleTimer = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setThrottleCoreTimer(unsigned int value)
-{
-    m_throttleCoreTimer = value;
-    return true;
-}
-
-bool CPUBoostSettingsSornPirk::setBoostSrc(unsigned int value)
-{
-    m_boostSrc = value;
-    return true;
 }
 
 void CPUBoostSettingsSornPirk::saveToConfig()
@@ -412,47 +250,11 @@ bool CPUBoostSettingsSornPirk::readConfig(Loaded& c)
     return ok;
 }
 
-// A loaded value wider than its field is not cut to fit: the field keeps its value.
-void CPUBoostSettingsSornPirk::skipWiderThanField(Loaded& c)
-{
-    struct Field
-    {
-        const wchar_t* name;
-        unsigned int& loaded;
-        unsigned int current;
-        unsigned int high, low;
-    };
-    Field fields[] = {
-        {L"NumBoostStates", c.numBoostStates, m_currentNumBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
-        {L"MinResTimer", c.minResTimer, m_minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
-        {L"BoostSrc", c.boostSrc, m_boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
-        {L"ThrottleCoreTimer", c.throttleCoreTimer, m_throttleCoreTimer, THROTTLECORETIMER_HIGH,
-         THROTTLECORETIMER_LOW},
-        {L"CSampleTimer", c.cSampleTimer, m_cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
-    };
-    for (Field& field : fields) {
-        if (!R::fits(field.loaded, field.high, field.low)) {
-            logWarn << L"Boost: " << field.name << L" " << field.loaded << L" does not fit its field; skipped"
-                    << std::flush;
-            field.loaded = field.current;
-        }
-    }
-}
-
 // The lock-protected group: NumBoostStates, GnbBoostEn, MinResTimer and the mode.
 bool CPUBoostSettingsSornPirk::groupDiffers(const Loaded& c) const
 {
     return c.numBoostStates != m_currentNumBoostStates || c.gnbBoostEn != m_gnbBoostEn ||
            c.minResTimer != m_minResTimer || c.automaticMode != (m_appliedMode == AUTOMATIC_MODE);
-}
-
-bool CPUBoostSettingsSornPirk::tryWriteNodeBoost()
-{
-    try {
-        return writeNodeBoost();
-    } catch (const CPUBoostSettingsErr&) {
-        return false;
-    }
 }
 
 bool CPUBoostSettingsSornPirk::applyGroup(const Loaded& c)
@@ -485,25 +287,25 @@ bool CPUBoostSettingsSornPirk::applyRest(const Loaded& c)
     return writeCoreBoost();
 }
 
-bool CPUBoostSettingsSornPirk::loadFromConfig()
+bool CPUBoostSettingsSornPirk::applyConfig()
 {
     Loaded c;
     if (!readConfig(c)) {
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
-        // The subtree gets the hardware's values back in place of the file's.
-        readNodeBoost();
-        readCoreBoost();
         return false;
     }
-    skipWiderThanField(c);
+    skipWiderThanField({
+        {L"NumBoostStates", c.numBoostStates, m_currentNumBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
+        {L"MinResTimer", c.minResTimer, m_minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
+        {L"BoostSrc", c.boostSrc, m_boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+        {L"ThrottleCoreTimer", c.throttleCoreTimer, m_throttleCoreTimer, THROTTLECORETIMER_HIGH,
+         THROTTLECORETIMER_LOW},
+        {L"CSampleTimer", c.cSampleTimer, m_cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
+    });
     // The lock is never changed by loading, and nothing of the group while it is set.
     bool ok = !(c.boostLock && c.automaticMode) && c.boostLock == m_currentBoostLock &&
               !(m_currentBoostLock && groupDiffers(c));
     if (ok && groupDiffers(c))
         ok = applyGroup(c);
-    if (ok)
-        ok = applyRest(c);
-    readNodeBoost();
-    readCoreBoost();
-    return ok;
+    return ok && applyRest(c);
 }

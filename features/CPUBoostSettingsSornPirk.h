@@ -1,8 +1,7 @@
 #ifndef VANTREL_FEATURES_CPUBOOSTSETTINGSSORNPIRK_H
 #define VANTREL_FEATURES_CPUBOOSTSETTINGSSORNPIRK_H
 
-#include "features/BoostRegisterAccess.h"
-#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsNode0.h"
 
 #include <map>
 #include <vector>
@@ -15,7 +14,7 @@ class SystemAccessor;
 // (1) or automatic (0) mode that exists only in the model: in automatic mode the force bits
 // are left to the hardware. The two families differ in the number of cores with force bits
 // and in whether readCoreBoost saves to the configuration.
-class CPUBoostSettingsSornPirk : public CPUBoostSettings
+class CPUBoostSettingsSornPirk : public CPUBoostSettingsNode0
 {
 public:
     static constexpr int STANDARD_MODE = 1;
@@ -25,46 +24,31 @@ public:
     bool readNodeBoost() override;
     bool writeCoreBoost() override;
     bool writeNodeBoost() override;
-    void clearChanged() override;
-    bool isChanged() override;
-    unsigned int numBoostStates(int nodeId) override;
-    bool loadFromConfig() override;
     bool isAutomaticMode() override { return m_appliedMode == AUTOMATIC_MODE; }
     bool hasAutomaticMode() override { return true; }
-    bool isNumBoostStatesUnchanged() override;
-    void snapshotNumBoostStates() override;
-    bool numBoostStatesChangedSinceSnapshot() override;
 
-    bool setCpbDis(const CPU& cpu, bool value);
-    bool setForceBoost(const CPU& cpu, bool value);
-    bool setForceThrottle(const CPU& cpu, bool value);
-    bool cpbDis(const CPU& cpu);
-    bool forceBoost(const CPU& cpu);
-    bool forceThrottle(const CPU& cpu);
-    bool setStandardMode();
-    bool setAutomaticMode();
+    bool setForceBoost(const CPU& cpu, bool value) { return store(flagsOf(cpu).forceBoost, value); }
+    bool setForceThrottle(const CPU& cpu, bool value) { return store(flagsOf(cpu).forceThrottle, value); }
+    bool forceBoost(const CPU& cpu) { return flagsOf(cpu).forceBoost; }
+    bool forceThrottle(const CPU& cpu) { return flagsOf(cpu).forceThrottle; }
+    bool setStandardMode() { return store(m_requestedMode, STANDARD_MODE); }
+    bool setAutomaticMode() { return store(m_requestedMode, AUTOMATIC_MODE); }
     int standardMode() const { return m_appliedMode; }
     int requestedStandardMode() const { return m_requestedMode; }
-    bool setBoostLock(bool value);
-    bool requestedBoostLock() const { return m_requestedBoostLock; }
-    bool setNumBoostStates(unsigned int value);
-    unsigned int requestedNumBoostStates() const { return m_requestedNumBoostStates; }
-    bool setMinResTimer(unsigned int value);
+    bool setMinResTimer(unsigned int value) { return store(m_minResTimer, value); }
     unsigned int minResTimer() const { return m_minResTimer; }
-    bool setGnbBoostEn(bool value);
+    bool setGnbBoostEn(bool value) { return store(m_gnbBoostEn, value); }
     bool gnbBoostEn() const { return m_gnbBoostEn; }
-    bool setThrottleOneCore(bool value);
+    bool setThrottleOneCore(bool value) { return store(m_throttleOneCore, value); }
     bool throttleOneCore() const { return m_throttleOneCore; }
-    bool setBoostEnAllCores(bool value);
+    bool setBoostEnAllCores(bool value) { return store(m_boostEnAllCores, value); }
     bool boostEnAllCores() const { return m_boostEnAllCores; }
-    bool setCSampleTimer(unsigned int value);
+    bool setCSampleTimer(unsigned int value) { return store(m_cSampleTimer, value); }
     unsigned int cSampleTimer() const { return m_cSampleTimer; }
-    bool setFastCSampleTimer(bool value);
+    bool setFastCSampleTimer(bool value) { return store(m_fastCSampleTimer, value); }
     bool fastCSampleTimer() const { return m_fastCSampleTimer; }
-    bool setThrottleCoreTimer(unsigned int value);
+    bool setThrottleCoreTimer(unsigned int value) { return store(m_throttleCoreTimer, value); }
     unsigned int throttleCoreTimer() const { return m_throttleCoreTimer; }
-    bool setBoostSrc(unsigned int value);
-    unsigned int boostSrc() const { return m_boostSrc; }
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
@@ -72,6 +56,9 @@ public:
 protected:
     // forcedCores: the cores 0 .. forcedCores - 1 whose force bits the model reads and writes.
     CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores, bool readCoreBoostSaves);
+
+    bool applyConfig() override;
+    bool& cpbDisOf(const CPU& cpu) override;
 
 private:
     struct CoreFlags
@@ -83,37 +70,25 @@ private:
     struct Loaded;
 
     bool readConfig(Loaded& loaded);
-    void skipWiderThanField(Loaded& loaded);
     bool groupDiffers(const Loaded& loaded) const;
     bool applyGroup(const Loaded& loaded);
     bool applyRest(const Loaded& loaded);
-    bool tryWriteNodeBoost();
     CoreFlags& flagsOf(const CPU& cpu);
     // The node update under the node's register lock; false when the lock did not take.
     bool writeNodeRegisters(bool& written);
 
-    SystemAccessor* m_accessor;
-    BoostRegisterAccess m_registers;
     unsigned int m_forcedCores;
     bool m_readCoreBoostSaves;
     std::map<unsigned int, CoreFlags> m_cores;  // by core id within the node
     int m_appliedMode;
     int m_requestedMode;
-    bool m_currentBoostLock;
-    bool m_requestedBoostLock;
     bool m_gnbBoostEn;
     unsigned int m_minResTimer;
-    unsigned int m_currentNumBoostStates;
-    unsigned int m_requestedNumBoostStates;
     bool m_throttleOneCore;
     bool m_boostEnAllCores;
     unsigned int m_cSampleTimer;
     unsigned int m_throttleCoreTimer;
-    unsigned int m_boostSrc;
     bool m_fastCSampleTimer;
-    unsigned int m_numBoostStatesAtStart;
-    unsigned int m_numBoostStatesSnapshot;
-    bool m_changed;
 };
 
 #endif

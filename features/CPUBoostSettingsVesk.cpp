@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int NODE0 = 0;
 constexpr unsigned int BOOSTLOCK_BIT = 31;
 constexpr unsigned int NUMBOOSTSTATES_BIT = 2;
 constexpr unsigned int BOOSTSRC_HIGH = 1;
@@ -33,35 +32,19 @@ struct CPUBoostSettingsVesk::Loaded
     std::vector<std::pair<int, bool>> cpbDis;  // APIC ID, value
 };
 
-CPUBoostSettingsVesk::CPUBoostSettingsVesk(SystemAccessor* accessor)
-    : m_accessor(accessor),
-      m_registers(accessor),
-      m_currentBoostLock(false),
-      m_requestedBoostLock(false),
-      m_currentNumBoostStates(0),
-      m_requestedNumBoostStates(0),
-      m_boostSrc(0),
-      m_numBoostStatesAtStart(0),
-      m_numBoostStatesSnapshot(0),
-      m_changed(false)
+CPUBoostSettingsVesk::CPUBoostSettingsVesk(SystemAccessor* accessor) : CPUBoostSettingsNode0(accessor)
 {
-    for (const CPU* cpu : m_accessor->topology()->cpus())
-        m_cpbDis[cpu->apicId] = false;
-    readCoreBoost();
-    readNodeBoost();
-    m_numBoostStatesAtStart = m_currentNumBoostStates;
-    m_numBoostStatesSnapshot = m_currentNumBoostStates;
+    readAtStart();
+}
+
+bool& CPUBoostSettingsVesk::cpbDisOf(const CPU& cpu)
+{
+    return m_cpbDis[cpu.apicId];
 }
 
 bool CPUBoostSettingsVesk::readCoreBoost()
 {
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        bool value = false;
-        if (m_registers.readCpbDis(cpu, value))
-            m_cpbDis[cpu->apicId] = value;
-        else
-            logWarn << L"Boost: C001_0015 of CPU " << cpu->apicId << L" could not be read" << std::flush;
-    }
+    readCpbDisOfEveryCPU();
     saveToConfig();
     return true;
 }
@@ -85,14 +68,7 @@ bool CPUBoostSettingsVesk::readNodeBoost()
 
 bool CPUBoostSettingsVesk::writeCoreBoost()
 {
-    bool written = true;
-    for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        if (!m_registers.writeCpbDis(cpu, cpbDis(*cpu))) {
-            logWarn << L"Boost: CpbDis of CPU " << cpu->apicId << L" not written" << std::flush;
-            written = false;
-        }
-    }
-    return written;
+    return writeCpbDisOfEveryCPU();
 }
 
 bool CPUBoostSettingsVesk::writeNodeBoost()
@@ -107,15 +83,7 @@ bool CPUBoostSettingsVesk::writeNodeBoost()
             logWarn << L"Boost: D18F4x15C could not be read; nothing written" << std::flush;
             return false;
         }
-        bool lockTaken = true;
-        if (m_requestedBoostLock != m_currentBoostLock) {
-            v = R::withField(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT, m_requestedBoostLock ? 1u : 0u);
-            // A write or re-read that fails counts as a lock that did not take.
-            lockTaken = m_registers.writeNode(NODE0, R::D18F4x15C, v) &&
-                        m_registers.readNode(NODE0, R::D18F4x15C, v) &&
-                        (R::field(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT) != 0) == m_requestedBoostLock;
-        }
-        if (lockTaken) {
+        if (writeRequestedLock(v)) {
             m_currentBoostLock = m_requestedBoostLock;
             v = R::withField(v, BOOSTSRC_HIGH, BOOSTSRC_LOW, m_boostSrc);
             if (!m_currentBoostLock)
@@ -127,65 +95,6 @@ bool CPUBoostSettingsVesk::writeNodeBoost()
     m_requestedBoostLock = m_currentBoostLock;
     readNodeBoost();
     throw CPUBoostSettingsErr(LOCK_REFUSED, 0);
-}
-
-void CPUBoostSettingsVesk::clearChanged()
-{
-    m_changed = false;
-}
-
-bool CPUBoostSettingsVesk::isChanged()
-{
-    return m_changed;
-}
-
-unsigned int CPUBoostSettingsVesk::numBoostStates(int)
-{
-    return m_currentNumBoostStates;
-}
-
-bool CPUBoostSettingsVesk::isNumBoostStatesUnchanged()
-{
-    return m_currentNumBoostStates == m_numBoostStatesAtStart;
-}
-
-void CPUBoostSettingsVesk::snapshotNumBoostStates()
-{
-    m_numBoostStatesSnapshot = m_currentNumBoostStates;
-}
-
-bool CPUBoostSettingsVesk::numBoostStatesChangedSinceSnapshot()
-{
-    return m_currentNumBoostStates != m_numBoostStatesSnapshot;
-}
-
-bool CPUBoostSettingsVesk::setCpbDis(const CPU& cpu, bool value)
-{
-    m_cpbDis[cpu.apicId] = value;
-    return true;
-}
-
-bool CPUBoostSettingsVesk::cpbDis(const CPU& cpu)
-{
-    return m_cpbDis[cpu.apicId];
-}
-
-bool CPUBoostSettingsVesk::setBoostLock(bool value)
-{
-    m_requestedBoostLock = value;
-    return true;
-}
-
-bool CPUBoostSettingsVesk::setNumBoostStates(unsigned int value)
-{
-    m_requestedNumBoostStates = value;
-    return true;
-}
-
-bool CPUBoostSettingsVesk::setBoostSrc(unsigned int value)
-{
-    m_boostSrc = value;
-    return true;
 }
 
 void CPUBoostSettingsVesk::saveToConfig()
@@ -209,29 +118,6 @@ bool CPUBoostSettingsVesk::readConfig(Loaded& loaded)
         loaded.cpbDis.emplace_back(cpu->apicId, value);
     }
     return ok;
-}
-
-// A loaded value wider than its field is not cut to fit: the field keeps its value.
-void CPUBoostSettingsVesk::skipWiderThanField(Loaded& loaded)
-{
-    if (!R::fits(loaded.numBoostStates, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT)) {
-        logWarn << L"Boost: NumBoostStates " << loaded.numBoostStates << L" does not fit its field; skipped"
-                << std::flush;
-        loaded.numBoostStates = m_currentNumBoostStates;
-    }
-    if (!R::fits(loaded.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW)) {
-        logWarn << L"Boost: BoostSrc " << loaded.boostSrc << L" does not fit its field; skipped" << std::flush;
-        loaded.boostSrc = m_boostSrc;
-    }
-}
-
-bool CPUBoostSettingsVesk::tryWriteNodeBoost()
-{
-    try {
-        return writeNodeBoost();
-    } catch (const CPUBoostSettingsErr&) {
-        return false;
-    }
 }
 
 // NumBoostStates is only written while the lock is clear: a set lock is cleared for the
@@ -273,21 +159,16 @@ bool CPUBoostSettingsVesk::applyRest(const Loaded& loaded)
     return writeCoreBoost();
 }
 
-bool CPUBoostSettingsVesk::loadFromConfig()
+bool CPUBoostSettingsVesk::applyConfig()
 {
     Loaded loaded;
     if (!readConfig(loaded)) {
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
-        // The subtree gets the hardware's values back in place of the file's.
-        readNodeBoost();
-        readCoreBoost();
         return false;
     }
-    skipWiderThanField(loaded);
-    bool ok = applyNumBoostStatesAndLock(loaded);
-    if (ok)
-        ok = applyRest(loaded);
-    readNodeBoost();
-    readCoreBoost();
-    return ok;
+    skipWiderThanField({
+        {L"NumBoostStates", loaded.numBoostStates, m_currentNumBoostStates, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT},
+        {L"BoostSrc", loaded.boostSrc, m_boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+    });
+    return applyNumBoostStatesAndLock(loaded) && applyRest(loaded);
 }

@@ -1,8 +1,7 @@
 #ifndef VANTREL_FEATURES_CPUBOOSTSETTINGSVESK_H
 #define VANTREL_FEATURES_CPUBOOSTSETTINGSVESK_H
 
-#include "features/BoostRegisterAccess.h"
-#include "features/CPUBoostSettings.h"
+#include "features/CPUBoostSettingsNode0.h"
 
 #include <map>
 
@@ -12,7 +11,7 @@ class SystemAccessor;
 // The boost controls of Vesk processors of revision index 4: D18F4x15C of node 0 ([31]
 // BoostLock, [2] NumBoostStates, [1:0] BoostSrc) and CpbDis (C001_0015[25]) of every CPU.
 // The setters change only the model; the hardware follows on the next write.
-class CPUBoostSettingsVesk : public CPUBoostSettings
+class CPUBoostSettingsVesk : public CPUBoostSettingsNode0
 {
 public:
     explicit CPUBoostSettingsVesk(SystemAccessor* accessor);
@@ -21,48 +20,23 @@ public:
     bool readNodeBoost() override;
     bool writeCoreBoost() override;
     bool writeNodeBoost() override;
-    void clearChanged() override;
-    bool isChanged() override;
-    unsigned int numBoostStates(int nodeId) override;
-    bool loadFromConfig() override;
     bool isAutomaticMode() override { return false; }
     bool hasAutomaticMode() override { return false; }
-    bool isNumBoostStatesUnchanged() override;
-    void snapshotNumBoostStates() override;
-    bool numBoostStatesChangedSinceSnapshot() override;
-
-    bool setCpbDis(const CPU& cpu, bool value);
-    bool cpbDis(const CPU& cpu);
-    bool setBoostLock(bool value);
-    bool requestedBoostLock() const { return m_requestedBoostLock; }
-    bool setNumBoostStates(unsigned int value);
-    unsigned int requestedNumBoostStates() const { return m_requestedNumBoostStates; }
-    bool setBoostSrc(unsigned int value);
-    unsigned int boostSrc() const { return m_boostSrc; }
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
 
+protected:
+    bool applyConfig() override;
+    bool& cpbDisOf(const CPU& cpu) override;
+
 private:
     struct Loaded;
     bool readConfig(Loaded& loaded);
-    void skipWiderThanField(Loaded& loaded);
     bool applyNumBoostStatesAndLock(const Loaded& loaded);
     bool applyRest(const Loaded& loaded);
-    // writeNodeBoost with its refusal turned into false.
-    bool tryWriteNodeBoost();
 
-    SystemAccessor* m_accessor;
-    BoostRegisterAccess m_registers;
     std::map<int, bool> m_cpbDis;  // by APIC ID
-    bool m_currentBoostLock;
-    bool m_requestedBoostLock;
-    unsigned int m_currentNumBoostStates;
-    unsigned int m_requestedNumBoostStates;
-    unsigned int m_boostSrc;
-    unsigned int m_numBoostStatesAtStart;
-    unsigned int m_numBoostStatesSnapshot;
-    bool m_changed;
 };
 
 #endif
