@@ -2,9 +2,9 @@
 
 #include "ui_AppView.h"
 
-#include "app/Configuration.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/mainwindow/WindowSwitches.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/CPUTopology.h"
@@ -19,33 +19,6 @@ namespace
 {
 // The revision index of the Vesk processors that have boosted P-states.
 const int BOOST_CAPABLE_REVISION = 4;
-
-// Transition sources of the core P-state driver.
-const int SOURCE_PSTATE_CONTROL = 0;
-const int SOURCE_COFVID = 1;
-const int SOURCE_BOOST_AWARE = 2;
-
-Configuration& config()
-{
-    return Configuration::instance();
-}
-
-bool readSwitch(const char* key)
-{
-    return config().child(key).getValue<bool>();
-}
-
-void writeSwitch(const char* key, bool value)
-{
-    config().child(key).setValue<bool>(value);
-}
-
-// Hidden as the form's older toolkit hid them: off the menus, and no shortcut either.
-void hideAction(QAction* action)
-{
-    action->setVisible(false);
-    action->setEnabled(false);
-}
 }
 
 AppControllerVesk::AppControllerVesk(SystemAccessor* systemAccessor, PowerSchemeManager* powerSchemeManager)
@@ -57,22 +30,20 @@ AppControllerVesk::AppControllerVesk(SystemAccessor* systemAccessor, PowerScheme
       m_boostCapable(false)
 {
     Ui::AppView& ui = form();
-    hideAction(ui.m_action_loadAutoGenerate);
-    hideAction(ui.m_action_useLPMVIDs);
-    hideAction(ui.m_action_usePStateControl);
-    hideAction(ui.m_action_powerMeasurementMode);
+    WindowSwitches::hide(ui.m_action_loadAutoGenerate);
+    WindowSwitches::hide(ui.m_action_useLPMVIDs);
+    WindowSwitches::hide(ui.m_action_usePStateControl);
+    WindowSwitches::hide(ui.m_action_powerMeasurementMode);
 
     const CPU* first = systemAccessor->topology()->cpus().front();
     m_boostCapable = CPUFeatures(systemAccessor->cpuid(first)).revision() == BOOST_CAPABLE_REVISION;
 
-    writeSwitch("usePStateControl", true);
-    writeSwitch("useBoostAware", false);
-    writeSwitch("useCOFVID", false);
+    TransitionSourceMenu::writeKeys(TransitionSourceMenu::PStateControl);
     if (m_boostCapable)
         createTransitionSourceMenu();
 
-    writeSwitch("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
-    writeSwitch("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
+    WindowSwitches::write("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
+    WindowSwitches::write("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
     connect(ui.m_action_usePStateControl, SIGNAL(toggled(bool)), this, SLOT(onUsePStateToggled(bool)));
     connect(ui.m_action_restoreRegisters, SIGNAL(toggled(bool)), this, SLOT(onRestoreRegistersToggled(bool)));
     connect(ui.m_action_displayDisabledPStates, SIGNAL(toggled(bool)), this,
@@ -104,26 +75,22 @@ void AppControllerVesk::createTransitionSourceMenu()
     m_group.addAction(m_boostAware);
     connect(m_boostAware, SIGNAL(toggled(bool)), this, SLOT(onBoostAware(bool)));
 
-    writeSwitch("usePStateControl", false);
-    writeSwitch("useBoostAware", true);
-    writeSwitch("useCOFVID", false);
+    TransitionSourceMenu::writeKeys(TransitionSourceMenu::BoostAware);
     m_group.setExclusive(true);
     checkTransitionSourceFromConfig();
 }
 
 void AppControllerVesk::checkTransitionSourceFromConfig()
 {
-    if (readSwitch("usePStateControl"))
+    if (WindowSwitches::read("usePStateControl"))
         m_pstateCtrlMSR->setChecked(true);
-    else if (readSwitch("useBoostAware"))
+    else if (WindowSwitches::read("useBoostAware"))
         m_boostAware->setChecked(true);
 }
 
-void AppControllerVesk::setTransitionSource(bool usePStateControl, bool useBoostAware, bool useCOFVID, int source)
+void AppControllerVesk::setTransitionSource(TransitionSourceMenu::Source source)
 {
-    writeSwitch("usePStateControl", usePStateControl);
-    writeSwitch("useBoostAware", useBoostAware);
-    writeSwitch("useCOFVID", useCOFVID);
+    TransitionSourceMenu::writeKeys(source);
     CorePStateTransitioner* driver = tableController()->systemTransitioner()->corePStateTransitioner();
     if (CorePStateTransitionerVesk* vesk = dynamic_cast<CorePStateTransitionerVesk*>(driver))
         vesk->setTransitionSource(source);
@@ -133,43 +100,38 @@ void AppControllerVesk::onPStateCtrlMSR(bool checked)
 {
     if (!checked)
         return;
-    MessageBoxes::guarded(this, [this] { setTransitionSource(true, false, false, SOURCE_PSTATE_CONTROL); });
+    MessageBoxes::guarded(this, [this] { setTransitionSource(TransitionSourceMenu::PStateControl); });
 }
 
 void AppControllerVesk::onCOFVID(bool checked)
 {
     if (!checked)
         return;
-    MessageBoxes::guarded(this, [this] { setTransitionSource(false, false, true, SOURCE_COFVID); });
+    MessageBoxes::guarded(this, [this] { setTransitionSource(TransitionSourceMenu::COFVID); });
 }
 
 void AppControllerVesk::onBoostAware(bool checked)
 {
     if (!checked)
         return;
-    MessageBoxes::guarded(this, [this] { setTransitionSource(false, true, false, SOURCE_BOOST_AWARE); });
+    MessageBoxes::guarded(this, [this] { setTransitionSource(TransitionSourceMenu::BoostAware); });
 }
 
 void AppControllerVesk::onUsePStateToggled(bool enabled)
 {
-    MessageBoxes::guarded(this, [enabled] { writeSwitch("usePStateControl", enabled); });
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("usePStateControl", enabled); });
 }
 
 void AppControllerVesk::onRestoreRegistersToggled(bool enabled)
 {
-    MessageBoxes::guarded(this, [enabled] { writeSwitch("restoreRegisters", enabled); });
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
 }
 
 void AppControllerVesk::onDisplayDisabledPStatesToggled(bool enabled)
 {
     MessageBoxes::guarded(this, [this, enabled] {
-        writeSwitch("displayDisabledPStates", enabled);
-        CorePStateTable::CorePStateTableList* tables = tableController()->systemTransitioner()->corePStateTables();
-        if (!tables || tables->empty())
-            return;
-        const CorePStateTable::Source source = tables->front()->source;
-        if (source != CorePStateTable::Custom)
-            loadPStates(source);
+        WindowSwitches::write("displayDisabledPStates", enabled);
+        reloadTablesUnlessCustom();
     });
 }
 
@@ -179,8 +141,8 @@ void AppControllerVesk::onConfigLoaded()
     if (isRunning())
         return;
     MessageBoxes::guarded(this, [this] {
-        form().m_action_restoreRegisters->setChecked(readSwitch("restoreRegisters"));
-        form().m_action_displayDisabledPStates->setChecked(readSwitch("displayDisabledPStates"));
+        form().m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
+        form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));
         if (m_boostCapable)
             checkTransitionSourceFromConfig();
     });

@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_APPCONTROLLERVESK_H
 
 #include "highlevel/ui/mainwindow/AppController.h"
+#include "highlevel/ui/mainwindow/TransitionSourceMenu.h"
 
 #include <QActionGroup>
 
@@ -37,7 +38,7 @@ protected:
 
 private:
     void createTransitionSourceMenu();
-    void setTransitionSource(bool usePStateControl, bool useBoostAware, bool useCOFVID, int source);
+    void setTransitionSource(TransitionSourceMenu::Source source);
     void checkTransitionSourceFromConfig();
 
     QAction* m_boostAware;

@@ -10,7 +10,7 @@ CPUInfoControllerCadi::CPUInfoControllerCadi(SystemAccessor* systemAccessor,
                                              QTreeWidget* tree, QObject* parent)
     : CPUInfoControllerPackageTree(systemAccessor, systemTransitioner, parent)
 {
-    build(tree, LogTexts{L"CPUInfoControllerCadi", L"Update dynamic items"}, false);
+    build(tree, TreeShape(L"CPUInfoControllerCadi", L"Update dynamic items"));
 }
 
 CPUInfoControllerCadi::~CPUInfoControllerCadi() = default;

@@ -10,7 +10,7 @@ CPUInfoControllerMure::CPUInfoControllerMure(SystemAccessor* systemAccessor,
                                              QTreeWidget* tree, QObject* parent)
     : CPUInfoControllerPackageTree(systemAccessor, systemTransitioner, parent)
 {
-    build(tree, LogTexts{L"CPUInfoControllerMure", L"Update dynamic items"}, false);
+    build(tree, TreeShape(L"CPUInfoControllerMure", L"Update dynamic items"));
 }
 
 CPUInfoControllerMure::~CPUInfoControllerMure() = default;

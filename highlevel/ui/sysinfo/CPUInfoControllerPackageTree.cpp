@@ -23,8 +23,9 @@ CPUInfoControllerPackageTree::CPUInfoControllerPackageTree(SystemAccessor* syste
     : CPUInfoController(parent),
       m_systemAccessor(systemAccessor),
       m_systemTransitioner(systemTransitioner),
-      m_localHtcRow(false),
-      m_effectiveFrequencyRegistry(nullptr)
+      m_shape(L"", L""),
+      m_effectiveFrequencyRegistry(nullptr),
+      m_refreshCount(0)
 {
 }
 
@@ -35,16 +36,21 @@ bool CPUInfoControllerPackageTree::localHtcPStateLimit(const HTC&, unsigned int&
     return false;
 }
 
-void CPUInfoControllerPackageTree::build(QTreeWidget* tree, const LogTexts& texts,
-                                         bool localHtcRow)
+void CPUInfoControllerPackageTree::build(QTreeWidget* tree, const TreeShape& shape)
 {
-    m_localHtcRow = localHtcRow;
-    logDebug << texts.first << std::flush;
+    m_shape = shape;
+    logDebug << shape.firstLog << std::flush;
+    // Asked before the rows are built: whether the cores get a frequency row depends on it.
+    m_effectiveFrequencyRegistry = &CPUEffectiveFrequencyRegistry::instance(m_systemAccessor);
     for (const Package* package : m_systemAccessor->topology()->packages())
         addPackage(tree, package);
-    m_effectiveFrequencyRegistry = &CPUEffectiveFrequencyRegistry::instance(m_systemAccessor);
-    logDebug << texts.last << std::flush;
+    logDebug << shape.lastLog << std::flush;
     onUpdate();
+}
+
+bool CPUInfoControllerPackageTree::showsEffectiveFrequency() const
+{
+    return !m_shape.frequencyRowNeedsMeters || m_effectiveFrequencyRegistry->isSupported();
 }
 
 void CPUInfoControllerPackageTree::addPackage(QTreeWidget* tree, const Package* package)
@@ -74,12 +80,14 @@ void CPUInfoControllerPackageTree::addPackage(QTreeWidget* tree, const Package* 
 void CPUInfoControllerPackageTree::addThermalRows(QTreeWidgetItem* parent, const Node* node)
 {
     m_currentTemp[node] = CPUInfoValues::addItem(parent, QStringLiteral("Current Temp"), "");
+    if (m_shape.stcTempLimitRow)
+        m_stcTempLimit[node] = CPUInfoValues::addItem(parent, QStringLiteral("STC Temp Limit"), "");
     m_stcPStateLimit[node] =
         CPUInfoValues::addItem(parent, QStringLiteral("STC PState Limit"), "");
     m_htcTempLimit[node] = CPUInfoValues::addItem(parent, QStringLiteral("HTC Temp Limit"), "");
     m_htcPStateLimit[node] =
         CPUInfoValues::addItem(parent, QStringLiteral("HTC PState Limit"), "");
-    if (m_localHtcRow)
+    if (m_shape.localHtcRow)
         m_lhtcPStateLimit[node] =
             CPUInfoValues::addItem(parent, QStringLiteral("LHTC PState Limit"), "");
 }
@@ -87,16 +95,14 @@ void CPUInfoControllerPackageTree::addThermalRows(QTreeWidgetItem* parent, const
 void CPUInfoControllerPackageTree::addNodeRows(QTreeWidgetItem* nodeItem, const Node* node)
 {
     logDebug << L"Common Node Items" << std::flush;
-    m_nodePStateMaxValue[node] =
-        CPUInfoValues::addItem(nodeItem, QStringLiteral("PState Max Value"), "");
+    m_nodePStateMaxValue[node] = CPUInfoValues::addItem(nodeItem, m_shape.nodeRowLabel, "");
     for (const CPU* cpu : node->cpus)
         addCore(nodeItem, cpu);
 }
 
 void CPUInfoControllerPackageTree::addCore(QTreeWidgetItem* nodeItem, const CPU* cpu)
 {
-    QTreeWidgetItem* core = CPUInfoValues::addCoreItem(*m_systemAccessor, nodeItem, cpu,
-                                                       CPUInfoValues::LogCoreWithNameString);
+    QTreeWidgetItem* core = CPUInfoValues::addCoreItem(*m_systemAccessor, nodeItem, cpu, m_shape.coreLog);
     logDebug << L"Dynamic Core Items" << std::flush;
     const QString initial = CPUInfoValues::INITIAL_VALUE;
     m_maxFrequency[cpu] = CPUInfoValues::addItem(core, QStringLiteral("Max Frequency"), initial);
@@ -106,8 +112,8 @@ void CPUInfoControllerPackageTree::addCore(QTreeWidgetItem* nodeItem, const CPU*
         CPUInfoValues::addItem(core, QStringLiteral("PState Max Value"), initial);
     m_currentPStateLimit[cpu] =
         CPUInfoValues::addItem(core, QStringLiteral("Current PState Limit"), initial);
-    m_effectiveFrequency[cpu] =
-        CPUInfoValues::addItem(core, QStringLiteral("Effective Frequency"), initial);
+    if (showsEffectiveFrequency())
+        m_effectiveFrequency[cpu] = CPUInfoValues::addItem(core, QStringLiteral("Effective Frequency"), initial);
 }
 
 void CPUInfoControllerPackageTree::onUpdate()
@@ -168,16 +174,19 @@ void CPUInfoControllerPackageTree::refreshNode(const Node* node)
     if (stc && CPUInfoValues::hasRow(m_stcPStateLimit, node))
         CPUInfoValues::setRow(m_stcPStateLimit, node,
                               CPUInfoValues::decimalText(stc->pstateLimit()));
+    if (stc && CPUInfoValues::hasRow(m_stcTempLimit, node))
+        CPUInfoValues::setRow(m_stcTempLimit, node, CPUInfoValues::temperatureText(stc->temperatureLimit()));
     if (temperature && CPUInfoValues::hasRow(m_currentTemp, node))
         CPUInfoValues::setRow(m_currentTemp, node,
                               CPUInfoValues::temperatureText(temperature->currentTemperature()));
 }
 
-// On every refresh, meters or not: without them the registry has no results and every core
-// shows 0 MHz.
+// Where the rows do not need meters, a processor without them shows 0 MHz on every core.
 void CPUInfoControllerPackageTree::refreshEffectiveFrequencies()
 {
-    if (!m_effectiveFrequencyRegistry)
+    if (!m_effectiveFrequencyRegistry || !showsEffectiveFrequency())
+        return;
+    if (m_refreshCount++ % m_shape.sampleEvery != 0)
         return;
     m_effectiveFrequencyRegistry->sampleAll();
     CPUEffectiveFrequencyRegistry::Results results;

@@ -3,6 +3,9 @@
 
 #include "highlevel/ui/sysinfo/CPUInfoController.h"
 #include "highlevel/ui/sysinfo/CPUInfoRefreshGuard.h"
+#include "highlevel/ui/sysinfo/CPUInfoValues.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -19,12 +22,12 @@ class QTreeWidgetItem;
 class SystemAccessor;
 class SystemTransitioner;
 
-// The "CPU Info" tree of Sorn, Pirk, Cadi and Mure: a "Package %i" per package of several
-// nodes (with the thermal rows of its first node) and its "Node %i" children by internal node
-// number, or a top-level "Node %i" per single-node package; under each node its "PState Max
-// Value" and its "Core %i" items, every core with an "Effective Frequency" sampled on every
-// refresh. The families differ in the classes their tables are read through, the register of
-// the node row, the local HTC row of Sorn and Pirk, and their log lines.
+// The "CPU Info" tree of Vesk, Sorn, Pirk, Cadi and Mure: a "Package %i" per package of
+// several nodes (with the thermal rows of its first node) and its "Node %i" children by internal
+// node number, or a top-level "Node %i" per single-node package; under each node its register
+// row and its "Core %i" items, every core with an "Effective Frequency". The families differ in
+// the classes their tables are read through, the register of the node row, a few rows (the
+// TreeShape) and their log lines.
 class CPUInfoControllerPackageTree : public CPUInfoController
 {
     Q_OBJECT
@@ -44,10 +47,24 @@ protected:
         unsigned int pstateMaxValue = 0;
     };
 
-    // The log lines that open and close the build.
-    struct LogTexts {
-        std::wstring first;
-        std::wstring last;
+    // What a family's tree shows beyond the common rows, and how often it samples.
+    struct TreeShape {
+        TreeShape(const std::wstring& first, const std::wstring& last, bool localHtc = false)
+            : firstLog(first), lastLog(last), localHtcRow(localHtc)
+        {
+        }
+
+        // The log lines that open and close the build.
+        std::wstring firstLog;
+        std::wstring lastLog;
+        QString nodeRowLabel = QStringLiteral("PState Max Value");
+        bool localHtcRow;             // "LHTC PState Limit"
+        bool stcTempLimitRow = false; // "STC Temp Limit"
+        CPUInfoValues::CoreLog coreLog = CPUInfoValues::LogCoreWithNameString;
+        // Without meters the cores have no "Effective Frequency" row (else it shows 0 MHz).
+        bool frequencyRowNeedsMeters = false;
+        // The meters are sampled on the 1st, (n+1)th, (2n+1)th ... refresh.
+        unsigned int sampleEvery = 1;
     };
 
     CPUInfoControllerPackageTree(SystemAccessor* systemAccessor,
@@ -55,7 +72,7 @@ protected:
 
     // Builds the rows and refreshes them once; the family's constructor calls it, so that the
     // family's reads are in place for that refresh.
-    void build(QTreeWidget* tree, const LogTexts& texts, bool localHtcRow);
+    void build(QTreeWidget* tree, const TreeShape& shape);
 
     // The values of a table of the family's class; false for any other table, or one without
     // P-states of the family.
@@ -84,10 +101,11 @@ private:
     void refreshTable(const CorePStateTable* table);
     void refreshNode(const Node* node);
     void refreshEffectiveFrequencies();
+    bool showsEffectiveFrequency() const;
 
     SystemAccessor* m_systemAccessor;
     SystemTransitioner* m_systemTransitioner;
-    bool m_localHtcRow;
+    TreeShape m_shape;
 
     CPURows m_maxFrequency;
     CPURows m_maxVoltage;
@@ -101,9 +119,13 @@ private:
     NodeRows m_lhtcPStateLimit;
     NodeRows m_htcTempLimit;
     NodeRows m_stcPStateLimit;
+    NodeRows m_stcTempLimit;
     NodeRows m_currentTemp;
 
     CPUEffectiveFrequencyRegistry* m_effectiveFrequencyRegistry;
+    // One controller per process, so this keeps a family's sampling rhythm without a
+    // process-wide counter.
+    unsigned int m_refreshCount;
     CPUInfoRefreshGuard m_guard;
 };
 

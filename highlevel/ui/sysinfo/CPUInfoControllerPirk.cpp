@@ -11,7 +11,7 @@ CPUInfoControllerPirk::CPUInfoControllerPirk(SystemAccessor* systemAccessor,
                                              QTreeWidget* tree, QObject* parent)
     : CPUInfoControllerPackageTree(systemAccessor, systemTransitioner, parent)
 {
-    build(tree, LogTexts{L"CPUInfoControllerPirk constructor", L"Update dynamic items"}, true);
+    build(tree, TreeShape(L"CPUInfoControllerPirk constructor", L"Update dynamic items", true));
 }
 
 CPUInfoControllerPirk::~CPUInfoControllerPirk() = default;

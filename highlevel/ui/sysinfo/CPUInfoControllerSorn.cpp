@@ -11,7 +11,7 @@ CPUInfoControllerSorn::CPUInfoControllerSorn(SystemAccessor* systemAccessor,
                                              QTreeWidget* tree, QObject* parent)
     : CPUInfoControllerPackageTree(systemAccessor, systemTransitioner, parent)
 {
-    build(tree, LogTexts{L"CPUInfoControllerSorn constructor", L"Update dynamic items : Here"}, true);
+    build(tree, TreeShape(L"CPUInfoControllerSorn constructor", L"Update dynamic items : Here", true));
 }
 
 CPUInfoControllerSorn::~CPUInfoControllerSorn() = default;

@@ -164,11 +164,11 @@ QTreeWidgetItem* CPUInfoValues::addItem(QTreeWidgetItem* parent, const QString& 
 QTreeWidgetItem* CPUInfoValues::addCoreItem(SystemAccessor& accessor, QTreeWidgetItem* nodeItem,
                                             const CPU* cpu, CoreLog log)
 {
-    const bool logged = log == LogCoreWithNameString;
+    const bool logged = log != NoCoreLog;
     if (logged)
         logDebug << L"Core " << cpu->apicId << std::flush;
     CPUFeatures features(accessor.cpuid(cpu), cpu, accessor.pci());
-    if (logged)
+    if (log == LogCoreWithNameString)
         logDebug << L"Name string" << std::flush;
     QTreeWidgetItem* core =
         addItem(nodeItem, QString::asprintf("Core %i", cpu->coreId), brandText(features));

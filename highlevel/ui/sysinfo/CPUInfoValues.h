@@ -49,7 +49,7 @@ public:
     static const QString INITIAL_VALUE;
 
     // Whether the lines of a core's identification rows go to the debug log.
-    enum CoreLog { NoCoreLog, LogCoreWithNameString };
+    enum CoreLog { NoCoreLog, LogCore, LogCoreWithNameString };
 
     // The processor name up to its first zero byte, as read (leading blanks kept).
     static QString brandText(const CPUFeatures& features);
