@@ -13,6 +13,7 @@
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/mainwindow/WindowSwitches.h"
 #include "transition/SystemTransitioner.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "app/ValueIterator.h"
@@ -297,6 +298,19 @@ void AppController::reloadTablesUnlessCustom()
     const CorePStateTable::Source source = tables->front()->source;
     if (source != CorePStateTable::Custom)
         loadPStates(source);
+}
+
+void AppController::onRestoreRegistersToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
+}
+
+void AppController::onDisplayDisabledPStatesToggled(bool enabled)
+{
+    MessageBoxes::guarded(this, [this, enabled] {
+        WindowSwitches::write("displayDisabledPStates", enabled);
+        reloadTablesUnlessCustom();
+    });
 }
 
 void AppController::loadNBPStates()

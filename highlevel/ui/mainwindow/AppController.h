@@ -79,6 +79,10 @@ public slots:
     void onAbout();
     void onHelp();
     void onConsolidateDone();
+    // The family windows' "Restore Registers" and "Display Disabled PStates" switches; the
+    // latter rebuilds the tables through reloadTablesUnlessCustom.
+    void onRestoreRegistersToggled(bool enabled);
+    void onDisplayDisabledPStatesToggled(bool enabled);
 
 protected:
     virtual void loadPStates(CorePStateTable::Source source);

@@ -62,19 +62,6 @@ void AppControllerSourceMenu::onBoostAware(bool checked)
         MessageBoxes::guarded(this, [this] { chooseSource(TransitionSourceMenu::BoostAware); });
 }
 
-void AppControllerSourceMenu::onRestoreRegistersToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
-}
-
-void AppControllerSourceMenu::onDisplayDisabledPStatesToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("displayDisabledPStates", enabled);
-        reloadTablesUnlessCustom();
-    });
-}
-
 void AppControllerSourceMenu::onConfigLoaded()
 {
     // The table controller refuses a load while runs go; the window's switches stay too.

@@ -26,8 +26,6 @@ public:
     const TransitionSourceMenu& transitionSources() const { return m_sources; }
 
 public slots:
-    void onRestoreRegistersToggled(bool enabled);
-    void onDisplayDisabledPStatesToggled(bool enabled);
     void onConfigLoaded();
     void onPStateCtrlMSR(bool checked);
     void onCOFVID(bool checked);

@@ -107,19 +107,6 @@ void AppControllerTaly::onUsePStateToggled(bool enabled)
     });
 }
 
-void AppControllerTaly::onRestoreRegistersToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
-}
-
-void AppControllerTaly::onDisplayDisabledPStatesToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("displayDisabledPStates", enabled);
-        reloadTablesUnlessCustom();
-    });
-}
-
 void AppControllerTaly::onConfigLoaded()
 {
     // The table controller refuses a load while runs go; the window's switches stay too.

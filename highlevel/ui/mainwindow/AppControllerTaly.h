@@ -38,9 +38,7 @@ public slots:
     void onLoadMSRs() override;
     void onLoadFused() override;
     void onUsePStateToggled(bool enabled);
-    void onRestoreRegistersToggled(bool enabled);
     void onPowerMeasurementModeToggled(bool enabled);
-    void onDisplayDisabledPStatesToggled(bool enabled);
     void onConfigLoaded();
 
 protected:

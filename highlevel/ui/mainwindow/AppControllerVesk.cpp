@@ -122,19 +122,6 @@ void AppControllerVesk::onUsePStateToggled(bool enabled)
     MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("usePStateControl", enabled); });
 }
 
-void AppControllerVesk::onRestoreRegistersToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
-}
-
-void AppControllerVesk::onDisplayDisabledPStatesToggled(bool enabled)
-{
-    MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("displayDisabledPStates", enabled);
-        reloadTablesUnlessCustom();
-    });
-}
-
 void AppControllerVesk::onConfigLoaded()
 {
     // The table controller refuses a load while runs go; the window's switches stay too.

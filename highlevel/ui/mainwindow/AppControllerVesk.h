@@ -26,8 +26,6 @@ public:
 
 public slots:
     void onUsePStateToggled(bool enabled);
-    void onRestoreRegistersToggled(bool enabled);
-    void onDisplayDisabledPStatesToggled(bool enabled);
     void onConfigLoaded();
     void onPStateCtrlMSR(bool checked);
     void onCOFVID(bool checked);
