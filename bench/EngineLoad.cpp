@@ -446,9 +446,9 @@ void refreshAndStop(ProbeApplication& app, const char* preset)
     QObject::disconnect(table, &PStateTableController::stopAll, table, nullptr);
     app.watch(nullptr);
 
-    std::printf("\n== Stop All to every thread stopped, called directly, vesk-64, all 64 workers; median [range] of "
+    std::printf("\n== Stop All to every thread stopped, called directly, %s, all 64 workers; median [range] of "
                 "%d rounds; goal < delay + 50 ms\n",
-                g_rounds);
+                preset, g_rounds);
     table->updateTimer().stop();
     const char* modes[] = {"Unsynchronized", "Simultaneous", "Sequential", "AllCombinations"};
     for (int delay : {0, 500}) {
