@@ -1,34 +1,31 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerBrix.h"
 
 #include "highlevel/ui/settings/TransitionSettingsEditorBrix.h"
-#include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTableAppliesToCore.h"
 
-#include <QHBoxLayout>
 #include <QStackedWidget>
 
-#include <set>
+#include <algorithm>
+
+namespace {
+
+TransitionSettingsEditorBrix* editorOf(QWidget* widget)
+{
+    return static_cast<TransitionSettingsEditorBrix*>(widget);
+}
+
+} // namespace
 
 TransitionSettingsControllerBrix::TransitionSettingsControllerBrix(
     SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables, QWidget* parent)
-    : TransitionSettingsController(parent), m_stack(new QStackedWidget(this))
+    : TransitionSettingsEditorStack(parent)
 {
-    QHBoxLayout* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
-    for (const Node* node : accessor->topology()->nodes()) {
-        TransitionSettingsEditorBrix* editor =
-            new TransitionSettingsEditorBrix(accessor, tablesOf(node, tables), node->id, m_stack);
-        m_editors[node] = editor;
-        connect(editor, SIGNAL(change()), this, SLOT(onChange()));
-        m_stack->addWidget(editor);
-    }
+    for (const Node* node : accessor->topology()->nodes())
+        addEditor(node, new TransitionSettingsEditorBrix(accessor, tablesOf(node, tables), node->id, stack()));
 }
-
-TransitionSettingsControllerBrix::~TransitionSettingsControllerBrix() = default;
 
 std::vector<CorePStateTable*> TransitionSettingsControllerBrix::tablesOf(
     const Node* node, const CorePStateTable::CorePStateTableList* tables)
@@ -47,48 +44,33 @@ std::vector<CorePStateTable*> TransitionSettingsControllerBrix::tablesOf(
 // unsaved edits. A shown editor without P-states has no record of its own to give.
 void TransitionSettingsControllerBrix::onSave(CPUTopology::CPUs& cpus)
 {
-    TransitionSettingsEditorBrix* source =
-        static_cast<TransitionSettingsEditorBrix*>(m_stack->currentWidget());
-    std::set<const Node*> ticked;
+    TransitionSettingsEditorBrix* source = editorOf(shownEditor());
+    std::vector<const Node*> ticked;
     if (source && source->hasPStates())
-        for (const CPU* cpu : cpus)
-            ticked.insert(cpu->node);
-    const TransitionTimingsBrix timings =
-        source ? source->timings() : TransitionTimingsBrix();
-    for (auto& entry : m_editors) {
-        if (ticked.count(entry.first))
-            entry.second->applyTimings(timings);
+        ticked = nodesOf(cpus);
+    const TransitionTimingsBrix timings = source ? source->timings() : TransitionTimingsBrix();
+    for (const auto& entry : editors()) {
+        if (std::count(ticked.begin(), ticked.end(), entry.first))
+            editorOf(entry.second)->applyTimings(timings);
         else
-            entry.second->reloadTimings();
+            editorOf(entry.second)->reloadTimings();
     }
 }
 
 void TransitionSettingsControllerBrix::onCancel()
 {
-    for (auto& entry : m_editors)
-        entry.second->reloadTimings();
-}
-
-void TransitionSettingsControllerBrix::onCPUSelected(const CPU* cpu)
-{
-    auto editor = cpu ? m_editors.find(cpu->node) : m_editors.end();
-    if (editor != m_editors.end())
-        m_stack->setCurrentWidget(editor->second);
+    for (const auto& entry : editors())
+        editorOf(entry.second)->reloadTimings();
 }
 
 void TransitionSettingsControllerBrix::onPStatesUpdated(CorePStateTable::CorePStateTableList* tables)
 {
-    for (auto& entry : m_editors)
-        entry.second->setTables(tablesOf(entry.first, tables));
+    for (const auto& entry : editors())
+        editorOf(entry.second)->setTables(tablesOf(entry.first, tables));
 }
 
 void TransitionSettingsControllerBrix::onConfigLoaded()
 {
-    for (auto& entry : m_editors)
-        entry.second->loadConfig();
-}
-
-void TransitionSettingsControllerBrix::onChange()
-{
-    emit change();
+    for (const auto& entry : editors())
+        editorOf(entry.second)->loadConfig();
 }

@@ -1,47 +1,29 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerVesk.h"
 
 #include "highlevel/ui/settings/TransitionSettingsEditorVesk.h"
-#include "lowlevel/CPU.h"
-#include "lowlevel/CPUTopology.h"
-#include "lowlevel/Node.h"
-#include "lowlevel/SystemAccessor.h"
 
-#include <QHBoxLayout>
-#include <QStackedWidget>
+namespace {
 
-#include <set>
+TransitionSettingsEditorVesk* editorOf(QWidget* widget)
+{
+    return static_cast<TransitionSettingsEditorVesk*>(widget);
+}
+
+} // namespace
 
 TransitionSettingsControllerVesk::TransitionSettingsControllerVesk(SystemAccessor* accessor,
                                                                    CorePStateTable::CorePStateTableList*,
                                                                    QWidget* parent)
-    : TransitionSettingsController(parent), m_stack(new QStackedWidget(this))
+    : TransitionSettingsEditorStack(parent)
 {
-    QHBoxLayout* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
-    for (const Node* node : accessor->topology()->nodes()) {
-        TransitionSettingsEditorVesk* editor = new TransitionSettingsEditorVesk(accessor, node, m_stack);
-        m_editors[node] = editor;
-        connect(editor, SIGNAL(change()), this, SLOT(onChange()));
-        m_stack->addWidget(editor);
-    }
-}
-
-TransitionSettingsControllerVesk::~TransitionSettingsControllerVesk()
-{
-    m_editors.clear();
+    makeEditors(accessor, &newEditor<TransitionSettingsEditorVesk>);
 }
 
 void TransitionSettingsControllerVesk::onSave(CPUTopology::CPUs& cpus)
 {
-    TransitionSettingsEditorVesk* source = static_cast<TransitionSettingsEditorVesk*>(m_stack->currentWidget());
-    if (source) {
-        std::set<const Node*> written;
-        for (const CPU* cpu : cpus) {
-            auto editor = m_editors.find(cpu->node);
-            if (editor == m_editors.end() || !written.insert(cpu->node).second)
-                continue;
-            TransitionSettingsEditorVesk* target = static_cast<TransitionSettingsEditorVesk*>(editor->second);
+    if (TransitionSettingsEditorVesk* source = editorOf(shownEditor())) {
+        for (const Node* node : nodesOf(cpus)) {
+            TransitionSettingsEditorVesk* target = editorOf(editors().at(node));
             source->writeRegisters(target->registers());
             target->storeGfxNbPstateDisConfig(source);
         }
@@ -56,18 +38,11 @@ void TransitionSettingsControllerVesk::onCancel()
 
 void TransitionSettingsControllerVesk::refreshEditors()
 {
-    for (auto& entry : m_editors) {
-        TransitionSettingsEditorVesk* editor = static_cast<TransitionSettingsEditorVesk*>(entry.second);
+    for (const auto& entry : editors()) {
+        TransitionSettingsEditorVesk* editor = editorOf(entry.second);
         editor->readRegisters();
         editor->loadGfxNbPstateDisConfig();
     }
-}
-
-void TransitionSettingsControllerVesk::onCPUSelected(const CPU* cpu)
-{
-    auto editor = cpu ? m_editors.find(cpu->node) : m_editors.end();
-    if (editor != m_editors.end())
-        m_stack->setCurrentWidget(editor->second);
 }
 
 void TransitionSettingsControllerVesk::onPStatesUpdated(CorePStateTable::CorePStateTableList*)
@@ -76,14 +51,9 @@ void TransitionSettingsControllerVesk::onPStatesUpdated(CorePStateTable::CorePSt
 
 void TransitionSettingsControllerVesk::onConfigLoaded()
 {
-    for (auto& entry : m_editors) {
-        TransitionSettingsEditorVesk* editor = static_cast<TransitionSettingsEditorVesk*>(entry.second);
+    for (const auto& entry : editors()) {
+        TransitionSettingsEditorVesk* editor = editorOf(entry.second);
         editor->loadConfig();
         editor->loadGfxNbPstateDisConfig();
     }
-}
-
-void TransitionSettingsControllerVesk::onChange()
-{
-    emit change();
 }
