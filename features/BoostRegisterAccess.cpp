@@ -1,6 +1,7 @@
 #include "features/BoostRegisterAccess.h"
 
 #include "lowlevel/MSR.h"
+#include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 
@@ -8,7 +9,6 @@ namespace {
 
 constexpr uint8_t NB_SEGMENT = 0;
 constexpr uint8_t NB_BUS = 0;
-constexpr uint8_t NB_DEVICE_BASE = 0x18;
 constexpr uint8_t NB_FUNCTION4 = 4;
 
 uint32_t maskOf(unsigned int high, unsigned int low)
@@ -30,7 +30,7 @@ bool BoostRegisterAccess::readNode(int nodeId, uint16_t reg, uint32_t& value) co
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
     if (!pci || nodeId < 0)
         return false;
-    if (pci->readExt32(NB_SEGMENT, NB_BUS, uint8_t(NB_DEVICE_BASE + nodeId), NB_FUNCTION4, reg, value))
+    if (pci->readExt32(NB_SEGMENT, NB_BUS, Node::deviceOf(nodeId), NB_FUNCTION4, reg, value))
         return true;
     value = 0;
     return false;
@@ -41,7 +41,7 @@ bool BoostRegisterAccess::writeNode(int nodeId, uint16_t reg, uint32_t value) co
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
     if (!pci || nodeId < 0)
         return false;
-    return pci->writeExt32(NB_SEGMENT, NB_BUS, uint8_t(NB_DEVICE_BASE + nodeId), NB_FUNCTION4, reg, value);
+    return pci->writeExt32(NB_SEGMENT, NB_BUS, Node::deviceOf(nodeId), NB_FUNCTION4, reg, value);
 }
 
 bool BoostRegisterAccess::readCpbDis(const CPU* cpu, bool& cpbDis) const

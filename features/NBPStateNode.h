@@ -11,12 +11,12 @@ namespace nbnode {
 
 constexpr uint8_t BUS = 0;
 // The first node's device, where the Sorn, Pirk and Mure NB registers are reached.
-constexpr uint8_t FIRST_DEVICE = NodeRegisterLock::NB_DEVICE_BASE;
+constexpr uint8_t FIRST_DEVICE = Node::FIRST_DEVICE;
 
 // Device 18h plus the node id; 18h without a node.
 inline uint8_t deviceOf(const Node* node)
 {
-    return uint8_t(FIRST_DEVICE + (node ? node->id : 0));
+    return node ? node->device() : FIRST_DEVICE;
 }
 
 // Nodes compare by id; a state without a node matches only another without one.

@@ -17,12 +17,10 @@ std::mutex& NodeRegisterLock::forDevice(uint8_t device)
 
 std::mutex& NodeRegisterLock::forNode(int nodeId)
 {
-    return forDevice(static_cast<uint8_t>(NB_DEVICE_BASE + nodeId));
+    return forDevice(Node::deviceOf(nodeId));
 }
 
 uint8_t NodeRegisterLock::deviceOf(const CPU* cpu)
 {
-    if (!cpu || !cpu->node)
-        return NB_DEVICE_BASE;
-    return static_cast<uint8_t>(NB_DEVICE_BASE + cpu->node->id);
+    return cpu && cpu->node ? cpu->node->device() : Node::FIRST_DEVICE;
 }

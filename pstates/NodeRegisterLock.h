@@ -1,6 +1,8 @@
 #ifndef VANTREL_PSTATES_NODEREGISTERLOCK_H
 #define VANTREL_PSTATES_NODEREGISTERLOCK_H
 
+#include "lowlevel/Node.h"
+
 #include <cstdint>
 #include <mutex>
 
@@ -15,8 +17,8 @@ class CPU;
 class NodeRegisterLock
 {
 public:
-    // Northbridge functions live on bus 0, device 18h plus the node number.
-    static constexpr uint8_t NB_DEVICE_BASE = 0x18;
+    // Node 0's device, 18h.
+    static constexpr uint8_t NB_DEVICE_BASE = Node::FIRST_DEVICE;
 
     // The lock of a PCI device number (every device 0-31 has its own).
     static std::mutex& forDevice(uint8_t device);

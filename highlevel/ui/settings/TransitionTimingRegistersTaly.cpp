@@ -3,7 +3,6 @@
 #include "highlevel/ui/settings/TimingRegisterField.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
-#include "pstates/NodeRegisterLock.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ constexpr TimingRegisterField VS_SLAM_TIME{F3xD8, 0, 0x7};
 
 TransitionTimingRegistersTaly::TransitionTimingRegistersTaly(SystemAccessor* accessor, const Node* node)
     : m_accessor(accessor), m_node(node), m_pci(accessor->pci()),
-      m_device(uint8_t(NodeRegisterLock::NB_DEVICE_BASE + node->id))
+      m_device(node->device())
 {
 }
 

@@ -4,7 +4,6 @@
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
-#include "pstates/NodeRegisterLock.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ constexpr int FIRST_ALTVID_STEPPING = 3;
 
 TransitionTimingRegistersVesk::TransitionTimingRegistersVesk(SystemAccessor* accessor, const Node* node)
     : m_accessor(accessor), m_node(node), m_pci(accessor->pci()),
-      m_device(uint8_t(NodeRegisterLock::NB_DEVICE_BASE + node->id))
+      m_device(node->device())
 {
 }
 

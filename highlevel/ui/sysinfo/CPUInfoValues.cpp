@@ -108,7 +108,7 @@ unsigned int CPUInfoValues::nbPStateMaxValue(PCI* pci, const Node* node)
 {
     uint32_t value = 0;
     if (!pci || !node
-        || !pci->read32(NODE_BUS, uint8_t(NODE_DEVICE_BASE + node->id), NODE_FUNCTION3,
+        || !pci->read32(NODE_BUS, node->device(), NODE_FUNCTION3,
                         D18F3xD4, value))
         return 0;
     return (value >> NB_PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
@@ -118,7 +118,7 @@ unsigned int CPUInfoValues::pstateMaxValue(PCI* pci, const Node* node)
 {
     uint32_t value = 0;
     if (!pci || !node
-        || !pci->read32(NODE_BUS, uint8_t(NODE_DEVICE_BASE + node->id), NODE_FUNCTION3,
+        || !pci->read32(NODE_BUS, node->device(), NODE_FUNCTION3,
                         D18F3xDC, value))
         return 0;
     return (value >> PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;

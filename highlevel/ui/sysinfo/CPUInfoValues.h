@@ -34,9 +34,8 @@ public:
     static constexpr uint32_t MSR_C001_0061 = 0xC0010061u;
     static constexpr uint32_t PSTATE_FIELD_MASK = 0x7u;
 
-    // Northbridge function 3 of a node: device 18h plus the node id on bus 0.
+    // Northbridge function 3 of a node, on bus 0.
     static constexpr uint8_t NODE_BUS = 0;
-    static constexpr uint8_t NODE_DEVICE_BASE = 0x18;
     static constexpr uint8_t NODE_FUNCTION3 = 3;
     // D18F3xD4 [10:8]: the node's "Nb PState Max Value".
     static constexpr uint8_t D18F3xD4 = 0xD4;
