@@ -3,6 +3,7 @@
 #include "ui_NodeBoostEditorCadi.h"
 
 #include "features/CPUBoostSettingsCadi.h"
+#include "highlevel/ui/settings/NumberCombo.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/Node.h"
 
@@ -18,21 +19,10 @@ constexpr int MIN_RES_TIMER_MAX = 255;
 constexpr unsigned int THREE_BIT_ITEMS = 8;   // TdpLimitPState, NumBoostStates, CStateCnt, CStateBoost
 constexpr unsigned int BOOST_SRC_ITEMS = 4;
 
-// Items "0" .. count - 1 with the value's item current.
-void fill(QComboBox* combo, unsigned int count, unsigned int value)
-{
-    combo->clear();
-    for (unsigned int item = 0; item < count; ++item)
-        combo->addItem(QString::number(item));
-    combo->setCurrentIndex(combo->findText(QString::number(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
 // The combo's number; the model's value when it has no current item.
 unsigned int comboValue(const QComboBox* combo, unsigned int modelValue)
 {
-    bool ok = false;
-    const unsigned int value = combo->currentText().toUInt(&ok, 10);
-    return ok ? value : modelValue;
+    return NumberCombo::shown(combo->currentText(), modelValue);
 }
 
 } // namespace
@@ -58,7 +48,7 @@ NodeBoostEditorCadi::~NodeBoostEditorCadi()
 void NodeBoostEditorCadi::loadFromModel()
 {
     const int n = m_nodeId;
-    fill(m_ui->cmbNumBoostStates, THREE_BIT_ITEMS, m_model->numBoostStates(n));
+    NumberCombo::fill(m_ui->cmbNumBoostStates, THREE_BIT_ITEMS, m_model->numBoostStates(n));
     m_ui->lineMinResTimer->setText(QString::number(m_model->minResTimer(n)));
     const bool locked = m_model->boostLock(n);
     m_ui->m_boostLockLbl->setText(locked ? QStringLiteral("Boost Lock Enabled")
@@ -66,11 +56,11 @@ void NodeBoostEditorCadi::loadFromModel()
     m_ui->cmbNumBoostStates->setEnabled(!locked);
     m_ui->lineMinResTimer->setEnabled(!locked);
     m_ui->cmbCStateCnt->setEnabled(!locked);
-    fill(m_ui->cmbTdpLimitPState, THREE_BIT_ITEMS, m_model->tdpLimitPState(n));
-    fill(m_ui->cmbBoostSrc, BOOST_SRC_ITEMS, m_model->boostSrc(n));
+    NumberCombo::fill(m_ui->cmbTdpLimitPState, THREE_BIT_ITEMS, m_model->tdpLimitPState(n));
+    NumberCombo::fill(m_ui->cmbBoostSrc, BOOST_SRC_ITEMS, m_model->boostSrc(n));
     m_ui->lnCSampleTimer->setText(QString::number(m_model->cSampleTimer(n)));
-    fill(m_ui->cmbCStateCnt, THREE_BIT_ITEMS, m_model->cStateCnt(n));
-    fill(m_ui->cmbCStateBoost, THREE_BIT_ITEMS, m_model->cStateBoost(n));
+    NumberCombo::fill(m_ui->cmbCStateCnt, THREE_BIT_ITEMS, m_model->cStateCnt(n));
+    NumberCombo::fill(m_ui->cmbCStateBoost, THREE_BIT_ITEMS, m_model->cStateBoost(n));
     m_ui->chkApmMasterEn->setChecked(m_model->apmMasterEn(n));
     if (m_model->apmMasterEn(n) || locked)
         m_ui->cmbNumBoostStates->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "features/CPUBoostSettingsSornPirk.h"
 #include "highlevel/ui/settings/NodeBoostConfigControllerSornPirk.h"
+#include "highlevel/ui/settings/NumberCombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,25 +20,6 @@ constexpr unsigned int NUM_BOOST_STATES_ITEMS = 2;
 constexpr unsigned int THROTTLE_CORE_TIMER_ITEMS = 16;
 constexpr unsigned int BOOST_SRC_ITEMS = 2;
 
-// Items "0" .. count - 1, with the value's item current; a value without an item leaves the
-// combo without a current item.
-void fill(QComboBox* combo, unsigned int count, unsigned int value)
-{
-    combo->clear();
-    for (unsigned int item = 0; item < count; ++item)
-        combo->addItem(QString::number(item));
-    combo->setCurrentIndex(combo->findText(QString::number(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
-// The number a combo or a line shows; the model's value when it shows none (a combo without a
-// current item, whose register holds a value no item offers), so a save never turns what the
-// user could not see into 0.
-unsigned int shown(const QString& text, unsigned int modelValue)
-{
-    bool ok = false;
-    const unsigned int value = text.toUInt(&ok, 10);
-    return ok ? value : modelValue;
-}
 
 } // namespace
 
@@ -72,10 +54,10 @@ void NodeBoostEditorSornPirk::loadFromModel()
     m_form.boostEnAllCores->setChecked(m_model->boostEnAllCores());
     m_form.fastCSampleTimer->setChecked(m_model->fastCSampleTimer());
     m_form.minResTimer->setText(QString::number(m_model->minResTimer()));
-    fill(m_form.numBoostStates, NUM_BOOST_STATES_ITEMS, m_model->requestedNumBoostStates());
+    NumberCombo::fill(m_form.numBoostStates, NUM_BOOST_STATES_ITEMS, m_model->requestedNumBoostStates());
     m_form.cSampleTimer->setText(QString::number(m_model->cSampleTimer()));
-    fill(m_form.throttleCoreTimer, THROTTLE_CORE_TIMER_ITEMS, m_model->throttleCoreTimer());
-    fill(m_form.boostSrc, BOOST_SRC_ITEMS, m_model->boostSrc());
+    NumberCombo::fill(m_form.throttleCoreTimer, THROTTLE_CORE_TIMER_ITEMS, m_model->throttleCoreTimer());
+    NumberCombo::fill(m_form.boostSrc, BOOST_SRC_ITEMS, m_model->boostSrc());
     setLocked(m_model->requestedBoostLock());
 }
 
@@ -103,14 +85,16 @@ void NodeBoostEditorSornPirk::saveToModel()
         m_model->setStandardMode();
     m_model->setBoostLock(locked);
     m_model->setGnbBoostEn(m_form.gnbBoostEn->isChecked());
-    m_model->setMinResTimer(shown(m_form.minResTimer->text(), m_model->minResTimer()));
-    m_model->setNumBoostStates(shown(m_form.numBoostStates->currentText(), m_model->requestedNumBoostStates()));
+    m_model->setMinResTimer(NumberCombo::shown(m_form.minResTimer->text(), m_model->minResTimer()));
+    m_model->setNumBoostStates(
+        NumberCombo::shown(m_form.numBoostStates->currentText(), m_model->requestedNumBoostStates()));
     m_model->setThrottleOneCore(m_form.throttleOneCore->isChecked());
     m_model->setBoostEnAllCores(m_form.boostEnAllCores->isChecked());
-    m_model->setCSampleTimer(shown(m_form.cSampleTimer->text(), m_model->cSampleTimer()));
+    m_model->setCSampleTimer(NumberCombo::shown(m_form.cSampleTimer->text(), m_model->cSampleTimer()));
     m_model->setFastCSampleTimer(m_form.fastCSampleTimer->isChecked());
-    m_model->setThrottleCoreTimer(shown(m_form.throttleCoreTimer->currentText(), m_model->throttleCoreTimer()));
-    m_model->setBoostSrc(shown(m_form.boostSrc->currentText(), m_model->boostSrc()));
+    m_model->setThrottleCoreTimer(
+        NumberCombo::shown(m_form.throttleCoreTimer->currentText(), m_model->throttleCoreTimer()));
+    m_model->setBoostSrc(NumberCombo::shown(m_form.boostSrc->currentText(), m_model->boostSrc()));
 }
 
 void NodeBoostEditorSornPirk::setLocked(bool locked)
