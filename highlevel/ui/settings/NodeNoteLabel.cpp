@@ -1,6 +1,5 @@
 #include "highlevel/ui/settings/NodeNoteLabel.h"
 
-#include <QLabel>
 #include <QPalette>
 
 namespace {
@@ -25,18 +24,15 @@ QPalette notePalette()
 
 } // namespace
 
-QLabel* NodeNoteLabel::create(const char* objectName, QWidget* parent)
+NodeNoteLabel::NodeNoteLabel(QWidget* parent) : QLabel(parent)
 {
-    QLabel* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setText(QLabel::tr("Changes to these fields will affect all CPUs on this Node."));
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    label->setPalette(notePalette());
-    label->setAutoFillBackground(true);
-    label->setFrameShape(QFrame::Box);
-    label->setFrameShadow(QFrame::Plain);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setMargin(5);
-    return label;
+    setText(tr("Changes to these fields will affect all CPUs on this Node."));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setPalette(notePalette());
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setMargin(5);
 }

@@ -1,12 +1,21 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerPirk.h"
 
+#include "ui_TransitionSettingsViewPirk.h"
+
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 
 TransitionSettingsControllerPirk::TransitionSettingsControllerPirk(SystemAccessor* accessor,
-                                                               CorePStateTable::CorePStateTableList*,
-                                                               QWidget* parent)
-    : SlamRampSettingsPage(accessor, parent), m_registers(accessor, accessor->topology()->nodes().front())
+                                                                   CorePStateTable::CorePStateTableList*,
+                                                                   QWidget* parent)
+    : TransitionSettingsControllerSornPirk(accessor, parent),
+      m_registers(accessor, accessor->topology()->nodes().front()), m_ui(new Ui::TransitionSettingsViewPirk)
 {
-    initialise({"TransitionSettingsViewPirk", "TransitionSettingsEditor_Pirk", 361, 198, Nested});
+    m_ui->setupUi(this);
+    initialise(formOf(m_ui));
+}
+
+TransitionSettingsControllerPirk::~TransitionSettingsControllerPirk()
+{
+    delete m_ui;
 }

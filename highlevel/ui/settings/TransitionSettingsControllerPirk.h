@@ -1,17 +1,22 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERPIRK_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERPIRK_H
 
-#include "highlevel/ui/settings/SlamRampSettingsPage.h"
+#include "highlevel/ui/settings/TransitionSettingsControllerSornPirk.h"
 #include "highlevel/ui/settings/TransitionTimingRegistersPirk.h"
 
+namespace Ui {
+class TransitionSettingsViewPirk;
+}
+
 // The Pirk transition settings page ("TransitionSettingsViewPirk"), bound to node 0.
-class TransitionSettingsControllerPirk : public SlamRampSettingsPage
+class TransitionSettingsControllerPirk : public TransitionSettingsControllerSornPirk
 {
     Q_OBJECT
 
 public:
     TransitionSettingsControllerPirk(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
-                                   QWidget* parent);
+                                     QWidget* parent);
+    ~TransitionSettingsControllerPirk() override;
 
 protected:
     unsigned slamModeSelect(bool* ok) const override { return m_registers.slamModeSelect(ok); }
@@ -21,6 +26,7 @@ protected:
 
 private:
     TransitionTimingRegistersPirk m_registers;
+    Ui::TransitionSettingsViewPirk* m_ui;
 };
 
 #endif

@@ -1,12 +1,21 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerSorn.h"
 
+#include "ui_TransitionSettingsViewSorn.h"
+
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 
 TransitionSettingsControllerSorn::TransitionSettingsControllerSorn(SystemAccessor* accessor,
-                                                               CorePStateTable::CorePStateTableList*,
-                                                               QWidget* parent)
-    : SlamRampSettingsPage(accessor, parent), m_registers(accessor, accessor->topology()->nodes().front())
+                                                                   CorePStateTable::CorePStateTableList*,
+                                                                   QWidget* parent)
+    : TransitionSettingsControllerSornPirk(accessor, parent),
+      m_registers(accessor, accessor->topology()->nodes().front()), m_ui(new Ui::TransitionSettingsViewSorn)
 {
-    initialise({"TransitionSettingsViewSorn", "TransitionSettingsEditor_Sorn", 359, 196, Flat});
+    m_ui->setupUi(this);
+    initialise(formOf(m_ui));
+}
+
+TransitionSettingsControllerSorn::~TransitionSettingsControllerSorn()
+{
+    delete m_ui;
 }

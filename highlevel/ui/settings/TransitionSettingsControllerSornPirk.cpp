@@ -1,20 +1,16 @@
-#include "highlevel/ui/settings/SlamRampSettingsPage.h"
+#include "highlevel/ui/settings/TransitionSettingsControllerSornPirk.h"
 
 #include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "highlevel/ui/settings/NodeNoteLabel.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TimingRegisterField.h"
+#include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/NodeRegisterLock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <mutex>
 
@@ -22,7 +18,7 @@ namespace {
 
 constexpr uint8_t SEGMENT = 0;
 constexpr uint8_t BUS = 0;
-constexpr uint8_t NODE0_DEVICE = NodeRegisterLock::NB_DEVICE_BASE;
+constexpr uint8_t NODE0_DEVICE = Node::deviceOf(0);
 constexpr uint8_t FUNCTION4 = 4;
 constexpr uint16_t F4x1AC = 0x1AC;
 constexpr uint32_t PKG_C6_DIS = 1u << 28;
@@ -33,13 +29,6 @@ constexpr int THREE_BIT_MAX = 7;
 Configuration& key(const char* name)
 {
     return Configuration::instance().child("cpuSettings").child("transitionSettings").child(name);
-}
-
-QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent)
-{
-    QCheckBox* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
 }
 
 // A box showing no value (its register's read failed) leaves the bit as read.
@@ -76,14 +65,18 @@ void storeBit(Configuration& key, const QCheckBox* box)
 
 } // namespace
 
-SlamRampSettingsPage::SlamRampSettingsPage(SystemAccessor* accessor, QWidget* parent)
+TransitionSettingsControllerSornPirk::TransitionSettingsControllerSornPirk(SystemAccessor* accessor, QWidget* parent)
     : TransitionSettingsController(parent), m_accessor(accessor)
 {
 }
 
-void SlamRampSettingsPage::initialise(const Form& form)
+void TransitionSettingsControllerSornPirk::initialise(const Form& form)
 {
-    buildForm(form);
+    m_slamModeSel = form.slamModeSel;
+    m_vsRampSlamTime = form.vsRampSlamTime;
+    chkPkgC6Dis = form.pkgC6Dis;
+    chkCoreC6Dis = form.coreC6Dis;
+    chkCstPminEn = form.cstPminEn;
     m_slamModeSel->hide();
     connect(m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
     // The keys exist from start-up on, even when a field's first read fails.
@@ -94,72 +87,9 @@ void SlamRampSettingsPage::initialise(const Form& form)
     storeConfig();
 }
 
-void SlamRampSettingsPage::buildForm(const Form& form)
-{
-    if (objectName().isEmpty())
-        setObjectName(QString::fromLatin1(form.objectName));
-    setWindowTitle(QString::fromLatin1(form.windowTitle));
-    resize(form.width, form.height);
-
-    QVBoxLayout* outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_2"));
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    QGroupBox* groupBox = new QGroupBox(tr("Node Settings"), this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    outer->addWidget(groupBox);
-
-    QVBoxLayout* rows = new QVBoxLayout;
-    rows->setObjectName(QStringLiteral("verticalLayout"));
-    rows->setSpacing(6);
-    if (form.layout == Nested) {
-        QHBoxLayout* nest = new QHBoxLayout(groupBox);
-        nest->setObjectName(QStringLiteral("horizontalLayout_3"));
-        nest->setSpacing(6);
-        nest->setContentsMargins(11, 11, 11, 11);
-        rows->setContentsMargins(0, 0, 0, 0);
-        nest->addLayout(rows);
-    } else {
-        rows->setContentsMargins(11, 11, 11, 11);
-        groupBox->setLayout(rows);
-    }
-
-    rows->addWidget(NodeNoteLabel::create("m_textLabel_nodeSettings", groupBox));
-    QHBoxLayout* timeRow = new QHBoxLayout;
-    timeRow->setObjectName(QStringLiteral("horizontalLayout_2"));
-    timeRow->setSpacing(6);
-    m_slamModeSel = checkBox("m_slamModeSel", tr("Slam Mode Select"), groupBox);
-    timeRow->addWidget(m_slamModeSel);
-    QLabel* label = new QLabel(tr("VSRampSlamTime"), groupBox);
-    label->setObjectName(QStringLiteral("m_textLabel_vsRampTime"));
-    timeRow->addWidget(label);
-    m_vsRampSlamTime = new QComboBox(groupBox);
-    m_vsRampSlamTime->setObjectName(QStringLiteral("m_vsRampSlamTime"));
-    for (const char* text : {"6.25 µs", "5.00 µs", "4.17 µs", "3.13 µs", "2.50 µs", "1.67 µs", "1.25 µs", "1.00 µs"})
-        m_vsRampSlamTime->addItem(QString::fromUtf8(text));
-    timeRow->addWidget(m_vsRampSlamTime);
-    rows->addLayout(timeRow);
-
-    QGroupBox* cstates = new QGroupBox(tr("F4x1AC"), groupBox);
-    cstates->setObjectName(QStringLiteral("grpCStateFields"));
-    QHBoxLayout* bits = new QHBoxLayout(cstates);
-    bits->setObjectName(QStringLiteral("horizontalLayout"));
-    bits->setSpacing(6);
-    bits->setContentsMargins(11, 11, 11, 11);
-    chkPkgC6Dis = checkBox("chkPkgC6Dis", tr("PkgC6Dis"), cstates);
-    chkCoreC6Dis = checkBox("chkCoreC6Dis", tr("CoreC6Dis"), cstates);
-    chkCstPminEn = checkBox("chkCstPminEn", tr("CstPminEn"), cstates);
-    bits->addWidget(chkPkgC6Dis);
-    bits->addWidget(chkCoreC6Dis);
-    bits->addWidget(chkCstPminEn);
-    rows->addWidget(cstates);
-
-    connect(m_slamModeSel, SIGNAL(toggled(bool)), m_vsRampSlamTime, SLOT(setDisabled(bool)));
-}
-
 // A field whose read failed shows no value (no item, a box neither ticked nor clear), so
 // that a save leaves it alone.
-void SlamRampSettingsPage::readRegisters()
+void TransitionSettingsControllerSornPirk::readRegisters()
 {
     bool ok = false;
     const bool slammed = slamModeSelect(&ok) == 1;
@@ -175,7 +105,7 @@ void SlamRampSettingsPage::readRegisters()
     showBit(chkCstPminEn, ok, value & CST_PMIN_EN);
 }
 
-void SlamRampSettingsPage::storeConfig()
+void TransitionSettingsControllerSornPirk::storeConfig()
 {
     TimingConfigKey::store(key("vsRampSlamTime"), m_vsRampSlamTime->currentIndex());
     storeBit(key("PkgC6Dis"), chkPkgC6Dis);
@@ -183,7 +113,7 @@ void SlamRampSettingsPage::storeConfig()
     storeBit(key("CstPminEn"), chkCstPminEn);
 }
 
-bool SlamRampSettingsPage::readF4x1AC(uint32_t& value) const
+bool TransitionSettingsControllerSornPirk::readF4x1AC(uint32_t& value) const
 {
     value = 0;
     PCI* pci = m_accessor->pci();
@@ -193,7 +123,7 @@ bool SlamRampSettingsPage::readF4x1AC(uint32_t& value) const
     return false;
 }
 
-bool SlamRampSettingsPage::writeF4x1AC(uint32_t value) const
+bool TransitionSettingsControllerSornPirk::writeF4x1AC(uint32_t value) const
 {
     PCI* pci = m_accessor->pci();
     return pci && pci->writeExt32(SEGMENT, BUS, NODE0_DEVICE, FUNCTION4, F4x1AC, value);
@@ -201,7 +131,7 @@ bool SlamRampSettingsPage::writeF4x1AC(uint32_t value) const
 
 // Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails or
 // no box shows a value.
-void SlamRampSettingsPage::writeCStateBits(const char* occasion)
+void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
 {
     if (!showsValue(chkPkgC6Dis) && !showsValue(chkCoreC6Dis) && !showsValue(chkCstPminEn))
         return;
@@ -221,7 +151,7 @@ void SlamRampSettingsPage::writeCStateBits(const char* occasion)
 
 // Node 0's registers: which CPUs are ticked does not matter beyond there being one. The keys
 // take what the registers hold after the writes, so a failed write is not saved as done.
-void SlamRampSettingsPage::onSave(CPUTopology::CPUs& cpus)
+void TransitionSettingsControllerSornPirk::onSave(CPUTopology::CPUs& cpus)
 {
     if (cpus.empty())
         return;
@@ -235,22 +165,22 @@ void SlamRampSettingsPage::onSave(CPUTopology::CPUs& cpus)
     storeConfig();
 }
 
-void SlamRampSettingsPage::onCancel()
+void TransitionSettingsControllerSornPirk::onCancel()
 {
     readRegisters();
 }
 
-void SlamRampSettingsPage::onCPUSelected(const CPU*)
+void TransitionSettingsControllerSornPirk::onCPUSelected(const CPU*)
 {
 }
 
-void SlamRampSettingsPage::onPStatesUpdated(CorePStateTable::CorePStateTableList*)
+void TransitionSettingsControllerSornPirk::onPStatesUpdated(CorePStateTable::CorePStateTableList*)
 {
 }
 
 // The boxes take the loaded values; the C-state bits reach D18F4x1AC at once, the ramp time
 // at the next save.
-void SlamRampSettingsPage::onConfigLoaded()
+void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;
     if (TimingConfigKey::take(key("vsRampSlamTime"), "vsRampSlamTime", THREE_BIT_MAX, value))
@@ -262,7 +192,7 @@ void SlamRampSettingsPage::onConfigLoaded()
     writeCStateBits("configuration load");
 }
 
-void SlamRampSettingsPage::onChange()
+void TransitionSettingsControllerSornPirk::onChange()
 {
     emit change();
 }

@@ -1,5 +1,5 @@
-#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_SLAMRAMPSETTINGSPAGE_H
-#define VANTREL_HIGHLEVEL_UI_SETTINGS_SLAMRAMPSETTINGSPAGE_H
+#ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERSORNPIRK_H
+#define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSCONTROLLERSORNPIRK_H
 
 #include "highlevel/ui/settings/TransitionSettingsController.h"
 
@@ -11,8 +11,8 @@ class SystemAccessor;
 
 // What the Sorn and Pirk transition settings pages share: node 0's slam mode and VSRampSlamTime
 // of D18F3xD8 (through the family's register-field object) and the C-state bits 28-30 of
-// D18F4x1AC. Only the form's layout differs between the two.
-class SlamRampSettingsPage : public TransitionSettingsController
+// D18F4x1AC. Only the form's layout differs between the two: each family has its own form.
+class TransitionSettingsControllerSornPirk : public TransitionSettingsController
 {
     Q_OBJECT
 
@@ -31,17 +31,23 @@ public slots:
     void onConfigLoaded() override;
 
 protected:
-    enum Layout { Flat, Nested };
-    struct Form {
-        const char* objectName;
-        const char* windowTitle;
-        int width;
-        int height;
-        Layout layout;
+    struct Form
+    {
+        QCheckBox* slamModeSel;
+        QComboBox* vsRampSlamTime;
+        QCheckBox* pkgC6Dis;
+        QCheckBox* coreC6Dis;
+        QCheckBox* cstPminEn;
     };
+    template <class Ui>
+    static Form formOf(const Ui* ui)
+    {
+        return Form{ui->m_slamModeSel, ui->m_vsRampSlamTime, ui->chkPkgC6Dis, ui->chkCoreC6Dis, ui->chkCstPminEn};
+    }
 
-    SlamRampSettingsPage(SystemAccessor* accessor, QWidget* parent);
-    // Called by the family's constructor once its register-field object is bound.
+    TransitionSettingsControllerSornPirk(SystemAccessor* accessor, QWidget* parent);
+    // Called by the family's constructor once its register-field object is bound and its form
+    // is set up on the page.
     void initialise(const Form& form);
 
     // *ok tells whether the read succeeded.
@@ -54,7 +60,6 @@ private slots:
     void onChange();
 
 private:
-    void buildForm(const Form& form);
     void writeCStateBits(const char* occasion);
 
     SystemAccessor* m_accessor;

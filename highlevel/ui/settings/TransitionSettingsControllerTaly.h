@@ -4,8 +4,11 @@
 #include "highlevel/ui/settings/TransitionSettingsController.h"
 #include "highlevel/ui/settings/TransitionTimingRegistersTaly.h"
 
-class QComboBox;
 class SystemAccessor;
+
+namespace Ui {
+class TransitionSettingsViewTaly;
+}
 
 // The Taly transition settings page: VSSlamTime and AltVidSlamTime of node 0's D18F3xD8.
 // A configuration load sets the boxes only; the registers follow at the next save.
@@ -16,6 +19,7 @@ class TransitionSettingsControllerTaly : public TransitionSettingsController
 public:
     TransitionSettingsControllerTaly(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
                                      QWidget* parent);
+    ~TransitionSettingsControllerTaly() override;
 
     void readRegisters();
     void storeConfig();
@@ -31,11 +35,8 @@ private slots:
     void onChange();
 
 private:
-    void buildForm();
-
     TransitionTimingRegistersTaly m_registers;
-    QComboBox* m_vsSlamTime;
-    QComboBox* m_altVidSlamTime;
+    Ui::TransitionSettingsViewTaly* m_ui;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "highlevel/ui/settings/TransitionSettingsEditorBrix.h"
 
+#include "ui_TransitionSettingsViewBrix.h"
+
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "lowlevel/CPU.h"
@@ -9,9 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QSpinBox>
 
 namespace {
@@ -24,106 +23,34 @@ CorePStateBrix* firstPState(const TransitionSettingsEditorBrix::Tables& tables)
     return dynamic_cast<CorePStateBrix*>(tables.front()->pstates.front());
 }
 
-QLabel* label(const char* name, const QString& text, QWidget* parent)
-{
-    QLabel* result = new QLabel(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    result->setWordWrap(false);
-    return result;
-}
-
-QComboBox* comboBox(const char* name, const QStringList& items, QWidget* parent)
-{
-    QComboBox* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->addItems(items);
-    return box;
-}
-
 } // namespace
 
 TransitionSettingsEditorBrix::TransitionSettingsEditorBrix(SystemAccessor*, const Tables& tables,
                                                            int nodeId, QWidget* parent)
-    : QWidget(parent), m_nodeIndex(nodeId)
+    : QWidget(parent), m_nodeIndex(nodeId), m_ui(new Ui::TransitionSettingsViewBrix)
 {
-    buildForm();
+    m_ui->setupUi(this);
+    m_ui->m_voltStabilizationTime->setRange(0, VOLT_STABILIZATION_TIME_MAX);
+    m_ui->m_stopGrantTimeoutCount->setRange(0, STOP_GRANT_TIMEOUT_COUNT_MAX);
     if (CorePStateBrix* first = firstPState(tables))
         if (!first->cpus().empty() && first->cpus().front()->node)
             m_nodeIndex = first->cpus().front()->node->id;
     setTables(tables);
     storeConfig();
 
-    connect(m_isochronusReliefTime, SIGNAL(activated(int)), this,
+    connect(m_ui->m_isochronusReliefTime, SIGNAL(activated(int)), this,
             SLOT(onIsochronusReliefTime(int)));
-    connect(m_rampVoltOffset, SIGNAL(activated(int)), this, SLOT(onRampVoltOffset(int)));
-    connect(m_stopGrantTimeoutCount, SIGNAL(valueChanged(int)), this,
+    connect(m_ui->m_rampVoltOffset, SIGNAL(activated(int)), this, SLOT(onRampVoltOffset(int)));
+    connect(m_ui->m_stopGrantTimeoutCount, SIGNAL(valueChanged(int)), this,
             SLOT(onStopGrantTimeoutCount(int)));
-    connect(m_voltStabilizationTime, SIGNAL(valueChanged(int)), this,
+    connect(m_ui->m_voltStabilizationTime, SIGNAL(valueChanged(int)), this,
             SLOT(onVoltStabilizationTime(int)));
-    connect(m_writeToPort80, SIGNAL(toggled(bool)), this, SLOT(onWriteToPort80(bool)));
+    connect(m_ui->m_writeToPort80, SIGNAL(toggled(bool)), this, SLOT(onWriteToPort80(bool)));
 }
 
-void TransitionSettingsEditorBrix::buildForm()
+TransitionSettingsEditorBrix::~TransitionSettingsEditorBrix()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("TransitionSettingsViewBrix"));
-    setWindowTitle(tr("TransitionSettingsView_Brix"));
-    resize(260, 162);
-
-    QGridLayout* gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setSpacing(6);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    QGroupBox* groupBox = new QGroupBox(tr("Timing Settings"), this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    gridLayout->addWidget(groupBox, 0, 0);
-
-    QGridLayout* grid = new QGridLayout(groupBox);
-    grid->setObjectName(QStringLiteral("gridLayout1"));
-    grid->setSpacing(6);
-    grid->setContentsMargins(9, 9, 9, 9);
-
-    m_writeToPort80 = new QCheckBox(tr("FID/VID changes on Port 80"), groupBox);
-    m_writeToPort80->setObjectName(QStringLiteral("m_writeToPort80"));
-    grid->addWidget(m_writeToPort80, 0, 0, 1, 2);
-
-    QLabel* rampLabel = label("textLabel1_4", tr("Ramp Voltage Offset:"), groupBox);
-    m_rampVoltOffset = comboBox("m_rampVoltOffset",
-                                {tr("0 mV"), tr("25 mV"), tr("50 mV"), tr("75 mV")}, groupBox);
-    rampLabel->setBuddy(m_rampVoltOffset);
-    grid->addWidget(rampLabel, 1, 0);
-    grid->addWidget(m_rampVoltOffset, 1, 1, 1, 2);
-
-    QLabel* reliefLabel = label("textLabel2_3", tr("Isochronous Relief Time:"), groupBox);
-    m_isochronusReliefTime = comboBox("m_isochronusReliefTime",
-                                      {tr("10 us"), tr("20 us"), tr("40 us"), tr("80 us")},
-                                      groupBox);
-    reliefLabel->setBuddy(m_isochronusReliefTime);
-    grid->addWidget(reliefLabel, 2, 0);
-    grid->addWidget(m_isochronusReliefTime, 2, 1, 1, 2);
-
-    QLabel* stabilizationLabel =
-        label("textLabel3_2", tr("Voltage Stabilization Time:"), groupBox);
-    m_voltStabilizationTime = new QSpinBox(groupBox);
-    m_voltStabilizationTime->setObjectName(QStringLiteral("m_voltStabilizationTime"));
-    m_voltStabilizationTime->setSuffix(tr(" us"));
-    m_voltStabilizationTime->setRange(0, VOLT_STABILIZATION_TIME_MAX);
-    stabilizationLabel->setBuddy(m_voltStabilizationTime);
-    QLabel* times20 = label("textLabel4_2", tr("x20"), groupBox);
-    QSizePolicy fixed = times20->sizePolicy();
-    fixed.setHorizontalPolicy(QSizePolicy::Fixed);
-    times20->setSizePolicy(fixed);
-    grid->addWidget(stabilizationLabel, 3, 0);
-    grid->addWidget(m_voltStabilizationTime, 3, 1);
-    grid->addWidget(times20, 3, 2);
-
-    QLabel* stopGrantLabel = label("m_textLabel_sgtc", tr("Stop Grant Time-Out Count:"), groupBox);
-    m_stopGrantTimeoutCount = new QSpinBox(groupBox);
-    m_stopGrantTimeoutCount->setObjectName(QStringLiteral("m_stopGrantTimeoutCount"));
-    m_stopGrantTimeoutCount->setRange(0, STOP_GRANT_TIMEOUT_COUNT_MAX);
-    stopGrantLabel->setBuddy(m_stopGrantTimeoutCount);
-    grid->addWidget(stopGrantLabel, 4, 0);
-    grid->addWidget(m_stopGrantTimeoutCount, 4, 1, 1, 2);
+    delete m_ui;
 }
 
 bool TransitionSettingsEditorBrix::hasPStates() const
@@ -170,11 +97,11 @@ void TransitionSettingsEditorBrix::showTimings()
 // value again and the dialog learns of a change; setting a combo box index emits nothing.
 void TransitionSettingsEditorBrix::setWidgets()
 {
-    m_writeToPort80->setChecked(m_timings.writeToPort80);
-    m_rampVoltOffset->setCurrentIndex(m_timings.rampVoltOffset);
-    m_isochronusReliefTime->setCurrentIndex(m_timings.isochronusReliefTime);
-    m_voltStabilizationTime->setValue(m_timings.voltStabilizationTime);
-    m_stopGrantTimeoutCount->setValue(m_timings.stopGrantTimeoutCount);
+    m_ui->m_writeToPort80->setChecked(m_timings.writeToPort80);
+    m_ui->m_rampVoltOffset->setCurrentIndex(m_timings.rampVoltOffset);
+    m_ui->m_isochronusReliefTime->setCurrentIndex(m_timings.isochronusReliefTime);
+    m_ui->m_voltStabilizationTime->setValue(m_timings.voltStabilizationTime);
+    m_ui->m_stopGrantTimeoutCount->setValue(m_timings.stopGrantTimeoutCount);
 }
 
 Configuration& TransitionSettingsEditorBrix::key(const char* name) const
@@ -185,11 +112,11 @@ Configuration& TransitionSettingsEditorBrix::key(const char* name) const
 
 void TransitionSettingsEditorBrix::storeConfig()
 {
-    key("writeToPort80").setValue<bool>(m_writeToPort80->isChecked());
-    key("rampVoltOffset").setValue<int>(m_rampVoltOffset->currentIndex());
-    key("isochronusReliefTime").setValue<int>(m_isochronusReliefTime->currentIndex());
-    key("voltStabilizationTime").setValue<int>(m_voltStabilizationTime->value());
-    key("stopGrantTimeoutCount").setValue<int>(m_stopGrantTimeoutCount->value());
+    key("writeToPort80").setValue<bool>(m_ui->m_writeToPort80->isChecked());
+    key("rampVoltOffset").setValue<int>(m_ui->m_rampVoltOffset->currentIndex());
+    key("isochronusReliefTime").setValue<int>(m_ui->m_isochronusReliefTime->currentIndex());
+    key("voltStabilizationTime").setValue<int>(m_ui->m_voltStabilizationTime->value());
+    key("stopGrantTimeoutCount").setValue<int>(m_ui->m_stopGrantTimeoutCount->value());
 }
 
 // The widgets and the working record from the node's keys; no P-state changes until a save.

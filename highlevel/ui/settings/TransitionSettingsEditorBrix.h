@@ -9,10 +9,11 @@
 
 class Configuration;
 class CorePStateTable;
-class QCheckBox;
-class QComboBox;
-class QSpinBox;
 class SystemAccessor;
+
+namespace Ui {
+class TransitionSettingsViewBrix;
+}
 
 // The Brix transition timing record of one node ("TransitionSettingsViewBrix"): shows the
 // record of the first P-state of the node's first table, writes an applied record into every
@@ -35,6 +36,7 @@ public:
     // The tables are the node's (not owned); nodeId is the key index when no table names one.
     TransitionSettingsEditorBrix(SystemAccessor* accessor, const Tables& tables, int nodeId,
                                  QWidget* parent);
+    ~TransitionSettingsEditorBrix() override;
 
     void setTables(const Tables& tables);
     void reloadTimings();
@@ -59,19 +61,13 @@ private slots:
     void onStopGrantTimeoutCount(int value);
 
 private:
-    void buildForm();
     void setWidgets();
     Configuration& key(const char* name) const;
 
     Tables m_tables;
     TransitionTimingsBrix m_timings;
     int m_nodeIndex;
-
-    QCheckBox* m_writeToPort80;
-    QComboBox* m_rampVoltOffset;
-    QComboBox* m_isochronusReliefTime;
-    QSpinBox* m_voltStabilizationTime;
-    QSpinBox* m_stopGrantTimeoutCount;
+    Ui::TransitionSettingsViewBrix* m_ui;
 };
 
 #endif

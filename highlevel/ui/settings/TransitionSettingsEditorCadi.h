@@ -5,9 +5,11 @@
 
 class Configuration;
 class Node;
-class QCheckBox;
-class QComboBox;
 class SystemAccessor;
+
+namespace Ui {
+class TransitionSettingsViewCadiClass;
+}
 
 // VSRampSlamTime (D18F3xD8[6:4]) of one Cadi node ("TransitionSettingsViewCadiClass").
 class TransitionSettingsEditorCadi : public QWidget
@@ -16,6 +18,7 @@ class TransitionSettingsEditorCadi : public QWidget
 
 public:
     TransitionSettingsEditorCadi(SystemAccessor* accessor, const Node* node, QWidget* parent);
+    ~TransitionSettingsEditorCadi() override;
 
     const Node* node() const { return m_node; }
 
@@ -35,14 +38,12 @@ private slots:
     void onChange();
 
 private:
-    void buildForm();
     bool writeField(const Node* target, unsigned value);
     Configuration& key() const;
 
     SystemAccessor* m_accessor;
     const Node* m_node;
-    QCheckBox* m_slamModeSel;
-    QComboBox* m_vsRampSlamTime;
+    Ui::TransitionSettingsViewCadiClass* m_ui;
 };
 
 #endif

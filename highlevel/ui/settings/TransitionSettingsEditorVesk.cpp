@@ -1,19 +1,17 @@
 #include "highlevel/ui/settings/TransitionSettingsEditorVesk.h"
 
+#include "ui_TransitionSettingsViewVesk.h"
+
 #include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "highlevel/ui/settings/NodeNoteLabel.h"
+#include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TimingRegisterField.h"
 #include "lowlevel/Node.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -36,48 +34,29 @@ const char* const SLAM_TIME_MODE_CELLS[SLAM_TIME_MODE_ROWS][SLAM_TIME_MODE_COLUM
     {"11b", "VSSlamTime", "VSSlamTime", "VSSlamTime"},
 };
 
-QStringList slamTimes()
+// A spin box of milliseconds up to maximum, showing the default.
+void setMilliseconds(QSpinBox* box, int maximum)
 {
-    return {QObject::tr("10 us"), QObject::tr("20 us"), QObject::tr("30 us"), QObject::tr("40 us"),
-            QObject::tr("60 us"), QObject::tr("100 us"), QObject::tr("200 us"), QObject::tr("500 us")};
-}
-
-QComboBox* comboBox(const char* name, const QStringList& items, QWidget* parent)
-{
-    QComboBox* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->addItems(items);
-    return box;
-}
-
-QLabel* label(const char* name, const QString& text, QWidget* parent)
-{
-    QLabel* result = new QLabel(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    return result;
-}
-
-QSpinBox* milliseconds(const char* name, int maximum, QWidget* parent)
-{
-    QSpinBox* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
     box->setRange(0, maximum);
     box->setValue(GFX_DEFAULT_MS);
-    box->setSuffix(QObject::tr(" ms"));
-    return box;
 }
 
 } // namespace
 
 TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* accessor, const Node* node,
                                                            QWidget* parent)
-    : QWidget(parent), m_node(node), m_registers(accessor, node), m_altVid(m_registers.isAltVidSupported())
+    : QWidget(parent), m_node(node), m_registers(accessor, node), m_altVid(m_registers.isAltVidSupported()),
+      m_ui(new Ui::TransitionSettingsViewVesk)
 {
-    buildForm();
+    m_ui->setupUi(this);
+    SlamTimeItems::addTo(m_ui->m_vsRampTime);
+    SlamTimeItems::addTo(m_ui->m_vsSlamTime);
+    setMilliseconds(m_ui->m_gfxnb_setFor, GFX_SET_FOR_MAX_MS);
+    setMilliseconds(m_ui->m_gfxnb_clearFor, GFX_CLEAR_FOR_MAX_MS);
     if (m_altVid)
         buildSlamTimeModeTable();
-    m_altVidGroup->hide();
-    m_gfxNbPstateDis->hide();
+    m_ui->m_altVidGroup->hide();
+    m_ui->m_gfxNbPstateDis->hide();
 
     // The keys exist from start-up on, even when a field's first read fails.
     for (const char* name : {"pllLockTime", "slamVIDMode", "vsRampTime", "vsSlamTime"})
@@ -89,85 +68,17 @@ TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* acces
     readRegisters();
     storeGfxNbPstateDisConfig(this);
 
-    for (QComboBox* box : {m_PllLockTime, m_SlamVidMode, m_vsRampTime, m_vsSlamTime, m_altvidVSSlamTime,
-                           m_slamTimeMode})
+    for (QComboBox* box : {m_ui->m_PllLockTime, m_ui->m_SlamVidMode, m_ui->m_vsRampTime, m_ui->m_vsSlamTime,
+                           m_ui->m_altvidVSSlamTime, m_ui->m_slamTimeMode})
         connect(box, SIGNAL(activated(int)), this, SLOT(onChange()));
-    connect(m_gfxnb_setFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
-    connect(m_gfxnb_clearFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
-    connect(m_gfxnb_cycleDuringExecAll, SIGNAL(toggled(bool)), this, SLOT(onChange()));
+    connect(m_ui->m_gfxnb_setFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
+    connect(m_ui->m_gfxnb_clearFor, SIGNAL(valueChanged(int)), this, SLOT(onChange()));
+    connect(m_ui->m_gfxnb_cycleDuringExecAll, SIGNAL(toggled(bool)), this, SLOT(onChange()));
 }
 
-void TransitionSettingsEditorVesk::buildForm()
+TransitionSettingsEditorVesk::~TransitionSettingsEditorVesk()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("TransitionSettingsViewVesk"));
-    setWindowTitle(tr("TransitionSettingsView_Vesk"));
-    resize(315, 310);
-
-    QGridLayout* gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setSpacing(6);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    QGroupBox* groupBox = new QGroupBox(tr("Node Settings"), this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    gridLayout->addWidget(groupBox, 0, 0);
-
-    QGridLayout* grid = new QGridLayout(groupBox);
-    grid->setObjectName(QStringLiteral("gridLayout1"));
-    grid->setSpacing(6);
-    grid->setContentsMargins(9, 0, 9, 6);
-
-    grid->addWidget(NodeNoteLabel::create("m_textLabel_nodeSettings", groupBox), 0, 0, 1, 5);
-    grid->addWidget(label("m_testLabel_slamVidMode", tr("SlamVidMode:"), groupBox), 1, 0);
-    m_SlamVidMode = comboBox("m_SlamVidMode", {tr("0 (Stepped)"), tr("1 (Slammed)")}, groupBox);
-    grid->addWidget(m_SlamVidMode, 1, 1);
-    grid->addWidget(label("m_textLabel_vsRampTime", tr("VSRampTime:"), groupBox), 1, 2, 1, 2);
-    m_vsRampTime = comboBox("m_vsRampTime", slamTimes(), groupBox);
-    grid->addWidget(m_vsRampTime, 1, 4);
-    grid->addWidget(label("m_textLabel_pllLockTime", tr("PllLockTime:"), groupBox), 2, 0);
-    m_PllLockTime = comboBox("m_PllLockTime",
-                             {tr("1 us"), tr("2 us"), tr("3 us"), tr("4 us"), tr("8 us"), tr("16 us")}, groupBox);
-    grid->addWidget(m_PllLockTime, 2, 1);
-    grid->addWidget(label("m_textLabel_vsSlamTime", tr("VSSlamTime:"), groupBox), 2, 2);
-    m_vsSlamTime = comboBox("m_vsSlamTime", slamTimes(), groupBox);
-    grid->addWidget(m_vsSlamTime, 2, 4);
-
-    m_altVidGroup = new QGroupBox(tr("AltVid"), groupBox);
-    m_altVidGroup->setObjectName(QStringLiteral("m_altVidGroup"));
-    QGridLayout* altVid = new QGridLayout(m_altVidGroup);
-    altVid->setObjectName(QStringLiteral("gridLayout_2"));
-    altVid->setSpacing(6);
-    altVid->addWidget(label("m_slamTimeModeLabel", tr("SlamTimeMode:"), m_altVidGroup), 0, 0);
-    m_slamTimeMode = new QComboBox(m_altVidGroup);
-    m_slamTimeMode->setObjectName(QStringLiteral("m_slamTimeMode"));
-    QSizePolicy stretch = m_slamTimeMode->sizePolicy();
-    stretch.setHorizontalStretch(1);
-    m_slamTimeMode->setSizePolicy(stretch);
-    altVid->addWidget(m_slamTimeMode, 0, 1);
-    altVid->addWidget(label("m_altvidVSSlamTimeLabel", tr("AltvidVSSlamTime"), m_altVidGroup), 2, 0);
-    m_altvidVSSlamTime = comboBox("m_altvidVSSlamTime",
-                                  {tr("<1 us"), tr("10 us"), tr("20 us"), tr("40 us"), tr("50 us"), tr("70 us"),
-                                   tr("80 us"), tr("90 us")},
-                                  m_altVidGroup);
-    altVid->addWidget(m_altvidVSSlamTime, 2, 1);
-    grid->addWidget(m_altVidGroup, 3, 0, 1, 5);
-
-    m_gfxNbPstateDis = new QGroupBox(tr("GfxNbPstateDis"), groupBox);
-    m_gfxNbPstateDis->setObjectName(QStringLiteral("m_gfxNbPstateDis"));
-    QGridLayout* gfx = new QGridLayout(m_gfxNbPstateDis);
-    gfx->setObjectName(QStringLiteral("gridLayout2"));
-    gfx->setSpacing(6);
-    gfx->addWidget(label("label", tr("Keep Set For:"), m_gfxNbPstateDis), 0, 0);
-    m_gfxnb_setFor = milliseconds("m_gfxnb_setFor", GFX_SET_FOR_MAX_MS, m_gfxNbPstateDis);
-    gfx->addWidget(m_gfxnb_setFor, 0, 1);
-    gfx->addWidget(label("label_2", tr("Keep Cleared For:"), m_gfxNbPstateDis), 1, 0);
-    m_gfxnb_clearFor = milliseconds("m_gfxnb_clearFor", GFX_CLEAR_FOR_MAX_MS, m_gfxNbPstateDis);
-    gfx->addWidget(m_gfxnb_clearFor, 1, 1);
-    gfx->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 2);
-    m_gfxnb_cycleDuringExecAll = new QCheckBox(tr("Enable Cycling During Execute All"), m_gfxNbPstateDis);
-    m_gfxnb_cycleDuringExecAll->setObjectName(QStringLiteral("m_gfxnb_cycleDuringExecAll"));
-    gfx->addWidget(m_gfxnb_cycleDuringExecAll, 2, 0, 1, 2);
-    grid->addWidget(m_gfxNbPstateDis, 4, 0, 1, 5);
+    delete m_ui;
 }
 
 // The table is made without a parent; setting it as the box's view hands it to the box.
@@ -193,8 +104,8 @@ void TransitionSettingsEditorVesk::buildSlamTimeModeTable()
         width += table->columnWidth(column);
     table->setMinimumWidth(width);
     table->setMinimumHeight(table->horizontalHeader()->height() + SLAM_TIME_MODE_ROWS * table->rowHeight(0));
-    m_slamTimeMode->setModel(table->model());
-    m_slamTimeMode->setView(table);
+    m_ui->m_slamTimeMode->setModel(table->model());
+    m_ui->m_slamTimeMode->setView(table);
 }
 
 Configuration& TransitionSettingsEditorVesk::transitionKey(const char* name) const
@@ -211,7 +122,7 @@ Configuration& TransitionSettingsEditorVesk::gfxKey(const char* name) const
 
 int TransitionSettingsEditorVesk::pllLockTimeValue() const
 {
-    const int index = m_PllLockTime->currentIndex();
+    const int index = m_ui->m_PllLockTime->currentIndex();
     return index >= 0 ? index : m_pllLockTimeWithoutItem;
 }
 
@@ -222,18 +133,18 @@ void TransitionSettingsEditorVesk::readRegisters()
     bool ok = false;
     const int pllLockTime = int(m_registers.pllLockTime(&ok));
     m_pllLockTimeWithoutItem = ok ? pllLockTime : -1;
-    m_PllLockTime->setCurrentIndex(ok && pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
+    m_ui->m_PllLockTime->setCurrentIndex(ok && pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
     const int slamVidMode = int(m_registers.slamVidMode(&ok));
-    m_SlamVidMode->setCurrentIndex(ok ? slamVidMode : -1);
+    m_ui->m_SlamVidMode->setCurrentIndex(ok ? slamVidMode : -1);
     const int vsRampTime = int(m_registers.vsRampTime(&ok));
-    m_vsRampTime->setCurrentIndex(ok ? vsRampTime : -1);
+    m_ui->m_vsRampTime->setCurrentIndex(ok ? vsRampTime : -1);
     const int vsSlamTime = int(m_registers.vsSlamTime(&ok));
-    m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
+    m_ui->m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
     if (m_altVid) {
         const int altvidVSSlamTime = int(m_registers.altvidVSSlamTime(&ok));
-        m_altvidVSSlamTime->setCurrentIndex(ok ? altvidVSSlamTime : -1);
+        m_ui->m_altvidVSSlamTime->setCurrentIndex(ok ? altvidVSSlamTime : -1);
         const int slamTimeMode = int(m_registers.slamTimeMode(&ok));
-        m_slamTimeMode->setCurrentIndex(ok ? slamTimeMode : -1);
+        m_ui->m_slamTimeMode->setCurrentIndex(ok ? slamTimeMode : -1);
     }
     storeConfig();
 }
@@ -243,22 +154,22 @@ void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk&
     const int node = target.node()->id;
     if ((fields & PllLockTime) && pllLockTimeValue() >= 0)
         TimingRegisterField::warnUnlessWritten(target.setPllLockTime(pllLockTimeValue()), "PllLockTime", node);
-    if ((fields & SlamVidMode) && m_SlamVidMode->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setSlamVidMode(m_SlamVidMode->currentIndex() != 0),
+    if ((fields & SlamVidMode) && m_ui->m_SlamVidMode->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setSlamVidMode(m_ui->m_SlamVidMode->currentIndex() != 0),
                                                "SlamVidMode", node);
-    if ((fields & VsRampTime) && m_vsRampTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setVsRampTime(m_vsRampTime->currentIndex()), "VSRampTime",
+    if ((fields & VsRampTime) && m_ui->m_vsRampTime->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setVsRampTime(m_ui->m_vsRampTime->currentIndex()), "VSRampTime",
                                                node);
-    if ((fields & VsSlamTime) && m_vsSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setVsSlamTime(m_vsSlamTime->currentIndex()), "VSSlamTime",
+    if ((fields & VsSlamTime) && m_ui->m_vsSlamTime->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setVsSlamTime(m_ui->m_vsSlamTime->currentIndex()), "VSSlamTime",
                                                node);
     if (!m_altVid)
         return;
-    if ((fields & AltvidVSSlamTime) && m_altvidVSSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setAltvidVSSlamTime(m_altvidVSSlamTime->currentIndex()),
+    if ((fields & AltvidVSSlamTime) && m_ui->m_altvidVSSlamTime->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setAltvidVSSlamTime(m_ui->m_altvidVSSlamTime->currentIndex()),
                                                "AltvidVSSlamTime", node);
-    if ((fields & SlamTimeMode) && m_slamTimeMode->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setSlamTimeMode(m_slamTimeMode->currentIndex()),
+    if ((fields & SlamTimeMode) && m_ui->m_slamTimeMode->currentIndex() >= 0)
+        TimingRegisterField::warnUnlessWritten(target.setSlamTimeMode(m_ui->m_slamTimeMode->currentIndex()),
                                                "SlamTimeMode", node);
 }
 
@@ -266,12 +177,12 @@ void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk&
 void TransitionSettingsEditorVesk::storeConfig()
 {
     TimingConfigKey::store(transitionKey("pllLockTime"), pllLockTimeValue());
-    TimingConfigKey::store(transitionKey("slamVIDMode"), m_SlamVidMode->currentIndex());
-    TimingConfigKey::store(transitionKey("vsRampTime"), m_vsRampTime->currentIndex());
-    TimingConfigKey::store(transitionKey("vsSlamTime"), m_vsSlamTime->currentIndex());
+    TimingConfigKey::store(transitionKey("slamVIDMode"), m_ui->m_SlamVidMode->currentIndex());
+    TimingConfigKey::store(transitionKey("vsRampTime"), m_ui->m_vsRampTime->currentIndex());
+    TimingConfigKey::store(transitionKey("vsSlamTime"), m_ui->m_vsSlamTime->currentIndex());
     if (m_altVid) {
-        TimingConfigKey::store(transitionKey("altvidVSSlamTime"), m_altvidVSSlamTime->currentIndex());
-        TimingConfigKey::store(transitionKey("slamTimeMode"), m_slamTimeMode->currentIndex());
+        TimingConfigKey::store(transitionKey("altvidVSSlamTime"), m_ui->m_altvidVSSlamTime->currentIndex());
+        TimingConfigKey::store(transitionKey("slamTimeMode"), m_ui->m_slamTimeMode->currentIndex());
     }
 }
 
@@ -283,28 +194,28 @@ void TransitionSettingsEditorVesk::loadConfig()
     int value = 0;
     if (TimingConfigKey::take(transitionKey("pllLockTime"), "pllLockTime", THREE_BIT_MAX, value)) {
         m_pllLockTimeWithoutItem = value;
-        m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
+        m_ui->m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
         fields |= PllLockTime;
     }
     if (TimingConfigKey::take(transitionKey("slamVIDMode"), "slamVIDMode", ONE_BIT_MAX, value)) {
-        m_SlamVidMode->setCurrentIndex(value);
+        m_ui->m_SlamVidMode->setCurrentIndex(value);
         fields |= SlamVidMode;
     }
     if (TimingConfigKey::take(transitionKey("vsRampTime"), "vsRampTime", THREE_BIT_MAX, value)) {
-        m_vsRampTime->setCurrentIndex(value);
+        m_ui->m_vsRampTime->setCurrentIndex(value);
         fields |= VsRampTime;
     }
     if (TimingConfigKey::take(transitionKey("vsSlamTime"), "vsSlamTime", THREE_BIT_MAX, value)) {
-        m_vsSlamTime->setCurrentIndex(value);
+        m_ui->m_vsSlamTime->setCurrentIndex(value);
         fields |= VsSlamTime;
     }
     if (m_altVid) {
         if (TimingConfigKey::take(transitionKey("altvidVSSlamTime"), "altvidVSSlamTime", THREE_BIT_MAX, value)) {
-            m_altvidVSSlamTime->setCurrentIndex(value);
+            m_ui->m_altvidVSSlamTime->setCurrentIndex(value);
             fields |= AltvidVSSlamTime;
         }
         if (TimingConfigKey::take(transitionKey("slamTimeMode"), "slamTimeMode", TWO_BIT_MAX, value)) {
-            m_slamTimeMode->setCurrentIndex(value);
+            m_ui->m_slamTimeMode->setCurrentIndex(value);
             fields |= SlamTimeMode;
         }
     }
@@ -315,20 +226,20 @@ void TransitionSettingsEditorVesk::loadConfig()
 
 void TransitionSettingsEditorVesk::storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source)
 {
-    gfxKey("setFor").setValue<int>(source->m_gfxnb_setFor->value());
-    gfxKey("clearFor").setValue<int>(source->m_gfxnb_clearFor->value());
-    gfxKey("cycleDuringExecAll").setValue<bool>(source->m_gfxnb_cycleDuringExecAll->isChecked());
+    gfxKey("setFor").setValue<int>(source->m_ui->m_gfxnb_setFor->value());
+    gfxKey("clearFor").setValue<int>(source->m_ui->m_gfxnb_clearFor->value());
+    gfxKey("cycleDuringExecAll").setValue<bool>(source->m_ui->m_gfxnb_cycleDuringExecAll->isChecked());
 }
 
 void TransitionSettingsEditorVesk::loadGfxNbPstateDisConfig()
 {
     // The dwell thread reads these keys as they stand: one the box cannot show is not taken.
-    m_gfxnb_setFor->setValue(TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("setFor"); },
-                                                         "setFor", GFX_SET_FOR_MAX_MS, m_gfxnb_setFor->value()));
-    m_gfxnb_clearFor->setValue(
+    m_ui->m_gfxnb_setFor->setValue(TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("setFor"); },
+                                                         "setFor", GFX_SET_FOR_MAX_MS, m_ui->m_gfxnb_setFor->value()));
+    m_ui->m_gfxnb_clearFor->setValue(
         TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("clearFor"); }, "clearFor",
-                                    GFX_CLEAR_FOR_MAX_MS, m_gfxnb_clearFor->value()));
-    m_gfxnb_cycleDuringExecAll->setChecked(gfxKey("cycleDuringExecAll").getValue<bool>());
+                                    GFX_CLEAR_FOR_MAX_MS, m_ui->m_gfxnb_clearFor->value()));
+    m_ui->m_gfxnb_cycleDuringExecAll->setChecked(gfxKey("cycleDuringExecAll").getValue<bool>());
 }
 
 void TransitionSettingsEditorVesk::onChange()

@@ -7,11 +7,11 @@
 
 class Configuration;
 class Node;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QSpinBox;
 class SystemAccessor;
+
+namespace Ui {
+class TransitionSettingsViewVesk;
+}
 
 // The transition timing fields of one Vesk node ("TransitionSettingsViewVesk"), with the
 // node's hidden AltVid and GfxNbPstateDis groups and its configuration elements.
@@ -27,6 +27,7 @@ public:
     };
 
     TransitionSettingsEditorVesk(SystemAccessor* accessor, const Node* node, QWidget* parent);
+    ~TransitionSettingsEditorVesk() override;
 
     const Node* node() const { return m_node; }
     TransitionTimingRegistersVesk& registers() { return m_registers; }
@@ -47,7 +48,6 @@ private slots:
     void onChange();
 
 private:
-    void buildForm();
     void buildSlamTimeModeTable();
     Configuration& transitionKey(const char* name) const;
     Configuration& gfxKey(const char* name) const;
@@ -59,18 +59,7 @@ private:
     // PllLockTime 6 and 7 have no item: the value read or loaded is kept for the next write;
     // -1 after a failed read.
     int m_pllLockTimeWithoutItem = 0;
-
-    QComboBox* m_SlamVidMode;
-    QComboBox* m_vsRampTime;
-    QComboBox* m_PllLockTime;
-    QComboBox* m_vsSlamTime;
-    QGroupBox* m_altVidGroup;
-    QComboBox* m_slamTimeMode;
-    QComboBox* m_altvidVSSlamTime;
-    QGroupBox* m_gfxNbPstateDis;
-    QSpinBox* m_gfxnb_setFor;
-    QSpinBox* m_gfxnb_clearFor;
-    QCheckBox* m_gfxnb_cycleDuringExecAll;
+    Ui::TransitionSettingsViewVesk* m_ui;
 };
 
 #endif
