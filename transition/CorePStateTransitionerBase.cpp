@@ -65,7 +65,7 @@ void CorePStateTransitionerBase::beforeBoostAwareRequest(const CorePState&)
 
 uint8_t CorePStateTransitionerBase::nodeDevice(const CPU* cpu)
 {
-    return static_cast<uint8_t>(NB_DEVICE_BASE + (cpu && cpu->node ? cpu->node->id : 0));
+    return NodeRegisterLock::deviceOf(cpu);
 }
 
 uint64_t CorePStateTransitionerBase::withPStateNumber(uint64_t value, uint64_t number)

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr uint8_t NB_BUS = 0;
-constexpr uint8_t NB_DEVICE_BASE = 0x18;
 constexpr uint8_t PCI_SEGMENT = 0;
 } // namespace
 
@@ -19,7 +18,7 @@ RegisterBackupStore::RegisterBackupStore(SystemAccessor* accessor)
 
 uint8_t RegisterBackupStore::deviceOf(const Node* node)
 {
-    return static_cast<uint8_t>(NB_DEVICE_BASE + node->id);
+    return node->device();
 }
 
 RegisterBackupStore::SavedNode& RegisterBackupStore::nodeEntry(const Node* node)

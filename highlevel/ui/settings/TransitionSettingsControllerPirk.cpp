@@ -12,7 +12,7 @@ TransitionSettingsControllerPirk::TransitionSettingsControllerPirk(SystemAccesso
       m_registers(accessor, accessor->topology()->nodes().front()), m_ui(new Ui::TransitionSettingsViewPirk)
 {
     m_ui->setupUi(this);
-    initialise(formOf(m_ui));
+    initialise(formOf(m_ui), &m_registers);
 }
 
 TransitionSettingsControllerPirk::~TransitionSettingsControllerPirk()

@@ -18,12 +18,6 @@ public:
                                      QWidget* parent);
     ~TransitionSettingsControllerPirk() override;
 
-protected:
-    unsigned slamModeSelect(bool* ok) const override { return m_registers.slamModeSelect(ok); }
-    unsigned vsRampSlamTime(bool* ok) const override { return m_registers.vsRampSlamTime(ok); }
-    bool setSlamModeSelect(bool value) override { return m_registers.setSlamModeSelect(value); }
-    bool setVsRampSlamTime(int value) override { return m_registers.setVsRampSlamTime(value); }
-
 private:
     TransitionTimingRegistersPirk m_registers;
     Ui::TransitionSettingsViewPirk* m_ui;

@@ -12,7 +12,7 @@ TransitionSettingsControllerSorn::TransitionSettingsControllerSorn(SystemAccesso
       m_registers(accessor, accessor->topology()->nodes().front()), m_ui(new Ui::TransitionSettingsViewSorn)
 {
     m_ui->setupUi(this);
-    initialise(formOf(m_ui));
+    initialise(formOf(m_ui), &m_registers);
 }
 
 TransitionSettingsControllerSorn::~TransitionSettingsControllerSorn()

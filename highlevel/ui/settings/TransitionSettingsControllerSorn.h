@@ -18,12 +18,6 @@ public:
                                      QWidget* parent);
     ~TransitionSettingsControllerSorn() override;
 
-protected:
-    unsigned slamModeSelect(bool* ok) const override { return m_registers.slamModeSelect(ok); }
-    unsigned vsRampSlamTime(bool* ok) const override { return m_registers.vsRampSlamTime(ok); }
-    bool setSlamModeSelect(bool value) override { return m_registers.setSlamModeSelect(value); }
-    bool setVsRampSlamTime(int value) override { return m_registers.setVsRampSlamTime(value); }
-
 private:
     TransitionTimingRegistersSorn m_registers;
     Ui::TransitionSettingsViewSorn* m_ui;

@@ -4,6 +4,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TimingRegisterField.h"
+#include "highlevel/ui/settings/TransitionTimingRegistersSornPirk.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
@@ -70,8 +71,9 @@ TransitionSettingsControllerSornPirk::TransitionSettingsControllerSornPirk(Syste
 {
 }
 
-void TransitionSettingsControllerSornPirk::initialise(const Form& form)
+void TransitionSettingsControllerSornPirk::initialise(const Form& form, TransitionTimingRegistersSornPirk* registers)
 {
+    m_registers = registers;
     m_slamModeSel = form.slamModeSel;
     m_vsRampSlamTime = form.vsRampSlamTime;
     chkPkgC6Dis = form.pkgC6Dis;
@@ -92,10 +94,10 @@ void TransitionSettingsControllerSornPirk::initialise(const Form& form)
 void TransitionSettingsControllerSornPirk::readRegisters()
 {
     bool ok = false;
-    const bool slammed = slamModeSelect(&ok) == 1;
+    const bool slammed = m_registers->slamModeSelect(&ok) == 1;
     m_slamModeRead = ok;
     m_slamModeSel->setChecked(ok && slammed);
-    const int rampSlamTime = int(vsRampSlamTime(&ok));
+    const int rampSlamTime = int(m_registers->vsRampSlamTime(&ok));
     m_vsRampSlamTime->setCurrentIndex(ok ? rampSlamTime : -1);
     m_slamModeSel->hide();
     uint32_t value = 0;
@@ -156,9 +158,10 @@ void TransitionSettingsControllerSornPirk::onSave(CPUTopology::CPUs& cpus)
     if (cpus.empty())
         return;
     if (m_slamModeRead)
-        TimingRegisterField::warnUnlessWritten(setSlamModeSelect(m_slamModeSel->isChecked()), "SlamModeSelect", 0);
+        TimingRegisterField::warnUnlessWritten(m_registers->setSlamModeSelect(m_slamModeSel->isChecked()),
+                                               "SlamModeSelect", 0);
     if (m_vsRampSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(setVsRampSlamTime(m_vsRampSlamTime->currentIndex()),
+        TimingRegisterField::warnUnlessWritten(m_registers->setVsRampSlamTime(m_vsRampSlamTime->currentIndex()),
                                                "VSRampSlamTime", 0);
     writeCStateBits("save");
     readRegisters();

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class SystemAccessor;
+class TransitionTimingRegistersSornPirk;
 
 // What the Sorn and Pirk transition settings pages share: node 0's slam mode and VSRampSlamTime
 // of D18F3xD8 (through the family's register-field object) and the C-state bits 28-30 of
@@ -46,15 +47,9 @@ protected:
     }
 
     TransitionSettingsControllerSornPirk(SystemAccessor* accessor, QWidget* parent);
-    // Called by the family's constructor once its register-field object is bound and its form
-    // is set up on the page.
-    void initialise(const Form& form);
-
-    // *ok tells whether the read succeeded.
-    virtual unsigned slamModeSelect(bool* ok) const = 0;
-    virtual unsigned vsRampSlamTime(bool* ok) const = 0;
-    virtual bool setSlamModeSelect(bool value) = 0;
-    virtual bool setVsRampSlamTime(int value) = 0;
+    // Called by the family's constructor once its register-field object (kept by the family)
+    // is bound and its form is set up on the page.
+    void initialise(const Form& form, TransitionTimingRegistersSornPirk* registers);
 
 private slots:
     void onChange();
@@ -63,6 +58,7 @@ private:
     void writeCStateBits(const char* occasion);
 
     SystemAccessor* m_accessor;
+    TransitionTimingRegistersSornPirk* m_registers = nullptr;
     // The hidden slam mode box holds a value only when its last read succeeded.
     bool m_slamModeRead = false;
     QCheckBox* m_slamModeSel;

@@ -23,52 +23,51 @@ constexpr int FIRST_ALTVID_STEPPING = 3;
 } // namespace
 
 TransitionTimingRegistersVesk::TransitionTimingRegistersVesk(SystemAccessor* accessor, const Node* node)
-    : m_accessor(accessor), m_node(node), m_pci(accessor->pci()),
-      m_device(node->device())
+    : TransitionTimingRegisters(accessor, node)
 {
 }
 
-unsigned TransitionTimingRegistersVesk::slamVidMode(bool* ok) const { return SLAM_VID_MODE.read(m_pci, m_device, ok); }
-unsigned TransitionTimingRegistersVesk::pllLockTime(bool* ok) const { return PLL_LOCK_TIME.read(m_pci, m_device, ok); }
-unsigned TransitionTimingRegistersVesk::vsRampTime(bool* ok) const { return VS_RAMP_TIME.read(m_pci, m_device, ok); }
-unsigned TransitionTimingRegistersVesk::vsSlamTime(bool* ok) const { return VS_SLAM_TIME.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::slamVidMode(bool* ok) const { return read(SLAM_VID_MODE, ok); }
+unsigned TransitionTimingRegistersVesk::pllLockTime(bool* ok) const { return read(PLL_LOCK_TIME, ok); }
+unsigned TransitionTimingRegistersVesk::vsRampTime(bool* ok) const { return read(VS_RAMP_TIME, ok); }
+unsigned TransitionTimingRegistersVesk::vsSlamTime(bool* ok) const { return read(VS_SLAM_TIME, ok); }
 unsigned TransitionTimingRegistersVesk::altvidVSSlamTime(bool* ok) const
 {
-    return ALTVID_VS_SLAM_TIME.read(m_pci, m_device, ok);
+    return read(ALTVID_VS_SLAM_TIME, ok);
 }
-unsigned TransitionTimingRegistersVesk::slamTimeMode(bool* ok) const { return SLAM_TIME_MODE.read(m_pci, m_device, ok); }
+unsigned TransitionTimingRegistersVesk::slamTimeMode(bool* ok) const { return read(SLAM_TIME_MODE, ok); }
 
 bool TransitionTimingRegistersVesk::setSlamVidMode(bool slammed)
 {
-    return SLAM_VID_MODE.write(m_pci, m_device, slammed ? 1 : 0);
+    return write(SLAM_VID_MODE, slammed ? 1 : 0);
 }
 bool TransitionTimingRegistersVesk::setPllLockTime(int value)
 {
-    return PLL_LOCK_TIME.write(m_pci, m_device, uint32_t(value));
+    return write(PLL_LOCK_TIME, uint32_t(value));
 }
 bool TransitionTimingRegistersVesk::setVsRampTime(int value)
 {
-    return VS_RAMP_TIME.write(m_pci, m_device, uint32_t(value));
+    return write(VS_RAMP_TIME, uint32_t(value));
 }
 bool TransitionTimingRegistersVesk::setVsSlamTime(int value)
 {
-    return VS_SLAM_TIME.write(m_pci, m_device, uint32_t(value));
+    return write(VS_SLAM_TIME, uint32_t(value));
 }
 bool TransitionTimingRegistersVesk::setAltvidVSSlamTime(int value)
 {
-    return ALTVID_VS_SLAM_TIME.write(m_pci, m_device, uint32_t(value));
+    return write(ALTVID_VS_SLAM_TIME, uint32_t(value));
 }
 bool TransitionTimingRegistersVesk::setSlamTimeMode(int value)
 {
-    return SLAM_TIME_MODE.write(m_pci, m_device, uint32_t(value));
+    return write(SLAM_TIME_MODE, uint32_t(value));
 }
 
 bool TransitionTimingRegistersVesk::isAltVidSupported() const
 {
-    if (m_node->cpus.empty())
+    if (node()->cpus.empty())
         return false;
-    const CPU* cpu = m_node->cpus.front();
-    CPUFeatures features(m_accessor->cpuid(cpu), cpu, m_pci);
+    const CPU* cpu = node()->cpus.front();
+    CPUFeatures features(accessor()->cpuid(cpu), cpu, pci());
     const int model = features.model();
     return (model == 4 || model == 5 || model == 6) && features.stepping() >= FIRST_ALTVID_STEPPING;
 }

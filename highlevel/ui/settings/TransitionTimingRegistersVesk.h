@@ -1,17 +1,10 @@
 #ifndef VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSVESK_H
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONTIMINGREGISTERSVESK_H
 
-#include <cstdint>
-
-class Node;
-class PCI;
-class SystemAccessor;
+#include "highlevel/ui/settings/TransitionTimingRegisters.h"
 
 // The P-state transition timing fields of one Vesk node: D18F3xA0, D18F3xD8 and D18F3xDC.
-// Nothing is cached: every getter and setter accesses the register. A getter whose read
-// fails returns 0 and clears *ok (when given); a setter whose read fails writes nothing and
-// returns false.
-class TransitionTimingRegistersVesk
+class TransitionTimingRegistersVesk : public TransitionTimingRegisters
 {
 public:
     TransitionTimingRegistersVesk(SystemAccessor* accessor, const Node* node);
@@ -32,15 +25,6 @@ public:
 
     // Whether the node's processor has the AltVid fields: model 4, 5 or 6 from stepping 3 on.
     bool isAltVidSupported() const;
-
-    uint8_t device() const { return m_device; }
-    const Node* node() const { return m_node; }
-
-private:
-    SystemAccessor* m_accessor;
-    const Node* m_node;
-    PCI* m_pci;
-    uint8_t m_device;
 };
 
 #endif
