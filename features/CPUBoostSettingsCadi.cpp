@@ -44,11 +44,6 @@ uint32_t withBit(uint32_t value, unsigned int n, bool set)
     return R::withField(value, n, n, set ? 1u : 0u);
 }
 
-uint8_t deviceOf(int nodeId)
-{
-    return static_cast<uint8_t>(NodeRegisterLock::NB_DEVICE_BASE + nodeId);
-}
-
 } // namespace
 
 struct CPUBoostSettingsCadi::Loaded
@@ -94,19 +89,19 @@ bool CPUBoostSettingsCadi::readNodeBoost()
     for (const Node* node : m_accessor->topology()->nodes()) {
         NodeRecord& rec = m_nodes[node->id];
         PCIRegister x, y, z;
-        if (m_pci.readF4(NB_BUS, deviceOf(node->id), x.initF4x15C())) {
+        if (m_pci.readF4(NB_BUS, node->device(), x.initF4x15C())) {
             rec.numBoostStates = R::field(x.value, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW);
             rec.boostLock = bit(x.value, BOOSTLOCK);
             rec.tdpLimitPState = R::field(x.value, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW);
             rec.apmMasterEn = bit(x.value, APMMASTEREN);
             rec.boostSrc = R::field(x.value, BOOSTSRC_HIGH, BOOSTSRC_LOW);
         }
-        if (m_pci.readF4(NB_BUS, deviceOf(node->id), y.initF4x110())) {
+        if (m_pci.readF4(NB_BUS, node->device(), y.initF4x110())) {
             rec.minResTimer = R::field(y.value, MINRESTIMER_HIGH, MINRESTIMER_LOW);
             rec.cSampleTimer = R::field(y.value, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW);
             rec.fastCSampleTimer = bit(y.value, FASTCSAMPLETIMER);
         }
-        if (m_pci.readF4(NB_BUS, deviceOf(node->id), z.initF4x16C())) {
+        if (m_pci.readF4(NB_BUS, node->device(), z.initF4x16C())) {
             rec.cStateCnt = R::field(z.value, CSTATECNT_HIGH, CSTATECNT_LOW);
             rec.f16cBit2 = bit(z.value, F16C_BIT2);
             rec.cStateBoost = R::field(z.value, CSTATEBOOST_HIGH, CSTATEBOOST_LOW);
@@ -125,7 +120,7 @@ bool CPUBoostSettingsCadi::writeCoreBoost()
 // a read fails.
 bool CPUBoostSettingsCadi::writeNode(int nodeId, NodeRecord& rec)
 {
-    const uint8_t device = deviceOf(nodeId);
+    const uint8_t device = Node::deviceOf(nodeId);
     std::unique_lock<std::mutex> lock(NodeRegisterLock::forDevice(device));
     PCIRegister x, y, z;
     if (!m_pci.readF4(NB_BUS, device, x.initF4x15C()) || !m_pci.readF4(NB_BUS, device, y.initF4x110()) ||
