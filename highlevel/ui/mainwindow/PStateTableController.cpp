@@ -12,28 +12,16 @@
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
-#include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
-#include "highlevel/ui/mainwindow/NBButtons.h"
-#include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
-#include "lowlevel/CPU.h"
-#include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CoreTransitioner.h"
-#include "transition/NBPStateTransitionThread.h"
-#include "transition/NBPStateUpOrderer.h"
-#include "transition/NodeNBTransitioner.h"
-#include "transition/PStateCustomOrderer.h"
-#include "transition/PStateDownOrderer.h"
 #include "transition/PStateOrderedSet.h"
-#include "transition/PStateRandomOrderer.h"
-#include "transition/PStateUpOrderer.h"
 #include "transition/SyncRandomPicker.h"
 
 #include <QFrame>
@@ -41,12 +29,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -76,18 +61,6 @@ bool switchOr(const char* key, bool fallback)
         config().size();
         return fallback;
     }
-}
-
-std::string cpuKey(const CoreTransitioner* core)
-{
-    const std::vector<const CPU*>* cpus = core->cpus();
-    int apicId = cpus && !cpus->empty() ? cpus->front()->apicId : 0;
-    return "CPU" + std::to_string(apicId);
-}
-
-Configuration& transitionSettings(const CoreTransitioner* core)
-{
-    return config().child("cpuSettings").child("genericTransitionSettings").child(cpuKey(core));
 }
 
 QString sourceText(int source)
@@ -128,28 +101,6 @@ QString loadErrorText(int source)
     }
 }
 
-int sortModeOf(const std::string& text)
-{
-    if (text == "Highest-to-lowest Frequency")
-        return 0;
-    if (text == "Lowest-to-highest Frequency")
-        return 1;
-    if (text == "Highest-to-lowest Voltage")
-        return 2;
-    if (text == "Lowest-to-highest Voltage")
-        return 3;
-    return -1;
-}
-
-// The indexes of a custom order as the settings dialog reads them; whatever was read before
-// a bad entry is kept.
-std::list<int> customOrderOf(const std::string& text)
-{
-    std::list<int> indexes;
-    ConfigController::parseCustomOrder(text, indexes);
-    return indexes;
-}
-
 CPUBoostSettings* boostSettings(SystemAccessor* accessor)
 {
     CPUBoostSettingsParams params{accessor};
@@ -161,22 +112,14 @@ PStateTableController::PStateTableController(SystemAccessor* systemAccessor, QWi
     : QWidget(parent),
       m_systemAccessor(systemAccessor),
       m_systemTransitioner(systemAccessor, CorePStateTable::Auto),
-      m_consolidateThread(&m_systemTransitioner, this),
+      m_runSettings(&m_systemTransitioner),
       m_htDevices(systemAccessor->pci()),
       m_htControl(systemAccessor->pci()),
       m_htInfo(&m_htDevices, &m_htControl),
       m_coreGrid(nullptr),
       m_configController(nullptr),
       m_systemInfo(nullptr),
-      m_randomPicker(nullptr),
-      m_listener(nullptr),
-      m_progressDialog(nullptr),
-      m_running(false),
-      m_remainingLoops(0),
-      m_nbGrid(nullptr),
-      m_nbShown(false),
-      m_memoryGrid(nullptr),
-      m_memoryShown(false)
+      m_listener(nullptr)
 {
     m_listener = SuspendResumeListener::instance(this);
     logLine(L"PStateTableController constructor");
@@ -184,14 +127,15 @@ PStateTableController::PStateTableController(SystemAccessor* systemAccessor, QWi
     writeStartupConfiguration();
     connect(m_listener, SIGNAL(suspend()), this, SLOT(onSuspend()));
     connect(m_listener, SIGNAL(resume()), this, SLOT(onResume()));
-    createProgressDialog();
-    connect(&m_consolidateThread, SIGNAL(finished()), this, SLOT(onConsolidateLogsFinished()));
-    connect(&m_progressTimer, SIGNAL(timeout()), this, SLOT(updateProgressDialog()));
+    m_nodeColumns.reset(new NodeColumns(m_systemAccessor, &m_systemTransitioner, m_NBFrame, m_MemoryFrame));
+    m_runControl.reset(new RunControl(&m_systemTransitioner, this, &m_updateTimer, REFRESH_INTERVAL_MS,
+                                      &m_coreControllers, &m_nodeColumns->nbControllers()));
+    passRunSignalsOn();
     createConfigController();
     m_loadErrorLabel->hide();
     m_pstateLimitLabel->hide();
     createCoreControllers();
-    applyLogFilePath();
+    m_runSettings.applyLogFilePath();
     logLine(L"Creating SysInfo Controller");
     m_systemInfo = new SystemInfoController(m_systemAccessor, &m_systemTransitioner, this);
     connect(&m_updateTimer, SIGNAL(timeout()), m_systemInfo, SLOT(onUpdate()));
@@ -210,8 +154,7 @@ PStateTableController::PStateTableController(SystemAccessor* systemAccessor, QWi
 PStateTableController::~PStateTableController()
 {
     m_updateTimer.stop();
-    m_progressTimer.stop();
-    stopEverythingForDestruction();
+    m_runControl->stopForDestruction();
     if (switchOr("restoreRegisters", true)) {
         try {
             m_systemTransitioner.restoreRegisters();
@@ -223,8 +166,7 @@ PStateTableController::~PStateTableController()
     // No worker may post to a column, nor draw from the picker, once they are gone.
     for (CoreTransitioner* core : m_systemTransitioner.coreTransitioners())
         core->thread().stopAndWait();
-    delete m_randomPicker;
-    m_randomPicker = nullptr;
+    m_runSettings.deleteRandomPicker();
     // The columns are Qt children of the frames and would otherwise outlive the
     // transitioner's objects they point to until QWidget's destructor runs.
     for (CoreController* column : m_coreControllers)
@@ -233,43 +175,7 @@ PStateTableController::~PStateTableController()
     for (PStateLabelsController* labels : m_labelColumns)
         delete labels;
     m_labelColumns.clear();
-    deleteNBAndMemoryColumns();
-}
-
-// Every NB thread stops before its column (and the messenger it posts to) goes.
-void PStateTableController::deleteNBAndMemoryColumns()
-{
-    for (NodeNBTransitioner* controller : m_nbControllers)
-        controller->thread().stopAndWait();
-    for (NBButtons* column : m_nbColumns)
-        delete column;
-    m_nbColumns.clear();
-    for (NBPStateLabelsController* labels : m_nbLabelColumns)
-        delete labels;
-    m_nbLabelColumns.clear();
-    for (MemoryButtons* column : m_memoryColumns)
-        delete column;
-    m_memoryColumns.clear();
-    for (MemoryPStateLabelsController* labels : m_memoryLabelColumns)
-        delete labels;
-    m_memoryLabelColumns.clear();
-}
-
-void PStateTableController::stopEverythingForDestruction()
-{
-    try {
-        if (m_running) {
-            m_systemTransitioner.stopAll(true);
-            m_running = false;
-            emit allRunning(false);
-            emit coresStopped(static_cast<int>(m_coreControllers.size()));
-        } else {
-            emit stopCores();
-        }
-    } catch (const std::exception&) {
-        // The transitioner's own destructor still stops and joins every thread.
-    }
-    m_consolidateThread.wait();
+    m_nodeColumns->deleteColumns();
 }
 
 void PStateTableController::setupUi()
@@ -341,19 +247,17 @@ void PStateTableController::writeStartupConfiguration()
     config().child("NodeSetting").child("Node0").child("ExecuteAll").setValue<unsigned int>(0);
 }
 
-void PStateTableController::createProgressDialog()
+// The runs' signals are the table's: the columns, the rows and the windows listen here.
+void PStateTableController::passRunSignalsOn()
 {
-    m_progressDialog = new QProgressDialog(this);
-    m_progressDialog->setLabelText(QStringLiteral("Consolidating Logs..."));
-    m_progressDialog->setRange(0, 100);
-    m_progressDialog->setWindowModality(Qt::WindowModal);
-    m_progressDialog->setMinimumDuration(0);
-    QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), m_progressDialog);
-    cancel->setEnabled(false);
-    m_progressDialog->setCancelButton(cancel);
-    // Qt would show the dialog on its own a few seconds after construction; it belongs on
-    // screen only while logs are merged.
-    m_progressDialog->reset();
+    connect(m_runControl.get(), SIGNAL(executeAll()), this, SIGNAL(executeAll()));
+    connect(m_runControl.get(), SIGNAL(stopAll()), this, SIGNAL(stopAll()));
+    connect(m_runControl.get(), SIGNAL(allRunning(bool)), this, SIGNAL(allRunning(bool)));
+    connect(m_runControl.get(), SIGNAL(coresStarted(int)), this, SIGNAL(coresStarted(int)));
+    connect(m_runControl.get(), SIGNAL(coresStopped(int)), this, SIGNAL(coresStopped(int)));
+    connect(m_runControl.get(), SIGNAL(stopCores()), this, SIGNAL(stopCores()));
+    connect(m_runControl.get(), SIGNAL(loopsCompleted()), this, SIGNAL(loopsCompleted()));
+    connect(m_runControl.get(), SIGNAL(logConsolidationComplete()), this, SIGNAL(logConsolidationComplete()));
 }
 
 void PStateTableController::createConfigController()
@@ -438,90 +342,17 @@ void PStateTableController::createCoreControllers()
             m_coreControllers.push_back(column);
         }
     }
-    applyCoreSettings();
+    m_runSettings.applyCoreSettings();
 }
 
 void PStateTableController::createNBControllers()
 {
-    m_nbGrid = new QGridLayout(m_NBFrame);
-    m_nbControllers = m_systemTransitioner.nbTransitioners();
-    if (m_nbControllers.empty()) {
-        m_nbShown = false;
-        m_NBFrame->hide();
-        return;
-    }
-    config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
-    config().child("NodeSetting").child("Node0").child("CorePStateSync").setValue<unsigned int>(1);
-    m_nbShown = true;
-    logLine(L"Creating NBPState GUI controllers");
-    logLine(L"Creating NBPState labels");
-    NBPStateLabelsController* labels = new NBPStateLabelsController(m_NBFrame);
-    connect(this, SIGNAL(clearNBPStates()), labels, SLOT(clearLabels()));
-    m_nbLabelColumns.push_back(labels);
-    const SystemTransitioner::NBPStateGroups* groups = m_systemTransitioner.nbPStateGroups();
-    for (size_t i = 0; groups && i < groups->size() && i < m_nbControllers.size(); ++i) {
-        logLine(L"Creating Node NB Controller");
-        NBButtons* column = new NBButtons(m_systemAccessor, m_nbControllers[i], m_NBFrame);
-        connectNBColumn(column);
-        m_nbColumns.push_back(column);
-    }
-    for (NodeNBTransitioner* controller : m_nbControllers) {
-        controller->setOrderer(new NBPStateUpOrderer(controller));
-        const Node* node = controller->node();
-        int nodeId = node ? node->id : 0;
-        controller->setDelay(static_cast<int>(
-            config().child("NodeSetting").child("Node" + std::to_string(nodeId)).child("Delay").getValue<unsigned int>()));
-    }
-}
-
-void PStateTableController::connectNBColumn(NBButtons* column)
-{
-    connect(this, SIGNAL(clearNBPStates()), column, SLOT(clearNBPStates()));
-    connect(this, SIGNAL(allUp()), column, SLOT(onUp()));
-    connect(this, SIGNAL(allDown()), column, SLOT(onDown()));
-    connect(this, SIGNAL(stopCores()), column, SLOT(onStop()));
-    connect(this, SIGNAL(allRunning(bool)), column, SLOT(onRunAllToggled(bool)));
-    connect(this, SIGNAL(stopNB()), column, SLOT(onstopNB()));
-    connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
-    connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
-    connect(column, SIGNAL(runStarted()), this, SLOT(onCoreStarted()));
-    connect(column, SIGNAL(runStopped()), this, SLOT(onCoreStopped()));
-    connect(column, SIGNAL(solorunStarted()), this, SLOT(onNBSoloStarted()));
-    connect(column, SIGNAL(solorunStopped()), this, SLOT(onNBSoloStopped()));
-    connect(column, SIGNAL(showConfigNode(const Node&)), m_configController, SLOT(showConfigNode(const Node&)));
-    connect(column, SIGNAL(finishedLooping()), this, SLOT(onCoreFinishedLooping()));
-    connect(this, SIGNAL(coresStarted(int)), column, SLOT(onCoresStarted(int)));
-    connect(this, SIGNAL(coresStopped(int)), column, SLOT(onCoresStopped(int)));
-    connect(this, SIGNAL(NBSoloStarted()), column, SLOT(onSoloNBStarted()));
-    connect(this, SIGNAL(NBSoloStopped()), column, SLOT(onSoloNBStopped()));
+    m_nodeColumns->createNBColumns(this, m_configController, &m_updateTimer);
 }
 
 void PStateTableController::createMemoryControllers()
 {
-    m_memoryGrid = new QGridLayout(m_MemoryFrame);
-    m_memoryControllers = m_systemTransitioner.memoryTransitioners();
-    if (m_memoryControllers.empty()) {
-        m_memoryShown = false;
-        m_MemoryFrame->hide();
-        return;
-    }
-    m_memoryShown = true;
-    logLine(L"Creating MemoryPState GUI controllers");
-    logLine(L"Creating MemoryPState labels");
-    MemoryPStateLabelsController* labels = new MemoryPStateLabelsController(m_MemoryFrame);
-    connect(this, SIGNAL(clearMemoryPStates()), labels, SLOT(clearLabels()));
-    m_memoryLabelColumns.push_back(labels);
-    const SystemTransitioner::MemoryPStateGroups* groups = m_systemTransitioner.memoryPStateGroups();
-    for (size_t i = 0; groups && i < groups->size() && i < m_memoryControllers.size(); ++i) {
-        logLine(L"Creating Memory Memory Controller");
-        MemoryButtons* column = new MemoryButtons(m_systemAccessor, m_memoryControllers[i], m_MemoryFrame);
-        connect(this, SIGNAL(clearMemoryPStates()), column, SLOT(clearMemoryPStates()));
-        connect(m_configController, SIGNAL(configChanged()), column, SLOT(onConfigChanged()));
-        connect(&m_updateTimer, SIGNAL(timeout()), column, SLOT(update()));
-        connect(column, SIGNAL(showConfigNode(const Node&)), m_configController, SLOT(showConfigNode(const Node&)));
-        connect(&m_runLock, SIGNAL(lockChanged(bool)), column, SLOT(onRunLockChanged(bool)));
-        m_memoryColumns.push_back(column);
-    }
+    m_nodeColumns->createMemoryColumns(this, m_configController, &m_updateTimer, &m_runLock);
 }
 
 PStateLabelsController* PStateTableController::labelColumnOfBand(size_t band)
@@ -648,28 +479,18 @@ void PStateTableController::clearElements()
 
 void PStateTableController::nbpstatesUpdated()
 {
-    if (!m_nbShown)
+    if (!m_nodeColumns->isNBShown())
         return;
     emit clearNBPStates();
-    delete m_nbGrid;
-    m_nbGrid = new QGridLayout(m_NBFrame);
-    m_nbLabelColumns.front()->addToLayout(m_systemTransitioner.nbPStateOrder(), m_nbGrid, 0);
-    int column = 1;
-    for (NBButtons* nb : m_nbColumns)
-        nb->addToLayout(m_nbLabelColumns.front(), m_nbGrid, 0, column++);
+    m_nodeColumns->layOutNB();
 }
 
 void PStateTableController::memorypstatesUpdated()
 {
-    if (!m_memoryShown)
+    if (!m_nodeColumns->isMemoryShown())
         return;
     emit clearMemoryPStates();
-    delete m_memoryGrid;
-    m_memoryGrid = new QGridLayout(m_MemoryFrame);
-    m_memoryLabelColumns.front()->addToLayout(m_systemTransitioner.memoryPStateOrder(), m_memoryGrid, 0);
-    int column = 1;
-    for (MemoryButtons* memory : m_memoryColumns)
-        memory->addToLayout(m_memoryLabelColumns.front(), m_memoryGrid, 0, column++);
+    m_nodeColumns->layOutMemory();
 }
 
 void PStateTableController::onShowSystemInfo()
@@ -680,7 +501,7 @@ void PStateTableController::onShowSystemInfo()
 // ---------------------------------------------------------------------------------------
 // Run control
 
-// Execute All, Stop All, loop targets, dumps and reconsolidation are in RunControl.cpp.
+// The runs themselves are RunControl's; the columns' reports fan out from here.
 
 void PStateTableController::onCoreStarted()
 {
@@ -712,70 +533,59 @@ void PStateTableController::onAllDown()
     MessageBoxes::guarded(this, [this] { emit allDown(); });
 }
 
+void PStateTableController::onExecuteAll()
+{
+    m_runControl->onExecuteAll();
+}
+
+void PStateTableController::onStopAll()
+{
+    m_runControl->onStopAll();
+}
+
+void PStateTableController::setMaxLoops(int loopCount)
+{
+    m_runControl->setMaxLoops(loopCount);
+}
+
+void PStateTableController::onCoreFinishedLooping()
+{
+    m_runControl->onCoreFinishedLooping();
+}
+
 void PStateTableController::onSuspend()
 {
-    MessageBoxes::guarded(this, [this] {
-        logLine(L"Suspending");
-        m_updateTimer.stop();
-        m_systemTransitioner.pauseAll();
-        if (NBRunMode::current().threadsRunWithCores()) {
-            for (NodeNBTransitioner* controller : m_nbControllers)
-                controller->thread().setPaused(true);
-        }
-        logLine(L"Suspended");
-    });
+    m_runControl->onSuspend();
 }
 
 void PStateTableController::onResume()
 {
-    MessageBoxes::guarded(this, [this] {
-        logLine(L"Resuming");
-        m_updateTimer.start(REFRESH_INTERVAL_MS);
-        m_systemTransitioner.resumeAll();
-        if (NBRunMode::current().threadsRunWithCores()) {
-            for (NodeNBTransitioner* controller : m_nbControllers)
-                controller->thread().setPaused(false);
-        }
-        logLine(L"Resumed");
-    });
+    m_runControl->onResume();
 }
 
-void PStateTableController::updateProgressDialog()
+void PStateTableController::onDumpPStateTables()
 {
-    MessageBoxes::guarded(this, [this] { m_progressDialog->setValue(m_consolidateThread.currentProgress()); });
+    m_runControl->onDumpPStateTables();
+}
+
+void PStateTableController::onReconsolidateLogs()
+{
+    m_runControl->onReconsolidateLogs();
 }
 
 void PStateTableController::onConsolidateLogsFinished()
 {
-    // Joins the merging thread, which posted this call as its last act.
-    m_consolidateThread.wait();
-    m_mergePending = false;
-    MessageBoxes::guarded(this, [this] {
-        logLine(L"Finished consolidating logs");
-        m_progressTimer.stop();
-        m_progressDialog->setValue(100);
-        if (!m_consolidateThread.succeeded()) {
-            MessageBoxes::warning(this, QStringLiteral("Error Consolidating Logs"),
-                                  QString::fromStdString(m_consolidateThread.errorText()), QMessageBox::Ok);
-        }
-    });
-    emit logConsolidationComplete();
+    m_runControl->onConsolidateLogsFinished();
+}
+
+void PStateTableController::updateProgressDialog()
+{
+    m_runControl->updateProgressDialog();
 }
 
 bool PStateTableController::isConsolidating() const
 {
-    return m_mergePending || m_consolidateThread.isRunning();
-}
-
-void PStateTableController::startMerge(const std::string& logDirectory, const std::string& logFile)
-{
-    if (isConsolidating())
-        return;
-    m_mergePending = true;
-    m_consolidateThread.start(logDirectory, logFile);
-    // A thread that could not be created never reports its end.
-    if (!m_consolidateThread.isRunning() && !m_consolidateThread.isFinished())
-        m_mergePending = false;
+    return m_runControl->isConsolidating();
 }
 
 void PStateTableController::requestStopNB()
@@ -786,74 +596,16 @@ void PStateTableController::requestStopNB()
 // ---------------------------------------------------------------------------------------
 // Settings and reloads
 
-void PStateTableController::applyCoreSettings()
-{
-    const int syncDelay = config().child("syncdelay").getValue<int>();
-    const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
-    // Deleted only once every orderer that drew from it has been replaced; should a key be
-    // missing half-way, it is left alive rather than dangling under a kept orderer.
-    SyncRandomPicker* previous = m_randomPicker;
-    m_randomPicker = nullptr;
-    const bool syncRandom = config().child("syncRandom").getValue<bool>();
-    if (syncRandom)
-        m_randomPicker = new SyncRandomPicker(&cores);
-    int randomOrderers = 0;
-    for (CoreTransitioner* core : cores) {
-        const std::string order = transitionSettings(core).child("transitionOrder").getValue<std::string>();
-        const int delay = transitionSettings(core).child("delay").getValue<int>();
-        core->setSyncDelay(syncDelay);
-        core->setDelay(delay);
-        if (order == "Up") {
-            core->setOrderer(new PStateUpOrderer(core));
-        } else if (order == "Down") {
-            core->setOrderer(new PStateDownOrderer(core));
-        } else if (order == "Random") {
-            core->setOrderer(new PStateRandomOrderer(core, m_randomPicker));
-            ++randomOrderers;
-        } else if (order == "Custom") {
-            const std::string custom = transitionSettings(core).child("customOrder").getValue<std::string>();
-            core->setOrderer(new PStateCustomOrderer(customOrderOf(custom), core));
-        } else if (dynamic_cast<PStateRandomOrderer*>(core->orderer())) {
-            // A kept Random orderer would still draw from the picker deleted below; it
-            // starts afresh on the current one instead.
-            core->setOrderer(new PStateRandomOrderer(core, m_randomPicker));
-            ++randomOrderers;
-        }
-    }
-    delete previous;
-    if (m_randomPicker)
-        m_randomPicker->setGroupSize(randomOrderers);
-}
-
-void PStateTableController::applyLogFilePath()
-{
-    if (config().child("general").child("loggingEnabled").getValue<bool>())
-        m_systemTransitioner.setLogFilePath(config().child("general").child("logfile").getValue<std::string>());
-    else
-        m_systemTransitioner.setLogFilePath(std::string());
-}
-
 void PStateTableController::onConfigChanged()
 {
     MessageBoxes::guarded(this, [this] {
-        applyLogFilePath();
+        m_runSettings.applyLogFilePath();
         const int previousMode = m_systemTransitioner.sortMode();
-        const int mode = sortModeOf(config().child("general").child("sorting").getValue<std::string>());
-        if (mode >= 0)
-            m_systemTransitioner.setSortMode(mode);
-        applyCoreSettings();
+        m_runSettings.applySortMode();
+        m_runSettings.applyCoreSettings();
         if (m_systemTransitioner.sortMode() != previousMode)
             configControllerModifiedPStates();
-        if (m_nbShown) {
-            for (NodeNBTransitioner* controller : m_systemTransitioner.nbTransitioners()) {
-                const Node* node = controller->node();
-                int nodeId = node ? node->id : 0;
-                controller->setDelay(static_cast<int>(config().child("NodeSetting")
-                                                          .child("Node" + std::to_string(nodeId))
-                                                          .child("Delay")
-                                                          .getValue<unsigned int>()));
-            }
-        }
+        m_nodeColumns->applyNBDelays();
     });
     emit configChanged();
 }
@@ -941,9 +693,5 @@ void PStateTableController::onConfigLoaded()
 
 void PStateTableController::onAutoModeSet(bool automatic)
 {
-    MessageBoxes::guarded(this, [this, automatic] {
-        m_systemTransitioner.setAutomaticMode(automatic);
-        if (m_randomPicker)
-            m_randomPicker->updateMaxCount();
-    });
+    MessageBoxes::guarded(this, [this, automatic] { m_runSettings.setAutomaticMode(automatic); });
 }

@@ -2,7 +2,10 @@
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_PSTATETABLECONTROLLER_H
 
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
+#include "highlevel/ui/mainwindow/NodeColumns.h"
+#include "highlevel/ui/mainwindow/RunControl.h"
 #include "highlevel/ui/mainwindow/RunLock.h"
+#include "highlevel/ui/mainwindow/RunSettings.h"
 #include "lowlevel/HTControl.h"
 #include "lowlevel/HTDeviceList.h"
 #include "lowlevel/HTInfo.h"
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class AuxiliaryRow;
@@ -40,8 +44,10 @@ class SystemInfoController;
 
 // The central widget of the main window: the grid of nodes, cores and P-state buttons,
 // refreshed every 100 ms. Owns the system transitioner and through it every transition
-// object; creates the settings dialog and the System Information window; starts, stops,
-// pauses and resumes runs and applies the settings to the transition objects.
+// object; creates the settings dialog and the System Information window; reloads the
+// tables. Its parts, each with a concern of its own: the NB and memory columns
+// (NodeColumns), the runs (RunControl, whose slots and signals are passed through here) and
+// the settings applied to the transition objects (RunSettings).
 class PStateTableController : public QWidget
 {
     Q_OBJECT
@@ -77,18 +83,21 @@ public:
     GridScrollArea* gridScrollArea() const { return m_gridScrollArea; }
     QGroupBox* nbFrame() const { return m_NBFrame; }
     QGroupBox* memoryFrame() const { return m_MemoryFrame; }
-    const std::vector<NBButtons*>& nbColumns() const { return m_nbColumns; }
-    const std::vector<NBPStateLabelsController*>& nbLabelColumns() const { return m_nbLabelColumns; }
-    QGridLayout* nbGrid() const { return m_nbGrid; }
-    bool isNBShown() const { return m_nbShown; }
-    const std::vector<MemoryButtons*>& memoryColumns() const { return m_memoryColumns; }
-    const std::vector<MemoryPStateLabelsController*>& memoryLabelColumns() const { return m_memoryLabelColumns; }
-    QGridLayout* memoryGrid() const { return m_memoryGrid; }
-    bool isMemoryShown() const { return m_memoryShown; }
-    QProgressDialog* progressDialog() const { return m_progressDialog; }
-    ConsolidateThread& consolidateThread() { return m_consolidateThread; }
-    SyncRandomPicker* randomPicker() const { return m_randomPicker; }
-    bool isRunning() const { return m_running; }
+    const std::vector<NBButtons*>& nbColumns() const { return m_nodeColumns->nbColumns(); }
+    const std::vector<NBPStateLabelsController*>& nbLabelColumns() const { return m_nodeColumns->nbLabelColumns(); }
+    QGridLayout* nbGrid() const { return m_nodeColumns->nbGrid(); }
+    bool isNBShown() const { return m_nodeColumns->isNBShown(); }
+    const std::vector<MemoryButtons*>& memoryColumns() const { return m_nodeColumns->memoryColumns(); }
+    const std::vector<MemoryPStateLabelsController*>& memoryLabelColumns() const
+    {
+        return m_nodeColumns->memoryLabelColumns();
+    }
+    QGridLayout* memoryGrid() const { return m_nodeColumns->memoryGrid(); }
+    bool isMemoryShown() const { return m_nodeColumns->isMemoryShown(); }
+    QProgressDialog* progressDialog() const { return m_runControl->progressDialog(); }
+    ConsolidateThread& consolidateThread() { return m_runControl->consolidateThread(); }
+    SyncRandomPicker* randomPicker() const { return m_runSettings.randomPicker(); }
+    bool isRunning() const { return m_runControl->isRunning(); }
     // Locked while cores or solo NB runs go; the windows ask it too.
     const RunLock& runLock() const { return m_runLock; }
 
@@ -147,16 +156,11 @@ public slots:
     void onAutoModeSet(bool automatic);
 
 private:
-    void startMerge(const std::string& logDirectory, const std::string& logFile);
     void setupUi();
     void writeStartupConfiguration();
-    void createProgressDialog();
+    void passRunSignalsOn();
     void createConfigController();
-    void applyCoreSettings();
-    void applyLogFilePath();
     void connectCoreController(CoreController* column);
-    void connectNBColumn(NBButtons* column);
-    void deleteNBAndMemoryColumns();
     PStateLabelsController* newLabelColumn();
     PStateLabelsController* labelColumnOfBand(size_t band);
     QFrame* addSeparator(QFrame::Shape shape, int row, int column, int rowSpan, int columnSpan);
@@ -164,20 +168,15 @@ private:
                           int baseRow, int rows, int column);
     void showTableSource();
     void showLoadError(const QString& text);
-    void stopEverythingForDestruction();
 
     SystemAccessor* m_systemAccessor;
     SystemTransitioner m_systemTransitioner;
-    ConsolidateThread m_consolidateThread;
-    // Set from the start of a merge until its end has been handled: the thread may end before
-    // the stop that started it is over, and whoever waits for the merge must still see it.
-    bool m_mergePending = false;
+    RunSettings m_runSettings;
     std::vector<CoreController*> m_coreControllers;
     std::vector<PStateLabelsController*> m_labelColumns;
     std::vector<QFrame*> m_separators;
     std::vector<AuxiliaryRow*> m_auxiliaryRows;
     QTimer m_updateTimer;
-    QTimer m_progressTimer;
     HTDeviceList m_htDevices;
     HTControl m_htControl;
     HTInfo m_htInfo;
@@ -186,11 +185,7 @@ private:
     // Runs going, so that a configuration load never lands in the middle of one.
     RunLock m_runLock;
     SystemInfoController* m_systemInfo;
-    SyncRandomPicker* m_randomPicker;
     SuspendResumeListener* m_listener;
-    QProgressDialog* m_progressDialog;
-    bool m_running;
-    int m_remainingLoops;
 
     // The form "PStateTableView".
     QVBoxLayout* verticalLayout_2;
@@ -204,16 +199,9 @@ private:
     QGroupBox* m_processorFrame;
     GridScrollArea* m_gridScrollArea;
 
-    QGridLayout* m_nbGrid;
-    std::vector<NBButtons*> m_nbColumns;
-    std::vector<NBPStateLabelsController*> m_nbLabelColumns;
-    bool m_nbShown;
-    std::vector<NodeNBTransitioner*> m_nbControllers;
-    std::vector<NodeMemoryTransitioner*> m_memoryControllers;
-    QGridLayout* m_memoryGrid;
-    std::vector<MemoryButtons*> m_memoryColumns;
-    std::vector<MemoryPStateLabelsController*> m_memoryLabelColumns;
-    bool m_memoryShown;
+    // Made once the form's frames and the timer are there.
+    std::unique_ptr<NodeColumns> m_nodeColumns;
+    std::unique_ptr<RunControl> m_runControl;
 };
 
 #endif

@@ -1,7 +1,4 @@
-// Run control of the P-state table controller: Execute All, Stop All, loop targets, table
-// dumps and reconsolidation. The rest of the class is in PStateTableController.cpp.
-
-#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/mainwindow/RunControl.h"
 
 #include "app/Configuration.h"
 #include "app/LogStream.h"
@@ -10,13 +7,16 @@
 #include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/NBPStateFollower.h"
+#include "transition/NBPStateTransitionThread.h"
 #include "transition/NodeNBTransitioner.h"
 #include "transition/SequentialTransitionSynchronizer.h"
 #include "transition/SimultaneousTransitionSynchronizer.h"
+#include "transition/SystemTransitioner.h"
 #include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogsException.h"
 
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <cstdint>
 #include <string>
@@ -26,10 +26,16 @@ namespace
 // The low byte of CorePStateSync is node 0's threshold.
 const unsigned int THRESHOLD_MASK = 0xFFu;
 const int PROGRESS_INTERVAL_MS = 100;
+const int PROGRESS_DONE = 100;
 
 Configuration& config()
 {
     return Configuration::instance();
+}
+
+void logLine(const wchar_t* text)
+{
+    logDebug << text << std::flush;
 }
 
 QString logDirectoryRefusal(const char* reason)
@@ -39,9 +45,66 @@ QString logDirectoryRefusal(const char* reason)
 }
 }
 
-void PStateTableController::onExecuteAll()
+RunControl::RunControl(SystemTransitioner* systemTransitioner, QWidget* table, QTimer* updateTimer,
+                       int refreshIntervalMs, const std::vector<CoreController*>* coreColumns,
+                       const std::vector<NodeNBTransitioner*>* nbControllers)
+    : m_systemTransitioner(*systemTransitioner),
+      m_table(table),
+      m_updateTimer(updateTimer),
+      m_refreshIntervalMs(refreshIntervalMs),
+      m_coreColumns(coreColumns),
+      m_nbControllers(nbControllers),
+      m_consolidateThread(systemTransitioner, table),
+      m_progressDialog(nullptr),
+      m_running(false),
+      m_remainingLoops(0)
 {
-    MessageBoxes::guarded(this, [this] {
+    createProgressDialog();
+    connect(&m_consolidateThread, SIGNAL(finished()), this, SLOT(onConsolidateLogsFinished()));
+    connect(&m_progressTimer, SIGNAL(timeout()), this, SLOT(updateProgressDialog()));
+}
+
+RunControl::~RunControl()
+{
+    m_progressTimer.stop();
+}
+
+void RunControl::createProgressDialog()
+{
+    m_progressDialog = new QProgressDialog(m_table);
+    m_progressDialog->setLabelText(QStringLiteral("Consolidating Logs..."));
+    m_progressDialog->setRange(0, PROGRESS_DONE);
+    m_progressDialog->setWindowModality(Qt::WindowModal);
+    m_progressDialog->setMinimumDuration(0);
+    QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"), m_progressDialog);
+    cancel->setEnabled(false);
+    m_progressDialog->setCancelButton(cancel);
+    // Qt would show the dialog on its own a few seconds after construction; it belongs on
+    // screen only while logs are merged.
+    m_progressDialog->reset();
+}
+
+void RunControl::stopForDestruction()
+{
+    m_progressTimer.stop();
+    try {
+        if (m_running) {
+            m_systemTransitioner.stopAll(true);
+            m_running = false;
+            emit allRunning(false);
+            emit coresStopped(coreCount());
+        } else {
+            emit stopCores();
+        }
+    } catch (const std::exception&) {
+        // The transitioner's own destructor still stops and joins every thread.
+    }
+    m_consolidateThread.wait();
+}
+
+void RunControl::onExecuteAll()
+{
+    MessageBoxes::guarded(m_table, [this] {
         // A second start would restart threads that already run.
         if (m_running)
             return;
@@ -73,7 +136,7 @@ void PStateTableController::onExecuteAll()
                 const std::string refusal = controller->startRefusal();
                 if (!refusal.empty()) {
                     delete synchronizer;
-                    MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"), QString::fromStdString(refusal),
+                    MessageBoxes::warning(m_table, QStringLiteral("Vantrel Warning"), QString::fromStdString(refusal),
                                           QMessageBox::Ok);
                     return;
                 }
@@ -83,11 +146,11 @@ void PStateTableController::onExecuteAll()
         try {
             m_systemTransitioner.executeAll(synchronizer);
         } catch (const TransitionLogsException& error) {
-            MessageBoxes::warning(this, QStringLiteral("Error Creating Log Directory"),
+            MessageBoxes::warning(m_table, QStringLiteral("Error Creating Log Directory"),
                                   logDirectoryRefusal(error.what()), QMessageBox::Ok);
             return;
         } catch (const SystemTransitionerException& error) {
-            MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"), QString::fromStdString(error.what()),
+            MessageBoxes::warning(m_table, QStringLiteral("Vantrel Warning"), QString::fromStdString(error.what()),
                                   QMessageBox::Ok);
             return;
         }
@@ -100,7 +163,7 @@ void PStateTableController::onExecuteAll()
                 for (NodeNBTransitioner* started : nbControllers)
                     started->stop();
                 m_systemTransitioner.stopAll(false);
-                MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
+                MessageBoxes::warning(m_table, QStringLiteral("Vantrel Warning"),
                                       QStringLiteral("The transition test cannot start: an NB thread did not start."),
                                       QMessageBox::Ok);
                 return;
@@ -109,22 +172,22 @@ void PStateTableController::onExecuteAll()
         m_running = true;
         emit executeAll();
         emit allRunning(true);
-        emit coresStarted(static_cast<int>(m_coreControllers.size()));
+        emit coresStarted(coreCount());
     });
 }
 
-void PStateTableController::onStopAll()
+void RunControl::onStopAll()
 {
     if (!m_running) {
         emit stopCores();
         return;
     }
-    MessageBoxes::guarded(this, [this] {
+    MessageBoxes::guarded(m_table, [this] {
         // Only a run that really wrote logs has logs to merge.
         const bool logged = m_systemTransitioner.isLoggedRun();
         m_systemTransitioner.stopAll(false);
         if (NBRunMode::current().threadsRunWithCores()) {
-            for (NodeNBTransitioner* controller : m_nbControllers)
+            for (NodeNBTransitioner* controller : *m_nbControllers)
                 controller->stop();
         }
         if (logged && config().child("general").child("loggingEnabled").getValue<bool>()) {
@@ -137,17 +200,17 @@ void PStateTableController::onStopAll()
     m_running = false;
     emit stopAll();
     emit allRunning(false);
-    emit coresStopped(static_cast<int>(m_coreControllers.size()));
+    emit coresStopped(coreCount());
 }
 
-void PStateTableController::setMaxLoops(int loopCount)
+void RunControl::setMaxLoops(int loopCount)
 {
-    m_remainingLoops = static_cast<int>(m_coreControllers.size());
-    for (CoreController* column : m_coreControllers)
+    m_remainingLoops = coreCount();
+    for (CoreController* column : *m_coreColumns)
         column->setMaxLoops(loopCount);
 }
 
-void PStateTableController::onCoreFinishedLooping()
+void RunControl::onCoreFinishedLooping()
 {
     --m_remainingLoops;
     if (m_remainingLoops != 0)
@@ -157,33 +220,33 @@ void PStateTableController::onCoreFinishedLooping()
     emit loopsCompleted();
 }
 
-void PStateTableController::onDumpPStateTables()
+void RunControl::onDumpPStateTables()
 {
-    MessageBoxes::guarded(this, [this] {
-        const QString name = MessageBoxes::getSaveFileName(this, QStringLiteral("Dump PState Tables To"), QString(),
+    MessageBoxes::guarded(m_table, [this] {
+        const QString name = MessageBoxes::getSaveFileName(m_table, QStringLiteral("Dump PState Tables To"), QString(),
                                                            QStringLiteral("Comma Separated Value (*.csv)"));
         if (name.isNull())
             return;
         try {
             m_systemTransitioner.dumpPStateTables(name.toStdString());
         } catch (const SystemTransitionerException& error) {
-            MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"), QString::fromStdString(error.what()),
+            MessageBoxes::warning(m_table, QStringLiteral("Vantrel Warning"), QString::fromStdString(error.what()),
                                   QMessageBox::Ok);
         }
     });
 }
 
-void PStateTableController::onReconsolidateLogs()
+void RunControl::onReconsolidateLogs()
 {
-    MessageBoxes::guarded(this, [this] {
+    MessageBoxes::guarded(m_table, [this] {
         // One merge at a time: a second one would change the paths under the first.
         if (isConsolidating())
             return;
         const QString directory =
-            MessageBoxes::getExistingDirectory(this, QStringLiteral("Select Log Directory"), QString());
+            MessageBoxes::getExistingDirectory(m_table, QStringLiteral("Select Log Directory"), QString());
         if (directory.isNull())
             return;
-        const QString file = MessageBoxes::getSaveFileName(this, QStringLiteral("Save Consolidated Log To"),
+        const QString file = MessageBoxes::getSaveFileName(m_table, QStringLiteral("Save Consolidated Log To"),
                                                            QString(),
                                                            QStringLiteral("Comma Separated Value (*.csv)"));
         if (file.isNull())
@@ -192,4 +255,70 @@ void PStateTableController::onReconsolidateLogs()
         logDebug << L"Start reconsolidating logs" << std::flush;
         startMerge(directory.toStdString(), file.toStdString());
     });
+}
+
+void RunControl::onSuspend()
+{
+    MessageBoxes::guarded(m_table, [this] {
+        logLine(L"Suspending");
+        m_updateTimer->stop();
+        m_systemTransitioner.pauseAll();
+        if (NBRunMode::current().threadsRunWithCores()) {
+            for (NodeNBTransitioner* controller : *m_nbControllers)
+                controller->thread().setPaused(true);
+        }
+        logLine(L"Suspended");
+    });
+}
+
+void RunControl::onResume()
+{
+    MessageBoxes::guarded(m_table, [this] {
+        logLine(L"Resuming");
+        m_updateTimer->start(m_refreshIntervalMs);
+        m_systemTransitioner.resumeAll();
+        if (NBRunMode::current().threadsRunWithCores()) {
+            for (NodeNBTransitioner* controller : *m_nbControllers)
+                controller->thread().setPaused(false);
+        }
+        logLine(L"Resumed");
+    });
+}
+
+void RunControl::updateProgressDialog()
+{
+    MessageBoxes::guarded(m_table, [this] { m_progressDialog->setValue(m_consolidateThread.currentProgress()); });
+}
+
+void RunControl::onConsolidateLogsFinished()
+{
+    // Joins the merging thread, which posted this call as its last act.
+    m_consolidateThread.wait();
+    m_mergePending = false;
+    MessageBoxes::guarded(m_table, [this] {
+        logLine(L"Finished consolidating logs");
+        m_progressTimer.stop();
+        m_progressDialog->setValue(PROGRESS_DONE);
+        if (!m_consolidateThread.succeeded()) {
+            MessageBoxes::warning(m_table, QStringLiteral("Error Consolidating Logs"),
+                                  QString::fromStdString(m_consolidateThread.errorText()), QMessageBox::Ok);
+        }
+    });
+    emit logConsolidationComplete();
+}
+
+bool RunControl::isConsolidating() const
+{
+    return m_mergePending || m_consolidateThread.isRunning();
+}
+
+void RunControl::startMerge(const std::string& logDirectory, const std::string& logFile)
+{
+    if (isConsolidating())
+        return;
+    m_mergePending = true;
+    m_consolidateThread.start(logDirectory, logFile);
+    // A thread that could not be created never reports its end.
+    if (!m_consolidateThread.isRunning() && !m_consolidateThread.isFinished())
+        m_mergePending = false;
 }
