@@ -8,6 +8,7 @@
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/RegisterFields.h"
 
 #include <typeinfo>
 
@@ -15,16 +16,6 @@ namespace {
 
 constexpr size_t XPSS_CONTROL_SIZE = 8;
 constexpr uint8_t LAST_POWERED_8BIT_VID = 0xF7;  // 8-bit VID F8h-FFh switch the core off
-
-uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
-{
-    return static_cast<uint8_t>((value >> shift) & mask);
-}
-
-uint64_t place(uint64_t value, uint64_t fieldValue, unsigned shift, uint64_t mask)
-{
-    return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
-}
 
 } // namespace
 
@@ -217,13 +208,13 @@ bool CorePStateCadi::writeToMsr(const SystemAccessor& accessor, uint32_t msr) co
     if (!access->read(msr, high, low, 0, 0, false))
         return false;
     uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    value = place(value, m_nbPState, NBPSTATE_SHIFT, 1u);
-    value = place(value, m_vid, VID_SHIFT, vidMask());
-    value = place(value, m_did, DID_SHIFT, DID_MASK);
-    value = place(value, m_fid, FID_SHIFT, FID_MASK);
+    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    value = RegisterFields::place(value, m_nbPState, NBPSTATE_SHIFT, 1u);
+    value = RegisterFields::place(value, m_vid, VID_SHIFT, vidMask());
+    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
     return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0, false);
 }
 
@@ -248,7 +239,7 @@ uint8_t CorePStateCadi::readBoostStateCount(const SystemAccessor& accessor) cons
     uint32_t value = 0;
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(m_cpu), NB_FUNCTION4, D18F4x15C, value))
         return 0;
-    return field(value, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK);
+    return RegisterFields::field(value, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK);
 }
 
 uint64_t CorePStateCadi::vidMask() const
@@ -259,14 +250,7 @@ uint64_t CorePStateCadi::vidMask() const
 void CorePStateCadi::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled,
                                   const std::string& disabledText)
 {
-    MSR* access = accessor.msr(m_cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access || !access->read(msr, high, low, 0, 0, false)) {
-        high = 0;
-        low = 0;
-    }
-    const uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
+    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError(disabledText);
     decodeMsr(value);
@@ -275,21 +259,21 @@ void CorePStateCadi::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, 
 void CorePStateCadi::decodeMsr(uint64_t value)
 {
     m_enabled = (value >> ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, vidMask());
-    m_nbPState = field(value, NBPSTATE_SHIFT, 1u);
-    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, vidMask());
+    m_nbPState = RegisterFields::field(value, NBPSTATE_SHIFT, 1u);
+    m_iddValue = RegisterFields::field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, IDDDIV_SHIFT, IDDDIV_MASK);
 }
 
 void CorePStateCadi::decodeFused(uint32_t value)
 {
     m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_nbPState = field(value, FUSED_NBPSTATE_SHIFT, 1u);
-    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_nbPState = RegisterFields::field(value, FUSED_NBPSTATE_SHIFT, 1u);
+    m_iddValue = RegisterFields::field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
 }

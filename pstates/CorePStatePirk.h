@@ -24,12 +24,12 @@ public:
 
     uint8_t fid() const override { return 0; }
     void setFid(uint8_t) override {}
-    uint8_t did() const override { return m_highCode; }
-    void setDid(uint8_t didMsd) override { m_highCode = didMsd; }
-    uint8_t didLsd() const { return m_lowCode; }
-    uint8_t didMsd() const { return m_highCode; }
-    void setDidLsd(uint8_t didLsd) { m_lowCode = didLsd; }
-    void setDidMsd(uint8_t didMsd) { m_highCode = didMsd; }
+    uint8_t did() const override { return code8to4(); }
+    void setDid(uint8_t didMsd) override { setCode8to4(didMsd); }
+    uint8_t didLsd() const { return code3to0(); }
+    uint8_t didMsd() const { return code8to4(); }
+    void setDidLsd(uint8_t didLsd) { setCode3to0(didLsd); }
+    void setDidMsd(uint8_t didMsd) { setCode8to4(didMsd); }
     void setPllFreqId(uint8_t fid) { setMainPllFid(fid); }
     void setPllFreqIdEnabled(bool enabled) { setMainPllFidEnabled(enabled); }
     bool boostSupported() const { return m_boostSupported; }

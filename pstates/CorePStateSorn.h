@@ -27,10 +27,10 @@ public:
     bool operator==(const PState& other) const override;
     bool operator<(const PState& other) const override;
 
-    uint8_t fid() const override { return m_highCode; }
-    uint8_t did() const override { return m_lowCode; }
-    void setFid(uint8_t fid) override { m_highCode = fid; }
-    void setDid(uint8_t did) override { m_lowCode = did; }
+    uint8_t fid() const override { return code8to4(); }
+    uint8_t did() const override { return code3to0(); }
+    void setFid(uint8_t fid) override { setCode8to4(fid); }
+    void setDid(uint8_t did) override { setCode3to0(did); }
     bool fidOffset32() const { return m_fidOffset32; }
     void setFidOffsetFlag(bool offset32) { m_fidOffset32 = offset32; }
 

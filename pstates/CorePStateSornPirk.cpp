@@ -9,37 +9,13 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/FusedReadGuard.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/RegisterFields.h"
 
 namespace {
 
 constexpr size_t XPSS_CONTROL_SIZE = 8;
 constexpr uint8_t LAST_POWERED_VID = 123;  // VID 124-127 switch the core off
 constexpr double NB_DIVISOR_STEP = 0.25;
-
-uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
-{
-    return static_cast<uint8_t>((value >> shift) & mask);
-}
-
-uint64_t place(uint64_t value, uint64_t fieldValue, unsigned shift, uint64_t mask)
-{
-    return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
-}
-
-double vidVoltage(uint8_t vid)
-{
-    return 1.55 - 0.0125 * vid;
-}
-
-uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr)
-{
-    MSR* access = accessor.msr(cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access || !access->read(msr, high, low, 0, 0, false))
-        return 0;
-    return (static_cast<uint64_t>(high) << 32) | low;
-}
 
 uint32_t readPci32(PCI* pci, uint8_t device, uint8_t function, uint8_t reg)
 {
@@ -136,10 +112,10 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
 
 CorePStateSornPirk::CorePStateSornPirk(const CorePStateSornPirk& other)
     : CorePState(other),
-      m_lowCode(other.m_lowCode),
-      m_highCode(other.m_highCode),
       m_fidOffset32(other.m_fidOffset32),
       m_boostSupported(other.m_boostSupported),
+      m_code3to0(other.m_code3to0),
+      m_code8to4(other.m_code8to4),
       m_cpu(other.m_cpu),
       m_enabled(other.m_enabled),
       m_vid(other.m_vid),
@@ -169,7 +145,7 @@ std::string CorePStateSornPirk::name() const
 
 double CorePStateSornPirk::voltage() const
 {
-    return m_vid > LAST_POWERED_VID ? 0.0 : vidVoltage(m_vid);
+    return m_vid > LAST_POWERED_VID ? 0.0 : RegisterFields::vidVoltage(m_vid);
 }
 
 uint32_t CorePStateSornPirk::mainPllFrequency() const
@@ -187,7 +163,7 @@ uint32_t CorePStateSornPirk::nbFrequency() const
 
 double CorePStateSornPirk::nbVoltage() const
 {
-    return vidVoltage(m_nbVid);
+    return RegisterFields::vidVoltage(m_nbVid);
 }
 
 double CorePStateSornPirk::currentAmps() const
@@ -214,12 +190,12 @@ bool CorePStateSornPirk::writeToMsr(const SystemAccessor& accessor, uint32_t msr
     if (!access->read(msr, high, low, 0, 0, false))
         return false;
     uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = place(value, m_highCode, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
-    value = place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = place(value, m_lowCode, LOW_CODE_SHIFT, LOW_CODE_MASK);
-    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = RegisterFields::place(value, m_code8to4, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+    value = RegisterFields::place(value, m_code3to0, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
     return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0, false);
 }
 
@@ -232,18 +208,18 @@ void CorePStateSornPirk::readNbFields(const SystemAccessor& accessor)
     m_mainPllFidEnabled = (pll >> MAINPLLFID_ENABLED_SHIFT) & 1u;
 
     const uint32_t boost = readPciExt32(pci, device, NB_FUNCTION4, D18F4x15C);
-    m_boostedCount = m_boostSupported ? field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
+    m_boostedCount = m_boostSupported ? RegisterFields::field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
     m_fidOffset32 = (boost >> FIDOFFSET32_SHIFT) & 1u;
 
     uint32_t code = 0;
     if ((readPci32(pci, device, NB_FUNCTION6, D18F6x98) >> NBVALUES_FROM_F6X90_SHIFT) & 1u) {
         const uint32_t value = readPci32(pci, device, NB_FUNCTION6, D18F6x90);
-        code = field(value, F6X90_NBDIV_SHIFT, NB_CODE_MASK);
-        m_nbVid = field(value, F6X90_NBVID_SHIFT, NB_CODE_MASK);
+        code = RegisterFields::field(value, F6X90_NBDIV_SHIFT, NB_CODE_MASK);
+        m_nbVid = RegisterFields::field(value, F6X90_NBVID_SHIFT, NB_CODE_MASK);
     } else {
         const uint32_t value = readPci32(pci, device, NB_FUNCTION3, D18F3xDC);
-        code = field(value, F3XDC_NBDIV_SHIFT, NB_CODE_MASK);
-        m_nbVid = field(value, F3XDC_NBVID_SHIFT, NB_CODE_MASK);
+        code = RegisterFields::field(value, F3XDC_NBDIV_SHIFT, NB_CODE_MASK);
+        m_nbVid = RegisterFields::field(value, F3XDC_NBVID_SHIFT, NB_CODE_MASK);
     }
     m_nbDivisor = (code >= NBDIV_FIRST_VALID && code <= NBDIV_LAST_VALID) ? code * NB_DIVISOR_STEP : -1.0;
 }
@@ -261,7 +237,7 @@ bool CorePStateSornPirk::sameFields(const CorePStateSornPirk& other) const
 {
     if (!m_cpu || !other.m_cpu || m_cpu->apicId != other.m_cpu->apicId)
         return false;
-    return m_lowCode == other.m_lowCode && m_highCode == other.m_highCode && m_vid == other.m_vid;
+    return m_code3to0 == other.m_code3to0 && m_code8to4 == other.m_code8to4 && m_vid == other.m_vid;
 }
 
 void CorePStateSornPirk::initialise(const CPU* cpu)
@@ -273,13 +249,13 @@ void CorePStateSornPirk::initialise(const CPU* cpu)
 uint8_t CorePStateSornPirk::readBoostedCount(const SystemAccessor& accessor) const
 {
     const uint32_t boost = readPciExt32(accessor.pci(), NodeRegisterLock::deviceOf(m_cpu), NB_FUNCTION4, D18F4x15C);
-    return m_boostSupported ? field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
+    return m_boostSupported ? RegisterFields::field(boost, NUMBOOSTSTATES_SHIFT, NUMBOOSTSTATES_MASK) : 0;
 }
 
 void CorePStateSornPirk::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled,
                                       const std::string& disabledText)
 {
-    const uint64_t value = readMsr(accessor, m_cpu, msr);
+    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError(disabledText);
     readNbFields(accessor);
@@ -289,19 +265,19 @@ void CorePStateSornPirk::buildFromMsr(const SystemAccessor& accessor, uint32_t m
 void CorePStateSornPirk::decodeMsr(uint64_t value)
 {
     m_enabled = (value >> ENABLE_SHIFT) & 1u;
-    m_lowCode = field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
-    m_highCode = field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+    m_code3to0 = RegisterFields::field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    m_code8to4 = RegisterFields::field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = RegisterFields::field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, IDDDIV_SHIFT, IDDDIV_MASK);
 }
 
 void CorePStateSornPirk::decodeFused(uint32_t value)
 {
     m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
-    m_lowCode = field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
-    m_highCode = field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+    m_code3to0 = RegisterFields::field(value, LOW_CODE_SHIFT, LOW_CODE_MASK);
+    m_code8to4 = RegisterFields::field(value, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = RegisterFields::field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
 }

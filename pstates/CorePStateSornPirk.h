@@ -131,8 +131,13 @@ protected:
     // Equal codes, VID and CPU (by APIC ID); the family classes check their own class first.
     bool sameFields(const CorePStateSornPirk& other) const;
 
-    uint8_t m_lowCode = 0;   // Sorn DID, Pirk DIDLSD
-    uint8_t m_highCode = 0;  // Sorn FID, Pirk DIDMSD
+    // The register's two frequency codes, which each family names through its own
+    // accessors: [3:0] is Sorn's DID and Pirk's DIDLSD, [8:4] Sorn's FID and Pirk's DIDMSD.
+    uint8_t code3to0() const { return m_code3to0; }
+    uint8_t code8to4() const { return m_code8to4; }
+    void setCode3to0(uint8_t code) { m_code3to0 = code; }
+    void setCode8to4(uint8_t code) { m_code8to4 = code; }
+
     bool m_fidOffset32 = false;
     bool m_boostSupported = true;
 
@@ -144,6 +149,8 @@ private:
     void decodeMsr(uint64_t value);
     void decodeFused(uint32_t value);
 
+    uint8_t m_code3to0 = 0;
+    uint8_t m_code8to4 = 0;
     const CPU* m_cpu = nullptr;
     bool m_enabled = false;
     uint8_t m_vid = 0;

@@ -10,24 +10,19 @@ public:
     // From firmware entries: the boosted P-states (read from the MSRs) first, then one
     // P-state per entry; source ends as Pss or Xpss.
     CorePStateTablePirk(const SystemAccessor& accessor, const CPU* cpu, const std::vector<PSSEntry>& entries,
-                     bool includeDisabled)
-        : CorePStateTableSornPirk(PirkTable, accessor, cpu, entries, includeDisabled)
-    {
-    }
+                        bool includeDisabled);
     CorePStateTablePirk(const SystemAccessor& accessor, const CPU* cpu, const std::vector<XPSSEntry>& entries,
-                     bool includeDisabled)
-        : CorePStateTableSornPirk(PirkTable, accessor, cpu, entries, includeDisabled)
-    {
-    }
+                        bool includeDisabled);
     // From the eight P-state registers of source Msr or Fused; throws CorePStateError
     // "PStateTablePirk: Unknown Source" for any other source.
-    CorePStateTablePirk(const SystemAccessor& accessor, const CPU* cpu, Source source, bool includeDisabled)
-        : CorePStateTableSornPirk(PirkTable, accessor, cpu, source, includeDisabled)
-    {
-    }
+    CorePStateTablePirk(const SystemAccessor& accessor, const CPU* cpu, Source source, bool includeDisabled);
 
     // False on a Pirk2: the table then never reads D18F4x15C and holds no boosted P-state.
     bool boostSupported() const { return m_boostSupported; }
+
+protected:
+    CorePState* makePState(const Origin& origin, bool includeDisabled) const override;
+    const char* tableName() const override { return "PStateTablePirk"; }
 };
 
 #endif

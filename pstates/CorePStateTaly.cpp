@@ -9,6 +9,7 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/NbCfgBitGuard.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/RegisterFields.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ const uint32_t NB_FREQUENCIES[NB_TABLE_ROWS - NB_TABLE_FIRST_ROW][NB_TABLE_COLUM
     {200, 266, 329, 400}, {200, 264, 322, 387}, {200, 261, 333, 400}, {200, 258, 326, 388},
     {200, 266, 320, 400},
 };
-
-uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
-{
-    return static_cast<uint8_t>((value >> shift) & mask);
-}
-
-uint64_t place(uint64_t value, uint64_t field, unsigned shift, uint64_t mask)
-{
-    return (value & ~(mask << shift)) | ((field & mask) << shift);
-}
-
-double vidVoltage(uint8_t vid)
-{
-    return 1.55 - 0.0125 * vid;
-}
 
 uint32_t readNode32(const SystemAccessor& accessor, const CPU* cpu, uint8_t function, uint8_t reg)
 {
@@ -175,7 +161,7 @@ uint32_t CorePStateTaly::frequency() const
 
 double CorePStateTaly::voltage() const
 {
-    return vidVoltage(m_vid);
+    return RegisterFields::vidVoltage(m_vid);
 }
 
 uint32_t CorePStateTaly::nbFrequency() const
@@ -195,7 +181,7 @@ uint32_t CorePStateTaly::nbFrequencyOf(uint8_t nbFidEnabled, uint8_t nbFid, uint
 
 double CorePStateTaly::nbVoltage() const
 {
-    return vidVoltage(m_nbVid);
+    return RegisterFields::vidVoltage(m_nbVid);
 }
 
 bool CorePStateTaly::operator==(const PState& other) const
@@ -228,12 +214,12 @@ bool CorePStateTaly::writeToMsr(const SystemAccessor& accessor, uint32_t msr) co
     if (!access->read(msr, high, low, 0, 0, false))
         return false;
     uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = place(value, m_fid, FID_SHIFT, FID_MASK);
-    value = place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = place(value, m_did, DID_SHIFT, DID_MASK);
-    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
+    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
     return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value),
                          0, 0, false);
 }
@@ -271,12 +257,7 @@ void CorePStateTaly::buildFromControl(const SystemAccessor& accessor, uint64_t c
 
 void CorePStateTaly::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled)
 {
-    MSR* access = accessor.msr(m_cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access || !access->read(msr, high, low, 0, 0, false))
-        high = low = 0;
-    const uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
+    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("Disabled PState");
     readNbFields(accessor);
@@ -286,19 +267,19 @@ void CorePStateTaly::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, 
 void CorePStateTaly::decodeMsr(uint64_t value)
 {
     m_enabled = (value >> ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = RegisterFields::field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, IDDDIV_SHIFT, IDDDIV_MASK);
 }
 
 void CorePStateTaly::decodeFused(uint32_t value)
 {
     m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_iddValue = RegisterFields::field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
 }

@@ -10,6 +10,7 @@
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/RegisterFields.h"
 
 #include <cmath>
 
@@ -19,25 +20,10 @@ namespace {
 constexpr int BOOST_REVISION = 4;
 constexpr size_t XPSS_CONTROL_SIZE = 8;
 
-uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
-{
-    return static_cast<uint8_t>((value >> shift) & mask);
-}
-
-uint64_t place(uint64_t value, uint64_t field, unsigned shift, uint64_t mask)
-{
-    return (value & ~(mask << shift)) | ((field & mask) << shift);
-}
-
 // value / 2^exponent rounded down; the setters take any code, so no shift may overflow.
 uint32_t divideByPowerOfTwo(uint32_t value, uint8_t exponent)
 {
     return exponent < 32 ? value >> exponent : 0;
-}
-
-double vidVoltage(uint8_t vid)
-{
-    return 1.55 - 0.0125 * vid;
 }
 
 const CPU* firstCPU(const SystemAccessor& accessor)
@@ -197,7 +183,7 @@ uint32_t CorePStateVesk::frequency() const
 
 double CorePStateVesk::voltage() const
 {
-    return vidVoltage(m_vid);
+    return RegisterFields::vidVoltage(m_vid);
 }
 
 uint32_t CorePStateVesk::nbFrequency() const
@@ -209,7 +195,7 @@ uint32_t CorePStateVesk::nbFrequency() const
 
 double CorePStateVesk::nbVoltage() const
 {
-    return vidVoltage(m_nbVid);
+    return RegisterFields::vidVoltage(m_nbVid);
 }
 
 bool CorePStateVesk::operator==(const PState& other) const
@@ -242,14 +228,14 @@ bool CorePStateVesk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) co
     if (!access->read(msr, high, low, 0, 0, false))
         return false;
     uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = place(value, m_fid, FID_SHIFT, FID_MASK);
-    value = place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = place(value, m_did, DID_SHIFT, DID_MASK);
-    value = place(value, m_nbDid, NBDID_SHIFT, NBDID_MASK);
-    value = place(value, m_nbVid, NBVID_SHIFT, NBVID_MASK);
-    value = place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
+    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+    value = RegisterFields::place(value, m_nbDid, NBDID_SHIFT, NBDID_MASK);
+    value = RegisterFields::place(value, m_nbVid, NBVID_SHIFT, NBVID_MASK);
+    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
     return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value),
                          0, 0, false);
 }
@@ -294,44 +280,34 @@ void CorePStateVesk::readNbFields(const SystemAccessor& accessor)
     m_nbFidEnabled = static_cast<uint8_t>((value >> NBFID_ENABLED_SHIFT) & 1u);
 }
 
-uint64_t CorePStateVesk::readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr)
-{
-    MSR* access = accessor.msr(cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access || !access->read(msr, high, low, 0, 0, false))
-        return 0;
-    return (static_cast<uint64_t>(high) << 32) | low;
-}
-
 void CorePStateVesk::decodeMsr(uint64_t value)
 {
     m_enabled = (value >> ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_nbDid = field(value, NBDID_SHIFT, NBDID_MASK);
-    m_nbVid = field(value, NBVID_SHIFT, NBVID_MASK);
-    m_iddValue = field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, IDDDIV_SHIFT, IDDDIV_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_nbDid = RegisterFields::field(value, NBDID_SHIFT, NBDID_MASK);
+    m_nbVid = RegisterFields::field(value, NBVID_SHIFT, NBVID_MASK);
+    m_iddValue = RegisterFields::field(value, IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, IDDDIV_SHIFT, IDDDIV_MASK);
 }
 
 void CorePStateVesk::decodeFused(uint32_t value, uint32_t fusedNbVids)
 {
     m_enabled = (value >> FUSED_ENABLE_SHIFT) & 1u;
-    m_fid = field(value, FID_SHIFT, FID_MASK);
-    m_did = field(value, DID_SHIFT, DID_MASK);
-    m_vid = field(value, VID_SHIFT, VID_MASK);
-    m_nbDid = field(value, FUSED_NBDID_SHIFT, NBDID_MASK);
-    m_iddValue = field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
-    m_iddDiv = field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
-    m_nbVid = field(fusedNbVids, m_nbDid ? FUSED_NBVID1_SHIFT : 0u, NBVID_MASK);
+    m_fid = RegisterFields::field(value, FID_SHIFT, FID_MASK);
+    m_did = RegisterFields::field(value, DID_SHIFT, DID_MASK);
+    m_vid = RegisterFields::field(value, VID_SHIFT, VID_MASK);
+    m_nbDid = RegisterFields::field(value, FUSED_NBDID_SHIFT, NBDID_MASK);
+    m_iddValue = RegisterFields::field(value, FUSED_IDDVALUE_SHIFT, IDDVALUE_MASK);
+    m_iddDiv = RegisterFields::field(value, FUSED_IDDDIV_SHIFT, IDDDIV_MASK);
+    m_nbVid = RegisterFields::field(fusedNbVids, m_nbDid ? FUSED_NBVID1_SHIFT : 0u, NBVID_MASK);
 }
 
 void CorePStateVesk::buildFromMsr(const SystemAccessor& accessor, uint32_t msr,
                                   bool includeDisabled, const std::string& disabledText)
 {
-    const uint64_t value = readMsr(accessor, m_cpu, msr);
+    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError(disabledText);
     readNbFields(accessor);

@@ -135,8 +135,6 @@ public:
 private:
     void initialise(const CPU* cpu);
     void readNbFields(const SystemAccessor& accessor);
-    // Reads MSR msr; a failed read leaves value 0, which decodes as disabled.
-    static uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr);
     void decodeMsr(uint64_t value);
     void decodeFused(uint32_t value, uint32_t fusedNbVids);
     void buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled,

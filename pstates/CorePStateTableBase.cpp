@@ -1,0 +1,166 @@
+#include "pstates/CorePStateTableBase.h"
+
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/SystemAccessor.h"
+#include "lowlevel/XPSSEntry.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateError.h"
+#include "pstates/NodeRegisterLock.h"
+#include "pstates/PStateMaxVal.h"
+#include "pstates/RegisterFields.h"
+
+#include <string>
+
+namespace {
+constexpr int PSTATE_REGISTER_COUNT = 8;
+constexpr int FUSED_REGISTER_STRIDE = 4;
+} // namespace
+
+CorePStateTableBase::CorePStateTableBase(const SystemAccessor& accessor, const CPU* cpu)
+    : m_accessor(&accessor), m_cpu(cpu)
+{
+}
+
+CorePStateTableBase::~CorePStateTableBase()
+{
+    for (CorePState* pstate : pstates)
+        delete pstate;
+}
+
+void CorePStateTableBase::loadEntries(const std::vector<PSSEntry>& entries, bool includeDisabled)
+{
+    loadEntryList(entries, Pss, includeDisabled);
+}
+
+void CorePStateTableBase::loadEntries(const std::vector<XPSSEntry>& entries, bool includeDisabled)
+{
+    loadEntryList(entries, Xpss, includeDisabled);
+}
+
+template <class Entry>
+void CorePStateTableBase::loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled)
+{
+    readLimits();
+    const uint8_t boosted = boostedToLoad();
+    for (uint32_t i = 0; i < boosted; ++i)
+        add(Origin(MSR_C001_0064 + i), includeDisabled);
+    source = from;
+    for (const Entry& entry : entries)
+        add(Origin(entry), includeDisabled);
+}
+
+void CorePStateTableBase::loadRegisters(Source from, bool includeDisabled)
+{
+    if (!readsSource(from))
+        throw CorePStateError(std::string(tableName()) + ": Unknown Source");
+    readLimits();
+    source = from;
+    for (int n = 0; n < registerCount(); ++n) {
+        if (from == Msr)
+            add(Origin(MSR_C001_0064 + static_cast<uint32_t>(n)), includeDisabled);
+        else
+            add(Origin(static_cast<uint16_t>(D18F4x1E0 + FUSED_REGISTER_STRIDE * n)), includeDisabled);
+    }
+}
+
+void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
+{
+    try {
+        if (CorePState* made = makePState(origin, includeDisabled))
+            pstates.push_back(made);
+    } catch (const CorePStateError&) {
+        // A disabled or malformed P-state is left out.
+    }
+}
+
+bool CorePStateTableBase::readsSource(Source from) const
+{
+    return from == Msr || from == Fused;
+}
+
+int CorePStateTableBase::registerCount() const
+{
+    return PSTATE_REGISTER_COUNT;
+}
+
+uint8_t CorePStateTableBase::boostedToLoad() const
+{
+    return m_boostStateCount;
+}
+
+double CorePStateTableBase::vidVoltage(uint8_t vid) const
+{
+    return vid == 0 ? 0.0 : RegisterFields::vidVoltage(vid);
+}
+
+double CorePStateTableBase::maxVoltage() const
+{
+    return vidVoltage(m_maxVid);
+}
+
+double CorePStateTableBase::minVoltage() const
+{
+    return vidVoltage(m_minVid);
+}
+
+uint64_t CorePStateTableBase::readCofVidStatus() const
+{
+    return RegisterFields::readMsr(*m_accessor, m_cpu, MSR_C001_0071);
+}
+
+void CorePStateTableBase::storeLimits(uint64_t status)
+{
+    m_maxVid = RegisterFields::field(status, MAXVID_SHIFT, VID_MASK);
+    m_minVid = RegisterFields::field(status, MINVID_SHIFT, VID_MASK);
+    m_maxCpuCof = RegisterFields::field(status, MAXCPUCOF_SHIFT, MAXCPUCOF_MASK);
+}
+
+bool CorePStateTableBase::writeToHardware(Source target)
+{
+    return target == Msr && writeToMsrs();
+}
+
+bool CorePStateTableBase::writePState(const CorePState&)
+{
+    return false;
+}
+
+bool CorePStateTableBase::writeToMsrs()
+{
+    // A table without P-states has nothing to write and would set PstateMaxVal to 0.
+    if (pstates.empty())
+        return false;
+    // Every index is checked before the first write, so a refused table writes nothing.
+    for (const CorePState* pstate : pstates) {
+        // A negative index would address a register below the P-state MSRs.
+        const int h = pstate->hardwareIndex();
+        if (!ownsPState(pstate) || h < 0 || h >= registerCount())
+            return false;
+    }
+    for (const CorePState* pstate : pstates) {
+        if (!writePState(*pstate))
+            return false;
+    }
+    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(nodeCPU()),
+                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
+    return true;
+}
+
+bool CorePStateTableBase::setPStateMaxVal(uint8_t value)
+{
+    const CPU* cpu = nodeCPU();
+    return cpu && PStateMaxVal::write(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu), value);
+}
+
+uint8_t CorePStateTableBase::pstateMaxVal() const
+{
+    const CPU* cpu = nodeCPU();
+    return cpu ? PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu)) : 0;
+}
+
+const CPU* CorePStateTableBase::nodeCPU() const
+{
+    if (!pstates.empty() && pstates.front() && !pstates.front()->cpus().empty())
+        return pstates.front()->cpus().front();
+    return nullptr;
+}

@@ -1,0 +1,14 @@
+#include "pstates/RegisterFields.h"
+
+#include "lowlevel/MSR.h"
+#include "lowlevel/SystemAccessor.h"
+
+uint64_t RegisterFields::readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number)
+{
+    MSR* msr = accessor.msr(cpu);
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!msr || !msr->read(number, high, low, 0, 0, false))
+        return 0;
+    return (static_cast<uint64_t>(high) << 32) | low;
+}

@@ -1,0 +1,29 @@
+#ifndef VANTREL_PSTATES_REGISTERFIELDS_H
+#define VANTREL_PSTATES_REGISTERFIELDS_H
+
+#include <cstdint>
+
+class CPU;
+class SystemAccessor;
+
+// The field arithmetic, VID scale and MSR read that every family's P-states and tables use.
+class RegisterFields
+{
+public:
+    // The field of value at shift, mask bits wide.
+    static uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
+    {
+        return static_cast<uint8_t>((value >> shift) & mask);
+    }
+    // value with fieldValue & mask in the field at shift; every other bit kept.
+    static uint64_t place(uint64_t value, uint64_t fieldValue, unsigned shift, uint64_t mask)
+    {
+        return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
+    }
+    // The voltage of a 7-bit VID code: 1.55 V less 12.5 mV a step.
+    static double vidVoltage(uint8_t vid) { return 1.55 - 0.0125 * vid; }
+    // MSR number of the CPU; 0 when the read fails.
+    static uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
+};
+
+#endif
