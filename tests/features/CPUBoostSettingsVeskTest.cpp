@@ -128,6 +128,11 @@ struct RefusedLock
     bool failReRead;
 };
 
+void PrintTo(const RefusedLock& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VeskBoostRefusedLock : public VeskBoost, public ::testing::WithParamInterface<RefusedLock>
 {
 };

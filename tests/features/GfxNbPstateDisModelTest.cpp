@@ -37,6 +37,11 @@ struct GfxCase {
     bool supported;
 };
 
+void PrintTo(const GfxCase& c, std::ostream* os)
+{
+    *os << "model " << c.model << " stepping " << c.stepping;
+}
+
 class GfxNbPstateDisSupport : public ::testing::TestWithParam<GfxCase> {};
 
 TEST_P(GfxNbPstateDisSupport, FollowsModelAndStepping)
@@ -73,6 +78,11 @@ struct StatusCase {
     int status;
     bool readsC001_0071;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << std::hex << "C001_001F high " << c.cfgHigh << ", C001_0071 low " << c.statusLow;
+}
 
 class GfxNbPstateDisStatus : public ::testing::TestWithParam<StatusCase> {};
 

@@ -17,6 +17,11 @@ struct FeatureCase
     bool canStepNBPStates;
 };
 
+void PrintTo(const FeatureCase& c, std::ostream* os)
+{
+    *os << "family " << static_cast<int>(c.family);
+}
+
 // A vesk machine's accessor; the factories only keep it.
 class VeskAccessor
 {

@@ -87,6 +87,11 @@ struct ModeCase
     std::vector<std::string> expected;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.preset << " D18F5x170 " << std::hex << c.d18f5x170;
+}
+
 class NBPStateTableModes : public ::testing::TestWithParam<ModeCase>
 {
 };

@@ -66,6 +66,11 @@ struct DecodeCase
     double volts;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class NBPStateDecode : public ::testing::TestWithParam<DecodeCase>
 {
 };
@@ -109,6 +114,11 @@ struct PresetCase
     uint32_t nbp1Mhz;
     double nbp1Volts;
 };
+
+void PrintTo(const PresetCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
 
 class NBPStatePresets : public ::testing::TestWithParam<PresetCase>
 {

@@ -33,6 +33,11 @@ struct PresetCase
     bool statusWriteOneToClear;
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 class ThermalPresets : public ::testing::TestWithParam<PresetCase>
 {
 };

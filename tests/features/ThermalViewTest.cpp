@@ -49,6 +49,11 @@ struct ViewCase
     double expectedReading;
 };
 
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string caseName(const ::testing::TestParamInfo<ViewCase>& info)
 {
     return std::string(thermaltest::familyName(info.param.family)) + "_" + info.param.name;

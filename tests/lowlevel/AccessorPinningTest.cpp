@@ -32,6 +32,11 @@ struct AccessorKind
     bool viaDriver; // CPUID alone runs without the driver
 };
 
+void PrintTo(const AccessorKind& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<AccessorKind> kinds()
 {
     return {

@@ -53,6 +53,11 @@ struct SignatureCase {
     int revision;
 };
 
+void PrintTo(const SignatureCase& c, std::ostream* os)
+{
+    *os << std::hex << "EAX " << c.eax;
+}
+
 class CPUFeaturesSignature : public ::testing::TestWithParam<SignatureCase> {};
 
 TEST_P(CPUFeaturesSignature, DecodesLeafOne)
@@ -159,6 +164,11 @@ struct PStateControlCase {
     uint32_t edx;
     bool supported;
 };
+
+void PrintTo(const PStateControlCase& c, std::ostream* os)
+{
+    *os << std::hex << "EAX " << c.eax << ", EDX " << c.edx;
+}
 
 class CPUFeaturesPStateControl : public ::testing::TestWithParam<PStateControlCase> {};
 

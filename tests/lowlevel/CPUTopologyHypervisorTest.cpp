@@ -47,6 +47,11 @@ struct HypervisorCase {
     int kind;
 };
 
+void PrintTo(const HypervisorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DetectHypervisor : public ::testing::TestWithParam<HypervisorCase> {};
 
 TEST_P(DetectHypervisor, ReadsTheSignature)

@@ -31,6 +31,11 @@ struct PresetCase
     uint64_t status;       // C001_0071 at start, as the file holds it
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 const PresetCase PRESETS[] = {
     {"sorn", "sorn", 4, 1, 1, 0x001D0060000120D0ull},
     {"pirk", "pirk", 2, 1, 0, 0x000100A000003810ull},

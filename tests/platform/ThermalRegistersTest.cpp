@@ -22,6 +22,11 @@ struct FamilyCase
     bool writeOneToClear;
 };
 
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 sim::Profile profileOf(uint32_t signature)
 {
     sim::Profile profile = sim::Profile::preset("vesk");

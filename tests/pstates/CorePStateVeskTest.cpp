@@ -39,6 +39,11 @@ struct DecodeCase
     double nbVoltage;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 // The five states of the vesk machine (one boosted state), then boundary codes.
 const DecodeCase DECODE_CASES[] = {
     {"Pb0", VeskTestSystem::PB0, 0, 0x26, "Pb0", 0, -1, true, 3400, 1.4, 2000, 1.1625},

@@ -55,6 +55,12 @@ struct FallbackCase
     Source expected;   // NONE: no list
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.preset << (c.firmware ? " with firmware" : "") << ", source " << static_cast<int>(c.asked)
+        << (c.strict ? " strictly" : "");
+}
+
 const FallbackCase FALLBACK_CASES[] = {
     {"sorn", false, CorePStateTable::Auto, false, CorePStateTable::Msr},
     {"sorn", true, CorePStateTable::Auto, false, CorePStateTable::Pss},

@@ -53,6 +53,11 @@ struct ValueCase
     double amps;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 // Pirk's main PLL runs at 3200 MHz; Sorn's at 2400 MHz (NB 800 MHz at 1.20 V from D18F3xDC).
 const NodeValue SORN_PLL_OFF{F3, 0xD4, 0x08};
 const ValueCase VALUE_CASES[] = {

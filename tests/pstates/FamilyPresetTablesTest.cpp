@@ -39,6 +39,11 @@ struct PresetRow
     int pstateMaxValue;
 };
 
+void PrintTo(const PresetRow& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 const PresetRow SORN{"sorn", {"Pb0", "P0", "P1", "P2", "P3"}, {3000, 2900, 2400, 1800, 800},
                      {1.375, 1.35, 1.25, 1.10, 0.95}, 800, 1.20, 40.0, 3000, 1.40, 0.75, 1, 4};
 const PresetRow PIRK{"pirk", {"P0", "P1", "P2"}, {1600, 1280, 800}, {1.20, 1.10, 1.00},

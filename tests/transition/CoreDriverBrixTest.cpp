@@ -89,6 +89,11 @@ struct OddFidCase
     bool written;
 };
 
+void PrintTo(const OddFidCase& c, std::ostream* os)
+{
+    *os << "revision " << c.revision;
+}
+
 class BrixOddFid : public ::testing::TestWithParam<OddFidCase>
 {
 };
@@ -129,6 +134,11 @@ struct VidWidthCase
     int revision;
     uint8_t read; // the VID read back from C001_0042 [37:32] = 2Ah
 };
+
+void PrintTo(const VidWidthCase& c, std::ostream* os)
+{
+    *os << "revision " << c.revision;
+}
 
 class BrixVidWidth : public ::testing::TestWithParam<VidWidthCase>
 {

@@ -200,6 +200,11 @@ struct EarlyFailureCase
     size_t statusReads;
 };
 
+void PrintTo(const EarlyFailureCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 class BoostedAnswerToP0 : public ::testing::TestWithParam<EarlyFailureCase>
 {
 };
@@ -319,6 +324,11 @@ struct FailureCase
 {
     const char* preset;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
 
 class DriverFailures : public ::testing::TestWithParam<FailureCase>
 {

@@ -53,6 +53,11 @@ struct AlternateCase
     int firstRequest;
 };
 
+void PrintTo(const AlternateCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 class NBThreadAlternates : public ::testing::TestWithParam<AlternateCase>
 {
 };

@@ -27,6 +27,11 @@ struct CurrentCase
     std::vector<std::string> expected; // the state init finds, per node
 };
 
+void PrintTo(const CurrentCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 class NBInit : public ::testing::TestWithParam<CurrentCase>
 {
 };
@@ -193,6 +198,11 @@ struct CountCase
     const char* preset;
     std::string printed;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
 
 class NBPStateEnumeratorOutput : public ::testing::TestWithParam<CountCase>
 {

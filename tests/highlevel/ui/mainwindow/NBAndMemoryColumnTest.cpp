@@ -169,6 +169,12 @@ struct ModeCase
     bool withCores;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << "configured " << c.configured << ", sync order " << c.syncOrder << ", execute all " << c.executeAll
+        << ", with cores " << c.withCores;
+}
+
 class NBColumnModes : public ::testing::TestWithParam<ModeCase>
 {
 };

@@ -173,6 +173,11 @@ struct StartCase
     bool memory;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.preset << (c.memory ? " with memory" : "");
+}
+
 class NBStartUp : public ::testing::TestWithParam<StartCase>
 {
 };
@@ -418,6 +423,11 @@ struct FollowCase
     int below;   // a hardware number below the threshold
     int atOrAbove;
 };
+
+void PrintTo(const FollowCase& c, std::ostream* os)
+{
+    *os << c.preset << " sync " << c.corePStateSync;
+}
 
 class NBFollower : public ::testing::TestWithParam<FollowCase>
 {

@@ -121,6 +121,11 @@ struct BoostFailure
     bool lockRefused;  // a lock-refusing machine; otherwise a model that throws
 };
 
+void PrintTo(const BoostFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BoostPartFails : public ::testing::TestWithParam<BoostFailure>
 {
 protected:
@@ -341,6 +346,11 @@ struct ReloadCase
     bool pstatePage;
     int reloads;
 };
+
+void PrintTo(const ReloadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NumBoostStatesLoad : public ::testing::TestWithParam<ReloadCase>
 {

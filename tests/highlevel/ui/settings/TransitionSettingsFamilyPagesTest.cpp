@@ -297,6 +297,11 @@ struct RegisterFault
     uint16_t offset;
 };
 
+void PrintTo(const RegisterFault& c, std::ostream* os)
+{
+    *os << c.preset << " D18F" << c.function << "x" << std::hex << std::uppercase << c.offset;
+}
+
 class FaultedPage : public FamilyPage, public ::testing::WithParamInterface<RegisterFault>
 {
 protected:

@@ -31,6 +31,11 @@ struct FieldCase
     uint32_t expected; // register after the write, from the preset value with D8[29] set
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Each write starts from the preset's register with D18F3xD8[29] set, so the slam mode bit
 // that belongs to another field must survive every D8 write.
 const std::vector<FieldCase>& fieldCases()
