@@ -125,6 +125,11 @@ bool CorePStateTableBase::writePState(const CorePState&)
     return false;
 }
 
+bool CorePStateTableBase::emptyTableNamesNode() const
+{
+    return true;
+}
+
 bool CorePStateTableBase::writeToMsrs()
 {
     // A table without P-states has nothing to write and would set PstateMaxVal to 0.
@@ -162,5 +167,5 @@ const CPU* CorePStateTableBase::nodeCPU() const
 {
     if (!pstates.empty() && pstates.front() && !pstates.front()->cpus().empty())
         return pstates.front()->cpus().front();
-    return nullptr;
+    return pstates.empty() && emptyTableNamesNode() ? m_cpu : nullptr;
 }

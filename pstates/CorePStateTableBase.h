@@ -15,8 +15,8 @@ struct XPSSEntry;
 // out when it cannot be built; the limits of the COFVID status register; and the write-back
 // of the table into the P-state MSRs followed by the node's "PState Max Value"
 // (D18F3xDC[10:8]). A table's node is that of its first P-state's CPU; a table without
-// P-states names no node. The family constructors load the table once the object is whole,
-// so that the hooks answer for the family.
+// P-states names the node of the table's CPU (Taly: none). The family constructors load the
+// table once the object is whole, so that the hooks answer for the family.
 class CorePStateTableBase : public CorePStateTable
 {
 public:
@@ -100,6 +100,8 @@ protected:
     // Writes one P-state into MSR C001_0064 + its hardware index (Taly wraps P1 in a
     // sequence); false when the write failed.
     virtual bool writePState(const CorePState& pstate);
+    // Whether a table without P-states still names its CPU's node.
+    virtual bool emptyTableNamesNode() const;
 
     // C001_0071 of the table's CPU, 0 when the read fails, and the limits it holds.
     uint64_t readCofVidStatus() const;
@@ -116,7 +118,8 @@ private:
     void add(const Origin& origin, bool includeDisabled);
     template <class Entry>
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
-    // The first CPU of the first P-state; null for a table without P-states.
+    // The first CPU of the first P-state; for a table without P-states the table's CPU, or
+    // null where the family names no node then.
     const CPU* nodeCPU() const;
 };
 

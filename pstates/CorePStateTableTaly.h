@@ -54,6 +54,8 @@ protected:
     // P1 is written inside the sequence when it differs from its fused value; HTC is never
     // left off.
     bool writePState(const CorePState& pstate) override;
+    // A Taly table without P-states names no node: nothing is written, 0 is read.
+    bool emptyTableNamesNode() const override { return false; }
 
 private:
     // What the P1 sequence saved before C001_0065 is written.
