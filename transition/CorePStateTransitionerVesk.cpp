@@ -61,7 +61,8 @@ uint64_t CorePStateTransitionerVesk::cofvidFieldsMask() const
 }
 
 // Fills the holder only when every read it needs succeeded: the NB FID read first goes to a
-// copy that replaces the holder at the end.
+// copy whose register fields go to the holder at the end. Only those fields: a worker reads
+// the holder's CPU list without the core's lock, so the list must stay where it is.
 bool CorePStateTransitionerVesk::readCurrent(PState& holder)
 {
     CorePStateVesk* vesk = dynamic_cast<CorePStateVesk*>(&holder);
@@ -70,7 +71,15 @@ bool CorePStateTransitionerVesk::readCurrent(PState& holder)
     CorePStateVesk read(*vesk);
     if (!CorePStateTransitionerBase::readCurrent(read))
         return false;
-    *vesk = read;
+    vesk->setNbFid(read.nbFid());
+    vesk->setNbFidEnabled(read.nbFidEnabled());
+    vesk->setDid(read.did());
+    vesk->setFid(read.fid());
+    vesk->setVid(read.vid());
+    vesk->setNbDid(read.nbDid());
+    vesk->setNbVid(read.nbVid());
+    vesk->setSoftwareIndex(read.softwareIndex());
+    vesk->setHardwareIndex(read.hardwareIndex());
     return true;
 }
 

@@ -206,6 +206,17 @@ TEST_F(VeskDriver, ReadCurrentFailsOnAFailedReadAndOnAnotherClass)
     EXPECT_FALSE(d->readCurrent(holder));
 }
 
+// A worker reads its core's CPU list from the holder without the core's lock while the window
+// reads the current state into that holder: a read changes the register fields only.
+TEST_F(VeskDriver, ReadCurrentLeavesTheHoldersCPUListInPlace)
+{
+    auto d = driver(CorePStateTransitionerVesk::BoostAware);
+    CorePStateVesk holder(system.pstate(0, P3));
+    const CPU* const* before = holder.cpus().data();
+    ASSERT_TRUE(d->readCurrent(holder));
+    EXPECT_EQ(holder.cpus().data(), before);
+}
+
 // The status register counts software P-states; the P-state register to read is that
 // number plus the boosted states. Without the offset the column would light P0's row.
 TEST_F(VeskDriver, ReadCurrentThroughPStateControlAddsTheBoostedStates)
