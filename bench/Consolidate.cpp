@@ -3,6 +3,7 @@
 // to disk, in an order that alternates from round to round, and gives one ratio (sort time
 // over merge time); printed are the median ratio and its range, and the times.
 //   bench_Consolidate [rounds] [rows per log ...]   (default 5 rounds of 200000 and 1000000 rows)
+#include "bench/Spread.h"
 #include "transition/TransitionLogs.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+using spread::median;
+using spread::summary;
 
 struct Measurement {
     double seconds = 0;
@@ -93,23 +97,6 @@ Measurement sortMerge(const QString& run, int logs, const QString& output)
         execvp("sort", argv.data());
         return false;
     });
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// "median [lowest-highest]".
-std::string summary(const std::vector<double>& values, const char* format)
-{
-    char buffer[96];
-    const std::string f = std::string(format) + " [" + format + ".." + format + "]";
-    std::snprintf(buffer, sizeof buffer, f.c_str(), median(values), *std::min_element(values.begin(), values.end()),
-                  *std::max_element(values.begin(), values.end()));
-    return buffer;
 }
 
 // The logs written afresh and on disk before a contender starts, so that neither pays for

@@ -16,6 +16,7 @@
 // ratio over the rounds and its range.
 //   bench_EngineLoad [rounds] [milliseconds per window] [overhead|scaling|refresh|<preset>]
 //   (default 9 rounds of 300 ms, every part; a preset measures only its refresh)
+#include "bench/Spread.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "lowlevel/CPU.h"
@@ -56,6 +57,12 @@
 
 namespace {
 
+using spread::median;
+using spread::percentile90;
+using spread::lowest;
+using spread::highest;
+using spread::summary;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
@@ -67,37 +74,6 @@ constexpr int REFRESH_MS = 100;
 
 int g_rounds = 9;
 std::chrono::milliseconds g_window(300);
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double percentile90(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, (values.size() * 9) / 10)];
-}
-
-double lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-double highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-
-// "median [lowest-highest]" of a series of ratios or times.
-std::string summary(const std::vector<double>& values, const char* format = "%.2f")
-{
-    if (values.empty())
-        return "-";
-    char buffer[96];
-    const std::string f = std::string(format) + " [" + format + ".." + format + "]";
-    std::snprintf(buffer, sizeof buffer, f.c_str(), median(values), lowest(values), highest(values));
-    return buffer;
-}
 
 double secondsSince(Clock::time_point since)
 {

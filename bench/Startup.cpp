@@ -5,6 +5,7 @@
 // shows it and ends at the window's first paint. Per round the small and the large machine
 // start back to back, in an order that alternates from round to round, and give one ratio.
 //   bench_Startup [rounds]   (default 9)
+#include "bench/Spread.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+using spread::median;
+using spread::summary;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,23 +97,6 @@ Start startInChild(const char* preset)
     start.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     start.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return start;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// "median [lowest..highest]".
-std::string summary(const std::vector<double>& values, const char* format)
-{
-    char buffer[96];
-    const std::string f = std::string(format) + " [" + format + ".." + format + "]";
-    std::snprintf(buffer, sizeof buffer, f.c_str(), median(values), *std::min_element(values.begin(), values.end()),
-                  *std::max_element(values.begin(), values.end()));
-    return buffer;
 }
 
 void compare(const char* small, const char* large, int rounds)

@@ -6,6 +6,7 @@
 //     bare loop of the same request and status reads through the same accessors (ratio per
 //     iteration, the two in alternating order; the median is reported);
 //   - the time from a stop request to every thread joined.
+#include "bench/Spread.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/MSR.h"
@@ -33,12 +34,7 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using spread::median;
 
 constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
 constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
