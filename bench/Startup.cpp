@@ -5,6 +5,7 @@
 // shows it and ends at the window's first paint. Per round the small and the large machine
 // start back to back, in an order that alternates from round to round, and give one ratio.
 //   bench_Startup [rounds]   (default 9)
+//   bench_Startup 1 <preset> starts that machine's window once, in this process, for a profiler.
 #include "bench/Spread.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    if (argc > 2)
+        return startWindow(argv[2]);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("== Start-up to the main window's first paint, each in a process of its own; median [range] of %d "
                 "rounds, the two machines alternating; goal: the 64-CPU machine within 2x\n",

@@ -19,6 +19,12 @@ constexpr uint8_t EXECUTE_OPTION = 0;
 }
 
 CPUEffectiveFrequency::CPUEffectiveFrequency(SystemAccessor* accessor, const CPU* cpu)
+    : CPUEffectiveFrequency(accessor, cpu, nullptr)
+{
+}
+
+CPUEffectiveFrequency::CPUEffectiveFrequency(SystemAccessor* accessor, const CPU* cpu,
+                                             const CorePStateTable::CorePStateTableList* tables)
     : m_mode(MODE_CURRENT_PSTATE), m_cpu(cpu), m_accessor(accessor), m_pstate(nullptr),
       m_lastAperf(0), m_lastMperf(0), m_referenceMHz(0)
 {
@@ -27,22 +33,32 @@ CPUEffectiveFrequency::CPUEffectiveFrequency(SystemAccessor* accessor, const CPU
     if (cpuid && cpuid->cpuid(CPUID_Fn0000_0006, regs, false) && (regs.ecx & EFFFREQ_BIT))
         m_mode = MODE_COUNTERS;
     if (m_mode == MODE_COUNTERS)
-        setUpCounters();
+        setUpCounters(tables);
     else
         setUpCurrentPState();
 }
 
 CPUEffectiveFrequency::~CPUEffectiveFrequency() = default;
 
-void CPUEffectiveFrequency::setUpCounters()
+std::unique_ptr<CorePStateTable::CorePStateTableList> CPUEffectiveFrequency::buildTables(SystemAccessor* accessor)
+{
+    std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
+        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            *accessor, CorePStateTableListFactoryParam(accessor, CorePStateTable::Auto, false, false)));
+    if (!tables)
+        throw CPUEffectiveFrequencyError("Failed to Create List of PState Table Objects.");
+    return tables;
+}
+
+void CPUEffectiveFrequency::setUpCounters(const CorePStateTable::CorePStateTableList* tables)
 {
     m_lastAperf = 0;
     m_lastMperf = 0;
-    std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
-        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
-            *m_accessor, CorePStateTableListFactoryParam(m_accessor, CorePStateTable::Auto, false, false)));
-    if (!tables)
-        throw CPUEffectiveFrequencyError("Failed to Create List of PState Table Objects.");
+    std::unique_ptr<CorePStateTable::CorePStateTableList> own;
+    if (!tables) {
+        own = buildTables(m_accessor);
+        tables = own.get();
+    }
     if (const CorePStateTable* table = tables->tableForCPU(m_cpu)) {
         for (const CorePState* pstate : table->pstates) {
             if (pstate->softwareIndex() == 0) {

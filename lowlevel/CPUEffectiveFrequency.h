@@ -3,6 +3,7 @@
 
 #include "lowlevel/CPUEffectiveFrequencyError.h"
 #include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,9 +31,18 @@ public:
 
     // Throws CPUEffectiveFrequencyError.
     CPUEffectiveFrequency(SystemAccessor* accessor, const CPU* cpu);
+    // With the counters, takes the reference frequency from `tables` (the system's core
+    // P-state tables, as buildTables makes them) instead of building its own; a registry of
+    // many meters builds them once. Null builds them as the other constructor does.
+    CPUEffectiveFrequency(SystemAccessor* accessor, const CPU* cpu,
+                          const CorePStateTable::CorePStateTableList* tables);
     ~CPUEffectiveFrequency();
     CPUEffectiveFrequency(const CPUEffectiveFrequency&) = delete;
     CPUEffectiveFrequency& operator=(const CPUEffectiveFrequency&) = delete;
+
+    // The system's core P-state tables from the auto source, disabled P-states left out.
+    // Throws CPUEffectiveFrequencyError when none can be built.
+    static std::unique_ptr<CorePStateTable::CorePStateTableList> buildTables(SystemAccessor* accessor);
 
     bool usesCounters() const { return m_mode == MODE_COUNTERS; }
     // MHz; throws CPUEffectiveFrequencyError when the counters cannot be read. A sample over
@@ -40,7 +50,7 @@ public:
     double sample();
 
 private:
-    void setUpCounters();
+    void setUpCounters(const CorePStateTable::CorePStateTableList* tables);
     void setUpCurrentPState();
 
     int m_mode;

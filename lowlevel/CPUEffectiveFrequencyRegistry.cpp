@@ -27,8 +27,11 @@ CPUEffectiveFrequencyRegistry::CPUEffectiveFrequencyRegistry(SystemAccessor* acc
     m_supported = CPUEffectiveFrequency(accessor, cpus.front()).usesCounters();
     if (!m_supported)
         return;
+    // One table list for every meter's reference frequency: a list per meter would read all
+    // CPUs' P-state registers once for each CPU.
+    const std::unique_ptr<CorePStateTable::CorePStateTableList> tables = CPUEffectiveFrequency::buildTables(accessor);
     for (const CPU* cpu : cpus)
-        m_meters[static_cast<uint32_t>(cpu->apicId)].reset(new CPUEffectiveFrequency(accessor, cpu));
+        m_meters[static_cast<uint32_t>(cpu->apicId)].reset(new CPUEffectiveFrequency(accessor, cpu, tables.get()));
 }
 
 void CPUEffectiveFrequencyRegistry::sampleAll()

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/ColumnToolButtons.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -16,13 +17,23 @@ const int STRETCH_WIDTH = 20;
 const int STRETCH_HEIGHT = 40;
 }
 
+QIcon ColumnToolButtons::icon(const char* path)
+{
+    static QHash<QString, QIcon> loaded;
+    const QString file = QString::fromLatin1(path);
+    auto found = loaded.find(file);
+    if (found == loaded.end())
+        found = loaded.insert(file, QIcon(file));
+    return found.value();
+}
+
 QToolButton* ColumnToolButtons::makeToolButton(QWidget* container, const char* name, const char* icon,
                                                const char* text)
 {
     QToolButton* button = new QToolButton(container);
     button->setObjectName(QLatin1String(name));
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIcon(ColumnToolButtons::icon(icon));
     if (text)
         button->setText(QString::fromLatin1(text));
     return button;

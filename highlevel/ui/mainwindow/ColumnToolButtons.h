@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_COLUMNTOOLBUTTONS_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_COLUMNTOOLBUTTONS_H
 
+class QIcon;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -31,6 +32,10 @@ public:
     QToolButton* up() const { return m_up; }
     QToolButton* down() const { return m_down; }
     QToolButton* run() const { return m_run; }
+
+    // The icon of an image file of the resources, read from the file once per process: a
+    // large machine has four such buttons per column.
+    static QIcon icon(const char* path);
 
 private:
     static QToolButton* makeToolButton(QWidget* container, const char* name, const char* icon, const char* text);

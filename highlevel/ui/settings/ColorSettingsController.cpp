@@ -12,6 +12,11 @@ namespace {
 
 enum Row { ActiveRow, InactiveRow, DisabledRow, ErrorRow };
 
+const Qt::GlobalColor DEFAULT_ACTIVE = Qt::green;
+const Qt::GlobalColor DEFAULT_INACTIVE = Qt::white;
+const Qt::GlobalColor DEFAULT_DISABLED = Qt::gray;
+const Qt::GlobalColor DEFAULT_ERROR = Qt::red;
+
 Configuration& colorKey(const CPU* cpu, const char* name)
 {
     return Configuration::instance()
@@ -28,20 +33,20 @@ ColorSettingsController::ColorSettingsController(const CPU* cpu, QWidget* parent
 {
     m_ui->setupUi(this);
     QTableWidget* table = m_ui->m_colorTable;
-    m_active = new ColorSwatch(Qt::green, table);
-    m_inactive = new ColorSwatch(Qt::white, table);
-    m_disabled = new ColorSwatch(Qt::gray, table);
-    m_error = new ColorSwatch(Qt::red, table);
+    m_active = new ColorSwatch(DEFAULT_ACTIVE, table);
+    m_inactive = new ColorSwatch(DEFAULT_INACTIVE, table);
+    m_disabled = new ColorSwatch(DEFAULT_DISABLED, table);
+    m_error = new ColorSwatch(DEFAULT_ERROR, table);
     table->setCellWidget(ActiveRow, 0, m_active);
     table->setCellWidget(InactiveRow, 0, m_inactive);
     table->setCellWidget(DisabledRow, 0, m_disabled);
     table->setCellWidget(ErrorRow, 0, m_error);
     table->adjustSize();
 
+    reloadFromConfig();
+    // Connected after the stored colours are shown: showing them is no change.
     for (ColorSwatch* swatch : {m_active, m_inactive, m_disabled, m_error})
         connect(swatch, SIGNAL(colorChanged(QColor&)), this, SIGNAL(change()));
-
-    copyFrom(this);
 }
 
 ColorSettingsController::~ColorSettingsController()
@@ -49,12 +54,20 @@ ColorSettingsController::~ColorSettingsController()
     delete m_ui;
 }
 
-void ColorSettingsController::copyFrom(const ColorSettingsController* source)
+void ColorSettingsController::writeDefaults(const CPU* cpu)
 {
-    colorKey(m_cpu, "activeColor").setValue<QColor>(source->m_active->color());
-    colorKey(m_cpu, "inactiveColor").setValue<QColor>(source->m_inactive->color());
-    colorKey(m_cpu, "disabledColor").setValue<QColor>(source->m_disabled->color());
-    colorKey(m_cpu, "errorColor").setValue<QColor>(source->m_error->color());
+    colorKey(cpu, "activeColor").setValue<QColor>(QColor(DEFAULT_ACTIVE));
+    colorKey(cpu, "inactiveColor").setValue<QColor>(QColor(DEFAULT_INACTIVE));
+    colorKey(cpu, "disabledColor").setValue<QColor>(QColor(DEFAULT_DISABLED));
+    colorKey(cpu, "errorColor").setValue<QColor>(QColor(DEFAULT_ERROR));
+}
+
+void ColorSettingsController::storeFor(const CPU* cpu) const
+{
+    colorKey(cpu, "activeColor").setValue<QColor>(m_active->color());
+    colorKey(cpu, "inactiveColor").setValue<QColor>(m_inactive->color());
+    colorKey(cpu, "disabledColor").setValue<QColor>(m_disabled->color());
+    colorKey(cpu, "errorColor").setValue<QColor>(m_error->color());
 }
 
 void ColorSettingsController::reloadFromConfig()

@@ -17,13 +17,15 @@ class ColorSettingsController : public QWidget
     Q_OBJECT
 
 public:
-    // Writes the default colours of the CPU, replacing what its keys held.
+    // Shows the CPU's stored colours; its keys must hold colours (writeDefaults).
     ColorSettingsController(const CPU* cpu, QWidget* parent);
     ~ColorSettingsController() override;
 
-    // Stores the colours shown by `source` (this page or another) as this page's CPU's
-    // colours; this page's swatches are left as they are.
-    void copyFrom(const ColorSettingsController* source);
+    // Writes the default colours of the CPU, replacing what its keys held.
+    static void writeDefaults(const CPU* cpu);
+    // Stores the colours this page shows as `cpu`'s colours (this page's CPU or another);
+    // the pages of other CPUs are left as they are.
+    void storeFor(const CPU* cpu) const;
 
 signals:
     void change();

@@ -287,19 +287,19 @@ void ConfigController::makePStatePage(CorePStateTable::CorePStateTableList* psta
 }
 
 // One colour page and one transition page per CPU, in topology order; the first CPU's pages
-// are shown first.
+// are shown first. Every CPU's colour keys get their defaults now, but its colour page (a
+// table of swatches) is made when the CPU is first shown, in the place kept for it: most of
+// a large machine's CPUs are never shown.
 void ConfigController::makePerCPUPages()
 {
     m_ui->m_colorStack->removeWidget(m_ui->page_2);
     delete m_ui->page_2;
     m_ui->m_perCPUTransitionStack->removeWidget(m_ui->page_3);
     delete m_ui->page_3;
-    for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
-        ColorSettingsController* colors = new ColorSettingsController(cpu, m_ui->m_colorStack);
-        m_colorPages[cpu] = colors;
-        m_ui->m_colorStack->addWidget(colors);
-        connect(this, SIGNAL(cancel()), colors, SLOT(reloadFromConfig()));
-        connect(colors, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    const CPUTopology::CPUs& cpus = m_systemAccessor->topology()->cpus();
+    for (const CPU* cpu : cpus) {
+        ColorSettingsController::writeDefaults(cpu);
+        m_pageIndex[cpu] = m_ui->m_colorStack->addWidget(new QWidget(m_ui->m_colorStack));
 
         PerCPUTransitionController* transition =
             new PerCPUTransitionController(cpu, m_ui->m_perCPUTransitionStack);
@@ -308,6 +308,32 @@ void ConfigController::makePerCPUPages()
         connect(this, SIGNAL(cancel()), transition, SLOT(reloadFromConfig()));
         connect(transition, SIGNAL(change()), this, SLOT(onChangeCPUs()));
     }
+    if (!cpus.empty())
+        colorPage(cpus.front());
+}
+
+// The CPU's colour page, made on the first call; null for a CPU not in the topology.
+ColorSettingsController* ConfigController::colorPage(const CPU* cpu)
+{
+    auto made = m_colorPages.find(cpu);
+    if (made != m_colorPages.end())
+        return made->second;
+    auto index = m_pageIndex.find(cpu);
+    if (index == m_pageIndex.end())
+        return nullptr;
+    QStackedWidget* stack = m_ui->m_colorStack;
+    ColorSettingsController* page = new ColorSettingsController(cpu, stack);
+    QWidget* kept = stack->widget(index->second);
+    const bool shown = stack->currentWidget() == kept;
+    stack->insertWidget(index->second, page);
+    stack->removeWidget(kept);
+    delete kept;
+    if (shown)
+        stack->setCurrentWidget(page);
+    connect(this, SIGNAL(cancel()), page, SLOT(reloadFromConfig()));
+    connect(page, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    m_colorPages[cpu] = page;
+    return page;
 }
 
 void ConfigController::removeCPUTab(QWidget* page)
@@ -744,9 +770,8 @@ void ConfigController::storePerCPUPages(const CPUTopology::CPUs& cpus)
     PerCPUTransitionController* shownTransition =
         static_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
     for (const CPU* cpu : cpus) {
-        auto colors = m_colorPages.find(cpu);
-        if (colors != m_colorPages.end() && shownColors)
-            colors->second->copyFrom(shownColors);
+        if (shownColors && m_pageIndex.count(cpu))
+            shownColors->storeFor(cpu);
         auto transition = m_transitionPages.find(cpu);
         if (transition != m_transitionPages.end() && shownTransition)
             transition->second->copyFrom(shownTransition);
@@ -764,9 +789,8 @@ void ConfigController::reloadPerCPUPages()
 
 void ConfigController::onCPUSelected(const CPU* cpu)
 {
-    auto colors = m_colorPages.find(cpu);
-    if (colors != m_colorPages.end())
-        m_ui->m_colorStack->setCurrentWidget(colors->second);
+    if (ColorSettingsController* colors = colorPage(cpu))
+        m_ui->m_colorStack->setCurrentWidget(colors);
     auto transition = m_transitionPages.find(cpu);
     if (transition != m_transitionPages.end())
         m_ui->m_perCPUTransitionStack->setCurrentWidget(transition->second);

@@ -127,6 +127,7 @@ private:
     void makeTransitionSettingsPage(CorePStateTable::CorePStateTableList* pstateTables);
     void makePStatePage(CorePStateTable::CorePStateTableList* pstateTables);
     void makePerCPUPages();
+    ColorSettingsController* colorPage(const CPU* cpu);
     void writeGeneralKeys();
     void refreshFromConfig();
     bool testsRunning() const;
@@ -154,7 +155,10 @@ private:
     bool m_pstatesModified;
     QMap<QString, QString> m_modeHelp;
     Ui::ConfigView* m_ui;
+    // The colour pages made so far; each CPU keeps its place in the colour stack from the
+    // start (the same place as in the transition stack).
     std::map<const CPU*, ColorSettingsController*> m_colorPages;
+    std::map<const CPU*, int> m_pageIndex;
     std::map<const CPU*, PerCPUTransitionController*> m_transitionPages;
     QButtonGroup* m_sortGroup;
     NodeBoostConfigController* m_nodeBoostPage;

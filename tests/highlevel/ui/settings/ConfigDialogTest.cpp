@@ -348,6 +348,9 @@ TEST_F(ConfigDialogTest, CPUSaveCopiesTheShownCPUToTheTickedOnes)
     EXPECT_EQ(shownTransitionPage()->orderText(), "Down");
     EXPECT_EQ(shownSwatch(0)->color(), QColor(Qt::green));
     EXPECT_EQ(transitionValue(0, "delay"), "500");
+    // CPU 1 was never shown before the save: its page, made now, shows what was saved.
+    dialog->showCPU(cpu(1));
+    EXPECT_EQ(shownSwatch(0)->color(), QColor(Qt::blue));
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -48,6 +48,13 @@ ColorSwatch* swatch(ColorSettingsController& page, int row)
 TEST_F(PerCPUPagesTest, ColourPageDefaultsCopiesAndReloads)
 {
     key("colors", 12, "activeColor").setValue<QColor>(QColor(1, 2, 3));
+    ColorSettingsController::writeDefaults(&cpu0);
+    ColorSettingsController::writeDefaults(&cpu12);
+    EXPECT_EQ(key("colors", 12, "activeColor").getValue<QColor>(), QColor(Qt::green));
+    EXPECT_EQ(key("colors", 12, "disabledColor").getValue<QColor>(), QColor(160, 160, 164));
+
+    // A page made later shows what is stored by then, and showing it is no change.
+    key("colors", 12, "errorColor").setValue<QColor>(QColor(Qt::yellow));
     ColorSettingsController page0(&cpu0, nullptr);
     ColorSettingsController page12(&cpu12, nullptr);
     EXPECT_EQ(page0.objectName(), "ColorSettingsView");
@@ -55,15 +62,16 @@ TEST_F(PerCPUPagesTest, ColourPageDefaultsCopiesAndReloads)
     ASSERT_EQ(table->rowCount(), 4);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Color");
     EXPECT_EQ(table->verticalHeaderItem(3)->text(), "Failed Transition");
-    EXPECT_EQ(key("colors", 12, "activeColor").getValue<QColor>(), QColor(Qt::green));
-    EXPECT_EQ(key("colors", 12, "disabledColor").getValue<QColor>(), QColor(160, 160, 164));
+    EXPECT_EQ(swatch(page0, 3)->color(), QColor(Qt::red));
+    EXPECT_EQ(swatch(page12, 3)->color(), QColor(Qt::yellow));
 
     int changes = 0;
     QObject::connect(&page12, &ColorSettingsController::change, [&] { ++changes; });
     swatch(page0, 3)->setColor(Qt::blue); // an unsaved choice on CPU 0's page
-    page12.copyFrom(&page0);
+    page0.storeFor(&cpu12);
     EXPECT_EQ(key("colors", 12, "errorColor").getValue<QColor>(), QColor(Qt::blue));
-    EXPECT_EQ(swatch(page12, 3)->color(), QColor(Qt::red)); // its own swatches stay
+    EXPECT_EQ(key("colors", 0, "errorColor").getValue<QColor>(), QColor(Qt::red)); // not saved for CPU 0
+    EXPECT_EQ(swatch(page12, 3)->color(), QColor(Qt::yellow)); // CPU 12's page stays
     EXPECT_EQ(changes, 0);
 
     page12.reloadFromConfig();
@@ -73,6 +81,7 @@ TEST_F(PerCPUPagesTest, ColourPageDefaultsCopiesAndReloads)
 
 TEST_F(PerCPUPagesTest, ColourChosenInTheDialogIsAChange)
 {
+    ColorSettingsController::writeDefaults(&cpu0);
     ColorSettingsController page(&cpu0, nullptr);
     int changes = 0;
     QObject::connect(&page, &ColorSettingsController::change, [&] { ++changes; });
