@@ -13,13 +13,11 @@ const QPoint POPUP_OFFSET(10, 10);
 }
 
 CoreLabel::CoreLabel(QWidget* parent, Qt::WindowFlags flags)
-    : QLabel(parent, flags),
-      m_popup(new PStatePopupController(this))
+    : QLabel(parent, flags)
 {
     setMouseTracking(true);
     setAlignment(Qt::AlignCenter);
     setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_popup->hide();
 }
 
 void CoreLabel::setCPUs(const std::vector<const CPU*>& cpus)
@@ -32,13 +30,17 @@ void CoreLabel::setCPUs(const std::vector<const CPU*>& cpus)
 
 PStatePopupController* CoreLabel::popup() const
 {
+    if (!m_popup) {
+        m_popup = new PStatePopupController(const_cast<CoreLabel*>(this));
+        m_popup->hide();
+    }
     showLatest();
     return m_popup;
 }
 
 void CoreLabel::showLatest() const
 {
-    if (!m_pending)
+    if (!m_pending || !m_popup)
         return;
     m_pending = false;
     m_popup->setValues(m_latest);
@@ -48,26 +50,28 @@ void CoreLabel::currentPStateChanged(CorePState* pstate, int htLinkSpeed)
 {
     m_latest = PStatePopupController::valuesOf(pstate, static_cast<uint32_t>(htLinkSpeed));
     m_pending = true;
-    if (m_popup->isVisible())
+    if (m_popup && m_popup->isVisible())
         showLatest();
 }
 
 void CoreLabel::enterEvent(QEvent* event)
 {
-    showLatest();
-    m_popup->move(QCursor::pos() + POPUP_OFFSET);
-    m_popup->show();
+    PStatePopupController* shown = popup();
+    shown->move(QCursor::pos() + POPUP_OFFSET);
+    shown->show();
     QLabel::enterEvent(event);
 }
 
 void CoreLabel::leaveEvent(QEvent* event)
 {
-    m_popup->hide();
+    if (m_popup)
+        m_popup->hide();
     QLabel::leaveEvent(event);
 }
 
 void CoreLabel::mouseMoveEvent(QMouseEvent* event)
 {
-    m_popup->move(event->globalPos() + POPUP_OFFSET);
+    if (m_popup)
+        m_popup->move(event->globalPos() + POPUP_OFFSET);
     QLabel::mouseMoveEvent(event);
 }

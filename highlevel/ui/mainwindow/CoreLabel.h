@@ -20,7 +20,8 @@ public:
     CoreLabel(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setCPUs(const std::vector<const CPU*>& cpus);
-    // The pop-up with the latest P-state's values.
+    // The pop-up with the latest P-state's values; made on the first call (or the first
+    // hover), as most columns of a large machine are never hovered.
     PStatePopupController* popup() const;
 
 public slots:
@@ -36,7 +37,7 @@ private:
     // values only when it is shown.
     void showLatest() const;
 
-    PStatePopupController* m_popup;
+    mutable PStatePopupController* m_popup = nullptr;
     PStatePopupController::Values m_latest;
     mutable bool m_pending = false;
 };

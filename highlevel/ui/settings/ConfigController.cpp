@@ -22,6 +22,7 @@
 #include "highlevel/ui/settings/PerCPUBoostConfigController.h"
 #include "highlevel/ui/settings/PerCPUBoostConfigParam.h"
 #include "highlevel/ui/settings/PerCPUTransitionController.h"
+#include "highlevel/ui/settings/PerCPUTransitionSettings.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TransitionSettingsController.h"
 #include "highlevel/ui/settings/TransitionSettingsParams.h"
@@ -287,9 +288,9 @@ void ConfigController::makePStatePage(CorePStateTable::CorePStateTableList* psta
 }
 
 // One colour page and one transition page per CPU, in topology order; the first CPU's pages
-// are shown first. Every CPU's colour keys get their defaults now, but its colour page (a
-// table of swatches) is made when the CPU is first shown, in the place kept for it: most of
-// a large machine's CPUs are never shown.
+// are shown first. Every CPU's keys get their defaults now, but its pages are made when the
+// CPU is first shown, in the places kept for them: most of a large machine's CPUs are never
+// shown.
 void ConfigController::makePerCPUPages()
 {
     m_ui->m_colorStack->removeWidget(m_ui->page_2);
@@ -299,17 +300,15 @@ void ConfigController::makePerCPUPages()
     const CPUTopology::CPUs& cpus = m_systemAccessor->topology()->cpus();
     for (const CPU* cpu : cpus) {
         ColorSettingsController::writeDefaults(cpu);
+        m_transitionSettings[cpu].reset(new PerCPUTransitionSettings(cpu));
         m_pageIndex[cpu] = m_ui->m_colorStack->addWidget(new QWidget(m_ui->m_colorStack));
-
-        PerCPUTransitionController* transition =
-            new PerCPUTransitionController(cpu, m_ui->m_perCPUTransitionStack);
-        m_transitionPages[cpu] = transition;
-        m_ui->m_perCPUTransitionStack->addWidget(transition);
-        connect(this, SIGNAL(cancel()), transition, SLOT(reloadFromConfig()));
-        connect(transition, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+        m_ui->m_perCPUTransitionStack->addWidget(new QWidget(m_ui->m_perCPUTransitionStack));
     }
-    if (!cpus.empty())
+    connect(this, SIGNAL(cancel()), this, SLOT(reloadPerCPUPages()));
+    if (!cpus.empty()) {
         colorPage(cpus.front());
+        transitionPage(cpus.front());
+    }
 }
 
 // The CPU's colour page, made on the first call; null for a CPU not in the topology.
@@ -318,22 +317,42 @@ ColorSettingsController* ConfigController::colorPage(const CPU* cpu)
     auto made = m_colorPages.find(cpu);
     if (made != m_colorPages.end())
         return made->second;
-    auto index = m_pageIndex.find(cpu);
-    if (index == m_pageIndex.end())
+    if (!m_pageIndex.count(cpu))
         return nullptr;
-    QStackedWidget* stack = m_ui->m_colorStack;
-    ColorSettingsController* page = new ColorSettingsController(cpu, stack);
-    QWidget* kept = stack->widget(index->second);
+    ColorSettingsController* page = new ColorSettingsController(cpu, m_ui->m_colorStack);
+    putInPlace(m_ui->m_colorStack, cpu, page);
+    connect(page, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    m_colorPages[cpu] = page;
+    return page;
+}
+
+PerCPUTransitionController* ConfigController::transitionPage(const CPU* cpu)
+{
+    auto made = m_transitionPages.find(cpu);
+    if (made != m_transitionPages.end())
+        return made->second;
+    auto settings = m_transitionSettings.find(cpu);
+    if (settings == m_transitionSettings.end())
+        return nullptr;
+    PerCPUTransitionController* page =
+        new PerCPUTransitionController(settings->second.get(), m_ui->m_perCPUTransitionStack);
+    putInPlace(m_ui->m_perCPUTransitionStack, cpu, page);
+    connect(page, SIGNAL(change()), this, SLOT(onChangeCPUs()));
+    m_transitionPages[cpu] = page;
+    return page;
+}
+
+// The page takes the place kept for its CPU, and is shown when the place was.
+void ConfigController::putInPlace(QStackedWidget* stack, const CPU* cpu, QWidget* page)
+{
+    const int index = m_pageIndex.at(cpu);
+    QWidget* kept = stack->widget(index);
     const bool shown = stack->currentWidget() == kept;
-    stack->insertWidget(index->second, page);
+    stack->insertWidget(index, page);
     stack->removeWidget(kept);
     delete kept;
     if (shown)
         stack->setCurrentWidget(page);
-    connect(this, SIGNAL(cancel()), page, SLOT(reloadFromConfig()));
-    connect(page, SIGNAL(change()), this, SLOT(onChangeCPUs()));
-    m_colorPages[cpu] = page;
-    return page;
 }
 
 void ConfigController::removeCPUTab(QWidget* page)
@@ -751,7 +770,7 @@ bool ConfigController::validateNBPage()
 bool ConfigController::customOrderValid()
 {
     PerCPUTransitionController* shown =
-        static_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
+        qobject_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
     if (!shown || shown->orderText() != QLatin1String("Custom"))
         return true;
     std::list<int> order;
@@ -761,20 +780,20 @@ bool ConfigController::customOrderValid()
     return false;
 }
 
-// The shown CPU's colours and transition settings go to every ticked CPU; then every page
-// shows what is stored again.
+// The shown CPU's colours and transition settings go to every ticked CPU; then every CPU's
+// settings take what is stored again, and every page shows it.
 void ConfigController::storePerCPUPages(const CPUTopology::CPUs& cpus)
 {
-    ColorSettingsController* shownColors =
-        static_cast<ColorSettingsController*>(m_ui->m_colorStack->currentWidget());
+    ColorSettingsController* shownColors = qobject_cast<ColorSettingsController*>(m_ui->m_colorStack->currentWidget());
     PerCPUTransitionController* shownTransition =
-        static_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
+        qobject_cast<PerCPUTransitionController*>(m_ui->m_perCPUTransitionStack->currentWidget());
     for (const CPU* cpu : cpus) {
-        if (shownColors && m_pageIndex.count(cpu))
+        if (!m_pageIndex.count(cpu))
+            continue;
+        if (shownColors)
             shownColors->storeFor(cpu);
-        auto transition = m_transitionPages.find(cpu);
-        if (transition != m_transitionPages.end() && shownTransition)
-            transition->second->copyFrom(shownTransition);
+        if (shownTransition)
+            shownTransition->storeFor(cpu);
     }
     reloadPerCPUPages();
 }
@@ -783,17 +802,21 @@ void ConfigController::reloadPerCPUPages()
 {
     for (auto& page : m_colorPages)
         page.second->reloadFromConfig();
-    for (auto& page : m_transitionPages)
-        page.second->reloadFromConfig();
+    for (auto& settings : m_transitionSettings) {
+        auto page = m_transitionPages.find(settings.first);
+        if (page != m_transitionPages.end())
+            page->second->reloadFromConfig();
+        else
+            settings.second->takeStoredValues();
+    }
 }
 
 void ConfigController::onCPUSelected(const CPU* cpu)
 {
     if (ColorSettingsController* colors = colorPage(cpu))
         m_ui->m_colorStack->setCurrentWidget(colors);
-    auto transition = m_transitionPages.find(cpu);
-    if (transition != m_transitionPages.end())
-        m_ui->m_perCPUTransitionStack->setCurrentWidget(transition->second);
+    if (PerCPUTransitionController* transition = transitionPage(cpu))
+        m_ui->m_perCPUTransitionStack->setCurrentWidget(transition);
 }
 
 void ConfigController::onLoggingToggled(bool enabled)

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,12 @@ class Node;
 class NBPStateConfigController;
 class NodeBoostConfigController;
 class PerCPUTransitionController;
+class PerCPUTransitionSettings;
 class PStateConfigController;
 class QButtonGroup;
 class QCloseEvent;
 class QShowEvent;
+class QStackedWidget;
 class SystemAccessor;
 
 namespace Ui {
@@ -118,6 +121,7 @@ private slots:
     void onChooseLogFile();
     void onLoggingToggled(bool enabled);
     void onPStatesModified();
+    void reloadPerCPUPages();
 
 private:
     void connectForm();
@@ -128,6 +132,8 @@ private:
     void makePStatePage(CorePStateTable::CorePStateTableList* pstateTables);
     void makePerCPUPages();
     ColorSettingsController* colorPage(const CPU* cpu);
+    PerCPUTransitionController* transitionPage(const CPU* cpu);
+    void putInPlace(QStackedWidget* stack, const CPU* cpu, QWidget* page);
     void writeGeneralKeys();
     void refreshFromConfig();
     bool testsRunning() const;
@@ -143,7 +149,6 @@ private:
     bool validateNBPage();
     bool customOrderValid();
     void storePerCPUPages(const CPUTopology::CPUs& cpus);
-    void reloadPerCPUPages();
     void finishSave(bool exit);
     void setRunControlsEnabled(bool enabled);
     void setSyncDelayEnabled(const QString& mode);
@@ -155,11 +160,12 @@ private:
     bool m_pstatesModified;
     QMap<QString, QString> m_modeHelp;
     Ui::ConfigView* m_ui;
-    // The colour pages made so far; each CPU keeps its place in the colour stack from the
-    // start (the same place as in the transition stack).
+    // Every CPU's transition settings; its colour and transition pages once made. Each CPU
+    // keeps its place in both stacks from the start, in topology order.
+    std::map<const CPU*, std::unique_ptr<PerCPUTransitionSettings>> m_transitionSettings;
     std::map<const CPU*, ColorSettingsController*> m_colorPages;
-    std::map<const CPU*, int> m_pageIndex;
     std::map<const CPU*, PerCPUTransitionController*> m_transitionPages;
+    std::map<const CPU*, int> m_pageIndex;
     QButtonGroup* m_sortGroup;
     NodeBoostConfigController* m_nodeBoostPage;
     NBPStateConfigController* m_nbPage;

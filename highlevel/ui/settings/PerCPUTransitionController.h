@@ -5,25 +5,25 @@
 #include <QWidget>
 
 class CPU;
+class PerCPUTransitionSettings;
 
 namespace Ui {
 class PerCPUTransitionView;
 }
 
-// One CPU's transition order, unsynchronized delay and custom order, kept under
-// cpuSettings/genericTransitionSettings/CPU<APIC ID>. One page per CPU on the dialog's
-// "Transition Settings" tab.
+// The page of one CPU's transition order, unsynchronized delay and custom order on the
+// dialog's "Transition Settings" tab. It shows what the CPU's settings took last.
 class PerCPUTransitionController : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Writes the CPU's keys from the fresh form ("Down", 500, empty), replacing what they held.
-    PerCPUTransitionController(const CPU* cpu, QWidget* parent);
+    // `settings` is not owned and outlives the page.
+    PerCPUTransitionController(PerCPUTransitionSettings* settings, QWidget* parent);
     ~PerCPUTransitionController() override;
 
-    // Stores what `source` (this page or another) shows as this page's CPU's settings.
-    void copyFrom(const PerCPUTransitionController* source);
+    // Stores what this page shows as `cpu`'s settings (this page's CPU or another's).
+    void storeFor(const CPU* cpu) const;
     QString orderText() const;
     QString customOrderText() const;
 
@@ -31,21 +31,17 @@ signals:
     void change();
 
 public slots:
+    // The CPU's settings take the stored values, and the page shows what they took.
     void reloadFromConfig();
 
 private slots:
     void onOrderActivated(const QString& order);
 
 private:
-    void takeStoredValues();
-    void refuse(const char* name, const QString& loaded, const QString& kept);
+    void showTaken();
 
     Ui::PerCPUTransitionView* m_ui;
-    const CPU* m_cpu;
-    // The values last taken from the keys, which a key the runs cannot use gets back.
-    QString m_order;
-    int m_delay = 0;
-    QString m_customOrder;
+    PerCPUTransitionSettings* m_settings;
 };
 
 #endif

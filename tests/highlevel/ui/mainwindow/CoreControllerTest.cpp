@@ -189,12 +189,13 @@ TEST_F(CoreColumn, HoveringAButtonHighlightsItsRowLabelAndShowsThePopup)
 }
 
 // The core label's pop-up shows the P-state of the latest refresh, also when the refreshes
-// came while it was hidden.
+// came before it was first wanted and made.
 TEST_F(CoreColumn, TheCoreLabelsPopupShowsTheLatestRefresh)
 {
     int lit = litRow(column);
     ASSERT_GE(lit, 0);
     column->update();
+    EXPECT_EQ(nullptr, column->label()->findChild<PStatePopupController*>());
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(column->label(), &enter);
     PStatePopupController* popup = column->label()->popup();

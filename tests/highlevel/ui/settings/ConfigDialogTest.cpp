@@ -554,6 +554,34 @@ TEST_F(ConfigDialogTest, CancelAndLoadShowTheCommittedSettingsAndTheirHelp)
     EXPECT_EQ("Transition P-States one core at a time.", help->text().toStdString());
 }
 
+// A CPU's pages are made when it is first shown. A loaded transition setting that its runs
+// cannot use is refused all the same, and a cancel takes the stored values; the page, made
+// later, shows what was kept.
+TEST_F(ConfigDialogTest, ACPUNeverShownHasItsLoadedSettingsCheckedAndShownLater)
+{
+    build("vesk");
+    const int apicId = cpu(3).apicId;
+    QStackedWidget* transitions = widget<QStackedWidget>("m_perCPUTransitionStack");
+    EXPECT_EQ(nullptr, qobject_cast<PerCPUTransitionController*>(transitions->widget(3)));
+    auto key = [apicId](const char* name) -> Configuration& {
+        return config().child("cpuSettings").child("genericTransitionSettings")
+            .child("CPU" + std::to_string(apicId)).child(name);
+    };
+    key("transitionOrder").setValue<std::string>("Bogus");
+    key("delay").setValue<int>(700);
+    dialog->onConfigLoaded();
+    EXPECT_EQ(transitionValue(apicId, "transitionOrder"), "Down");
+    EXPECT_EQ(transitionValue(apicId, "delay"), "700");
+
+    key("customOrder").setValue<std::string>("1,0");
+    widget<QPushButton>("m_cancel")->click();
+    dialog->showCPU(cpu(3));
+    ASSERT_EQ(transitions->currentIndex(), 3);
+    EXPECT_EQ(shownTransitionPage()->orderText(), "Down");
+    EXPECT_EQ(shownTransitionPage()->findChild<QSpinBox*>("m_delay")->value(), 700);
+    EXPECT_EQ(shownTransitionPage()->customOrderText(), "1,0");
+}
+
 TEST_F(ConfigDialogTest, LockOutWhileRunsGo)
 {
     build("vesk");

@@ -2,6 +2,7 @@
 
 #include "highlevel/ui/settings/ColorSettingsController.h"
 #include "highlevel/ui/settings/PerCPUTransitionController.h"
+#include "highlevel/ui/settings/PerCPUTransitionSettings.h"
 
 #include "app/Configuration.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -94,7 +95,8 @@ TEST_F(PerCPUPagesTest, ColourChosenInTheDialogIsAChange)
 TEST_F(PerCPUPagesTest, TransitionPageDefaultsAndOrderSwitch)
 {
     key("genericTransitionSettings", 12, "delay").setValue<int>(9);
-    PerCPUTransitionController page(&cpu12, nullptr);
+    PerCPUTransitionSettings settings(&cpu12);
+    PerCPUTransitionController page(&settings, nullptr);
     EXPECT_EQ(page.objectName(), "PerCPUTransitionView");
     EXPECT_EQ(key("genericTransitionSettings", 12, "transitionOrder").getValue<std::string>(), "Down");
     EXPECT_EQ(key("genericTransitionSettings", 12, "delay").getValue<int>(), 500);
@@ -123,6 +125,18 @@ TEST_F(PerCPUPagesTest, TransitionPageDefaultsAndOrderSwitch)
     EXPECT_EQ(changes, 4);
 }
 
+// The settings check an order against the names the page offers.
+TEST_F(PerCPUPagesTest, TheSettingsKnowTheOrdersThePageOffers)
+{
+    PerCPUTransitionSettings settings(&cpu0);
+    PerCPUTransitionController page(&settings, nullptr);
+    QComboBox* order = page.findChild<QComboBox*>("m_transitionOrder");
+    QStringList offered;
+    for (int i = 0; i < order->count(); ++i)
+        offered << order->itemText(i);
+    EXPECT_EQ(offered, PerCPUTransitionSettings::orders());
+}
+
 // A loaded value the runs cannot use is not taken: the key gets back what it held and the
 // page shows that; the custom order counts only with the order "Custom".
 TEST_F(PerCPUPagesTest, TransitionPageReload)
@@ -149,7 +163,8 @@ TEST_F(PerCPUPagesTest, TransitionPageReload)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.order) + " " + c.custom);
         Configuration::resetForTesting();
-        PerCPUTransitionController page(&cpu0, nullptr);
+        PerCPUTransitionSettings settings(&cpu0);
+        PerCPUTransitionController page(&settings, nullptr);
         int changes = 0;
         QObject::connect(&page, &PerCPUTransitionController::change, [&] { ++changes; });
         key("genericTransitionSettings", 0, "transitionOrder").setValue<std::string>(c.order);
