@@ -1,7 +1,9 @@
 // Consolidation throughput and peak memory, against `LC_ALL=C sort -m -t, -k1,1n` over the same
 // per-core logs: 2, 4, 32 and 64 logs. Each round runs both on logs written afresh and flushed
 // to disk, in an order that alternates from round to round, and gives one ratio (sort time
-// over merge time); printed are the median ratio and its range, and the times.
+// over merge time); printed are the median ratio and its range, and the times. Each runs in a
+// child process of its own, for its peak memory; the merge's time is taken inside its child
+// around the call, as the program runs it, and sort's is its whole process, as a user runs it.
 //   bench_Consolidate [rounds] [rows per log ...]   (default 5 rounds of 200000 and 1000000 rows)
 #include "bench/Spread.h"
 #include "transition/TransitionLogs.h"
@@ -52,19 +54,34 @@ void writeRunDirectory(const QString& run, int logs, long rows)
     std::ofstream(run.toStdString() + "/pstateTables.csv") << "PState source: msr\n\n";
 }
 
-// Runs work in a child process so that its peak resident size is its own.
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs work in a child process so that its peak resident size is its own. The time is the
+// child's whole life, unless the work sends its own through `timed`.
 template <typename Work>
 Measurement inChild(Work work)
 {
+    int timed[2];
+    if (pipe(timed) != 0)
+        return Measurement();
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid == 0)
-        _exit(work() ? 0 : 1);
+    if (pid == 0) {
+        close(timed[0]);
+        _exit(work(timed[1]) ? 0 : 1);
+    }
+    close(timed[1]);
+    double own = 0;
+    const bool sent = read(timed[0], &own, sizeof own) == static_cast<ssize_t>(sizeof own);
+    close(timed[0]);
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     Measurement m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.seconds = sent ? own : secondsSince(start);
     m.peakKiB = usage.ru_maxrss;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
@@ -72,10 +89,12 @@ Measurement inChild(Work work)
 
 Measurement consolidate(const QString& run, const QString& logFile)
 {
-    return inChild([&] {
+    return inChild([&](int timed) {
         try {
+            const auto start = std::chrono::steady_clock::now();
             TransitionLogs::consolidate(run.toStdString(), logFile.toStdString(), nullptr);
-            return true;
+            const double seconds = secondsSince(start);
+            return write(timed, &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return false;
@@ -88,7 +107,8 @@ Measurement sortMerge(const QString& run, int logs, const QString& output)
     std::vector<std::string> args = {"sort", "-m", "-t,", "-k1,1n", "-o", output.toStdString()};
     for (int core = 0; core < logs; ++core)
         args.push_back((run + "/" + QString::number(core) + ".csv").toStdString());
-    return inChild([&] {
+    return inChild([&](int timed) {
+        close(timed);
         std::vector<char*> argv;
         for (auto& arg : args)
             argv.push_back(&arg[0]);

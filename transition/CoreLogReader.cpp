@@ -136,17 +136,16 @@ bool CoreLogReader::readWholeRow()
         stamp = stamp * 10 + static_cast<unsigned>(*p++ - '0');
     if (p == begin || p == limit || *p != ',')
         return false;
-    const char* commas[3] = {p, nullptr, nullptr};
-    int found = 1;
+    const char* const first = p;
+    int separators = 1;
     for (++p; p < limit && *p != '\n'; ++p)
-        if (*p == ',' && found < 3)
-            commas[found++] = p;
-    if (p == limit || found < 3)
+        separators += *p == ',';
+    if (p == limit || separators < 3)
         return false;
     const char* end = p[-1] == '\r' ? p - 1 : p;
     if (static_cast<std::size_t>(end - begin) > maxLineLength)
         return false;
-    if (!accept(stamp, commas[0], commas[1], commas[2], end))
+    if (!accept(stamp, first, end))
         return false;
     const std::size_t consumed = static_cast<std::size_t>(p - begin) + 1;
     m_begin += consumed;
@@ -164,12 +163,12 @@ bool CoreLogReader::parseRow(const char* line, std::size_t length)
     uint64_t stamp = 0;
     if (!third || !parseTimestamp(line, first, stamp))
         return false;
-    return accept(stamp, first, second, third, end);
+    return accept(stamp, first, end);
 }
 
-// Takes a row whose time and field separators are known; false, leaving the reader as it
+// Takes a row of four fields or more whose time and first separator are known; false, leaving the reader as it
 // was, when the time is damaged.
-bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* second, const char* third, const char* end)
+bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* end)
 {
     if (stamp >= millisecondsPerDay)
         return false;
@@ -187,9 +186,7 @@ bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* second
         m_dayOffset += days * millisecondsPerDay;
     }
     m_timestamp = value;
-    m_target = field(first + 1, second);
-    m_result = field(second + 1, third);
-    m_success = field(third + 1, end);
+    m_columns = field(first, end);
     return true;
 }
 

@@ -39,9 +39,9 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& apicId() const { return m_apicId; }
     uint64_t timestamp() const { return m_timestamp; }
-    std::string_view target() const { return m_target; }
-    std::string_view result() const { return m_result; }
-    std::string_view success() const { return m_success; }
+    // The row after its time as it stands: ",target,result,success", the fields with their
+    // separators (a fourth field holds whatever follows the third separator).
+    std::string_view columns() const { return m_columns; }
 
     // Bytes consumed so far, including line ends.
     uint64_t position() const { return m_position; }
@@ -54,7 +54,7 @@ private:
     bool fill();
     bool readWholeRow();
     bool parseRow(const char* line, std::size_t length);
-    bool accept(uint64_t stamp, const char* first, const char* second, const char* third, const char* end);
+    bool accept(uint64_t stamp, const char* first, const char* end);
 
     std::string m_path;
     std::FILE* m_file = nullptr;
@@ -70,9 +70,7 @@ private:
     uint64_t m_timestamp = 0;
     uint64_t m_dayOffset = 0;
     uint64_t m_damagedRows = 0;
-    std::string_view m_target;
-    std::string_view m_result;
-    std::string_view m_success;
+    std::string_view m_columns;
     std::string m_apicId;
     uint64_t m_position = 0;
     uint64_t m_size = 0;

@@ -254,12 +254,6 @@ private:
     std::size_t m_used = 0;
 };
 
-void appendField(RowBuffer& row, std::string_view field)
-{
-    row.append(',');
-    row.append(field.data(), field.size());
-}
-
 // One output row per timestamp and pass: every core whose waiting row carries the smallest
 // timestamp fills its column block, all others leave it empty. Only the logs that gave a row
 // read their next one, after the row is out.
@@ -275,10 +269,8 @@ void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressR
     }
     auto appendColumns = [&](std::size_t column, std::size_t next) {
         rows.append(emptyColumns.data(), 3 * (column - next));
-        const CoreLogReader& reader = *readers[column];
-        appendField(rows, reader.target());
-        appendField(rows, reader.result());
-        appendField(rows, reader.success());
+        const std::string_view columns = readers[column]->columns();
+        rows.append(columns.data(), columns.size());
     };
     std::vector<std::size_t> gave;
     while (!waiting.empty()) {
