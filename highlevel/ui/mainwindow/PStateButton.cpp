@@ -58,18 +58,18 @@ PStatePopupController* PStateButton::popup() const
 
 QColor PStateButton::color() const
 {
-    return palette().color(QPalette::Window);
+    return m_color;
 }
 
-// Every refresh tick sets the colour of every button; a palette set again unchanged would
-// still cost a palette resolve and a repaint per button.
+// Every refresh tick sets the colour of every button, and a changed one is only repainted:
+// the colour is the button's own, not its palette's, whose change would cost a palette
+// resolve and a change event per button on every tick that lights another state.
 void PStateButton::setColor(const QColor& color)
 {
-    if (testAttribute(Qt::WA_SetPalette) && this->color() == color)
+    if (color == m_color)
         return;
-    QPalette copy = palette();
-    copy.setColor(QPalette::Window, color);
-    setPalette(copy);
+    m_color = color;
+    update();
 }
 
 QColor PStateButton::restingColor() const
@@ -121,7 +121,7 @@ void PStateButton::refreshColors()
 void PStateButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QBrush(palette().color(QPalette::Window)));
+    painter.fillRect(rect(), QBrush(m_color));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignCenter, m_caption);
 }

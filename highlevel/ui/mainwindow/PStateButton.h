@@ -55,6 +55,7 @@ private:
     QColor m_disabledColor;
     bool m_failed;
     QString m_caption;
+    QColor m_color;
 };
 
 #endif
