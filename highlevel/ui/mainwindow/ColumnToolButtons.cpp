@@ -13,6 +13,7 @@ const char* const GEAR_ICON = ":/Vantrel/highlevel/ui/images/Gear_small.png";
 const char* const UP_ICON = ":/Vantrel/highlevel/ui/images/NextUp_small.png";
 const char* const DOWN_ICON = ":/Vantrel/highlevel/ui/images/NextDown_small.png";
 const char* const EXECUTE_ICON = ":/Vantrel/highlevel/ui/images/Execute_small.png";
+const char* const STOP_ICON = ":/Vantrel/highlevel/ui/images/Stop_small.png";
 const int STRETCH_WIDTH = 20;
 const int STRETCH_HEIGHT = 40;
 }
@@ -25,6 +26,11 @@ QIcon ColumnToolButtons::icon(const char* path)
     if (found == loaded.end())
         found = loaded.insert(file, QIcon(file));
     return found.value();
+}
+
+QIcon ColumnToolButtons::runIcon(bool running)
+{
+    return icon(running ? STOP_ICON : EXECUTE_ICON);
 }
 
 QToolButton* ColumnToolButtons::makeToolButton(QWidget* container, const char* name, const char* icon,

@@ -36,6 +36,8 @@ public:
     // The icon of an image file of the resources, read from the file once per process: a
     // large machine has four such buttons per column.
     static QIcon icon(const char* path);
+    // The run button's icon: stop while the column runs, execute otherwise.
+    static QIcon runIcon(bool running);
 
 private:
     static QToolButton* makeToolButton(QWidget* container, const char* name, const char* icon, const char* text);

@@ -210,11 +210,11 @@ void CoreController::onRunToggled(bool checked)
                                       QString::fromStdString(refusal));
                 return;
             }
-            m_run->setIcon(ColumnToolButtons::icon(":Vantrel/highlevel/ui/images/Stop_small.png"));
+            m_run->setIcon(ColumnToolButtons::runIcon(true));
             emit runStarted();
         } else {
             m_core->thread().stopAndWait();
-            m_run->setIcon(ColumnToolButtons::icon(":Vantrel/highlevel/ui/images/Execute_small.png"));
+            m_run->setIcon(ColumnToolButtons::runIcon(false));
             emit runStopped();
         }
     });

@@ -223,14 +223,14 @@ void NBButtons::onRunToggled(bool checked)
                 MessageBoxes::warning(m_parent, QStringLiteral("Vantrel Warning"), QString::fromStdString(refusal));
                 return;
             }
-            m_run->setIcon(ColumnToolButtons::icon(":Vantrel/highlevel/ui/images/Stop_small.png"));
+            m_run->setIcon(ColumnToolButtons::runIcon(true));
             if (m_mode.columnRunsWithCores())
                 emit runStarted();
             else
                 emit solorunStarted();
         } else {
             m_nb->thread().stopAndWait();
-            m_run->setIcon(ColumnToolButtons::icon(":Vantrel/highlevel/ui/images/Execute_small.png"));
+            m_run->setIcon(ColumnToolButtons::runIcon(false));
             if (m_mode.columnRunsWithCores())
                 emit runStopped();
             else
