@@ -1,15 +1,14 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_MEMORYPSTATEBUTTON_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_MEMORYPSTATEBUTTON_H
 
-#include <QAbstractButton>
-#include <QColor>
+#include "highlevel/ui/mainwindow/StateButton.h"
 
 class MemoryPState;
 class MemoryPStatePopupController;
 
 // One cell of a memory column: active while its memory P-state is current, inactive
 // otherwise. Memory P-states are shown, not driven, so a click does nothing.
-class MemoryPStateButton : public QAbstractButton
+class MemoryPStateButton : public StateButton
 {
     Q_OBJECT
 
@@ -17,29 +16,18 @@ public:
     MemoryPStateButton(MemoryPState* pstate, QWidget* parent = nullptr);
 
     MemoryPState* pstate() const { return m_pstate; }
-    QString caption() const { return m_caption; }
-    QColor color() const;
-    MemoryPStatePopupController* popup() const { return m_popup; }
-    void setColor(const QColor& color);
-
-signals:
-    void mouseEntered();
-    void mouseLeft();
+    MemoryPStatePopupController* popup() const;
 
 public slots:
     void currentMemoryPStateChanged(MemoryPState* current);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    QWidget* makePopup() override;
+    // The pop-up has nothing to show; as a plain child it would only blank part of the grid.
+    bool showsPopup() const override { return false; }
 
 private:
     MemoryPState* m_pstate;
-    MemoryPStatePopupController* m_popup;
-    QColor m_activeColor;
-    QColor m_inactiveColor;
-    QString m_caption;
 };
 
 #endif

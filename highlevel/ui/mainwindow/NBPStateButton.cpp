@@ -3,33 +3,18 @@
 #include "features/NBPState.h"
 #include "highlevel/ui/mainwindow/NBPStatePopupController.h"
 
-#include <QPainter>
-
 NBPStateButton::NBPStateButton(NBPState* pstate, QWidget* parent)
-    : QAbstractButton(parent),
-      m_pstate(pstate),
-      m_popup(nullptr),
-      m_activeColor(Qt::green),
-      m_inactiveColor(Qt::white),
-      m_errorColor(Qt::red),
-      m_disabledColor(Qt::gray),
-      m_failed(false),
-      m_caption(QString::fromStdString(pstate->name()))
+    : StateButton(QString::fromStdString(pstate->name()), parent),
+      m_pstate(pstate)
 {
-    setMinimumSize(20, 20);
-    setMouseTracking(true);
-    setAutoFillBackground(true);
-    setColor(m_inactiveColor);
-    setFocusPolicy(Qt::NoFocus);
-    m_popup = new NBPStatePopupController(this);
-    m_popup->hide();
     connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
 }
 
 QSize NBPStateButton::sizeHint() const
 {
     const int margin = 2 * fontMetrics().averageCharWidth();
-    return QSize(fontMetrics().horizontalAdvance(m_caption) + margin, fontMetrics().height()).expandedTo(minimumSize());
+    return QSize(fontMetrics().horizontalAdvance(caption()) + margin, fontMetrics().height())
+        .expandedTo(minimumSize());
 }
 
 QSize NBPStateButton::minimumSizeHint() const
@@ -37,16 +22,14 @@ QSize NBPStateButton::minimumSizeHint() const
     return sizeHint();
 }
 
-QColor NBPStateButton::color() const
+NBPStatePopupController* NBPStateButton::popup() const
 {
-    return palette().color(QPalette::Window);
+    return static_cast<NBPStatePopupController*>(popupWidget());
 }
 
-void NBPStateButton::setColor(const QColor& color)
+QWidget* NBPStateButton::makePopup()
 {
-    QPalette copy = palette();
-    copy.setColor(QPalette::Window, color);
-    setPalette(copy);
+    return new NBPStatePopupController(this);
 }
 
 bool NBPStateButton::isOwn(NBPState* other) const
@@ -59,48 +42,19 @@ void NBPStateButton::onClicked()
     emit nbpstateClicked(m_pstate);
 }
 
+// NB P-states are never disabled: the resting colour is the inactive one.
 void NBPStateButton::currentNBPStateChanged(NBPState* current)
 {
-    if (isOwn(current)) {
-        setColor(m_activeColor);
-        m_failed = false;
-    } else if (!m_failed) {
-        setColor(m_inactiveColor);
-    }
+    showCurrent(isOwn(current), m_colors.inactive);
 }
 
+// Unlike a core column, the other buttons keep their colours until the next refresh.
 void NBPStateButton::nbpstateFailed(NBPState* target)
 {
-    if (isOwn(target)) {
-        setColor(m_errorColor);
-        m_failed = true;
-    }
+    if (isOwn(target))
+        showFailed();
 }
 
 void NBPStateButton::refreshColors()
 {
-}
-
-void NBPStateButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QBrush(palette().color(QPalette::Window)));
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignCenter, m_caption);
-}
-
-// The pop-up stays hidden (it has nothing to show); hovering lights the row label.
-void NBPStateButton::enterEvent(QEvent* event)
-{
-    emit mouseEntered();
-    repaint();
-    QAbstractButton::enterEvent(event);
-}
-
-void NBPStateButton::leaveEvent(QEvent* event)
-{
-    m_popup->hide();
-    emit mouseLeft();
-    repaint();
-    QAbstractButton::leaveEvent(event);
 }

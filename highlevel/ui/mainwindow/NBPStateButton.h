@@ -1,15 +1,14 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBPSTATEBUTTON_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBPSTATEBUTTON_H
 
-#include <QAbstractButton>
-#include <QColor>
+#include "highlevel/ui/mainwindow/StateButton.h"
 
 class NBPState;
 class NBPStatePopupController;
 
 // One cell of an NB column: active while its NB P-state is current, error after a failed
 // transition to it (until it becomes current), inactive otherwise.
-class NBPStateButton : public QAbstractButton
+class NBPStateButton : public StateButton
 {
     Q_OBJECT
 
@@ -17,16 +16,10 @@ public:
     NBPStateButton(NBPState* pstate, QWidget* parent = nullptr);
 
     NBPState* pstate() const { return m_pstate; }
-    QString caption() const { return m_caption; }
-    QColor color() const;
-    bool hasFailed() const { return m_failed; }
-    NBPStatePopupController* popup() const { return m_popup; }
-    void setColor(const QColor& color);
+    NBPStatePopupController* popup() const;
 
 signals:
     void nbpstateClicked(NBPState* pstate);
-    void mouseEntered();
-    void mouseLeft();
 
 public slots:
     void onClicked();
@@ -39,21 +32,14 @@ public slots:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    QWidget* makePopup() override;
+    // The pop-up has nothing to show; as a plain child it would only blank part of the grid.
+    bool showsPopup() const override { return false; }
 
 private:
     bool isOwn(NBPState* other) const;
 
     NBPState* m_pstate;
-    NBPStatePopupController* m_popup;
-    QColor m_activeColor;
-    QColor m_inactiveColor;
-    QColor m_errorColor;
-    QColor m_disabledColor;
-    bool m_failed;
-    QString m_caption;
 };
 
 #endif

@@ -327,3 +327,47 @@ TEST(MemoryColumn, ShowsM0AndM1WithTheCurrentOneLitAndOnlyTheGear)
 }
 
 } // namespace
+
+#include "highlevel/ui/mainwindow/MemoryPStatePopupController.h"
+#include "highlevel/ui/mainwindow/NBPStatePopupController.h"
+
+namespace {
+
+// Hovering an NB or memory button lights its row label. Its pop-up has nothing to show: it is
+// made on the first hover, as a core button's is, and stays hidden.
+template <class Popup, class Button>
+void expectHoverLightsTheRowAndKeepsThePopupHidden(Button* button, RowLabel* label)
+{
+    EXPECT_EQ(nullptr, button->template findChild<Popup*>());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_EQ(QPalette::Light, label->backgroundRole());
+    Popup* popup = button->template findChild<Popup*>();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(popup, button->popup());
+    EXPECT_FALSE(popup->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(QPalette::Window, label->backgroundRole());
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST(NBColumn, HoverLightsTheRowAndMakesAHiddenPopup)
+{
+    NBColumnFixture f("mure");
+    f.layOut();
+    f.frame.show();
+    ASSERT_FALSE(f.column->buttons().isEmpty());
+    expectHoverLightsTheRowAndKeepsThePopupHidden<NBPStatePopupController>(f.column->buttons()[0], f.labels->label(0));
+}
+
+TEST(MemoryColumn, HoverLightsTheRowAndMakesAHiddenPopup)
+{
+    MemoryColumnFixture f;
+    f.frame.show();
+    ASSERT_FALSE(f.column->buttons().isEmpty());
+    expectHoverLightsTheRowAndKeepsThePopupHidden<MemoryPStatePopupController>(f.column->buttons()[1],
+                                                                               f.labels->label(1));
+}
+
+} // namespace
