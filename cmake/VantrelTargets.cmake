@@ -12,16 +12,12 @@ target_compile_definitions(vantrel_common INTERFACE
 
 set(VANTREL_SUBSYSTEMS "")
 
-# vantrel_subsystem(<target> <dir> [EXCLUDE files...]): an OBJECT library of every source
-# (.cpp, .ui, .qrc) under <dir>.
+# vantrel_subsystem(<target> <dir>): an OBJECT library of every source (.cpp, .ui, .qrc)
+# under <dir>.
 function(vantrel_subsystem target dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h
     ${CMAKE_SOURCE_DIR}/${dir}/*.ui ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
-  foreach(ex ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${ex})
-  endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
