@@ -150,22 +150,28 @@ bool TransitionSettingsControllerSornPirk::writeF4x1AC(uint32_t value) const
 }
 
 // Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails or
-// no box shows a value.
+// no box shows a value. A failure is logged once the register lock is released.
 void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
 {
     if (!showsValue(chkPkgC6Dis) && !showsValue(chkCoreC6Dis) && !showsValue(chkCstPminEn))
         return;
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NODE0_DEVICE));
-    uint32_t value = 0;
-    if (!readF4x1AC(value)) {
+    bool read = false;
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NODE0_DEVICE));
+        uint32_t value = 0;
+        read = readF4x1AC(value);
+        if (read) {
+            value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
+            value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
+            value = withBit(value, CST_PMIN_EN, chkCstPminEn);
+            written = writeF4x1AC(value);
+        }
+    }
+    if (!read)
         logWarn << "Transition settings: D18F4x1AC of node 0 could not be read; not written on " << occasion
                 << std::flush;
-        return;
-    }
-    value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
-    value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
-    value = withBit(value, CST_PMIN_EN, chkCstPminEn);
-    if (!writeF4x1AC(value))
+    else if (!written)
         logWarn << "Transition settings: writing D18F4x1AC of node 0 failed" << std::flush;
 }
 

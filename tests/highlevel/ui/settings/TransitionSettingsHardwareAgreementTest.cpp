@@ -6,10 +6,14 @@
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/FamilyFactory.h"
+#include "app/LogStream.h"
+#include "app/Logger.h"
+#include "app/OStreamAppender.h"
 #include "highlevel/ui/settings/TransitionSettingsController.h"
 #include "highlevel/ui/settings/TransitionSettingsParams.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
+#include "pstates/NodeRegisterLock.h"
 #include "tests/highlevel/ui/settings/TransitionPageMachine.h"
 #include "tests/support/SimulatedPlatform.h"
 
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -343,5 +348,77 @@ INSTANTIATE_TEST_SUITE_P(Families, CancelAfterLoad,
                                            Case{"sorn", F3, F3xD8}, Case{"pirk", F3, F3xD8},
                                            Case{"pirk2", F3, F3xD8}),
                          nameOf);
+
+// --- The C-state bits' log lines and node 0's register lock ------------------------------------
+
+// A log stream that counts the characters written while node 0's register lock is held (asked
+// from another thread, so that the writer's own hold shows).
+class LockProbe : public std::wstringbuf
+{
+public:
+    int writes = 0;
+    int writesUnderLock = 0;
+
+protected:
+    std::streamsize xsputn(const wchar_t* text, std::streamsize count) override
+    {
+        probe();
+        return std::wstringbuf::xsputn(text, count);
+    }
+    int_type overflow(int_type c) override
+    {
+        probe();
+        return std::wstringbuf::overflow(c);
+    }
+
+private:
+    void probe()
+    {
+        ++writes;
+        const bool held = std::async(std::launch::async, [] {
+                              std::mutex& lock = NodeRegisterLock::forNode(0);
+                              if (!lock.try_lock())
+                                  return true;
+                              lock.unlock();
+                              return false;
+                          }).get();
+        writesUnderLock += held;
+    }
+};
+
+class CStateBitsLog : public TransitionPageAgreement
+{
+protected:
+    void TearDown() override
+    {
+        rootLogger.setThreshold(LogLevel::NONE);
+        Logger::removeGlobalAppenders();
+        TransitionPageAgreement::TearDown();
+    }
+};
+
+// A failed read and a failed write of D18F4x1AC are logged after node 0's lock is released.
+TEST_P(CStateBitsLog, IsWrittenAfterTheLockIsReleased)
+{
+    build(profile(GetParam().preset, A0_READ, D8_READ, X1AC_READ));
+    LockProbe probe;
+    std::wostream out(&probe);
+    OStreamAppender appender(out, L"transition-lock-test", false);
+    appender.setThreshold(LogLevel::DEBUG);
+    appender.setHeader(false);
+    Logger::addGlobalAppender(appender);
+    rootLogger.setThreshold(LogLevel::DEBUG);
+
+    for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
+        platform->machine().addFault(sim::Fault::pci(0, F4, F4x1AC, access, sim::Fault::Once));
+        save();
+    }
+    EXPECT_GT(probe.writes, 0);
+    const std::wstring text = probe.str();
+    EXPECT_EQ(0, probe.writesUnderLock) << std::string(text.begin(), text.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CStateBitsLog,
+                         ::testing::Values(Case{"sorn", F4, F4x1AC}, Case{"pirk", F4, F4x1AC}), nameOf);
 
 } // namespace
