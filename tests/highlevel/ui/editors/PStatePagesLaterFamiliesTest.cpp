@@ -737,7 +737,6 @@ TEST(LaterPStatePages, RowsBeyondTheRegistersChangeNoRegisterNorPStateMaxVal)
 // below the gap gets a register of its own: Save changes no other register.
 TEST(LaterPStatePages, AddedRowNeverSharesARegister)
 {
-    const uint64_t SHOWN = ENABLE | 0xFFFFFFFFull;
     for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
         for (int at : {-1, 1}) {
             SCOPED_TRACE(std::string(preset) + (at < 0 ? " at Bottom" : " below the gap"));
@@ -759,8 +758,8 @@ TEST(LaterPStatePages, AddedRowNeverSharesARegister)
                 indexes.insert(pstate->hardwareIndex());
             EXPECT_EQ(indexes.size(), saved.size());
             for (int n = 0; n < 8; ++n) {
-                if (n != added)  // enable and the fields the rows show
-                    EXPECT_EQ(p.msr(n) & SHOWN, before[static_cast<std::size_t>(n)] & SHOWN) << "register " << n;
+                if (n != added)  // every bit, the current fields the rows do not show included
+                    EXPECT_EQ(p.msr(n), before[static_cast<std::size_t>(n)]) << "register " << n;
             }
         }
     }
