@@ -279,8 +279,7 @@ void PStateConfigControllerTaly::applyToHardware()
 {
     if (!tables)
         return;
+    // Each table's write sets PstateMaxVal itself; a refused one leaves it as it was.
     for (CorePStateTable* table : *tables)
         warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
-    for (CorePStateTable* table : *tables)
-        raisePStateMaxVal<CorePStateTableTaly>(table, CorePStateTaly::PSTATE_REGISTER_COUNT - 1);
 }

@@ -31,10 +31,7 @@
 // Types names the family's view (View) and P-state (PState) and gives:
 //   blankFields(PState&)                 the family's own fields of a blank P-state set to 0;
 //   boostStates(accessor, table)         the boosted count that loaded P-states are indexed by;
-//   softwareIndex(position, boostStates) the software index of a loaded P-state;
-//   raiseMaxVal(table)                   the step after a write that keeps PstateMaxVal
-//                                        covering the table (nothing where the table's own
-//                                        write sets it).
+//   softwareIndex(position, boostStates) the software index of a loaded P-state.
 template <class Types>
 class PStateConfigForm
 {
@@ -209,7 +206,8 @@ public:
     }
 
     // Writes every table to the P-state registers; a failing table stops at its first failing
-    // register and the next tables are still written.
+    // register and the next tables are still written. Each table's write sets PstateMaxVal
+    // itself; a refused one leaves it as it was.
     void applyToHardware()
     {
         if (!tables)
@@ -217,8 +215,6 @@ public:
         for (CorePStateTable* table : *tables)
             PStatePageSupport::warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table,
                                                  "Writing the P-state registers");
-        for (CorePStateTable* table : *tables)
-            Types::raiseMaxVal(table);
     }
 
 private:

@@ -164,6 +164,9 @@ void PStateEditControllerTaly::applyTo(CorePStateTable* table)
         made->setDid(from->did());
         made->setFid(from->fid());
         made->setVid(from->vid());
+        // The current fields the rows do not show go back as they were read (0 for a new row).
+        made->setIddValue(from->iddValue());
+        made->setIddDiv(from->iddDiv());
         table->pstates.push_back(made);
     }
 }

@@ -123,26 +123,6 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
     return true;
 }
 
-// The step after a page writes a table of the families whose table write leaves PstateMaxVal
-// alone: raise the field to the highest enabled hardware index of the table, never past the
-// family's last P-state register and never lowering it.
-template <class Table>
-void raisePStateMaxVal(CorePStateTable* table, unsigned lastRegister)
-{
-    Table* typed = dynamic_cast<Table*>(table);
-    if (!typed)
-        return;
-    int highest = -1;
-    for (const CorePState* pstate : typed->pstates)
-        if (pstate->isEnabled() && pstate->hardwareIndex() > highest)
-            highest = pstate->hardwareIndex();
-    if (highest < 0)
-        return;
-    const unsigned target = std::min(static_cast<unsigned>(highest), lastRegister);
-    if (typed->pstateMaxVal() < target)
-        warnUnlessWritten(typed->setPStateMaxVal(static_cast<uint8_t>(target)), table, "Raising PstateMaxVal");
-}
-
 // Add on a view: the hardware indexes of a new row put at pos and of the rows below it that
 // make room, in row order from pos (the new row first). The new row takes the index after the
 // row above it (0 at the top); a row below that would not stand above the one before it moves

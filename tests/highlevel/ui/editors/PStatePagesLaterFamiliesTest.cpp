@@ -192,6 +192,16 @@ public:
     }
     uint64_t msr(int n) const { return platform.machine().peekMsr(0, PSTATE_MSR + n); }
     unsigned pstateMaxVal() const { return (platform.machine().peekNode(0, 3, 0xDC) >> 8) & 7; }
+    // C001_0064..6B of every CPU, then PstateMaxVal: what a path must leave alone, whole.
+    std::vector<uint64_t> registers() const
+    {
+        std::vector<uint64_t> values;
+        for (int cpu = 0; cpu < platform.machine().cpuCount(); ++cpu)
+            for (uint32_t n = 0; n < 8; ++n)
+                values.push_back(platform.machine().peekMsr(cpu, PSTATE_MSR + n));
+        values.push_back(pstateMaxVal());
+        return values;
+    }
 
     SimulatedPlatform platform;
     std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
@@ -595,15 +605,15 @@ TEST(LaterPStatePages, SaveWritesTheRegistersAndKeepsTheCurrents)
     }
 }
 
-TEST(LaterPStatePages, SornPStateMaxValStepAfterAFailedWrite)
+// A write that failed half-way sets no PstateMaxVal: the field stays as it was.
+TEST(LaterPStatePages, SornFailedWriteLeavesPStateMaxVal)
 {
-    struct Case { unsigned maxValBefore, expected; };
-    for (Case c : {Case{3, 5}, Case{6, 6}, Case{7, 7}}) {
-        SCOPED_TRACE(c.maxValBefore);
+    for (unsigned maxValBefore : {3u, 6u, 7u}) {
+        SCOPED_TRACE(maxValBefore);
         LaterPStatePage p("sorn", [](sim::Machine& m) { setMsr(m, 5, 0x8000002800006002ull, 4); });
         ASSERT_EQ(p.grid()->rowCount(), 6);
         p.platform.machine().pokeNode(0, 3, 0xDC, (p.platform.machine().peekNode(0, 3, 0xDC) & ~0x700u) |
-                                                      (c.maxValBefore << 8));
+                                                      (maxValBefore << 8));
         const uint64_t p3 = p.msr(3);
         emit p.combo(0, 3)->textActivated("0x10");
         emit p.combo(3, 3)->textActivated("0x30");
@@ -614,9 +624,8 @@ TEST(LaterPStatePages, SornPStateMaxValStepAfterAFailedWrite)
         p.platform.machine().clearFaults();
         EXPECT_EQ((p.msr(0) >> 9) & 0x7F, 0x10u);
         EXPECT_EQ(p.msr(3), p3);
-        EXPECT_EQ(p.pstateMaxVal(), c.expected);
+        EXPECT_EQ(p.pstateMaxVal(), maxValBefore);
         EXPECT_EQ(log.count("Writing the P-state registers failed"), 4) << log.text();  // one per table
-        EXPECT_EQ(log.count("Raising PstateMaxVal failed"), 0);
     }
 }
 
@@ -712,25 +721,38 @@ void setNoWrite(const std::string& preset, bool on)
     Configuration::instance().child(noWriteSwitch(preset)).setValue<bool>(preset == "taly" ? !on : on);
 }
 
-TEST(LaterPStatePages, RaiseStepNeverLowersPStateMaxValNorPointsPastTheLastRegister)
+// Rows beyond the registers, added while the page writes no register, never reach one once
+// the page writes again: the table's write is refused, and PstateMaxVal stays as it was,
+// whether the tables arrive anew or a later edit is saved.
+TEST(LaterPStatePages, RowsBeyondTheRegistersChangeNoRegisterNorPStateMaxVal)
 {
-    struct Case { const char* preset; int rows; unsigned expected; };
-    for (Case c : {Case{"vesk", 9, 4}, Case{"vesk", 7, 4}, Case{"sorn", 10, 7}, Case{"pirk", 10, 7},
-                   Case{"taly", 10, 7}}) {
-        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.rows));
-        LaterPStatePage p(c.preset);
-        setNoWrite(c.preset, true);
-        p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
-        while (p.grid()->rowCount() < c.rows) {
-            p.click("m_add");
-            tick(p, p.grid()->rowCount() - 1);
+    struct Case { const char* preset; int rows; };
+    for (Case c : {Case{"vesk", 9}, Case{"vesk", 7}, Case{"vesk-gfx", 7}, Case{"sorn", 10}, Case{"pirk", 10},
+                   Case{"pirk2", 10}, Case{"taly", 10}}) {
+        for (bool laterEdit : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.rows) + (laterEdit ? " edit, Save" : ""));
+            LaterPStatePage p(c.preset);
+            const std::vector<uint64_t> before = p.registers();
+            setNoWrite(c.preset, true);
+            while (p.grid()->rowCount() < c.rows) {
+                p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
+                p.click("m_add");
+                tick(p, p.grid()->rowCount() - 1);
+            }
+            ASSERT_EQ(p.grid()->rowCount(), c.rows);
+            p.save();
+            setNoWrite(c.preset, false);
+            LogCapture log;
+            if (laterEdit) {
+                QCheckBox* enable = qobject_cast<QCheckBox*>(p.grid()->cellWidget(1, 0));
+                ASSERT_TRUE(enable->isChecked());
+                enable->setChecked(false);
+                p.save();
+            } else {
+                p.page->onPStatesUpdated(p.tables.get());  // the custom tables reach the page again
+            }
+            EXPECT_EQ(p.registers(), before);
         }
-        ASSERT_EQ(p.grid()->rowCount(), c.rows);
-        p.save();
-        setNoWrite(c.preset, false);
-        LogCapture log;
-        p.page->onPStatesUpdated(p.tables.get());  // the custom tables reach the registers
-        EXPECT_EQ(p.pstateMaxVal(), c.expected);
     }
 }
 
@@ -738,7 +760,6 @@ TEST(LaterPStatePages, RaiseStepNeverLowersPStateMaxValNorPointsPastTheLastRegis
 // below the gap gets a register of its own: Save changes no other register.
 TEST(LaterPStatePages, AddedRowNeverSharesARegister)
 {
-    const uint64_t SHOWN = ENABLE | 0xFFFFFFFFull;
     for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
         for (int at : {-1, 1}) {
             SCOPED_TRACE(std::string(preset) + (at < 0 ? " at Bottom" : " below the gap"));
@@ -766,8 +787,8 @@ TEST(LaterPStatePages, AddedRowNeverSharesARegister)
                 indexes.insert(pstate->hardwareIndex());
             EXPECT_EQ(indexes.size(), saved.size());
             for (int n = 0; n < 8; ++n) {
-                if (n != added)  // enable and the fields the rows show
-                    EXPECT_EQ(p.msr(n) & SHOWN, before[static_cast<std::size_t>(n)] & SHOWN) << "register " << n;
+                if (n != added)  // every bit, the current fields the rows do not show included
+                    EXPECT_EQ(p.msr(n), before[static_cast<std::size_t>(n)]) << "register " << n;
             }
         }
     }
