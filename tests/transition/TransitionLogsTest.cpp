@@ -256,34 +256,48 @@ TEST(TransitionLogsConsolidate, HeaderWithoutLogsIsRefusedAndRemovesNothing)
 }
 
 // Damaged rows (a time that the thread's clock, counting modulo one day, cannot show; no
-// fields; an endless line) are left out and counted; the good rows are merged, and the
+// fields or too many; an endless line, also the last one without a line end that a crash
+// leaves) are left out and counted; the good rows are merged under their own cores, and the
 // directory is kept for the user to look at.
 TEST(TransitionLogsConsolidate, DamagedRowsAreCountedLeftOutAndKeepTheDirectory)
 {
     struct Case {
         const char* name;
-        std::string log; // the whole file, header row included
+        std::vector<std::string> logs; // one whole file per core, header row included
         std::string merged;
         int damaged;
     };
     const std::string longLine(3 << 20, '7');
+    const std::string crashTail(70000, '\0');
     const std::string h = "timestamp,target,result,success\n";
     const std::vector<Case> cases = {
-        {"the 27-byte log", "\n9066119335761639650\n\n", "", 2},
-        {"time near the end of the count", h + "5,1,1,P\n18446744073709551615,2,2,P\n3,1,1,P\n",
+        {"the 27-byte log", {"\n9066119335761639650\n\n"}, "", 2},
+        {"time near the end of the count", {h + "5,1,1,P\n18446744073709551615,2,2,P\n3,1,1,P\n"},
          "5,1,1,P\n86400003,1,1,P\n", 1},
-        {"time beyond one day after a normal row", h + "5,1,1,P\n9066119335761639650,2,2,P\n6,1,1,P\n",
+        {"time beyond one day after a normal row", {h + "5,1,1,P\n9066119335761639650,2,2,P\n6,1,1,P\n"},
          "5,1,1,P\n6,1,1,P\n", 1},
-        {"endless line", h + "1,1,1,P\n" + longLine + "\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 1},
-        {"no fields and bad time", h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 2},
+        {"endless line", {h + "1,1,1,P\n" + longLine + "\n2,2,2,P\n"}, "1,1,1,P\n2,2,2,P\n", 1},
+        {"no fields and bad time", {h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n"}, "1,1,1,P\n2,2,2,P\n", 2},
+        {"crash tail without a line end", {h + "1,1,1,P\n" + crashTail}, "1,1,1,P\n", 1},
+        {"overlong last line without a line end", {h + "1,1,1,P\n" + longLine}, "1,1,1,P\n", 1},
+        {"more than four fields beside a sound core",
+         {h + "1,1,1,P,0\r\n2,2,2,P\n3,1,1,P,,\n", h + "1,3,3,P\n3,2,2,P\n"},
+         "1,,,,3,3,P\n2,2,2,P,,,\n3,,,,2,2,P\n", 2},
     };
-    const std::string frame = "PState source: msr\n\nRun started: Wed May 20 03:40:13 1998\n\n"
-                              "  APICID:,                  0,,\ntimestamp,target,result,success\n";
     for (const Case& c : cases) {
         RunDirectory run;
-        writeFile(run.file("0.csv"), c.log);
+        std::vector<std::string> names;
+        std::string frame = "PState source: msr\n\nRun started: Wed May 20 03:40:13 1998\n\n  APICID:";
+        std::string columns = "timestamp";
+        for (std::size_t core = 0; core < c.logs.size(); ++core) {
+            names.push_back(std::to_string(core) + ".csv");
+            writeFile(run.file(names.back()), c.logs[core]);
+            frame += ",                  " + std::to_string(core) + ",,";
+            columns += ",target,result,success";
+        }
+        frame += "\n" + columns + "\n";
         writeFile(run.file("pstateTables.csv"), "PState source: msr\n\n");
-        run.writeHeader({"0.csv"});
+        run.writeHeader(names);
         try {
             run.consolidate();
             ADD_FAILURE() << c.name << ": no warning";
