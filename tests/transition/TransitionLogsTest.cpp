@@ -3,14 +3,19 @@
 #include "transition/TransitionLogsException.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -235,6 +240,91 @@ TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
     }
     EXPECT_TRUE(QFile::exists(run.file("0.csv")));
     EXPECT_TRUE(QFile::exists(run.file("header.txt")));
+}
+
+// A file-size limit, as a disk that fills shows it: writes beyond it fail with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// The user's earlier log is replaced only by a complete merge, which keeps its permissions
+// and the link it may be reached through; a merge cut short leaves it whole and nothing
+// beside it.
+TEST(TransitionLogsConsolidate, TheEarlierLogIsReplacedOnlyByACompleteMerge)
+{
+    struct Case {
+        const char* name;
+        rlim_t limit; // 0: none
+        bool throughLink;
+    };
+    const std::vector<Case> cases = {
+        {"complete", 0, false},
+        {"cut by a file-size limit", 16384, false},
+        {"complete through a link", 0, true},
+        {"cut through a link", 16384, true},
+    };
+    std::string rows;
+    for (int i = 0; i < 4000; ++i)
+        rows += std::to_string(i) + ",1,1,P\n";
+    for (const Case& c : cases) {
+        RunDirectory run;
+        run.addCore("0", rows);
+        run.finish();
+        const QString earlier = c.throughLink ? run.tempPath("earlier.csv") : QString::fromStdString(run.logFile());
+        writeFile(earlier, "earlier run\n");
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(earlier, mode));
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(earlier, QString::fromStdString(run.logFile())));
+        }
+        QStringList before = QDir(run.tempPath("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        before.sort();
+
+        std::string failure;
+        try {
+            std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            TransitionLogs::consolidate(run.dir(), run.logFile(), nullptr);
+        } catch (const TransitionLogsException& e) {
+            failure = e.what();
+        }
+
+        const std::string log = readFile(earlier);
+        if (c.limit) {
+            EXPECT_EQ(failure, "Could not write log file: " + run.logFile()) << c.name;
+            EXPECT_TRUE(log == "earlier run\n") << c.name << ": the log holds " << log.size() << " bytes";
+            EXPECT_TRUE(run.exists()) << c.name;
+        } else {
+            EXPECT_EQ(failure, "") << c.name;
+            EXPECT_NE(log.find("\n3999,1,1,P\n"), std::string::npos) << c.name;
+            EXPECT_FALSE(run.exists()) << c.name;
+        }
+        const QFile::Permissions ownerGroupOther(0x7077);
+        EXPECT_EQ(QFile::permissions(earlier) & ownerGroupOther, mode) << c.name;
+        EXPECT_EQ(QFileInfo(QString::fromStdString(run.logFile())).isSymLink(), c.throughLink) << c.name;
+        QStringList after = QDir(run.tempPath("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        if (!c.limit)
+            after << "run";
+        after.sort();
+        EXPECT_EQ(after, before) << c.name << ": " << after.join(' ').toStdString();
+    }
 }
 
 // A header that lists no logs has nothing to merge: the user's log file and the directory

@@ -296,7 +296,11 @@ void RunControl::onConsolidateLogsFinished()
     m_consolidateThread.wait();
     m_mergePending = false;
     MessageBoxes::guarded(m_table, [this] {
-        logLine(L"Finished consolidating logs");
+        if (m_consolidateThread.succeeded())
+            logLine(L"Finished consolidating logs");
+        else
+            logWarn << L"Consolidating logs failed: "
+                    << QString::fromStdString(m_consolidateThread.errorText()).toStdWString() << std::flush;
         m_progressTimer.stop();
         m_progressDialog->setValue(PROGRESS_DONE);
         if (!m_consolidateThread.succeeded()) {
