@@ -42,10 +42,10 @@ bool nestingWithinLimit(const QByteArray& content)
     return true;
 }
 
-void printOpenFailure(const QString& fileName, QFileDevice::FileError error)
+void printOpenFailure(const QString& fileName, const QFileDevice& file)
 {
-    std::cout << "Could not open file " << fileName.toStdString() << ": "
-              << static_cast<int>(error) << std::endl;
+    std::cout << "Could not open file " << fileName.toStdString() << ": " << file.errorString().toStdString()
+              << std::endl;
 }
 
 void printConfigException(const char* text)
@@ -77,7 +77,7 @@ bool ConfigurationFile::save(const QString& fileName)
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        printOpenFailure(fileName, file.error());
+        printOpenFailure(fileName, file);
         errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
                      + file.errorString();
         return false;
@@ -87,8 +87,8 @@ bool ConfigurationFile::save(const QString& fileName)
     document_.save(stream, INDENT);
     stream.flush();
     if (!file.commit()) {
-        std::cout << "Could not write file " << fileName.toStdString() << ": "
-                  << static_cast<int>(file.error()) << std::endl;
+        std::cout << "Could not write file " << fileName.toStdString() << ": " << file.errorString().toStdString()
+                  << std::endl;
         errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
                      + file.errorString();
         return false;
@@ -111,7 +111,7 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        printOpenFailure(fileName, file.error());
+        printOpenFailure(fileName, file);
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {

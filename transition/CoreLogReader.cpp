@@ -72,7 +72,8 @@ bool CoreLogReader::fill()
 
 // A line counts only when it ends with a line end; a cut-off last line is the end of the log.
 // The line stays valid until the next read. A line longer than maxLineLength is passed over
-// up to its end without being kept, and reported as too long.
+// up to its end without being kept, and reported as too long; so is a last one without a
+// line end, which no cut row makes so long (a crash leaves such a run of NUL bytes).
 bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLong)
 {
     tooLong = false;
@@ -98,8 +99,15 @@ bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLo
             m_begin = m_end;
         }
         searched = m_end - m_begin; // after fill() the unread part starts at 0
-        if (!fill())
-            return false;
+        if (!fill()) {
+            if (!tooLong)
+                return false;
+            m_position += m_end - m_begin;
+            m_begin = m_end;
+            line = m_buffer.get() + m_begin;
+            length = 0;
+            return true;
+        }
     }
 }
 
@@ -140,7 +148,7 @@ bool CoreLogReader::readWholeRow()
     int separators = 1;
     for (++p; p < limit && *p != '\n'; ++p)
         separators += *p == ',';
-    if (p == limit || separators < 3)
+    if (p == limit || separators != 3)
         return false;
     const char* end = p[-1] == '\r' ? p - 1 : p;
     if (static_cast<std::size_t>(end - begin) > maxLineLength)
@@ -160,14 +168,17 @@ bool CoreLogReader::parseRow(const char* line, std::size_t length)
     const char* first = static_cast<const char*>(std::memchr(line, ',', length));
     const char* second = first ? static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1))) : nullptr;
     const char* third = second ? static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1))) : nullptr;
+    // A fifth field would shift the columns of the cores after this one.
+    if (!third || std::memchr(third + 1, ',', static_cast<std::size_t>(end - third - 1)))
+        return false;
     uint64_t stamp = 0;
-    if (!third || !parseTimestamp(line, first, stamp))
+    if (!parseTimestamp(line, first, stamp))
         return false;
     return accept(stamp, first, end);
 }
 
-// Takes a row of four fields or more whose time and first separator are known; false, leaving the reader as it
-// was, when the time is damaged.
+// Takes a row of four fields whose time and first separator are known; false, leaving the
+// reader as it was, when the time is damaged.
 bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* end)
 {
     if (stamp >= millisecondsPerDay)

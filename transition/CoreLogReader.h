@@ -26,7 +26,7 @@ public:
     // log ended() is true. The fields point into the reader's buffer and hold until its
     // next read.
     void read();
-    // Rows passed over so far: fewer than four fields, a time that is not a decimal count
+    // Rows passed over so far: other than four fields, a time that is not a decimal count
     // below one day, a line longer than maxLineLength, or a time past the largest count.
     uint64_t damagedRows() const { return m_damagedRows; }
 
@@ -40,7 +40,7 @@ public:
     const std::string& apicId() const { return m_apicId; }
     uint64_t timestamp() const { return m_timestamp; }
     // The row after its time as it stands: ",target,result,success", the fields with their
-    // separators (a fourth field holds whatever follows the third separator).
+    // separators.
     std::string_view columns() const { return m_columns; }
 
     // Bytes consumed so far, including line ends.

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -26,11 +27,17 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const char* const tableDumpName = "pstateTables.csv";
 const char* const headerName = "header.txt";
 const std::size_t outputBufferSize = 1 << 20;
 const std::size_t smallCopy = 16;
+const int maxLinkDepth = 32;
+const int maxBesideAttempts = 100;
 
 typedef std::vector<std::unique_ptr<CoreLogReader>> Readers;
 
@@ -48,18 +55,41 @@ bool readHeaderLine(std::ifstream& header, std::string& line)
     return true;
 }
 
+// The file a log file name stands for: links are followed, so that a merge replaces the
+// file and leaves the link.
+std::string followLinks(const std::string& path)
+{
+    QFileInfo file(QString::fromStdString(path));
+    for (int depth = 0; depth < maxLinkDepth && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.filePath().toStdString();
+}
+
 // Buffered output of the consolidated log; rows are built in place to keep the merge cheap.
-// A write that fails (a full disk) is remembered and reported by close().
+// A regular file is written beside its place and renamed over it only when complete, so that
+// a merge cut short (a full disk) never replaces the user's earlier log; it keeps that log's
+// permissions and owner. Anything else (a device, a pipe) holds no earlier log and is
+// written directly. A write that fails is remembered and reported by commit().
 class LogWriter
 {
 public:
-    explicit LogWriter(const std::string& path)
-        : m_file(std::fopen(path.c_str(), "wb"))
+    explicit LogWriter(const std::string& path) : m_target(followLinks(path))
     {
+        struct stat earlier;
+        const bool exists = ::stat(m_target.c_str(), &earlier) == 0;
+        if (exists && !S_ISREG(earlier.st_mode)) {
+            m_file = std::fopen(m_target.c_str(), "wb");
+        } else {
+            m_file = openBeside(exists ? &earlier : nullptr);
+            m_beside = m_file != nullptr;
+        }
         if (m_file)
             std::setvbuf(m_file, nullptr, _IOFBF, outputBufferSize);
     }
-    ~LogWriter() { close(); }
+    ~LogWriter() { discard(); }
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
     bool isOpen() const { return m_file != nullptr; }
     void write(const std::string& text) { write(text.data(), text.size()); }
     void write(const char* text, std::size_t size)
@@ -67,17 +97,67 @@ public:
         if (!m_failed && std::fwrite(text, 1, size, m_file) != size)
             m_failed = true;
     }
-    // True when every byte reached the file.
-    bool close()
+    // True when every byte reached the file and the file took the log's place.
+    bool commit()
     {
         if (m_file && std::fclose(m_file) != 0)
             m_failed = true;
         m_file = nullptr;
+        if (m_beside && !m_failed && std::rename(m_written.c_str(), m_target.c_str()) != 0)
+            m_failed = true;
+        if (m_failed)
+            discard();
+        m_beside = false;
         return !m_failed;
     }
 
 private:
-    std::FILE* m_file;
+    // A new file beside the target, with the earlier log's permissions and owner when there
+    // is one, else as a new log file would be made.
+    std::FILE* openBeside(const struct stat* earlier)
+    {
+        const mode_t mode = earlier ? earlier->st_mode & 07777 : 0666;
+        int fd = -1;
+        for (int attempt = 0; fd < 0 && attempt < maxBesideAttempts; ++attempt) {
+            m_written = m_target + ".merge-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            fd = ::open(m_written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST)
+                return nullptr;
+        }
+        if (fd < 0)
+            return nullptr;
+        std::FILE* file = nullptr;
+        if (!earlier || keepOwnerAndMode(fd, *earlier))
+            file = ::fdopen(fd, "wb");
+        if (!file) {
+            ::close(fd);
+            std::remove(m_written.c_str());
+        }
+        return file;
+    }
+    // The creation mask may have narrowed the permissions. A user who may not give files
+    // away keeps the new file as its own.
+    static bool keepOwnerAndMode(int fd, const struct stat& earlier)
+    {
+        if (::fchmod(fd, earlier.st_mode & 07777) != 0)
+            return false;
+        return ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 || errno == EPERM;
+    }
+    // Drops an unfinished file written beside the target.
+    void discard()
+    {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        if (m_beside)
+            std::remove(m_written.c_str());
+        m_beside = false;
+    }
+
+    std::string m_target;
+    std::string m_written;
+    std::FILE* m_file = nullptr;
+    bool m_beside = false;
     bool m_failed = false;
 };
 
@@ -392,7 +472,7 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     dump.close();
     writeColumnHeaders(readers, startTime, out);
     mergeRows(readers, out, receiver);
-    if (!out.close())
+    if (!out.commit())
         throw TransitionLogsException(writeFailure(logFile));
 
     uint64_t damaged = 0;

@@ -362,11 +362,11 @@ TEST_F(ConfigurationFileTest, NestingUpTo64LevelsBelowTheRootIsRead)
     EXPECT_EQ("Config exception: Configuration elements are nested too deeply.\n", output);
 }
 
-TEST_F(ConfigurationFileTest, MissingFileIsReportedWithTheOpenErrorCode)
+TEST_F(ConfigurationFileTest, MissingFileIsReportedWithTheReason)
 {
     ConfigurationFile file;
     EXPECT_FALSE(load(file, path("missing.vnx"), true));
-    EXPECT_EQ("Could not open file " + path("missing.vnx").toStdString() + ": 5\n", output);
+    EXPECT_EQ("Could not open file " + path("missing.vnx").toStdString() + ": No such file or directory\n", output);
 }
 
 TEST_F(ConfigurationFileTest, SavingToAnUnwritablePathReportsItAndWritesNothing)
@@ -375,7 +375,7 @@ TEST_F(ConfigurationFileTest, SavingToAnUnwritablePathReportsItAndWritesNothing)
     config.child("syncdelay").setValue<int>(1);
     const QString target = path("no/such/dir/out.vnx");
     save(target);
-    EXPECT_EQ(0u, output.find("Could not open file " + target.toStdString() + ": ")) << output;
+    EXPECT_EQ("Could not open file " + target.toStdString() + ": No such file or directory\n", output);
     EXPECT_FALSE(QFile::exists(target));
 }
 

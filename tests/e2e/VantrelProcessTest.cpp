@@ -291,6 +291,35 @@ TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
         EXPECT_TRUE(QFileInfo::exists(path("VantrelLog/") + name)) << name;
 }
 
+// The end of a merge is logged as what it was: finished, or failed with the reason.
+TEST_F(VantrelProcessTest, TheEndOfAMergeIsLoggedAsWhatItWas)
+{
+    struct Case {
+        const char* name;
+        bool logFileIsADirectory;
+        int exitCode;
+        QString line;
+        QString notLine;
+    };
+    const QString failed = "Consolidating logs failed: Could not create log file: ";
+    const std::vector<Case> cases = {
+        {"merged", false, 0, "Finished consolidating logs", failed},
+        {"log file is a directory", true, 1, failed, "Finished consolidating logs"},
+    };
+    for (const Case& c : cases) {
+        QDir(path("M.csv")).removeRecursively();
+        QFile::remove(path("M.csv"));
+        if (c.logFileIsADirectory)
+            ASSERT_TRUE(QDir(m_dir.path()).mkdir("M.csv"));
+        const Outcome outcome = run({"-loop", "2", "-log", "M.csv", "-quit"});
+        ASSERT_TRUE(outcome.finished) << c.name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.line)) << c.name << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains(c.notLine)) << c.name << "\n" << describe(outcome);
+        EXPECT_EQ(QFileInfo::exists(path("M")), c.logFileIsADirectory) << c.name;
+    }
+}
+
 // The store as the power-scheme functions keep it, read in this process from the file
 // that the run used.
 class PowerStore

@@ -3,14 +3,19 @@
 #include "transition/TransitionLogsException.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -237,6 +242,91 @@ TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
     EXPECT_TRUE(QFile::exists(run.file("header.txt")));
 }
 
+// A file-size limit, as a disk that fills shows it: writes beyond it fail with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// The user's earlier log is replaced only by a complete merge, which keeps its permissions
+// and the link it may be reached through; a merge cut short leaves it whole and nothing
+// beside it.
+TEST(TransitionLogsConsolidate, TheEarlierLogIsReplacedOnlyByACompleteMerge)
+{
+    struct Case {
+        const char* name;
+        rlim_t limit; // 0: none
+        bool throughLink;
+    };
+    const std::vector<Case> cases = {
+        {"complete", 0, false},
+        {"cut by a file-size limit", 16384, false},
+        {"complete through a link", 0, true},
+        {"cut through a link", 16384, true},
+    };
+    std::string rows;
+    for (int i = 0; i < 4000; ++i)
+        rows += std::to_string(i) + ",1,1,P\n";
+    for (const Case& c : cases) {
+        RunDirectory run;
+        run.addCore("0", rows);
+        run.finish();
+        const QString earlier = c.throughLink ? run.tempPath("earlier.csv") : QString::fromStdString(run.logFile());
+        writeFile(earlier, "earlier run\n");
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(earlier, mode));
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(earlier, QString::fromStdString(run.logFile())));
+        }
+        QStringList before = QDir(run.tempPath("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        before.sort();
+
+        std::string failure;
+        try {
+            std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            TransitionLogs::consolidate(run.dir(), run.logFile(), nullptr);
+        } catch (const TransitionLogsException& e) {
+            failure = e.what();
+        }
+
+        const std::string log = readFile(earlier);
+        if (c.limit) {
+            EXPECT_EQ(failure, "Could not write log file: " + run.logFile()) << c.name;
+            EXPECT_TRUE(log == "earlier run\n") << c.name << ": the log holds " << log.size() << " bytes";
+            EXPECT_TRUE(run.exists()) << c.name;
+        } else {
+            EXPECT_EQ(failure, "") << c.name;
+            EXPECT_NE(log.find("\n3999,1,1,P\n"), std::string::npos) << c.name;
+            EXPECT_FALSE(run.exists()) << c.name;
+        }
+        const QFile::Permissions ownerGroupOther(0x7077);
+        EXPECT_EQ(QFile::permissions(earlier) & ownerGroupOther, mode) << c.name;
+        EXPECT_EQ(QFileInfo(QString::fromStdString(run.logFile())).isSymLink(), c.throughLink) << c.name;
+        QStringList after = QDir(run.tempPath("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        if (!c.limit)
+            after << "run";
+        after.sort();
+        EXPECT_EQ(after, before) << c.name << ": " << after.join(' ').toStdString();
+    }
+}
+
 // A header that lists no logs has nothing to merge: the user's log file and the directory
 // stay as they were.
 TEST(TransitionLogsConsolidate, HeaderWithoutLogsIsRefusedAndRemovesNothing)
@@ -256,34 +346,48 @@ TEST(TransitionLogsConsolidate, HeaderWithoutLogsIsRefusedAndRemovesNothing)
 }
 
 // Damaged rows (a time that the thread's clock, counting modulo one day, cannot show; no
-// fields; an endless line) are left out and counted; the good rows are merged, and the
+// fields or too many; an endless line, also the last one without a line end that a crash
+// leaves) are left out and counted; the good rows are merged under their own cores, and the
 // directory is kept for the user to look at.
 TEST(TransitionLogsConsolidate, DamagedRowsAreCountedLeftOutAndKeepTheDirectory)
 {
     struct Case {
         const char* name;
-        std::string log; // the whole file, header row included
+        std::vector<std::string> logs; // one whole file per core, header row included
         std::string merged;
         int damaged;
     };
     const std::string longLine(3 << 20, '7');
+    const std::string crashTail(70000, '\0');
     const std::string h = "timestamp,target,result,success\n";
     const std::vector<Case> cases = {
-        {"the 27-byte log", "\n9066119335761639650\n\n", "", 2},
-        {"time near the end of the count", h + "5,1,1,P\n18446744073709551615,2,2,P\n3,1,1,P\n",
+        {"the 27-byte log", {"\n9066119335761639650\n\n"}, "", 2},
+        {"time near the end of the count", {h + "5,1,1,P\n18446744073709551615,2,2,P\n3,1,1,P\n"},
          "5,1,1,P\n86400003,1,1,P\n", 1},
-        {"time beyond one day after a normal row", h + "5,1,1,P\n9066119335761639650,2,2,P\n6,1,1,P\n",
+        {"time beyond one day after a normal row", {h + "5,1,1,P\n9066119335761639650,2,2,P\n6,1,1,P\n"},
          "5,1,1,P\n6,1,1,P\n", 1},
-        {"endless line", h + "1,1,1,P\n" + longLine + "\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 1},
-        {"no fields and bad time", h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n", "1,1,1,P\n2,2,2,P\n", 2},
+        {"endless line", {h + "1,1,1,P\n" + longLine + "\n2,2,2,P\n"}, "1,1,1,P\n2,2,2,P\n", 1},
+        {"no fields and bad time", {h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n"}, "1,1,1,P\n2,2,2,P\n", 2},
+        {"crash tail without a line end", {h + "1,1,1,P\n" + crashTail}, "1,1,1,P\n", 1},
+        {"overlong last line without a line end", {h + "1,1,1,P\n" + longLine}, "1,1,1,P\n", 1},
+        {"more than four fields beside a sound core",
+         {h + "1,1,1,P,0\r\n2,2,2,P\n3,1,1,P,,\n", h + "1,3,3,P\n3,2,2,P\n"},
+         "1,,,,3,3,P\n2,2,2,P,,,\n3,,,,2,2,P\n", 2},
     };
-    const std::string frame = "PState source: msr\n\nRun started: Wed May 20 03:40:13 1998\n\n"
-                              "  APICID:,                  0,,\ntimestamp,target,result,success\n";
     for (const Case& c : cases) {
         RunDirectory run;
-        writeFile(run.file("0.csv"), c.log);
+        std::vector<std::string> names;
+        std::string frame = "PState source: msr\n\nRun started: Wed May 20 03:40:13 1998\n\n  APICID:";
+        std::string columns = "timestamp";
+        for (std::size_t core = 0; core < c.logs.size(); ++core) {
+            names.push_back(std::to_string(core) + ".csv");
+            writeFile(run.file(names.back()), c.logs[core]);
+            frame += ",                  " + std::to_string(core) + ",,";
+            columns += ",target,result,success";
+        }
+        frame += "\n" + columns + "\n";
         writeFile(run.file("pstateTables.csv"), "PState source: msr\n\n");
-        run.writeHeader({"0.csv"});
+        run.writeHeader(names);
         try {
             run.consolidate();
             ADD_FAILURE() << c.name << ": no warning";

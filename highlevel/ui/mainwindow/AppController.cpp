@@ -239,8 +239,8 @@ void AppController::onCoresStopped(int)
     if (runningCores() == 0) {
         m_ui->m_action_executeAll->setEnabled(true);
         m_ui->m_action_stopAll->setEnabled(false);
-        // A command-line run without a merge to wait for is over.
-        if (!m_tableController->isConsolidating())
+        // A command-line run without a merge of its own to wait for is over.
+        if (!m_tableController->isConsolidating() || !m_tableController->mergesRunLogs())
             m_commandlineRun = false;
     }
     applyRunLock();
@@ -505,7 +505,8 @@ bool AppController::consolidationFailed() const
 
 void AppController::onConsolidateDone()
 {
-    if (m_commandlineRun) {
+    // Only the run's own merge decides its exit code, not a reconsolidation beside it.
+    if (m_commandlineRun && m_tableController->mergesRunLogs()) {
         m_commandlineRun = false;
         if (consolidationFailed())
             m_exitCode = 1;

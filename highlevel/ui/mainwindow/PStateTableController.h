@@ -69,6 +69,7 @@ public:
     ConfigController* configController() const { return m_configController; }
     SystemInfoController* systemInfoController() const { return m_systemInfo; }
     bool isConsolidating() const;
+    bool mergesRunLogs() const { return m_runControl->mergesRunLogs(); }
     void requestStopNB();
 
     // What the grid is made of, for the window and for tests.

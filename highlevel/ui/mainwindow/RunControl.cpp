@@ -194,7 +194,7 @@ void RunControl::onStopAll()
             m_progressDialog->setValue(0);
             m_progressTimer.start(PROGRESS_INTERVAL_MS);
             logDebug << L"Start consolidating logs" << std::flush;
-            startMerge(m_systemTransitioner.logDirectory(), m_systemTransitioner.logFilePath());
+            startMerge(m_systemTransitioner.logDirectory(), m_systemTransitioner.logFilePath(), true);
         }
     });
     m_running = false;
@@ -242,6 +242,17 @@ void RunControl::onReconsolidateLogs()
         // One merge at a time: a second one would change the paths under the first.
         if (isConsolidating())
             return;
+        // A logged run's directory and log file are its own until its merge: a reconsolidation
+        // now could merge and delete the directory that the cores still write, or be replaced
+        // by the run's merge, and the run's merge would have to wait for it. Asked again after
+        // the run, it loses nothing.
+        if (m_running && m_systemTransitioner.isLoggedRun()) {
+            MessageBoxes::warning(m_table, QStringLiteral("Vantrel Warning"),
+                                  QStringLiteral("Logs cannot be reconsolidated while a logged run goes. "
+                                                 "Stop the run first: its own logs are merged when it stops."),
+                                  QMessageBox::Ok);
+            return;
+        }
         const QString directory =
             MessageBoxes::getExistingDirectory(m_table, QStringLiteral("Select Log Directory"), QString());
         if (directory.isNull())
@@ -253,7 +264,7 @@ void RunControl::onReconsolidateLogs()
             return;
         m_progressDialog->setValue(0);
         logDebug << L"Start reconsolidating logs" << std::flush;
-        startMerge(directory.toStdString(), file.toStdString());
+        startMerge(directory.toStdString(), file.toStdString(), false);
     });
 }
 
@@ -296,7 +307,11 @@ void RunControl::onConsolidateLogsFinished()
     m_consolidateThread.wait();
     m_mergePending = false;
     MessageBoxes::guarded(m_table, [this] {
-        logLine(L"Finished consolidating logs");
+        if (m_consolidateThread.succeeded())
+            logLine(L"Finished consolidating logs");
+        else
+            logWarn << L"Consolidating logs failed: "
+                    << QString::fromStdString(m_consolidateThread.errorText()).toStdWString() << std::flush;
         m_progressTimer.stop();
         m_progressDialog->setValue(PROGRESS_DONE);
         if (!m_consolidateThread.succeeded()) {
@@ -312,11 +327,12 @@ bool RunControl::isConsolidating() const
     return m_mergePending || m_consolidateThread.isRunning();
 }
 
-void RunControl::startMerge(const std::string& logDirectory, const std::string& logFile)
+void RunControl::startMerge(const std::string& logDirectory, const std::string& logFile, bool ofRun)
 {
     if (isConsolidating())
         return;
     m_mergePending = true;
+    m_mergeOfRun = ofRun;
     m_consolidateThread.start(logDirectory, logFile);
     // A thread that could not be created never reports its end.
     if (!m_consolidateThread.isRunning() && !m_consolidateThread.isFinished())

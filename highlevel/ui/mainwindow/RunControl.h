@@ -30,6 +30,9 @@ public:
 
     bool isRunning() const { return m_running; }
     bool isConsolidating() const;
+    // Whether the merge under way, or else the last one, merges the logs of a run of all
+    // cores rather than a directory the user picked.
+    bool mergesRunLogs() const { return m_mergeOfRun; }
     QProgressDialog* progressDialog() const { return m_progressDialog; }
     ConsolidateThread& consolidateThread() { return m_consolidateThread; }
     // Before the table goes: a run still going is stopped and a merge waited for.
@@ -59,7 +62,7 @@ public slots:
 
 private:
     void createProgressDialog();
-    void startMerge(const std::string& logDirectory, const std::string& logFile);
+    void startMerge(const std::string& logDirectory, const std::string& logFile, bool ofRun);
     int coreCount() const { return static_cast<int>(m_coreColumns->size()); }
 
     SystemTransitioner& m_systemTransitioner;
@@ -72,6 +75,7 @@ private:
     // Set from the start of a merge until its end has been handled: the thread may end before
     // the stop that started it is over, and whoever waits for the merge must still see it.
     bool m_mergePending = false;
+    bool m_mergeOfRun = false;
     QTimer m_progressTimer;
     QProgressDialog* m_progressDialog;
     bool m_running;

@@ -29,6 +29,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 Configuration& config()
@@ -314,6 +318,76 @@ TEST_F(AppControllerTest, AMergeCountsAsRunningUntilItsEndIsHandled)
     EXPECT_TRUE(table().isConsolidating());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !table().isConsolidating(); }, 30000));
     EXPECT_EQ(window->exitCode(), 1);
+}
+
+// Tools > Reconsolidate Logs while an unattended timed run goes. A logged run's directory and
+// log file are its own until its merge: the reconsolidation is refused and the run merges its
+// logs when it ends. Beside an unlogged run the reconsolidation goes on, and its failure,
+// before or after the run's end, is not the run's: the exit code stays 0. The picked
+// directory's first log is a pipe, so that its merge waits until the test feeds it.
+TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwnMergeAndExitCode)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool fedBeforeTheEnd;
+        QString box;
+    };
+    const QString picked = dir.filePath("picked");
+    const QString refusal = "Vantrel Warning: Logs cannot be reconsolidated while a logged run goes. "
+                            "Stop the run first: its own logs are merged when it stops.";
+    const QString failure = "Error Consolidating Logs: Could not open core log file: " + picked + "/1.csv";
+    const std::vector<Case> cases = {
+        {"logged run", {"-log", dir.filePath("L.csv")}, false, refusal},
+        {"unlogged run, merge ends after the run", {"-logenable", "0"}, false, failure},
+        {"unlogged run, merge ends before the run", {"-logenable", "0"}, true, failure},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("picked"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(picked + "/0.csv").constData(), 0600), 0);
+    QFile header(picked + "/header.txt");
+    ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+    header.write("0.csv\n1.csv\n\nWed May 20 03:40:13 1998\n");
+    header.close();
+    QFile tables(picked + "/pstateTables.csv");
+    ASSERT_TRUE(tables.open(QIODevice::WriteOnly));
+    tables.close();
+    // Opens the pipe once the merge reads it, writes a row and closes it.
+    const auto feedPicked = [&] {
+        int pipe = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (pipe = ::open(QFile::encodeName(picked + "/0.csv").constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
+            30000));
+        const char rows[] = "timestamp,target,result,success\n0,1,1,P\n";
+        EXPECT_EQ(::write(pipe, rows, sizeof rows - 1), static_cast<ssize_t>(sizeof rows - 1));
+        ::close(pipe);
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        make();
+        window->show();
+        window->startWith(QStringList{"vantrel", "-run", "600000", "-d", "5"} + c.options + QStringList{"-quit"});
+        ASSERT_TRUE(table().isRunning()) << c.name;
+        MessageBoxes::setFileHandler([&](const MessageBoxes::FileRequest& request) {
+            return request.kind == MessageBoxes::FileDialogKind::Directory ? picked : dir.filePath("merged.csv");
+        });
+        action("m_reconsolidateLogs")->trigger();
+        const bool reconsolidating = table().isConsolidating();
+        if (reconsolidating && c.fedBeforeTheEnd) {
+            feedPicked();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !table().isConsolidating(); }, 30000)) << c.name;
+        }
+        QMetaObject::invokeMethod(window->commandlineController(), "onTestDurationTimeout");
+        if (reconsolidating && !c.fedBeforeTheEnd)
+            feedPicked();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000)) << c.name;
+        EXPECT_EQ(window->exitCode(), 0) << c.name;
+        EXPECT_EQ(boxes.join('\n').toStdString(), c.box.toStdString()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("L"))) << c.name;
+        EXPECT_TRUE(QFileInfo::exists(picked + "/0.csv")) << c.name;
+    }
+    QFile log(dir.filePath("L.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("PState source: "));
 }
 
 TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
