@@ -22,7 +22,8 @@ FusedReadGuard::FusedReadGuard(PCI* pci, uint8_t device)
         written = m_pci->write32(0, m_device, NB_FUNCTION3, D18F3x8C, value | FUSED_ACCESS_BIT);
         m_restore = true;
     }
-    // Logged once the node's lock is released: the logger has a lock of its own.
+    // Logged once the node's lock is released, as nothing logs under it (the logger itself
+    // takes no lock).
     if (!written)
         logWarn << L"D18F3x8C[1] not set: the fused P-state registers stay closed" << std::flush;
 }
