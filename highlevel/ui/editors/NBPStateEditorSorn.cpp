@@ -2,14 +2,11 @@
 
 #include "ui_NBPStateEditorSorn.h"
 
-#include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "features/NBPStateNode.h"
 #include "features/NBPStateSornPirk.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "highlevel/ui/editors/NBPStateSornTexts.h"
 #include "highlevel/ui/editors/NBSettingsErr.h"
-#include "lowlevel/SystemAccessor.h"
 
 #include <QComboBox>
 #include <QHeaderView>
