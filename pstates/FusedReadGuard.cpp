@@ -25,7 +25,8 @@ FusedReadGuard::FusedReadGuard(PCI* pci, uint8_t device)
         m_restore = true;
         m_open = written;
     }
-    // Logged once the node's lock is released: the logger has a lock of its own.
+    // Logged once the node's lock is released, as nothing logs under it (the logger itself
+    // takes no lock).
     if (!written)
         logWarn << L"D18F3x8C[1] not set: the fused P-state registers stay closed" << std::flush;
 }

@@ -1,6 +1,5 @@
 // The boost models take the node's register lock for one read-modify-write; what they log
-// about it is logged after the lock is released, so the logger's lock is never taken inside
-// the leaf lock.
+// about it is logged after the lock is released, as nothing logs under the leaf lock.
 
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -9,54 +8,16 @@
 #include "app/OStreamAppender.h"
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsParams.h"
-#include "pstates/NodeRegisterLock.h"
+#include "tests/support/NodeLockLogProbe.h"
 #include "tests/support/SimulatedPlatform.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr uint16_t D18F4x15C = 0x15C;
-
-// A log stream that notes, for every character written, whether node 0's register lock was
-// held at that moment (asked from another thread, so the writer's own hold shows).
-class LockProbe : public std::wstringbuf
-{
-public:
-    int writesUnderLock = 0;
-    int writes = 0;
-
-protected:
-    std::streamsize xsputn(const wchar_t* text, std::streamsize count) override
-    {
-        probe();
-        return std::wstringbuf::xsputn(text, count);
-    }
-    int_type overflow(int_type c) override
-    {
-        probe();
-        return std::wstringbuf::overflow(c);
-    }
-
-private:
-    void probe()
-    {
-        ++writes;
-        const bool free = std::async(std::launch::async, [] {
-                              std::mutex& lock = NodeRegisterLock::forNode(0);
-                              if (!lock.try_lock())
-                                  return false;
-                              lock.unlock();
-                              return true;
-                          }).get();
-        if (!free)
-            ++writesUnderLock;
-    }
-};
 
 class BoostLogOutsideNodeLock : public ::testing::TestWithParam<const char*>
 {
@@ -81,7 +42,7 @@ TEST_P(BoostLogOutsideNodeLock, AFailedReadIsLoggedAfterTheLockIsReleased)
         FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(platform.accessor(), params);
     ASSERT_NE(nullptr, boost);
 
-    LockProbe probe;
+    NodeLockLogProbe probe;
     std::wostream out(&probe);
     OStreamAppender appender(out, L"boost-lock-test", false);
     appender.setThreshold(LogLevel::DEBUG);

@@ -2,21 +2,20 @@
 
 #include "ui_NBPStateEditorSorn.h"
 
-#include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "features/NBPStateNode.h"
 #include "features/NBPStateSornPirk.h"
-#include "features/PCIAccess.h"
+#include "highlevel/ui/editors/NBNodeSettings.h"
 #include "highlevel/ui/editors/NBPStateSornTexts.h"
 #include "highlevel/ui/editors/NBSettingsErr.h"
-#include "lowlevel/SystemAccessor.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,19 +30,17 @@ const int VID_WITHOUT_CTRL_DIS_TICKED = 2;
 const int CTRL_DIS_LOCKED = 3;
 const int NBP1_VID_LOCKED = 4;
 
-Configuration& nodeKey(const char* key)
-{
-    return Configuration::instance().child("NodeSetting").child("Node0").child(key);
-}
+// The page's keys are those of node 0.
+const int NODE0 = 0;
 
 unsigned readKey(const char* key)
 {
-    return nodeKey(key).getValue<unsigned int>();
+    return nbkeys::readNode(NODE0, key);
 }
 
 void writeKey(const char* key, unsigned value)
 {
-    nodeKey(key).setValue<unsigned int>(value);
+    nbkeys::writeNode(NODE0, key, value);
 }
 
 uint32_t field(uint32_t value, unsigned shift, uint32_t mask)
@@ -70,11 +67,68 @@ QString hexText(unsigned value)
 // value and the log says which key was refused.
 bool fits(const char* key, unsigned value, uint32_t mask)
 {
-    if (value <= mask)
-        return true;
-    logWarn << L"NodeSetting/Node0/" << key << L" = " << value << L" does not fit its field; the register keeps its value"
-            << std::flush;
-    return false;
+    return nbkeys::fits(nbkeys::nodePath(NODE0, key), value, mask);
+}
+
+using Editor = NBPStateEditorSorn;
+
+// A register field of the page and its key, in the order the keys are stored and loaded.
+struct KeyField
+{
+    const char* key;
+    unsigned shift;
+    uint32_t mask;
+};
+
+const KeyField F6x94_FIELDS[] = {
+    {"NbPs0ResTmrMin", Editor::F6x94_NBPS0_RES_TMR_MIN_SHIFT, Editor::FIELD3_MASK},
+    {"NbPs1ResTmrMin", Editor::F6x94_NBPS1_RES_TMR_MIN_SHIFT, Editor::FIELD3_MASK},
+    {"NbPsC0Timer", Editor::F6x94_NBPS_C0_TIMER_SHIFT, Editor::FIELD3_MASK},
+    {"NbPsNonC0Timer", Editor::F6x94_NBPS_NON_C0_TIMER_SHIFT, Editor::FIELD3_MASK},
+    {"NbPs1NoTransOnDma", Editor::F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, Editor::FIELD1_MASK},
+    {"CpuPstateThrEn", Editor::F6x94_CPU_PSTATE_THR_EN_BIT, Editor::FIELD1_MASK},
+    {"CpuPstateThr", Editor::F6x94_CPU_PSTATE_THR_SHIFT, Editor::FIELD3_MASK},
+};
+
+const KeyField F6x90_FIELDS[] = {
+    {"NbPs1GnbSlowIgn", Editor::F6x90_NBPS1_GNB_SLOW_IGN_BIT, Editor::FIELD1_MASK},
+    {"NbPsCtrlDis", Editor::F6x90_NBPS_CTRL_DIS_BIT, Editor::FIELD1_MASK},
+};
+
+// A loaded key that fits its field.
+struct LoadedField
+{
+    const KeyField* field;
+    uint32_t value;
+};
+
+// The keys in their order; a value too wide for its field is left out (and logged).
+template <size_t N>
+std::vector<LoadedField> loadKeys(const KeyField (&fields)[N])
+{
+    std::vector<LoadedField> loaded;
+    for (const KeyField& f : fields) {
+        const unsigned value = readKey(f.key);
+        if (fits(f.key, value, f.mask))
+            loaded.push_back({&f, value});
+    }
+    return loaded;
+}
+
+// Under NbPsLock the register keeps its NbPsCtrlDis, as a save would have to; `ctrlDisKept`
+// tells the caller, who logs it once the lock is released.
+uint32_t withLoadedF6x90(uint32_t value, const std::vector<LoadedField>& loaded, bool& ctrlDisKept)
+{
+    const bool locked = field(value, Editor::F6x90_NBPS_LOCK_BIT, Editor::FIELD1_MASK);
+    for (const LoadedField& f : loaded) {
+        const bool ctrlDis = f.field->shift == Editor::F6x90_NBPS_CTRL_DIS_BIT;
+        if (ctrlDis && locked && f.value != field(value, f.field->shift, f.field->mask)) {
+            ctrlDisKept = true;
+            continue;
+        }
+        value = withField(value, f.field->shift, f.field->mask, f.value);
+    }
+    return value;
 }
 
 } // namespace
@@ -85,6 +139,7 @@ NBPStateEditorSorn::NBPStateEditorSorn(QWidget* parent, SystemAccessor* accessor
       m_ui(new Ui::NBPStateEditorSornClass),
       m_accessor(accessor),
       m_tables(tables),
+      m_registers(accessor),
       m_syncOrder(0),
       m_executeAll(0),
       m_threshold(1),
@@ -151,18 +206,6 @@ void NBPStateEditorSorn::setStateCopy(const NBPStateSornPirk& state)
     copy = state.clone();
 }
 
-bool NBPStateEditorSorn::readF6(PCIRegister& reg) const
-{
-    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
-    return access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
-}
-
-bool NBPStateEditorSorn::writeF6(const PCIRegister& reg) const
-{
-    PCIAccess access(m_accessor ? m_accessor->pci() : nullptr);
-    return access.writeF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
-}
-
 void NBPStateEditorSorn::setTableList(NBPStateTable::NBPStateTableList* tables)
 {
     m_tables = tables;
@@ -172,7 +215,7 @@ void NBPStateEditorSorn::setTableList(NBPStateTable::NBPStateTableList* tables)
 void NBPStateEditorSorn::showControlBits()
 {
     PCIRegister f6x90;
-    if (!readF6(f6x90.initF6x90()))
+    if (!m_registers.read(f6x90.initF6x90()))
         return;
     m_ui->m_NbPsForceReqChk->setChecked(field(f6x90.value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK));
     m_ui->m_NbPsCtrlDis->setChecked(field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
@@ -183,8 +226,8 @@ void NBPStateEditorSorn::refresh()
     showControlBits();
     PCIRegister f6x94;
     PCIRegister f6x90;
-    m_f6x94Read = readF6(f6x94.initF6x94());
-    m_f6x90Read = readF6(f6x90.initF6x90());
+    m_f6x94Read = m_registers.read(f6x94.initF6x94());
+    m_f6x90Read = m_registers.read(f6x90.initF6x90());
     if (m_f6x94Read)
         showF6x94(f6x94.value);
     if (m_f6x90Read)
@@ -355,7 +398,7 @@ bool NBPStateEditorSorn::nbp1VidChanged() const
 void NBPStateEditorSorn::validate()
 {
     PCIRegister f6x90;
-    readF6(f6x90.initF6x90());
+    m_registers.read(f6x90.initF6x90());
     const bool locked = field(f6x90.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
     const bool ctrlDisSet = field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK);
     const bool ctrlDisTicked = m_ui->m_NbPsCtrlDis->isChecked();
@@ -373,29 +416,32 @@ void NBPStateEditorSorn::validate()
 void NBPStateEditorSorn::save()
 {
     applyVids();
-    PCIRegister f6x94;
-    PCIRegister f6x90;
-    const bool f6x94Read = readF6(f6x94.initF6x94()) && m_f6x94Read;
-    const bool f6x90Read = readF6(f6x90.initF6x90()) && m_f6x90Read;
-    if (f6x94Read) {
-        uint32_t value = f6x94.value;
-        value = withField(value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK, m_ui->m_NbPs0ResTmrMinCmb->currentIndex());
-        value = withField(value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK, m_ui->m_NbPs1ResTmrMinCmb->currentIndex());
-        value = withField(value, F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK, m_ui->m_NbPsC0TimerCmb->currentIndex());
-        value = withField(value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK, m_ui->m_NbPsNonC0TimerCmb->currentIndex());
-        value = withField(value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK, m_ui->m_NbPs1N0TransDmaChk->isChecked());
-        value = withField(value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK, m_ui->m_CpuPstateThrEnCheck->isChecked());
-        value = withField(value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK, m_ui->m_CpuPstateThrCmb->currentIndex());
-        f6x94.value = value;
-        writeF6(f6x94);
+    // Read after the VID writes, so that the NBP1 VID just written stays.
+    if (m_f6x94Read) {
+        // In the order of F6x94_FIELDS.
+        const uint32_t shown[] = {
+            uint32_t(m_ui->m_NbPs0ResTmrMinCmb->currentIndex()), uint32_t(m_ui->m_NbPs1ResTmrMinCmb->currentIndex()),
+            uint32_t(m_ui->m_NbPsC0TimerCmb->currentIndex()), uint32_t(m_ui->m_NbPsNonC0TimerCmb->currentIndex()),
+            m_ui->m_NbPs1N0TransDmaChk->isChecked(), m_ui->m_CpuPstateThrEnCheck->isChecked(),
+            uint32_t(m_ui->m_CpuPstateThrCmb->currentIndex())};
+        static_assert(std::size(shown) == std::size(F6x94_FIELDS), "one value per field");
+        PCIRegister f6x94;
+        m_registers.update(f6x94.initF6x94(), [&shown](uint32_t value) {
+            for (size_t i = 0; i < std::size(shown); ++i)
+                value = withField(value, F6x94_FIELDS[i].shift, F6x94_FIELDS[i].mask, shown[i]);
+            return value;
+        });
     }
-    if (f6x90Read) {
-        uint32_t value = f6x90.value;
-        value = withField(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK, m_ui->m_NbPs1GnbSlowIgnChk->isChecked());
-        value = withField(value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK, m_ui->m_NbPsCtrlDis->isChecked());
-        value = withField(value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK, m_ui->m_NbPsForceReqChk->isChecked());
-        f6x90.value = value;
-        writeF6(f6x90);
+    if (m_f6x90Read) {
+        const bool slowIgn = m_ui->m_NbPs1GnbSlowIgnChk->isChecked();
+        const bool ctrlDis = m_ui->m_NbPsCtrlDis->isChecked();
+        const bool forceReq = m_ui->m_NbPsForceReqChk->isChecked();
+        PCIRegister f6x90;
+        m_registers.update(f6x90.initF6x90(), [=](uint32_t value) {
+            value = withField(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK, slowIgn);
+            value = withField(value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK, ctrlDis);
+            return withField(value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK, forceReq);
+        });
     }
     takeSyncSettings();
     refresh();
@@ -407,8 +453,8 @@ void NBPStateEditorSorn::storeToConfig()
 {
     PCIRegister f6x94;
     PCIRegister f6x90;
-    const bool f6x94Read = readF6(f6x94.initF6x94());
-    const bool f6x90Read = readF6(f6x90.initF6x90());
+    const bool f6x94Read = m_registers.read(f6x94.initF6x94());
+    const bool f6x90Read = m_registers.read(f6x90.initF6x90());
     if (f6x94Read) {
         writeKey("NbPs0ResTmrMin", field(f6x94.value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK));
         writeKey("NbPs1ResTmrMin", field(f6x94.value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK));
@@ -438,60 +484,24 @@ void NBPStateEditorSorn::storeToConfig()
     }
 }
 
-void NBPStateEditorSorn::loadF6x94(PCIRegister& reg)
-{
-    struct Field
-    {
-        const char* key;
-        unsigned shift;
-        uint32_t mask;
-    };
-    static const Field fields[] = {
-        {"NbPs0ResTmrMin", F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK},
-        {"NbPs1ResTmrMin", F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK},
-        {"NbPsC0Timer", F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK},
-        {"NbPsNonC0Timer", F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK},
-        {"NbPs1NoTransOnDma", F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK},
-        {"CpuPstateThrEn", F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK},
-        {"CpuPstateThr", F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK},
-    };
-    for (const Field& f : fields) {
-        const unsigned value = readKey(f.key);
-        if (fits(f.key, value, f.mask))
-            reg.value = withField(reg.value, f.shift, f.mask, value);
-    }
-}
-
-// Under NbPsLock the register keeps its NbPsCtrlDis, as a save would have to.
-void NBPStateEditorSorn::loadF6x90(PCIRegister& reg)
-{
-    const unsigned slowIgn = readKey("NbPs1GnbSlowIgn");
-    const unsigned ctrlDis = readKey("NbPsCtrlDis");
-    if (fits("NbPs1GnbSlowIgn", slowIgn, FIELD1_MASK))
-        reg.value = withField(reg.value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK, slowIgn);
-    if (!fits("NbPsCtrlDis", ctrlDis, FIELD1_MASK))
-        return;
-    const bool locked = field(reg.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
-    if (locked && ctrlDis != field(reg.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK)) {
-        logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
-        return;
-    }
-    reg.value = withField(reg.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK, ctrlDis);
-}
-
 void NBPStateEditorSorn::loadFromConfig()
 {
-    PCIRegister f6x94;
-    PCIRegister f6x90;
-    const bool f6x94Read = readF6(f6x94.initF6x94());
-    const bool f6x90Read = readF6(f6x90.initF6x90());
     // Every register key is read before anything is written.
-    loadF6x94(f6x94);
-    loadF6x90(f6x90);
-    if (f6x94Read)
-        writeF6(f6x94);
-    if (f6x90Read)
-        writeF6(f6x90);
+    const std::vector<LoadedField> f6x94Fields = loadKeys(F6x94_FIELDS);
+    const std::vector<LoadedField> f6x90Fields = loadKeys(F6x90_FIELDS);
+    PCIRegister f6x94;
+    m_registers.update(f6x94.initF6x94(), [&f6x94Fields](uint32_t value) {
+        for (const LoadedField& f : f6x94Fields)
+            value = withField(value, f.field->shift, f.field->mask, f.value);
+        return value;
+    });
+    bool ctrlDisKept = false;
+    PCIRegister f6x90;
+    m_registers.update(f6x90.initF6x90(), [&f6x90Fields, &ctrlDisKept](uint32_t value) {
+        return withLoadedF6x90(value, f6x90Fields, ctrlDisKept);
+    });
+    if (ctrlDisKept)
+        logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
 
     if (readKey("SyncOrder") != 0) {
         m_syncOrder = 1;
@@ -503,7 +513,7 @@ void NBPStateEditorSorn::loadFromConfig()
     m_ui->m_asyncDelaySpinBox->setValue(int(std::min<unsigned>(readKey("Delay"), unsigned(m_ui->m_asyncDelaySpinBox->maximum()))));
 
     PCIRegister after;
-    const bool afterRead = readF6(after.initF6x90());
+    const bool afterRead = m_registers.read(after.initF6x90());
     const bool ctrlDisSet = afterRead && field(after.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK);
     const bool locked = afterRead && field(after.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
     loadVids(ctrlDisSet, locked);
@@ -527,7 +537,7 @@ void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
         if (!fits(key, vid, VID_MASK) || vid == state->vid())
             continue;
         if (!ctrlDisSet || (locked && row == 1)) {
-            logWarn << L"NodeSetting/Node0/" << key << L" = " << vid
+            logWarn << nbkeys::nodePath(NODE0, key).c_str() << L" = " << vid
                     << (locked && row == 1 ? L" not written: NbPsLock is set" : L" not written: NbPsCtrlDis is clear")
                     << std::flush;
             continue;

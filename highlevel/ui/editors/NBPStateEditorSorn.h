@@ -3,6 +3,7 @@
 
 #include "features/NBPStateTable.h"
 #include "features/PCIRegister.h"
+#include "highlevel/ui/editors/NBPStateRegistersSorn.h"
 
 #include <QMap>
 #include <QModelIndex>
@@ -84,16 +85,13 @@ private:
     void showF6x90(uint32_t value);
     void setF6x94Enabled(bool enabled);
     void setF6x90Enabled(bool enabled);
-    bool readF6(PCIRegister& reg) const;
-    bool writeF6(const PCIRegister& reg) const;
-    void loadF6x94(PCIRegister& reg);
-    void loadF6x90(PCIRegister& reg);
     void loadVids(bool ctrlDisSet, bool locked);
     void setStateCopy(const NBPStateSornPirk& state);
 
     Ui::NBPStateEditorSornClass* m_ui;
     SystemAccessor* m_accessor;
     NBPStateTable::NBPStateTableList* m_tables;
+    NBPStateRegistersSorn m_registers;
     int m_syncOrder;
     int m_executeAll;
     uint8_t m_threshold;

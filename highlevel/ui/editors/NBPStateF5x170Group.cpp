@@ -112,22 +112,29 @@ void NBPStateF5x170Group::show()
     }
 }
 
-// A register that cannot be read now, or whose widgets were never loaded, is not written.
+// A register that cannot be read now, or whose widgets were never loaded, is not written. The
+// widgets are read before the lock is taken, and a failure logged once it is released.
 void NBPStateF5x170Group::apply(const Node* node) const
 {
     if (!m_read)
         return;
-    const uint8_t device = nbnode::deviceOf(node);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    PCIRegister reg;
-    if (!read(node, reg))
-        return;
-    for (int field = 0; field < 6; ++field) {
-        uint32_t value = 0;
-        if (valueOf(field, value))
-            reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, value);
+    uint32_t values[6] = {};
+    bool chosen[6];
+    for (int field = 0; field < 6; ++field)
+        chosen[field] = valueOf(field, values[field]);
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(nbnode::deviceOf(node)));
+        PCIRegister reg;
+        if (!read(node, reg))
+            return;
+        for (int field = 0; field < 6; ++field) {
+            if (chosen[field])
+                reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+        }
+        written = write(node, reg);
     }
-    if (!write(node, reg))
+    if (!written)
         logWarn << L"Writing D18F5x170 of node " << nodeIdOf(node) << L" failed" << std::flush;
 }
 
@@ -141,21 +148,28 @@ void NBPStateF5x170Group::store() const
         nbkeys::writeNode(nodeIdOf(m_node), field.key, (reg.value >> field.shift) & field.mask);
 }
 
+// Every key is read, and a value too wide refused, before the lock is taken.
 void NBPStateF5x170Group::loadFromConfig() const
 {
     const int nodeId = nodeIdOf(m_node);
     unsigned values[6];
+    bool fits[6];
     for (int field = 0; field < 6; ++field)
         values[field] = nbkeys::readNode(nodeId, FIELDS[field].key);
-    const uint8_t device = nbnode::deviceOf(m_node);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    PCIRegister reg;
-    if (!read(m_node, reg))
-        return;
-    for (int field = 0; field < 6; ++field) {
-        if (nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask))
-            reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+    for (int field = 0; field < 6; ++field)
+        fits[field] = nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask);
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(nbnode::deviceOf(m_node)));
+        PCIRegister reg;
+        if (!read(m_node, reg))
+            return;
+        for (int field = 0; field < 6; ++field) {
+            if (fits[field])
+                reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+        }
+        written = write(m_node, reg);
     }
-    if (!write(m_node, reg))
+    if (!written)
         logWarn << L"Writing D18F5x170 of node " << nodeId << L" failed" << std::flush;
 }

@@ -40,23 +40,34 @@ const char* NBPStateFastMstateDisGroup::keyOf(int dct)
     return dct == 0 ? "FastMstateDisDCT0" : "FastMstateDisDCT1";
 }
 
-void NBPStateFastMstateDisGroup::eachController(const std::function<void(int dct)>& part) const
+void NBPStateFastMstateDisGroup::eachController(const std::function<bool(int dct)>& part) const
 {
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
-    // Held across the sequence, so no other update of the select interleaves.
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(nbnode::FIRST_DEVICE));
-    uint32_t select = 0;
-    if (!pci || !pci->readExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, select)) {
-        logWarn << L"D18F1x10C could not be read; FastMstateDis is left alone" << std::flush;
-        return;
-    }
-    for (int dct = 0; dct < DCT_COUNT; ++dct) {
-        const uint32_t selected = withBit(select, DCT_SELECT_BIT, dct == 1);
-        if (!pci->writeExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, selected)) {
-            logWarn << L"Selecting DCT" << dct << L" in D18F1x10C failed" << std::flush;
-            return;
+    bool selectRead = false;
+    int unselected = -1;
+    bool written[DCT_COUNT] = {true, true};
+    {
+        // Held across the sequence, so no other update of the select interleaves.
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(nbnode::FIRST_DEVICE));
+        uint32_t select = 0;
+        selectRead = pci && pci->readExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, select);
+        for (int dct = 0; selectRead && dct < DCT_COUNT; ++dct) {
+            const uint32_t selected = withBit(select, DCT_SELECT_BIT, dct == 1);
+            if (!pci->writeExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, selected)) {
+                unselected = dct;
+                break;
+            }
+            written[dct] = part(dct);
         }
-        part(dct);
+    }
+    // Logged once the lock is released.
+    if (!selectRead)
+        logWarn << L"D18F1x10C could not be read; FastMstateDis is left alone" << std::flush;
+    if (unselected >= 0)
+        logWarn << L"Selecting DCT" << unselected << L" in D18F1x10C failed" << std::flush;
+    for (int dct = 0; dct < DCT_COUNT; ++dct) {
+        if (!written[dct])
+            logWarn << L"Writing D18F2x2E0 of DCT" << dct << L" failed" << std::flush;
     }
 }
 
@@ -77,49 +88,64 @@ bool NBPStateFastMstateDisGroup::writeF2x2E0(uint32_t value) const
     return access.writeF2(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
 }
 
+// The boxes are set once the lock is released.
 void NBPStateFastMstateDisGroup::show()
 {
+    bool set[DCT_COUNT] = {false, false};
     m_read[0] = m_read[1] = false;
-    eachController([this](int dct) {
+    eachController([this, &set](int dct) {
         uint32_t value = 0;
         m_read[dct] = readF2x2E0(value);
-        if (m_read[dct])
-            box(dct)->setChecked((value >> FAST_MSTATE_DIS_BIT) & BIT_MASK);
+        set[dct] = (value >> FAST_MSTATE_DIS_BIT) & BIT_MASK;
+        return true;
     });
-    for (int dct = 0; dct < DCT_COUNT; ++dct)
+    for (int dct = 0; dct < DCT_COUNT; ++dct) {
+        if (m_read[dct])
+            box(dct)->setChecked(set[dct]);
         box(dct)->setEnabled(m_read[dct]);
+    }
 }
 
 void NBPStateFastMstateDisGroup::apply() const
 {
-    eachController([this](int dct) {
+    const bool set[DCT_COUNT] = {box(0)->isChecked(), box(1)->isChecked()};
+    eachController([this, &set](int dct) {
         uint32_t value = 0;
         if (!m_read[dct] || !readF2x2E0(value))
-            return;
-        if (!writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, box(dct)->isChecked())))
-            logWarn << L"Writing D18F2x2E0 of DCT" << dct << L" failed" << std::flush;
+            return true;
+        return writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, set[dct]));
     });
 }
 
-// The key of a controller whose register cannot be read keeps what it holds.
+// The key of a controller whose register cannot be read keeps what it holds. The keys are
+// written once the lock is released.
 void NBPStateFastMstateDisGroup::store() const
 {
-    eachController([this](int dct) {
-        uint32_t value = 0;
-        if (readF2x2E0(value))
-            nbkeys::writeNode(m_nodeId, keyOf(dct), (value >> FAST_MSTATE_DIS_BIT) & BIT_MASK);
+    bool read[DCT_COUNT] = {false, false};
+    uint32_t values[DCT_COUNT] = {0, 0};
+    eachController([this, &read, &values](int dct) {
+        read[dct] = readF2x2E0(values[dct]);
+        return true;
     });
+    for (int dct = 0; dct < DCT_COUNT; ++dct) {
+        if (read[dct])
+            nbkeys::writeNode(m_nodeId, keyOf(dct), (values[dct] >> FAST_MSTATE_DIS_BIT) & BIT_MASK);
+    }
 }
 
+// Both keys are read, and a value too wide refused, before the lock is taken.
 void NBPStateFastMstateDisGroup::loadFromConfig() const
 {
-    eachController([this](int dct) {
+    bool fits[DCT_COUNT];
+    unsigned stored[DCT_COUNT];
+    for (int dct = 0; dct < DCT_COUNT; ++dct)
+        stored[dct] = nbkeys::readNode(m_nodeId, keyOf(dct));
+    for (int dct = 0; dct < DCT_COUNT; ++dct)
+        fits[dct] = nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), stored[dct], BIT_MASK);
+    eachController([this, &fits, &stored](int dct) {
         uint32_t value = 0;
-        const bool read = readF2x2E0(value);
-        const unsigned stored = nbkeys::readNode(m_nodeId, keyOf(dct));
-        if (!read || !nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), stored, BIT_MASK))
-            return;
-        if (!writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, stored != 0)))
-            logWarn << L"Writing D18F2x2E0 of DCT" << dct << L" failed" << std::flush;
+        if (!fits[dct] || !readF2x2E0(value))
+            return true;
+        return writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, stored[dct] != 0));
     });
 }

@@ -27,9 +27,11 @@ public:
     void loadFromConfig() const;
 
 private:
-    // Runs the part with DCT0 and then DCT1 selected. Without a readable D18F1x10C nothing is
+    // Runs the part with DCT0 and then DCT1 selected, all under the node's register lock; a
+    // part returns false when its write of D18F2x2E0 failed, and neither logs nor takes a lock:
+    // failures are logged once the lock is released. Without a readable D18F1x10C nothing is
     // selected and no part runs: writing a select never read would replace the whole register.
-    void eachController(const std::function<void(int dct)>& part) const;
+    void eachController(const std::function<bool(int dct)>& part) const;
     bool readF2x2E0(uint32_t& value) const;
     bool writeF2x2E0(uint32_t value) const;
     QCheckBox* box(int dct) const;

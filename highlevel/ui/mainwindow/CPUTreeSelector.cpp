@@ -192,11 +192,26 @@ void CPUTreeSelector::selectCPU(const CPU& cpu)
 {
     if (!m_root)
         return;
+    CPUTreeSelectorItem* selected = nullptr;
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         CPUTreeSelectorItem* item = static_cast<CPUTreeSelectorItem*>(*it);
-        if (item->kind() == CPUTreeSelectorItem::CoreKind)
-            item->setSelected(item->cpu->apicId == cpu.apicId);
+        if (item->kind() != CPUTreeSelectorItem::CoreKind)
+            continue;
+        item->setSelected(item->cpu->apicId == cpu.apicId);
+        if (item->isSelected())
+            selected = item;
     }
+    // On a large machine the CPU's row may lie far below the first rows.
+    if (selected)
+        scrollToItem(selected);
+}
+
+// A core selected while the tree was hidden was scrolled to in a viewport not laid out yet.
+void CPUTreeSelector::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    if (m_selectedCore)
+        scrollToItem(m_selectedCore);
 }
 
 void CPUTreeSelector::checkAll()

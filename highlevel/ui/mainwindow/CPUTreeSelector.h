@@ -59,6 +59,9 @@ public slots:
     void uncheck(const Package& package);
     void uncheck(const CPUTopology::CPUs& cpus);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 protected slots:
     void onSelectionChanged();
 

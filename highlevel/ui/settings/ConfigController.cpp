@@ -33,6 +33,7 @@
 #include "lowlevel/SystemAccessor.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColor>
@@ -171,6 +172,9 @@ void ConfigController::connectForm()
     connect(m_ui->m_cpu_synchMode, &QComboBox::textHighlighted, this,
             &ConfigController::onSyncModeHighlighted);
     connect(m_ui->m_cpu_synchMode, &QComboBox::textActivated, this, &ConfigController::onSyncModeActivated);
+    // Highlighting shows a mode's help; a pop-up closed without a choice (Escape, a click
+    // outside) puts back the help of the mode the box shows.
+    m_ui->m_cpu_synchMode->view()->window()->installEventFilter(this);
 }
 
 // Packages are shown only when the first package holds more than one node; a family whose
@@ -830,6 +834,13 @@ void ConfigController::onSyncModeHighlighted(const QString& mode)
     m_ui->m_transitionModeHelp->setText(m_modeHelp.value(mode));
 }
 
+bool ConfigController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == m_ui->m_cpu_synchMode->view()->window())
+        m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
+    return QDialog::eventFilter(watched, event);
+}
+
 // Only the pending copy: the rest of the program reads the committed mode, which a CPU save
 // sets and a cancel restores.
 void ConfigController::onSyncModeActivated(const QString& mode)
@@ -837,6 +848,8 @@ void ConfigController::onSyncModeActivated(const QString& mode)
     MessageBoxes::guarded(this, [this, &mode] {
         Configuration::instance().child("syncmode").setTempValue<std::string>(mode.toStdString());
         setSyncDelayEnabled(mode);
+        // The pop-up closes before the box takes the chosen mode.
+        m_ui->m_transitionModeHelp->setText(m_modeHelp.value(mode));
     });
 }
 

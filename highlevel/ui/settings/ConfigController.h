@@ -105,6 +105,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The synchronisation box's pop-up closing without a choice.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onSaveCPUs();

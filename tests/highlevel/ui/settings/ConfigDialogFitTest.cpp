@@ -1,5 +1,7 @@
 // The settings dialog opens wide enough for its tabs and the columns of its pages' tables,
 // within the screen's available geometry; where the screen is too narrow it takes all of it.
+// The suite runs these tests on its 800x600 screen, where every family's dialog takes the
+// whole room, and once more on a 1600x1200 screen (tests/CMakeLists.txt), where it must not.
 
 #include "app/Configuration.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -22,6 +24,9 @@
 #include <memory>
 
 namespace {
+
+// A screen this wide holds every family's dialog whole.
+const int WIDE_SCREEN = 1600;
 
 class ConfigDialogFit : public ::testing::TestWithParam<const char*>
 {
@@ -51,6 +56,8 @@ TEST_P(ConfigDialogFit, OpensWideEnoughForItsTabsAndTablesOrAsWideAsTheScreen)
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const int room = WindowFit::roomOnScreen(&dialog).width();
     const bool takesTheRoom = dialog.width() >= room;
+    if (available.width() >= WIDE_SCREEN)
+        ASSERT_FALSE(takesTheRoom) << dialog.width() << " of " << room;
 
     QTabWidget* outer = dialog.findChild<QTabWidget*>("m_tabs");
     outer->setCurrentWidget(dialog.findChild<QWidget*>("cpu"));

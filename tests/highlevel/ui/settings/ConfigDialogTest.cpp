@@ -15,6 +15,7 @@
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -552,6 +554,60 @@ TEST_F(ConfigDialogTest, CancelAndLoadShowTheCommittedSettingsAndTheirHelp)
     EXPECT_TRUE(widget<QRadioButton>("m_general_lowestToHighestVolt")->isChecked());
     EXPECT_EQ("Sequential", mode->currentText().toStdString());
     EXPECT_EQ("Transition P-States one core at a time.", help->text().toStdString());
+}
+
+// A mode chosen in the pop-up has its help shown; Escape closes the pop-up without a choice,
+// and the help describes the mode the box shows again, not the one last highlighted.
+TEST_F(ConfigDialogTest, EscapeInTheModePopUpLeavesTheChosenModesHelp)
+{
+    build("vesk");
+    dialog->show();
+    QComboBox* mode = widget<QComboBox>("m_cpu_synchMode");
+    QLabel* help = widget<QLabel>("m_transitionModeHelp");
+    auto highlight = [mode](int index) {
+        mode->showPopup();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mode->view()->window()));
+        mode->view()->setCurrentIndex(mode->model()->index(index, 0));
+    };
+    struct Case
+    {
+        int chosen, highlighted;
+        const char* help;
+    };
+    const Case cases[] = {
+        {0, 3, "Transition P-States on all cores simultaneously."},
+        {1, 2, "Transition P-States one core at a time."},
+        {3, 0, "Do not synchronize P-State transitions between cores."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help);
+        highlight(c.chosen);
+        QTest::keyClick(mode->view(), Qt::Key_Return);
+        ASSERT_EQ(mode->currentIndex(), c.chosen);
+        EXPECT_EQ(help->text().toStdString(), c.help);
+        highlight(c.highlighted);
+        ASSERT_NE(help->text().toStdString(), c.help);
+        QTest::keyClick(mode->view(), Qt::Key_Escape);
+        EXPECT_FALSE(mode->view()->isVisible());
+        EXPECT_EQ(mode->currentIndex(), c.chosen);
+        EXPECT_EQ(help->text().toStdString(), c.help);
+    }
+}
+
+// Settings opened for a CPU far down the tree show that CPU's row, at the first show and later.
+TEST_F(ConfigDialogTest, ShowingACPUScrollsTheTreeToIt)
+{
+    build("vesk-64");
+    for (int index : {40, 0, 63}) {
+        SCOPED_TRACE(index);
+        dialog->hide();
+        dialog->showCPU(cpu(index));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        const QList<QTreeWidgetItem*> selected = tree()->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_TRUE(tree()->viewport()->rect().contains(tree()->visualItemRect(selected.front())))
+            << selected.front()->text(0).toStdString();
+    }
 }
 
 // A CPU's pages are made when it is first shown. A loaded transition setting that its runs
