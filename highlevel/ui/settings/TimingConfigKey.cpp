@@ -3,9 +3,25 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 
-bool TimingConfigKey::take(Configuration& key, const char* name, int maximum, int& value)
+namespace {
+
+// Logged so that a load that left a field alone can be told from one that set it.
+bool isRead(const TimingConfigKey::KeyOf& keyOf, const char* name)
 {
-    const int loaded = key.getValue<int>();
+    if (keyOf(name).begin().hasValue())
+        return true;
+    logDebug << "Transition settings: " << name << " holds no value read from the hardware; the field keeps its value"
+             << std::flush;
+    return false;
+}
+
+} // namespace
+
+bool TimingConfigKey::take(const KeyOf& keyOf, const char* name, int maximum, int& value)
+{
+    if (!isRead(keyOf, name))
+        return false;
+    const int loaded = keyOf(name).getValue<int>();
     if (loaded < 0 || loaded > maximum) {
         logWarn << "Transition settings: loaded " << name << " " << loaded << " lies outside 0-" << maximum
                 << "; the field keeps its value" << std::flush;
@@ -15,9 +31,11 @@ bool TimingConfigKey::take(Configuration& key, const char* name, int maximum, in
     return true;
 }
 
-bool TimingConfigKey::takeUnsigned(Configuration& key, const char* name, unsigned maximum, unsigned& value)
+bool TimingConfigKey::takeUnsigned(const KeyOf& keyOf, const char* name, unsigned maximum, unsigned& value)
 {
-    const unsigned loaded = key.getValue<unsigned int>();
+    if (!isRead(keyOf, name))
+        return false;
+    const unsigned loaded = keyOf(name).getValue<unsigned int>();
     if (loaded > maximum) {
         logWarn << "Transition settings: loaded " << name << " " << loaded << " lies outside 0-" << maximum
                 << "; the field keeps its value" << std::flush;
@@ -27,19 +45,27 @@ bool TimingConfigKey::takeUnsigned(Configuration& key, const char* name, unsigne
     return true;
 }
 
+bool TimingConfigKey::takeBool(const KeyOf& keyOf, const char* name, bool& value)
+{
+    if (!isRead(keyOf, name))
+        return false;
+    value = keyOf(name).getValue<bool>();
+    return true;
+}
+
 void TimingConfigKey::store(Configuration& key, int index)
 {
     if (index >= 0)
         key.setValue<int>(index);
     else
-        key.size(); // back to the root, as a write would leave it
+        key.clear();
 }
 
 int TimingConfigKey::takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum,
                                 int current)
 {
     int value = 0;
-    if (take(key(), name, maximum, value))
+    if (take([&key](const char*) -> Configuration& { return key(); }, name, maximum, value))
         return value;
     key().setValue<int>(current);
     return current;

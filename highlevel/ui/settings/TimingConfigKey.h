@@ -6,13 +6,21 @@
 class Configuration;
 
 // Loaded values of register-field keys. A value outside its field is never cut to fit: it is
-// refused with a log line naming the key, and the caller keeps what it had.
+// refused with a log line naming the key, and the caller keeps what it had. A key without a
+// value stands for a field that was never read: a configuration file saved meanwhile carries no
+// value for it, and a load leaves the field as it is.
 namespace TimingConfigKey {
 
-// The committed int of the key when it lies in 0..maximum; false (and logged) otherwise.
-bool take(Configuration& key, const char* name, int maximum, int& value);
+// Finds the named key afresh for each access (every walk through the tree ends at its root).
+typedef std::function<Configuration&(const char* name)> KeyOf;
+
+// The committed int of the named key when it lies in 0..maximum; false (and logged) otherwise,
+// and false when the key holds no value.
+bool take(const KeyOf& keyOf, const char* name, int maximum, int& value);
 // The same for an unsigned key.
-bool takeUnsigned(Configuration& key, const char* name, unsigned maximum, unsigned& value);
+bool takeUnsigned(const KeyOf& keyOf, const char* name, unsigned maximum, unsigned& value);
+// The same for a bool key, which has no value to refuse.
+bool takeBool(const KeyOf& keyOf, const char* name, bool& value);
 
 // For a key that other parts of the program read as it stands (a delay, a dwell time): the
 // loaded int when it lies in 0..maximum; otherwise it is logged, the key gets `current` back
@@ -20,7 +28,7 @@ bool takeUnsigned(Configuration& key, const char* name, unsigned maximum, unsign
 int takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum, int current);
 
 // Writes the index of a box into its key; a box without a current item (its field's read
-// failed) leaves the key as it was.
+// failed) leaves the key without a value.
 void store(Configuration& key, int index);
 
 } // namespace TimingConfigKey

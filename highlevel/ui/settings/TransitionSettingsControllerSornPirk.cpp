@@ -56,12 +56,24 @@ bool showsValue(const QCheckBox* box)
     return box->checkState() != Qt::PartiallyChecked;
 }
 
+// A box showing no value leaves its key without one.
 void storeBit(Configuration& key, const QCheckBox* box)
 {
     if (showsValue(box))
         key.setValue<bool>(box->isChecked());
     else
-        key.size(); // back to the root, as a write would leave it
+        key.clear();
+}
+
+// A key without a value (its bit was never read) shows as neither, so that the write that
+// follows leaves the bit as it is.
+void loadBit(QCheckBox* box, const char* name)
+{
+    bool set = false;
+    if (TimingConfigKey::takeBool(key, name, set))
+        box->setChecked(set);
+    else
+        box->setCheckState(Qt::PartiallyChecked);
 }
 
 } // namespace
@@ -81,7 +93,8 @@ void TransitionSettingsControllerSornPirk::initialise(const Form& form, Transiti
     chkCstPminEn = form.cstPminEn;
     m_slamModeSel->hide();
     connect(m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
-    // The keys exist from start-up on, even when a field's first read fails.
+    // The keys get their types at start-up, so that a file carrying them loads; a field whose
+    // first read fails then leaves its key without a value (storeConfig).
     key("vsRampSlamTime").setValue<int>(0);
     for (const char* bit : {"PkgC6Dis", "CoreC6Dis", "CstPminEn"})
         key(bit).setValue<bool>(false);
@@ -100,8 +113,13 @@ void TransitionSettingsControllerSornPirk::readRegisters()
     const int rampSlamTime = int(m_registers->vsRampSlamTime(&ok));
     m_vsRampSlamTime->setCurrentIndex(ok ? rampSlamTime : -1);
     m_slamModeSel->hide();
+    readCStateBits();
+}
+
+void TransitionSettingsControllerSornPirk::readCStateBits()
+{
     uint32_t value = 0;
-    ok = readF4x1AC(value);
+    const bool ok = readF4x1AC(value);
     showBit(chkPkgC6Dis, ok, value & PKG_C6_DIS);
     showBit(chkCoreC6Dis, ok, value & CORE_C6_DIS);
     showBit(chkCstPminEn, ok, value & CST_PMIN_EN);
@@ -132,22 +150,28 @@ bool TransitionSettingsControllerSornPirk::writeF4x1AC(uint32_t value) const
 }
 
 // Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails or
-// no box shows a value.
+// no box shows a value. A failure is logged once the register lock is released.
 void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
 {
     if (!showsValue(chkPkgC6Dis) && !showsValue(chkCoreC6Dis) && !showsValue(chkCstPminEn))
         return;
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NODE0_DEVICE));
-    uint32_t value = 0;
-    if (!readF4x1AC(value)) {
+    bool read = false;
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NODE0_DEVICE));
+        uint32_t value = 0;
+        read = readF4x1AC(value);
+        if (read) {
+            value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
+            value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
+            value = withBit(value, CST_PMIN_EN, chkCstPminEn);
+            written = writeF4x1AC(value);
+        }
+    }
+    if (!read)
         logWarn << "Transition settings: D18F4x1AC of node 0 could not be read; not written on " << occasion
                 << std::flush;
-        return;
-    }
-    value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
-    value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
-    value = withBit(value, CST_PMIN_EN, chkCstPminEn);
-    if (!writeF4x1AC(value))
+    else if (!written)
         logWarn << "Transition settings: writing D18F4x1AC of node 0 failed" << std::flush;
 }
 
@@ -171,6 +195,7 @@ void TransitionSettingsControllerSornPirk::onSave(CPUTopology::CPUs& cpus)
 void TransitionSettingsControllerSornPirk::onCancel()
 {
     readRegisters();
+    storeConfig();
 }
 
 void TransitionSettingsControllerSornPirk::onCPUSelected(const CPU*)
@@ -182,17 +207,20 @@ void TransitionSettingsControllerSornPirk::onPStatesUpdated(CorePStateTable::Cor
 }
 
 // The boxes take the loaded values; the C-state bits reach D18F4x1AC at once, the ramp time
-// at the next save.
+// at the next save. A key refused or without a value leaves its field as it is. The bits are
+// read again after the write, so that a write that failed shows in neither box nor key.
 void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;
-    if (TimingConfigKey::take(key("vsRampSlamTime"), "vsRampSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, "vsRampSlamTime", THREE_BIT_MAX, value))
         m_vsRampSlamTime->setCurrentIndex(value);
-    chkPkgC6Dis->setChecked(key("PkgC6Dis").getValue<bool>());
-    chkCoreC6Dis->setChecked(key("CoreC6Dis").getValue<bool>());
-    chkCstPminEn->setChecked(key("CstPminEn").getValue<bool>());
+    loadBit(chkPkgC6Dis, "PkgC6Dis");
+    loadBit(chkCoreC6Dis, "CoreC6Dis");
+    loadBit(chkCstPminEn, "CstPminEn");
     logDebug << "Transition settings: configuration load writes D18F4x1AC bits 28-30 of node 0" << std::flush;
     writeCStateBits("configuration load");
+    readCStateBits();
+    storeConfig();
 }
 
 void TransitionSettingsControllerSornPirk::onChange()

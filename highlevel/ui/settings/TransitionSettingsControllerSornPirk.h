@@ -55,6 +55,7 @@ private slots:
     void onChange();
 
 private:
+    void readCStateBits();
     void writeCStateBits(const char* occasion);
 
     SystemAccessor* m_accessor;

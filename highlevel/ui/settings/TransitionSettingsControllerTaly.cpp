@@ -34,7 +34,8 @@ TransitionSettingsControllerTaly::TransitionSettingsControllerTaly(SystemAccesso
     SlamTimeItems::addTo(m_ui->m_altVidSlamTime);
     connect(m_ui->m_altVidSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
     connect(m_ui->m_vsSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
-    // The keys exist from start-up on, even when a field's first read fails.
+    // The keys get their types at start-up, so that a file carrying them loads; a field whose
+    // first read fails then leaves its key without a value (storeConfig).
     key("altVIDSlamTime").setValue<int>(0);
     key("vsSlamTime").setValue<int>(0);
     readRegisters();
@@ -82,6 +83,7 @@ void TransitionSettingsControllerTaly::onSave(CPUTopology::CPUs& cpus)
 void TransitionSettingsControllerTaly::onCancel()
 {
     readRegisters();
+    storeConfig();
 }
 
 void TransitionSettingsControllerTaly::onCPUSelected(const CPU*)
@@ -92,14 +94,16 @@ void TransitionSettingsControllerTaly::onPStatesUpdated(CorePStateTable::CorePSt
 {
 }
 
-// The boxes take the loaded values; the register follows at the next save.
+// The boxes take the loaded values; the register follows at the next save. A key refused or
+// without a value leaves its box as it was, and the keys then follow the boxes.
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
     int value = 0;
-    if (TimingConfigKey::take(key("altVIDSlamTime"), "altVIDSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, "altVIDSlamTime", THREE_BIT_MAX, value))
         m_ui->m_altVidSlamTime->setCurrentIndex(value);
-    if (TimingConfigKey::take(key("vsSlamTime"), "vsSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, "vsSlamTime", THREE_BIT_MAX, value))
         m_ui->m_vsSlamTime->setCurrentIndex(value);
+    storeConfig();
 }
 
 void TransitionSettingsControllerTaly::onChange()

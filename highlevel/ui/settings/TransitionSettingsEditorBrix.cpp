@@ -124,17 +124,15 @@ void TransitionSettingsEditorBrix::storeConfig()
 void TransitionSettingsEditorBrix::loadConfig()
 {
     m_timings.writeToPort80 = key("writeToPort80").getValue<bool>();
+    const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return key(name); };
     int value = 0;
-    if (TimingConfigKey::take(key("rampVoltOffset"), "rampVoltOffset", CODE_MAX, value))
+    if (TimingConfigKey::take(keyOf, "rampVoltOffset", CODE_MAX, value))
         m_timings.rampVoltOffset = value;
-    if (TimingConfigKey::take(key("isochronusReliefTime"), "isochronusReliefTime", CODE_MAX,
-                              value))
+    if (TimingConfigKey::take(keyOf, "isochronusReliefTime", CODE_MAX, value))
         m_timings.isochronusReliefTime = value;
-    if (TimingConfigKey::take(key("voltStabilizationTime"), "voltStabilizationTime",
-                              VOLT_STABILIZATION_TIME_MAX, value))
+    if (TimingConfigKey::take(keyOf, "voltStabilizationTime", VOLT_STABILIZATION_TIME_MAX, value))
         m_timings.voltStabilizationTime = value;
-    if (TimingConfigKey::take(key("stopGrantTimeoutCount"), "stopGrantTimeoutCount",
-                              STOP_GRANT_TIMEOUT_COUNT_MAX, value))
+    if (TimingConfigKey::take(keyOf, "stopGrantTimeoutCount", STOP_GRANT_TIMEOUT_COUNT_MAX, value))
         m_timings.stopGrantTimeoutCount = value;
     setWidgets();
 }

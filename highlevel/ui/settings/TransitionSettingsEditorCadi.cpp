@@ -26,7 +26,8 @@ TransitionSettingsEditorCadi::TransitionSettingsEditorCadi(SystemAccessor* acces
 {
     m_ui->setupUi(this);
     connect(m_ui->m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
-    // The key exists from start-up on, even when the first read fails.
+    // The key gets its type at start-up, so that a file carrying it loads; a first read that
+    // fails then leaves it without a value (storeConfig).
     key().setValue<unsigned int>(0);
     readRegisters();
 }
@@ -65,17 +66,20 @@ bool TransitionSettingsEditorCadi::writeRegisters(const Node* target)
         && TimingRegisterField::warnUnlessWritten(writeField(target, unsigned(index)), "VSRampSlamTime", target->id);
 }
 
-// A box without a value leaves the key as it was.
+// A box without a value (its read failed) leaves the key without one.
 void TransitionSettingsEditorCadi::storeConfig()
 {
     if (m_ui->m_vsRampSlamTime->currentIndex() >= 0)
         key().setValue<unsigned int>(unsigned(m_ui->m_vsRampSlamTime->currentIndex()));
+    else
+        key().clear();
 }
 
 void TransitionSettingsEditorCadi::loadConfig()
 {
     unsigned value = 0;
-    if (TimingConfigKey::takeUnsigned(key(), "VSRampSlamTime", VS_RAMP_SLAM_TIME.mask, value)) {
+    const TimingConfigKey::KeyOf keyOf = [this](const char*) -> Configuration& { return key(); };
+    if (TimingConfigKey::takeUnsigned(keyOf, "VSRampSlamTime", VS_RAMP_SLAM_TIME.mask, value)) {
         logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_node->id
                  << std::flush;
         TimingRegisterField::warnUnlessWritten(writeField(m_node, value), "VSRampSlamTime", m_node->id);

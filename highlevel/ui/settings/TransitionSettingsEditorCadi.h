@@ -28,7 +28,8 @@ public:
     bool writeRegisters(const Node* target);
     void storeConfig();
     // The key's value to this node's register at once, then readRegisters. A key outside the
-    // field is refused and logged; the register keeps its value.
+    // field is refused and logged, a key without a value is passed over; the register keeps
+    // its value.
     void loadConfig();
 
 signals:

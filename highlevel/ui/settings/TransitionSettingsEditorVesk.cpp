@@ -58,7 +58,8 @@ TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* acces
     m_ui->m_altVidGroup->hide();
     m_ui->m_gfxNbPstateDis->hide();
 
-    // The keys exist from start-up on, even when a field's first read fails.
+    // The keys get their types at start-up, so that a file carrying them loads; a field whose
+    // first read fails then leaves its key without a value (storeConfig).
     for (const char* name : {"pllLockTime", "slamVIDMode", "vsRampTime", "vsSlamTime"})
         transitionKey(name).setValue<int>(0);
     if (m_altVid) {
@@ -173,7 +174,7 @@ void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk&
                                                "SlamTimeMode", node);
 }
 
-// A field without a value leaves its key as it was.
+// A field without a value (its read failed) leaves its key without one.
 void TransitionSettingsEditorVesk::storeConfig()
 {
     TimingConfigKey::store(transitionKey("pllLockTime"), pllLockTimeValue());
@@ -187,34 +188,36 @@ void TransitionSettingsEditorVesk::storeConfig()
 }
 
 // Boxes from the loaded keys, then those values to this node's registers at once. A key
-// outside its field is refused: its box and its register field keep their values.
+// outside its field, or without a value, leaves its register field alone. The registers are
+// read again afterwards, so that a write that failed shows in neither box nor key.
 void TransitionSettingsEditorVesk::loadConfig()
 {
+    const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
     int fields = 0;
     int value = 0;
-    if (TimingConfigKey::take(transitionKey("pllLockTime"), "pllLockTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, "pllLockTime", THREE_BIT_MAX, value)) {
         m_pllLockTimeWithoutItem = value;
         m_ui->m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
         fields |= PllLockTime;
     }
-    if (TimingConfigKey::take(transitionKey("slamVIDMode"), "slamVIDMode", ONE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, "slamVIDMode", ONE_BIT_MAX, value)) {
         m_ui->m_SlamVidMode->setCurrentIndex(value);
         fields |= SlamVidMode;
     }
-    if (TimingConfigKey::take(transitionKey("vsRampTime"), "vsRampTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, "vsRampTime", THREE_BIT_MAX, value)) {
         m_ui->m_vsRampTime->setCurrentIndex(value);
         fields |= VsRampTime;
     }
-    if (TimingConfigKey::take(transitionKey("vsSlamTime"), "vsSlamTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, "vsSlamTime", THREE_BIT_MAX, value)) {
         m_ui->m_vsSlamTime->setCurrentIndex(value);
         fields |= VsSlamTime;
     }
     if (m_altVid) {
-        if (TimingConfigKey::take(transitionKey("altvidVSSlamTime"), "altvidVSSlamTime", THREE_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, "altvidVSSlamTime", THREE_BIT_MAX, value)) {
             m_ui->m_altvidVSSlamTime->setCurrentIndex(value);
             fields |= AltvidVSSlamTime;
         }
-        if (TimingConfigKey::take(transitionKey("slamTimeMode"), "slamTimeMode", TWO_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, "slamTimeMode", TWO_BIT_MAX, value)) {
             m_ui->m_slamTimeMode->setCurrentIndex(value);
             fields |= SlamTimeMode;
         }
@@ -222,6 +225,7 @@ void TransitionSettingsEditorVesk::loadConfig()
     logDebug << "Transition settings: configuration load writes D18F3xA0/D8" << (m_altVid ? "/DC" : "")
              << " of node " << m_node->id << std::flush;
     writeRegisters(m_registers, fields);
+    readRegisters();
 }
 
 void TransitionSettingsEditorVesk::storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source)

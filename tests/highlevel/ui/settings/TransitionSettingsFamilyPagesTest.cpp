@@ -305,10 +305,15 @@ void PrintTo(const RegisterFault& c, std::ostream* os)
 class FaultedPage : public FamilyPage, public ::testing::WithParamInterface<RegisterFault>
 {
 protected:
-    // The page made while the fault stands, as the dialog makes it at start-up.
+    // The page made while the fault stands, as the dialog makes it at start-up. Every field of
+    // node 0's registers differs from the value its key was made with (0, false), so that a
+    // save writing such a value shows.
     void buildWith(const sim::Fault& fault)
     {
-        platform.reset(new SimulatedPlatform(sim::Profile::preset(GetParam().preset)));
+        sim::Profile profile = sim::Profile::preset(GetParam().preset);
+        profile.setNodePciAll(3, F3xA0, 0x20001A80u);
+        profile.setNodePciAll(4, F4x1AC, 0x70000A0Fu);
+        platform.reset(new SimulatedPlatform(profile));
         platform->machine().addFault(fault);
         page.reset(FamilyFactory<TransitionSettingsController, TransitionSettingsParams>::createForSystem(
             platform->accessor(), TransitionSettingsParams{&platform->accessor(), nullptr, nullptr}));
