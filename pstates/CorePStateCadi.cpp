@@ -48,8 +48,9 @@ CorePStateCadi::CorePStateCadi(const SystemAccessor& accessor, const CPU* cpu, u
     m_boostStateCount = readBoostStateCount(accessor);
     uint32_t fused = 0;
     PCI* pci = accessor.pci();
+    // A failed read is no fused value: its zeros would pass for a disabled P-state.
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(cpu), NB_FUNCTION4, offset, fused))
-        fused = 0;
+        throw CorePStateError("Fused PState registers not readable");
     m_hardwareIndex = (static_cast<int>(offset) - D18F4x1E0) / 4;
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("P-State Specification register is referring to disabled PState.");

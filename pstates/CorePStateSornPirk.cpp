@@ -99,8 +99,12 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
     uint32_t fused = 0;
     {
         const uint8_t device = NodeRegisterLock::deviceOf(cpu);
-        FusedReadGuard guard(accessor.pci(), device);
-        fused = readPciExt32(accessor.pci(), device, NB_FUNCTION4, offset);
+        PCI* pci = accessor.pci();
+        FusedReadGuard guard(pci, device);
+        // A closed view reads zeros, which would pass for a disabled P-state and could be
+        // written back as one.
+        if (!guard.isOpen() || !pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused))
+            throw CorePStateError("Fused PState registers not readable");
         if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
             throw CorePStateError("P-State Specification register is referring to disabled PState.");
     }

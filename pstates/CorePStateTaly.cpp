@@ -87,7 +87,7 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu, u
     PCI* pci = accessor.pci();
     uint32_t fused = 0;
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(cpu), NB_FUNCTION4, offset, fused))
-        fused = 0;
+        throw CorePStateError("Fused PState registers not readable");
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("PState Disabled");
     readNbFields(accessor);

@@ -101,12 +101,11 @@ CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, u
     uint32_t fused = 0;
     uint32_t fusedNbVids = 0;
     PCI* pci = accessor.pci();
-    if (pci) {
-        if (!pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused))
-            fused = 0;
-        if (!pci->readExt32(0, 0, device, NB_FUNCTION4, D18F4x1F4, fusedNbVids))
-            fusedNbVids = 0;
-    }
+    // A failed read is no fused value: its zeros would pass for a disabled P-state (or NB
+    // VIDs) and could be written back.
+    if (!pci || !pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused)
+        || !pci->readExt32(0, 0, device, NB_FUNCTION4, D18F4x1F4, fusedNbVids))
+        throw CorePStateError("Fused PState registers not readable");
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("P-State Specification register is referring to disabled PState.");
     readNbFields(accessor);

@@ -16,11 +16,14 @@ FusedReadGuard::FusedReadGuard(PCI* pci, uint8_t device)
         std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(m_device));
         uint32_t value = 0;
         if (!m_pci->read32(0, m_device, NB_FUNCTION3, D18F3x8C, value))
-            return;  // unreadable: treated as "already open", so nothing is ever written
-        if (value & FUSED_ACCESS_BIT)
+            return;  // unreadable: not open, and nothing is ever written
+        if (value & FUSED_ACCESS_BIT) {
+            m_open = true;
             return;
+        }
         written = m_pci->write32(0, m_device, NB_FUNCTION3, D18F3x8C, value | FUSED_ACCESS_BIT);
         m_restore = true;
+        m_open = written;
     }
     // Logged once the node's lock is released: the logger has a lock of its own.
     if (!written)

@@ -8,7 +8,8 @@ class PCI;
 // Opens the fused P-state registers of a Sorn or Pirk node for reading: sets D18F3x8C[1]
 // when it is clear and clears it again when the scope ends, on every path (exceptions
 // included). When the bit was already set, or its first read fails, the register is never
-// written; a failed re-read on exit writes nothing either.
+// written; a failed re-read on exit writes nothing either. Whether the fused registers are
+// open is reported, so that nobody takes the closed view's zeros for fused values.
 class FusedReadGuard
 {
 public:
@@ -22,10 +23,15 @@ public:
     FusedReadGuard(const FusedReadGuard&) = delete;
     FusedReadGuard& operator=(const FusedReadGuard&) = delete;
 
+    // D18F3x8C[1] was read set, or the guard set it: false when D18F3x8C could not be read or
+    // written.
+    bool isOpen() const { return m_open; }
+
 private:
     PCI* m_pci;
     uint8_t m_device;
     bool m_restore = false;  // the bit was clear on entry and we set it
+    bool m_open = false;
 };
 
 #endif

@@ -41,8 +41,17 @@ void PStateMaxVal::writeOrWarn(PCI* pci, uint8_t device, uint8_t value)
 
 uint8_t PStateMaxVal::read(PCI* pci, uint8_t device)
 {
+    uint8_t value = 0;
+    read(pci, device, value);
+    return value;
+}
+
+bool PStateMaxVal::read(PCI* pci, uint8_t device, uint8_t& value)
+{
+    value = 0;
     uint32_t reg = 0;
     if (!pci || !pci->read(0, device, NB_FUNCTION3, D18F3xDC, reg))
-        return 0;
-    return static_cast<uint8_t>((reg >> SHIFT) & MASK);
+        return false;
+    value = static_cast<uint8_t>((reg >> SHIFT) & MASK);
+    return true;
 }

@@ -32,6 +32,8 @@ public:
 
     // The field, 0 when the read fails.
     static uint8_t read(PCI* pci, uint8_t device);
+    // The field into value; false, with value 0, when the read fails.
+    static bool read(PCI* pci, uint8_t device, uint8_t& value);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "platform/sim/VeskModel.h"
 
 #include "platform/sim/Machine.h"
+#include "platform/sim/PStateModel.h"
 
 #include <QJsonValue>
 
@@ -81,22 +82,25 @@ VeskModel::CoreState* VeskModel::core(int cpu)
     return cpu >= 0 && static_cast<size_t>(cpu) < m_cores.size() ? m_cores[static_cast<size_t>(cpu)].get() : nullptr;
 }
 
-int VeskModel::boostedCount(Machine& machine) const
+// Each CPU follows the registers of its own node, as the processor does.
+int VeskModel::boostedCount(Machine& machine, int cpu) const
 {
-    return static_cast<int>((machine.peekNode(0, NB_FUNCTION4, D18F4x15C) >> NUMBOOSTSTATES_SHIFT) & 1u);
+    const int node = PStateModel::nodeOf(machine, cpu);
+    return static_cast<int>((machine.peekNode(node, NB_FUNCTION4, D18F4x15C) >> NUMBOOSTSTATES_SHIFT) & 1u);
 }
 
 bool VeskModel::boostOn(Machine& machine, int cpu) const
 {
-    const bool source = (machine.peekNode(0, NB_FUNCTION4, D18F4x15C) & BOOSTSRC_MASK) != 0;
+    const int node = PStateModel::nodeOf(machine, cpu);
+    const bool source = (machine.peekNode(node, NB_FUNCTION4, D18F4x15C) & BOOSTSRC_MASK) != 0;
     const bool disabled = (machine.peekMsr(cpu, MSR_C001_0015) >> CPBDIS_SHIFT) & 1u;
-    return boostedCount(machine) > 0 && source && !disabled;
+    return boostedCount(machine, cpu) > 0 && source && !disabled;
 }
 
-int VeskModel::pstateMaximum(Machine& machine) const
+int VeskModel::pstateMaximum(Machine& machine, int cpu) const
 {
     uint32_t dc = 0;
-    if (!machine.peekPci(0, NODE_DEVICE_BASE, NB_FUNCTION3, D18F3xDC, dc))
+    if (!machine.peekPci(0, NODE_DEVICE_BASE + PStateModel::nodeOf(machine, cpu), NB_FUNCTION3, D18F3xDC, dc))
         return PSTATE_REGISTERS - 1;
     return static_cast<int>((dc >> PSTATEMAXVAL_SHIFT) & PSTATE_NUMBER_MASK);
 }
@@ -104,10 +108,10 @@ int VeskModel::pstateMaximum(Machine& machine) const
 void VeskModel::attach(Machine& machine)
 {
     std::lock_guard<std::recursive_mutex> guard(machine.lock());
-    const int boosted = boostedCount(machine);
     for (const CpuProfile& cpu : machine.profile().cpus) {
         if (cpu.osIndex < 0)
             continue;
+        const int boosted = boostedCount(machine, cpu.osIndex);
         if (static_cast<size_t>(cpu.osIndex) >= m_cores.size())
             m_cores.resize(static_cast<size_t>(cpu.osIndex) + 1);
         std::unique_ptr<CoreState>& slot = m_cores[static_cast<size_t>(cpu.osIndex)];
@@ -128,7 +132,7 @@ void VeskModel::applyState(Machine& machine, int cpu, uint64_t fields, int hardw
     const uint64_t status = (old & ~(COFVID_FIELDS_MASK | numberMask)) | (fields & COFVID_FIELDS_MASK)
                             | ((static_cast<uint64_t>(hardware) & PSTATE_NUMBER_MASK) << CURPSTATE_SHIFT);
     machine.pokeMsr(cpu, MSR_C001_0071, status);
-    const int software = std::max(hardware - boostedCount(machine), 0);
+    const int software = std::max(hardware - boostedCount(machine, cpu), 0);
     machine.pokeMsr(cpu, MSR_C001_0063, static_cast<uint64_t>(software));
 
     CoreState* state = core(cpu);
@@ -237,12 +241,12 @@ Hook VeskModel::writeMsr(Machine& machine, int cpu, uint32_t msr, uint64_t value
     settleIfExpired(machine, cpu);
     switch (msr) {
     case MSR_C001_0062: {
-        const int boosted = boostedCount(machine);
         const int software = static_cast<int>(value & PSTATE_NUMBER_MASK);
-        int hardware = software + boosted;
+        int hardware = software + boostedCount(machine, cpu);
         if (software == 0 && boostOn(machine, cpu))
             hardware = 0;
-        hardware = std::min(hardware, std::max(pstateMaximum(machine), boosted));
+        // The processor stops at PstateMaxVal, boosted states or not.
+        hardware = std::min(hardware, pstateMaximum(machine, cpu));
         machine.pokeMsr(cpu, MSR_C001_0062, value);
         uint64_t fields = 0;
         if (machine.peekMsr(cpu, MSR_C001_0064 + static_cast<uint32_t>(hardware), fields))

@@ -19,9 +19,11 @@ namespace sim {
 // C001_0070 (COF/VID fields and a hardware number) becomes pending and settles after a
 // number of status reads (C001_0063, C001_0071) or after a time, whichever comes first, or
 // never (a fault). Settled, C001_0063 holds the software number and C001_0071 the fields and
-// hardware number of the new state. A request for software P-state 0 goes to the boosted
-// state when the processor has one and boost is on (D18F4x15C[1:0] BoostSrc not 0,
-// C001_0015[25] CpbDis clear). APERF and MPERF count with real time: MPERF at the frequency
+// hardware number of the new state. A request for software P-state n goes to hardware
+// n + the boosted count of the CPU's own node (D18F4x15C[2]), never above that node's
+// D18F3xDC[10:8] PstateMaxVal; software P-state 0 goes to the boosted state when the
+// processor has one and boost is on (D18F4x15C[1:0] BoostSrc not 0, C001_0015[25] CpbDis
+// clear). APERF and MPERF count with real time: MPERF at the frequency
 // of software P-state 0, APERF at that of the current state.
 //
 // Profile "behaviour" keys: "settleReads" (default 2), "settleReadsMax" (a random count in
@@ -82,9 +84,9 @@ private:
     };
 
     CoreState* core(int cpu);
-    int boostedCount(Machine& machine) const;
+    int boostedCount(Machine& machine, int cpu) const;
     bool boostOn(Machine& machine, int cpu) const;
-    int pstateMaximum(Machine& machine) const;
+    int pstateMaximum(Machine& machine, int cpu) const;
     void request(Machine& machine, int cpu, uint64_t fields, int hardware);
     void settle(Machine& machine, int cpu);
     void settleIfExpired(Machine& machine, int cpu);

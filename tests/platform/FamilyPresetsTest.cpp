@@ -268,3 +268,41 @@ TEST(FamilyModelRequests, CountTheOwnNodesBoostedStatesAndStopAtPstateMaxVal)
     m->pokeNode(0, F3, 0xDC, (m->peekNode(0, F3, 0xDC) & ~(7u << 8)) | (1u << 8));
     EXPECT_EQ(settleOn(*m, 0, 0), 1u);
 }
+
+// The Vesk machine too: each CPU's request counts the boosted states of its own node and
+// stops at that node's D18F3xDC[10:8], also below the boosted states.
+TEST(FamilyModelRequests, VeskCountsTheOwnNodesBoostedStatesAndStopsAtPstateMaxVal)
+{
+    const int NODE1_CPU = 6;  // vesk-2node: six CPUs a node
+    struct Case
+    {
+        const char* what;
+        uint32_t node1Boost;  // D18F4x15C of node 1
+        unsigned node0Max;    // D18F3xDC[10:8] of node 0
+        unsigned node1Max;
+        int cpu;
+        uint64_t software;
+        unsigned hardware;    // where the request settles
+    };
+    const Case cases[] = {
+        {"node 0, boosted", 4, 4, 4, 0, 1, 2},
+        {"node 1, not boosted", 0, 4, 4, NODE1_CPU, 1, 1},
+        {"node 1's maximum", 0, 4, 1, NODE1_CPU, 3, 1},
+        {"node 0's maximum under the boosted state", 4, 0, 4, 0, 2, 0},
+        {"node 0's maximum", 4, 2, 4, 0, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Profile p = sim::Profile::preset("vesk-2node");
+        p.setNodePci(1, F4, D18F4x15C, c.node1Boost);
+        p.setNodePci(0, F3, 0xDC, c.node0Max << 8);
+        p.setNodePci(1, F3, 0xDC, c.node1Max << 8);
+        sim::ScopedMachine m(p);
+        // Every core starts in its node's software P0.
+        const unsigned boosted = (c.cpu == 0 ? 4u : c.node1Boost) >> 2 & 1u;
+        EXPECT_EQ((m->peekMsr(c.cpu, MSR_C001_0071) >> CURPSTATE_SHIFT) & 7u, boosted);
+        EXPECT_EQ(m->peekMsr(c.cpu, MSR_C001_0063), 0u);
+        EXPECT_EQ(settleOn(*m, c.cpu, c.software), c.hardware);
+        EXPECT_EQ(m->peekMsr(c.cpu, MSR_C001_0063), c.hardware > boosted ? c.hardware - boosted : 0u);
+    }
+}

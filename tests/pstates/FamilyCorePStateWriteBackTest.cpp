@@ -10,12 +10,15 @@
 #include "pstates/CorePStateTableSorn.h"
 #include "pstates/CorePStateTableTaly.h"
 #include "pstates/CorePStateTableVesk.h"
+#include "pstates/CorePStateTaly.h"
+#include "pstates/CorePStateVesk.h"
 #include "pstates/FusedReadGuard.h"
 #include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/VeskTestSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace familytest;
@@ -110,6 +113,79 @@ TEST(FusedReadGuardFaults, FailedReReadOnExitWritesNothing)
     system.machine().clearTrace();
     { FusedReadGuard guard(system.accessor().pci(), 0x18); }
     EXPECT_EQ(std::vector<uint32_t>{0x2}, pciWrites(system.machine(), F3, D18F3x8C));
+}
+
+// Open only when D18F3x8C[1] is set inside the guard: a bit that cannot be read or set
+// leaves the fused registers closed, and their zeros are no P-state.
+TEST(FusedReadGuardFaults, IsOpenOnlyWhenTheAccessBitIsSet)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t start;  // D18F3x8C on entry
+        std::function<void(sim::Machine&)> fault;
+        bool open;
+    };
+    const Case cases[] = {
+        {"clear", 0x0, nullptr, true},
+        {"already set", 0x2, nullptr, true},
+        {"unreadable", 0x0, [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, F3, D18F3x8C, sim::Access::Read)); },
+         false},
+        {"not writable", 0x0,
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, F3, D18F3x8C, sim::Access::Write)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeskTestSystem system(sim::Profile::preset("sorn"));
+        system.machine().pokeNode(0, F3, D18F3x8C, c.start);
+        if (c.fault)
+            c.fault(system.machine());
+        FusedReadGuard guard(system.accessor().pci(), 0x18);
+        EXPECT_EQ(guard.isOpen(), c.open);
+    }
+}
+
+// A fused P-state is made only from reads that succeeded: an unreadable access bit (Sorn,
+// Pirk) or fused register (every family with fused registers) refuses it, also where
+// disabled P-states are wanted, so no zeros reach a table or a register.
+TEST(FusedPStateFaults, FailedReadsMakeNoPState)
+{
+    typedef std::function<CorePState*(VeskTestSystem&)> Make;
+    struct Case
+    {
+        const char* preset;
+        Make make;
+    };
+    const Case families[] = {
+        {"vesk", [](VeskTestSystem& s) { return new CorePStateVesk(s.accessor(), s.cpu(0), D18F4x1E4, true); }},
+        {"taly", [](VeskTestSystem& s) { return new CorePStateTaly(s.accessor(), s.cpu(0), D18F4x1E4, true); }},
+        {"sorn", [](VeskTestSystem& s) { return new CorePStateSorn(s.accessor(), s.cpu(0), D18F4x1E4, true); }},
+        {"pirk", [](VeskTestSystem& s) { return new CorePStatePirk(s.accessor(), s.cpu(0), D18F4x1E4, true); }},
+        {"cadi", [](VeskTestSystem& s) { return new CorePStateCadi(s.accessor(), s.cpu(0), D18F4x1E4, true); }},
+    };
+    struct Unreadable
+    {
+        const char* what;
+        uint16_t function, offset;
+        bool sornPirkOnly;
+    };
+    const Unreadable faults[] = {
+        {"fused register", F4, D18F4x1E4, false},
+        {"access bit", F3, D18F3x8C, true},
+    };
+    for (const Case& c : families) {
+        for (const Unreadable& f : faults) {
+            const std::string preset = c.preset;
+            if (f.sornPirkOnly && preset != "sorn" && preset != "pirk")
+                continue;
+            SCOPED_TRACE(preset + ", " + f.what + " unreadable");
+            VeskTestSystem system(sim::Profile::preset(c.preset));
+            std::unique_ptr<CorePState> readable(c.make(system));
+            EXPECT_TRUE(readable->isEnabled());
+            system.machine().addFault(sim::Fault::pci(0, f.function, f.offset, sim::Access::Read));
+            EXPECT_NE("no error", errorOf([&] { std::unique_ptr<CorePState> made(c.make(system)); }));
+        }
+    }
 }
 
 // Each family's write-back replaces its own fields and keeps every other bit.

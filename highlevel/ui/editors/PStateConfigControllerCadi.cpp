@@ -30,9 +30,6 @@ struct PStateConfigControllerCadi::Types {
     static int boostStates(SystemAccessor* accessor, const CorePStateTable*) { return PStatePageSupport::boostStateCount(accessor); }
 
     static int softwareIndex(int position, int boostStates) { return PStateRowRules::softwareIndex(position, boostStates); }
-
-    // The table's own write sets PstateMaxVal to its highest enabled hardware index.
-    static void raiseMaxVal(CorePStateTable*) {}
 };
 
 PStateConfigControllerCadi::PStateConfigControllerCadi(SystemAccessor* accessor,

@@ -30,9 +30,6 @@ struct PStateConfigControllerMure::Types {
     static int boostStates(SystemAccessor*, const CorePStateTable* table) { return table->boostStateCount(); }
 
     static int softwareIndex(int position, int boostStates) { return PStateRowRules::softwareIndex(position, boostStates); }
-
-    // The table's own write sets PstateMaxVal to its highest enabled hardware index.
-    static void raiseMaxVal(CorePStateTable*) {}
 };
 
 PStateConfigControllerMure::PStateConfigControllerMure(SystemAccessor* accessor,

@@ -31,12 +31,6 @@ struct PStateConfigControllerPirk::Types {
     static int boostStates(SystemAccessor* accessor, const CorePStateTable*) { return PStateEditRowPirk::boostStates(accessor); }
 
     static int softwareIndex(int position, int boostStates) { return PStateRowRules::softwareIndex(position, boostStates); }
-
-    // The table's write leaves PstateMaxVal alone; raise it to cover the table.
-    static void raiseMaxVal(CorePStateTable* table)
-    {
-        PStatePageSupport::raisePStateMaxVal<CorePStateTablePirk>(table, 7);
-    }
 };
 
 PStateConfigControllerPirk::PStateConfigControllerPirk(SystemAccessor* accessor,

@@ -30,12 +30,6 @@ struct PStateConfigControllerSorn::Types {
     static int boostStates(SystemAccessor* accessor, const CorePStateTable*) { return PStatePageSupport::boostStateCount(accessor); }
 
     static int softwareIndex(int position, int boostStates) { return PStateRowRules::softwareIndex(position, boostStates); }
-
-    // The table's write leaves PstateMaxVal alone; raise it to cover the table.
-    static void raiseMaxVal(CorePStateTable* table)
-    {
-        PStatePageSupport::raisePStateMaxVal<CorePStateTableSorn>(table, 7);
-    }
 };
 
 PStateConfigControllerSorn::PStateConfigControllerSorn(SystemAccessor* accessor,

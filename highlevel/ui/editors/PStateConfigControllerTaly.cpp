@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QStackedWidget>
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -61,6 +62,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "DID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
 }
 
 bool PStateConfigControllerTaly::needsReload()
@@ -110,6 +112,7 @@ void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
         pstateKey(CPU_SETTINGS, t, pi, "FID").setValue<unsigned int>(pstate->fid());
         pstateKey(CPU_SETTINGS, t, pi, "DID").setValue<unsigned int>(pstate->did());
         pstateKey(CPU_SETTINGS, t, pi, "VID").setValue<unsigned int>(pstate->vid());
+        pstateKey(CPU_SETTINGS, t, pi, HARDWARE_INDEX_KEY).setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
     }
 }
 
@@ -166,37 +169,82 @@ void PStateConfigControllerTaly::onConfigLoaded()
         emit reloadPStates(source);
 }
 
+// Every stored table is read before any table or register changes: a missing key fails the
+// load, and two P-states stored on one register refuse it.
 void PStateConfigControllerTaly::loadCustomTables()
 {
-    if (tables) {
-        readStoredKeys(tables->size(), true, {"FID", "DID", "VID"});
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            loadCustomTable((*tables)[t], static_cast<int>(t));
+    if (!tables) {
+        onPStatesUpdated(tables);
+        emit pstatesModified();
+        return;
+    }
+    readStoredKeys(tables->size(), true, {"FID", "DID", "VID"});
+    std::vector<std::vector<int>> indexes(tables->size());
+    for (std::size_t t = 0; t < tables->size(); ++t) {
+        const int ti = static_cast<int>(t);
+        const unsigned n = storedPStateCount(ti);
+        if (!storedHardwareIndexes(ti, n, indexes[t]))
+            for (unsigned i = 0; i < n; ++i)
+                indexes[t].push_back(static_cast<int>(i));
+        if (sharesAnIndex(indexes[t])) {
+            warnSharedStoredIndex(this);
+            return;
+        }
+    }
+    std::unique_ptr<CorePStateTable::CorePStateTableList> registers(
+        hardwareTables(accessor, "stored P-states placed without the registers' own fields"));
+    std::vector<std::set<int>> before;
+    for (std::size_t t = 0; t < tables->size(); ++t) {
+        CorePStateTable* table = (*tables)[t];
+        before.push_back(hardwareIndexes(table));
+        loadCustomTable(table, registers ? registers->tableForCPU(tableCPU(table)) : nullptr, static_cast<int>(t),
+                        indexes[t]);
     }
     onPStatesUpdated(tables);
+    // As after a Save: a register the loaded table gives up does not come back from the
+    // registers (a table saved in power measurement mode leaves P-state register 0 unused).
+    if (topLevelBool("usePStateControl"))
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
     emit pstatesModified();
 }
 
-void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, int t)
+namespace {
+// The table's Taly P-state on a hardware index; null when it has none.
+const CorePStateTaly* withIndex(const CorePStateTable* table, int index)
 {
-    const unsigned n = storedPStateCount(t);
+    if (table)
+        for (const CorePState* pstate : table->pstates)
+            if (pstate->hardwareIndex() == index)
+                if (const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(pstate))
+                    return taly;
+    return nullptr;
+}
+} // namespace
+
+// Each stored P-state goes on its index. It starts as a copy of the table's P-state on that
+// index, else of what its register holds, else of the one before it, so that the fields the
+// configuration does not hold keep the values of their register.
+void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
+                                                 const std::vector<int>& indexes)
+{
     table->source = CorePStateTable::Custom;
     if (table->pstates.empty()) {
         // Nothing to clone the stored P-states from.
         logWarn << L"P-state table " << t << L" holds no P-states; its stored P-states are not loaded" << std::flush;
         return;
     }
-    while (table->pstates.size() > n) {
-        delete table->pstates.back();
-        table->pstates.pop_back();
-    }
-    for (unsigned i = 0; i < n; ++i) {
-        if (i >= table->pstates.size()) {
-            table->pstates.push_back(table->pstates.back()->clone());
-            table->pstates.back()->setHardwareIndex(static_cast<int>(i));
-        }
-        CorePStateTaly& taly = dynamic_cast<CorePStateTaly&>(*table->pstates[i]);
+    std::vector<std::unique_ptr<CorePStateTaly>> loaded;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const CorePStateTaly* from = withIndex(table, indexes[i]);
+        if (!from)
+            from = withIndex(registers, indexes[i]);
+        if (!from)
+            from = loaded.empty() ? &dynamic_cast<const CorePStateTaly&>(*table->pstates.front()) : loaded.back().get();
+        loaded.emplace_back(from->clone());
+        CorePStateTaly& taly = *loaded.back();
         const int p = static_cast<int>(i);
+        taly.setHardwareIndex(indexes[i]);
         taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, "Enable").getValue<bool>());
         uint8_t code = taly.fid();
         if (loadCode(CPU_SETTINGS, t, p, "FID", FID_BITS, code))
@@ -208,6 +256,11 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, int t)
         if (loadCode(CPU_SETTINGS, t, p, "VID", VID_BITS, code))
             taly.setVid(code);
     }
+    for (CorePState* pstate : table->pstates)
+        delete pstate;
+    table->pstates.clear();
+    for (std::unique_ptr<CorePStateTaly>& pstate : loaded)
+        table->pstates.push_back(pstate.release());
 }
 
 void PStateConfigControllerTaly::allowUnfusedValuesToggled(bool allow)
@@ -226,8 +279,7 @@ void PStateConfigControllerTaly::applyToHardware()
 {
     if (!tables)
         return;
+    // Each table's write sets PstateMaxVal itself; a refused one leaves it as it was.
     for (CorePStateTable* table : *tables)
         warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
-    for (CorePStateTable* table : *tables)
-        raisePStateMaxVal<CorePStateTableTaly>(table, CorePStateTaly::PSTATE_REGISTER_COUNT - 1);
 }

@@ -46,7 +46,8 @@ private:
     void writeInitialKeys();
     void storeTable(int t, const CorePStateTable* table);
     void loadCustomTables();
-    void loadCustomTable(CorePStateTable* table, int t);
+    void loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
+                         const std::vector<int>& indexes);
 
     SystemAccessor* accessor;
     CorePStateTable::CorePStateTableList* tables;

@@ -33,12 +33,6 @@ struct PStateConfigControllerVesk::Types {
     static int boostStates(SystemAccessor* accessor, const CorePStateTable*) { return PStatePageSupport::boostStateCount(accessor); }
 
     static int softwareIndex(int position, int boostStates) { return position - boostStates; }
-
-    // The table's write leaves PstateMaxVal alone; raise it to cover the table.
-    static void raiseMaxVal(CorePStateTable* table)
-    {
-        PStatePageSupport::raisePStateMaxVal<CorePStateTableVesk>(table, 4);
-    }
 };
 
 PStateConfigControllerVesk::PStateConfigControllerVesk(SystemAccessor* accessor,

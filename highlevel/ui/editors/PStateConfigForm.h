@@ -31,10 +31,7 @@
 // Types names the family's view (View) and P-state (PState) and gives:
 //   blankFields(PState&)                 the family's own fields of a blank P-state set to 0;
 //   boostStates(accessor, table)         the boosted count that loaded P-states are indexed by;
-//   softwareIndex(position, boostStates) the software index of a loaded P-state;
-//   raiseMaxVal(table)                   the step after a write that keeps PstateMaxVal
-//                                        covering the table (nothing where the table's own
-//                                        write sets it).
+//   softwareIndex(position, boostStates) the software index of a loaded P-state.
 template <class Types>
 class PStateConfigForm
 {
@@ -161,12 +158,12 @@ public:
 
     void onConfigLoaded()
     {
-        restoreSystemPStateTables();
         std::string word = PStatePageSupport::tableKey(0, "source").getValue<std::string>();
         if (word == sourceNameOf(CorePStateTable::Custom)) {
             loadCustomTables();
             return;
         }
+        restoreSystemPStateTables();
         // The tables keep the source the configuration names; "auto" leaves them as they are.
         CorePStateTable::Source source = CorePStateTable::Auto;
         if (PStatePageSupport::reloadSourceOf(word, source))
@@ -209,7 +206,8 @@ public:
     }
 
     // Writes every table to the P-state registers; a failing table stops at its first failing
-    // register and the next tables are still written.
+    // register and the next tables are still written. Each table's write sets PstateMaxVal
+    // itself; a refused one leaves it as it was.
     void applyToHardware()
     {
         if (!tables)
@@ -217,8 +215,6 @@ public:
         for (CorePStateTable* table : *tables)
             PStatePageSupport::warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table,
                                                  "Writing the P-state registers");
-        for (CorePStateTable* table : *tables)
-            Types::raiseMaxVal(table);
     }
 
 private:
@@ -260,11 +256,15 @@ private:
 
     void storeTable(int t, const CorePStateTable* table)
     {
-        using PStatePageSupport::tableKey;
+        using namespace PStatePageSupport;
         tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
         tableKey(t, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
-        for (std::size_t p = 0; p < table->pstates.size(); ++p)
-            owner.savePState(table->pstates[p], CPU_SETTINGS, t, static_cast<int>(p));
+        for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+            const int pi = static_cast<int>(p);
+            owner.savePState(table->pstates[p], CPU_SETTINGS, t, pi);
+            pstateKey(CPU_SETTINGS, t, pi, HARDWARE_INDEX_KEY)
+                .setValue<unsigned int>(static_cast<unsigned>(table->pstates[p]->hardwareIndex()));
+        }
     }
 
     // The first typed write of a key fixes its type, so that a file holding custom tables loads.
@@ -284,27 +284,53 @@ private:
         blank->setVid(0);
         Types::blankFields(*blank);
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
+        PStatePageSupport::pstateKey(CPU_SETTINGS, 0, 0, PStatePageSupport::HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
     }
 
-    // Every stored table is read before any table changes: a missing key fails the load and
-    // leaves every table as it was.
+    // Every stored table is read before any table or register changes: a missing key fails the
+    // load, and two P-states stored on one register refuse it, with every table and register as
+    // it was. Then the "System" snapshot and the tables are written.
     void loadCustomTables()
     {
         if (tables) {
+            std::unique_ptr<CorePStateTable::CorePStateTableList> registers(
+                PStatePageSupport::hardwareTables(accessor, "stored P-states placed without the registers' own fields"));
             std::vector<std::vector<std::unique_ptr<CorePState>>> loaded;
-            for (std::size_t t = 0; t < tables->size(); ++t)
-                loaded.push_back(readCustomTable((*tables)[t], static_cast<int>(t),
-                                                 Types::boostStates(accessor, (*tables)[t])));
+            for (std::size_t t = 0; t < tables->size(); ++t) {
+                CorePStateTable* table = (*tables)[t];
+                const CorePStateTable* own =
+                    registers ? registers->tableForCPU(PStatePageSupport::tableCPU(table)) : nullptr;
+                loaded.push_back(readCustomTable(table, own, static_cast<int>(t), Types::boostStates(accessor, table)));
+                if (holdsOneIndexTwice(loaded.back())) {
+                    PStatePageSupport::warnSharedStoredIndex(&owner);
+                    return;
+                }
+            }
+            restoreSystemPStateTables();
             for (std::size_t t = 0; t < tables->size(); ++t)
                 replacePStates((*tables)[t], loaded[t]);
+        } else {
+            restoreSystemPStateTables();
         }
         onPStatesUpdated(tables);
         emit owner.pstatesModified();
     }
 
-    // The stored P-states of table t, cut or extended to the stored size (an added P-state
-    // starts as a copy of the one before it); none when there is nothing to store them in.
-    std::vector<std::unique_ptr<CorePState>> readCustomTable(CorePStateTable* table, int t, int boostStates)
+    static bool holdsOneIndexTwice(const std::vector<std::unique_ptr<CorePState>>& pstates)
+    {
+        std::vector<int> indexes;
+        for (const std::unique_ptr<CorePState>& pstate : pstates)
+            indexes.push_back(pstate->hardwareIndex());
+        return PStatePageSupport::sharesAnIndex(indexes);
+    }
+
+    // The stored P-states of table t, cut or extended to the stored size, each on its stored
+    // hardware index (by position where the configuration holds none). A P-state starts as a
+    // copy of the table's P-state on its index, else of what its register holds (registers),
+    // else of the one before it, so that the fields the configuration does not hold keep the
+    // values of their register. None when there is nothing to store them in.
+    std::vector<std::unique_ptr<CorePState>> readCustomTable(CorePStateTable* table, const CorePStateTable* registers,
+                                                             int t, int boostStates)
     {
         std::vector<std::unique_ptr<CorePState>> loaded;
         const unsigned n = PStatePageSupport::tableKey(t, "size").getValue<unsigned int>();
@@ -313,15 +339,34 @@ private:
             logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
             return loaded;
         }
+        std::vector<int> indexes;
+        if (!PStatePageSupport::storedHardwareIndexes(t, n, indexes))
+            for (unsigned i = 0; i < n; ++i)
+                indexes.push_back(static_cast<int>(i));
         for (unsigned i = 0; i < n; ++i) {
-            const CorePState* from = i < table->pstates.size() ? table->pstates[i] : loaded.back().get();
+            const int index = indexes[i];
+            const CorePState* from = withIndex(table, index);
+            if (!from)
+                from = withIndex(registers, index);
+            if (!from)
+                from = loaded.empty() ? table->pstates.front() : loaded.back().get();
             loaded.emplace_back(from->clone());
             PState& pstate = dynamic_cast<PState&>(*loaded.back());
-            pstate.setHardwareIndex(static_cast<int>(i));
-            pstate.setSoftwareIndex(Types::softwareIndex(static_cast<int>(i), boostStates));
+            pstate.setHardwareIndex(index);
+            pstate.setSoftwareIndex(Types::softwareIndex(index, boostStates));
             owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
         }
         return loaded;
+    }
+
+    // The table's P-state on a hardware index, of the family's class; null when it has none.
+    static const CorePState* withIndex(const CorePStateTable* table, int index)
+    {
+        if (table)
+            for (const CorePState* pstate : table->pstates)
+                if (pstate->hardwareIndex() == index && dynamic_cast<const PState*>(pstate))
+                    return pstate;
+        return nullptr;
     }
 
     static void replacePStates(CorePStateTable* table, std::vector<std::unique_ptr<CorePState>>& loaded)

@@ -164,6 +164,9 @@ void PStateEditControllerTaly::applyTo(CorePStateTable* table)
         made->setDid(from->did());
         made->setFid(from->fid());
         made->setVid(from->vid());
+        // The current fields the rows do not show go back as they were read (0 for a new row).
+        made->setIddValue(from->iddValue());
+        made->setIddDiv(from->iddDiv());
         table->pstates.push_back(made);
     }
 }
@@ -191,11 +194,16 @@ void PStateEditControllerTaly::addNewRow()
         return;
     }
     int idx = ui->m_insertPoint->currentIndex();
-    insertPointAdded(ui->m_insertPoint, n);
     if (idx < 0 || idx >= n)
         idx = n;
+    const std::vector<int> indexes = indexesForNewRow(rows, static_cast<std::size_t>(idx));
+    if (indexes.back() >= rowLimit()) {
+        warnNoFreeRegister(this);
+        return;
+    }
+    insertPointAdded(ui->m_insertPoint, n);
     rows.insert(rows.begin() + idx, addRow(idx, nullptr));
-    numberNewRow(rows, static_cast<std::size_t>(idx), MAX_ROWS);
+    numberNewRow(rows, static_cast<std::size_t>(idx), indexes);
     ui->m_pstateTable->resizeRowsToContents();
     onChange();
 }

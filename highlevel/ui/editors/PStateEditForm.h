@@ -204,8 +204,14 @@ private:
         int pos = ui->m_insertPoint->currentIndex();
         if (pos < 0 || pos >= static_cast<int>(rows.size()))
             pos = static_cast<int>(rows.size());
+        const std::vector<int> indexes = PStatePageSupport::indexesForNewRow(rows, static_cast<std::size_t>(pos));
+        // With useCOFVID the table is not written to registers: its rows may go beyond them.
+        if (!useCOFVID && indexes.back() >= Types::MAX_ROWS) {
+            PStatePageSupport::warnNoFreeRegister(view);
+            return;
+        }
         rows.insert(rows.begin() + pos, addRow(pos, nullptr));
-        PStatePageSupport::numberNewRow(rows, static_cast<std::size_t>(pos), Types::MAX_ROWS);
+        PStatePageSupport::numberNewRow(rows, static_cast<std::size_t>(pos), indexes);
         refreshInsertPoints();
         ui->m_pstateTable->resizeRowsToContents();
         QMetaObject::invokeMethod(view, "onChange");

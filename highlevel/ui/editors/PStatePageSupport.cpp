@@ -244,6 +244,64 @@ void warnSharedIndex(QWidget* parent)
                           QMessageBox::Ok);
 }
 
+void warnNoFreeRegister(QWidget* parent)
+{
+    MessageBoxes::warning(parent, "Cannot add PState",
+                          "No PState register is free at or below the insert point.", QMessageBox::Ok);
+}
+
+const char* const HARDWARE_INDEX_KEY = "HwIndex";
+
+namespace {
+// Hardware indexes are eight bits wide in every family's P-state.
+constexpr unsigned MAX_HARDWARE_INDEX = 0xFF;
+
+// The stored value of a key; false while it has none.
+bool storedUnsigned(Configuration& key, unsigned& value)
+{
+    try {
+        value = key.getValue<unsigned int>();
+        return true;
+    } catch (const std::exception&) {
+        // A failed read leaves the cursor on the key; counting puts it back on the root.
+        Configuration::instance().size();
+        return false;
+    }
+}
+} // namespace
+
+bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes)
+{
+    indexes.clear();
+    for (unsigned p = 0; p < count; ++p) {
+        unsigned value = 0;
+        if (!storedUnsigned(pstateKey("cpuSettings", table, static_cast<int>(p), HARDWARE_INDEX_KEY), value)) {
+            indexes.clear();
+            return false;
+        }
+        if (value > MAX_HARDWARE_INDEX) {
+            logWarn << L"Stored P-state table " << table << L": hardware index " << value << L" of P-state " << p
+                    << L" names no register; the table loads by position" << std::flush;
+            indexes.clear();
+            return false;
+        }
+        indexes.push_back(static_cast<int>(value));
+    }
+    return true;
+}
+
+bool sharesAnIndex(const std::vector<int>& indexes)
+{
+    return std::set<int>(indexes.begin(), indexes.end()).size() != indexes.size();
+}
+
+void warnSharedStoredIndex(QWidget* parent)
+{
+    MessageBoxes::warning(parent, "Cannot load PStates",
+                          "Two PStates of the configuration use one PState register; nothing was loaded.",
+                          QMessageBox::Ok);
+}
+
 std::set<int> hardwareIndexes(const CorePStateTable* table)
 {
     std::set<int> indexes;

@@ -123,58 +123,28 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
     return true;
 }
 
-// The step after a page writes a table of the families whose table write leaves PstateMaxVal
-// alone: raise the field to the highest enabled hardware index of the table, never past the
-// family's last P-state register and never lowering it.
-template <class Table>
-void raisePStateMaxVal(CorePStateTable* table, unsigned lastRegister)
-{
-    Table* typed = dynamic_cast<Table*>(table);
-    if (!typed)
-        return;
-    int highest = -1;
-    for (const CorePState* pstate : typed->pstates)
-        if (pstate->isEnabled() && pstate->hardwareIndex() > highest)
-            highest = pstate->hardwareIndex();
-    if (highest < 0)
-        return;
-    const unsigned target = std::min(static_cast<unsigned>(highest), lastRegister);
-    if (typed->pstateMaxVal() < target)
-        warnUnlessWritten(typed->setPStateMaxVal(static_cast<uint8_t>(target)), table, "Raising PstateMaxVal");
-}
-
-// Add on a view: gives the row just put at pos a hardware index that no other row holds. It
-// takes the index after the row above it when that one is free and names a register; in a
-// table without gaps the rows below move down one; otherwise it takes the lowest free index,
-// so that no register but the new row's changes.
+// Add on a view: the hardware indexes of a new row put at pos and of the rows below it that
+// make room, in row order from pos (the new row first). The new row takes the index after the
+// row above it (0 at the top); a row below that would not stand above the one before it moves
+// down one index, as far as the first free index. No row above pos changes, so the rows stay
+// in ascending hardware index.
 template <class Row>
-void numberNewRow(std::vector<Row*>& rows, std::size_t pos, int registers)
+std::vector<int> indexesForNewRow(const std::vector<Row*>& rows, std::size_t pos)
 {
-    std::set<int> used;
-    bool gapless = true;
-    int position = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i == pos)
-            continue;
-        const int index = rows[i]->pstate()->hardwareIndex();
-        used.insert(index);
-        gapless = gapless && index == position++;
-    }
-    const int preferred = pos == 0 ? 0 : rows[pos - 1]->pstate()->hardwareIndex() + 1;
-    if (!used.count(preferred) && preferred < registers) {
-        rows[pos]->setIndex(preferred);
-        return;
-    }
-    if (gapless) {
-        for (std::size_t i = pos; i < rows.size(); ++i)
-            rows[i]->setIndex(static_cast<int>(i));
-        return;
-    }
-    int free = 0;
-    while (used.count(free))
-        ++free;
-    rows[pos]->setIndex(free);
+    std::vector<int> indexes{pos == 0 ? 0 : rows[pos - 1]->pstate()->hardwareIndex() + 1};
+    for (std::size_t i = pos; i < rows.size() && rows[i]->pstate()->hardwareIndex() <= indexes.back(); ++i)
+        indexes.push_back(indexes.back() + 1);
+    return indexes;
 }
+// Puts the indexes of indexesForNewRow on the rows from pos, the new row now at pos.
+template <class Row>
+void numberNewRow(std::vector<Row*>& rows, std::size_t pos, const std::vector<int>& indexes)
+{
+    for (std::size_t k = 0; k < indexes.size() && pos + k < rows.size(); ++k)
+        rows[pos + k]->setIndex(indexes[k]);
+}
+// The refusal of an Add that would need an index past the last P-state register.
+void warnNoFreeRegister(QWidget* parent);
 
 // Whether two rows hold one hardware index; a save of such rows is refused.
 template <class Row>
@@ -187,6 +157,17 @@ bool rowsShareAnIndex(const std::vector<Row*>& rows)
     return false;
 }
 void warnSharedIndex(QWidget* parent);
+
+// The key, beside a stored P-state's fields, that holds its hardware index.
+extern const char* const HARDWARE_INDEX_KEY;
+// The stored hardware indexes of P-states 0 .. count - 1 of stored table t. False, and the
+// table loads by position, when one of them has none (a file from before the key) or one that
+// names no P-state register (logged).
+bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes);
+// Whether two of the indexes are one.
+bool sharesAnIndex(const std::vector<int>& indexes);
+// The refusal of a load in which two P-states name one register.
+void warnSharedStoredIndex(QWidget* parent);
 
 // The hardware indexes a table's P-states hold.
 std::set<int> hardwareIndexes(const CorePStateTable* table);

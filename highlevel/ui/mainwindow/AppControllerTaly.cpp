@@ -11,6 +11,8 @@
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTableTaly.h"
 #include "pstates/CorePStateTaly.h"
+#include "pstates/NodeRegisterLock.h"
+#include "pstates/PStateMaxVal.h"
 #include "transition/CorePStateTransitionerBase.h"
 #include "transition/CorePStateTransitionerTaly.h"
 #include "transition/SystemTransitioner.h"
@@ -153,6 +155,7 @@ void AppControllerTaly::powerMeasurementOn()
         const bool reloadable = source != CorePStateTable::Custom && source != CorePStateTable::Auto;
         m_sourceBeforeMeasurement = reloadable ? source : CorePStateTable::Pss;
     }
+    savePStateMaxVals(*tables);
     for (CorePStateTable* table : *tables)
         moveP0ToIndex4(*table);
     emit pstateTablesModified();
@@ -212,6 +215,7 @@ void AppControllerTaly::powerMeasurementOff()
             restore(cpu, MSR_C001_0068, m_saved0068);
         }
     }
+    restorePStateMaxVals();
     loadPStates(m_sourceBeforeMeasurement);
 }
 
@@ -251,4 +255,28 @@ void AppControllerTaly::restore(const CPU* cpu, uint32_t msr, const SavedValues&
     if (!access->write(msr, value->second.first, value->second.second, 0, 0, false))
         logWarn << L"Power measurement mode: MSR " << std::hex << msr << std::dec << L" of CPU " << cpu->apicId
                 << L" could not be restored" << std::flush;
+}
+
+// Only a field that was read is kept, so nothing stale is written back.
+void AppControllerTaly::savePStateMaxVals(const CorePStateTable::CorePStateTableList& tables)
+{
+    m_savedPStateMaxVal.clear();
+    for (const CorePStateTable* table : tables) {
+        if (table->pstates.empty())
+            continue;
+        const uint8_t device = NodeRegisterLock::deviceOf(table->pstates.front()->cpu());
+        uint8_t value = 0;
+        if (!m_savedPStateMaxVal.count(device) && PStateMaxVal::read(systemAccessor()->pci(), device, value))
+            m_savedPStateMaxVal[device] = value;
+    }
+}
+
+void AppControllerTaly::restorePStateMaxVals()
+{
+    for (const auto& saved : m_savedPStateMaxVal) {
+        if (!PStateMaxVal::write(systemAccessor()->pci(), saved.first, saved.second))
+            logWarn << L"Power measurement mode: PstateMaxVal of device " << std::hex << unsigned(saved.first)
+                    << std::dec << L" could not be restored" << std::flush;
+    }
+    m_savedPStateMaxVal.clear();
 }

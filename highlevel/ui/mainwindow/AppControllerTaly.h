@@ -57,9 +57,14 @@ private:
     bool moveP0ToIndex4(CorePStateTable& table);
     void save(const CPU* cpu, uint32_t msr, SavedValues& saved);
     void restore(const CPU* cpu, uint32_t msr, const SavedValues& saved);
+    void savePStateMaxVals(const CorePStateTable::CorePStateTableList& tables);
+    void restorePStateMaxVals();
 
     SavedValues m_saved0064;
     SavedValues m_saved0068;
+    // PstateMaxVal (D18F3xDC[10:8]) of each node device as the mode found it; the mode's
+    // tables move it to index 4, so switching off puts it back.
+    std::map<uint8_t, uint8_t> m_savedPStateMaxVal;
     // Where the tables came from before the mode went on; switching it off reloads from there.
     CorePStateTable::Source m_sourceBeforeMeasurement = CorePStateTable::Pss;
 };

@@ -3,9 +3,11 @@
 
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/editors/PStateConfigParam.h"
+#include "highlevel/ui/editors/PStatePageSupport.h"
 
 #include "app/ChildIterator.h"
 #include "app/Configuration.h"
+#include "app/ConfigurationFile.h"
 #include "app/ValueIterator.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,23 @@ public:
         });
         if (prepare)
             prepare(platform.machine());
+        open();
+    }
+    // The program started again on the machine as it is: a fresh configuration, tables and page.
+    void restart()
+    {
+        page.reset();
+        tables.reset();
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        Configuration::instance().child("useCOFVID").setValue<bool>(false);
+        Configuration::instance().child("displayDisabledPStates").setValue<bool>(false);
+        // Start-up makes the boost model, which gives its keys their types.
+        PStatePageSupport::boostStateCount(&platform.accessor());
+        open();
+    }
+    void open()
+    {
         CorePStateTableListFactoryParam param(&platform.accessor(), CorePStateTable::Msr, true, false);
         tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
             platform.accessor(), param));
@@ -172,6 +192,16 @@ public:
     }
     uint64_t msr(int n) const { return platform.machine().peekMsr(0, PSTATE_MSR + n); }
     unsigned pstateMaxVal() const { return (platform.machine().peekNode(0, 3, 0xDC) >> 8) & 7; }
+    // C001_0064..6B of every CPU, then PstateMaxVal: what a path must leave alone, whole.
+    std::vector<uint64_t> registers() const
+    {
+        std::vector<uint64_t> values;
+        for (int cpu = 0; cpu < platform.machine().cpuCount(); ++cpu)
+            for (uint32_t n = 0; n < 8; ++n)
+                values.push_back(platform.machine().peekMsr(cpu, PSTATE_MSR + n));
+        values.push_back(pstateMaxVal());
+        return values;
+    }
 
     SimulatedPlatform platform;
     std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
@@ -461,13 +491,16 @@ TEST(LaterPStatePages, StoredKeys)
                           Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState"}}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
-        EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(c.keys));
+        // A stored custom P-state also names its register; the snapshot is by register.
+        std::vector<std::string> custom = c.keys;
+        custom.push_back("HwIndex");
+        EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(custom));
         EXPECT_FALSE(key(pstatePath("cpuSettings", 0, 0) + "/Enable").getValue<bool>());
         EXPECT_EQ(fieldKeys("System", 0, 1), sorted(c.keys));
         Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit
         p.click("m_add");
         p.save();
-        EXPECT_EQ(fieldKeys("cpuSettings", 0, 1), sorted(c.keys));
+        EXPECT_EQ(fieldKeys("cpuSettings", 0, 1), sorted(custom));
     }
 }
 
@@ -572,15 +605,15 @@ TEST(LaterPStatePages, SaveWritesTheRegistersAndKeepsTheCurrents)
     }
 }
 
-TEST(LaterPStatePages, SornPStateMaxValStepAfterAFailedWrite)
+// A write that failed half-way sets no PstateMaxVal: the field stays as it was.
+TEST(LaterPStatePages, SornFailedWriteLeavesPStateMaxVal)
 {
-    struct Case { unsigned maxValBefore, expected; };
-    for (Case c : {Case{3, 5}, Case{6, 6}, Case{7, 7}}) {
-        SCOPED_TRACE(c.maxValBefore);
+    for (unsigned maxValBefore : {3u, 6u, 7u}) {
+        SCOPED_TRACE(maxValBefore);
         LaterPStatePage p("sorn", [](sim::Machine& m) { setMsr(m, 5, 0x8000002800006002ull, 4); });
         ASSERT_EQ(p.grid()->rowCount(), 6);
         p.platform.machine().pokeNode(0, 3, 0xDC, (p.platform.machine().peekNode(0, 3, 0xDC) & ~0x700u) |
-                                                      (c.maxValBefore << 8));
+                                                      (maxValBefore << 8));
         const uint64_t p3 = p.msr(3);
         emit p.combo(0, 3)->textActivated("0x10");
         emit p.combo(3, 3)->textActivated("0x30");
@@ -591,9 +624,8 @@ TEST(LaterPStatePages, SornPStateMaxValStepAfterAFailedWrite)
         p.platform.machine().clearFaults();
         EXPECT_EQ((p.msr(0) >> 9) & 0x7F, 0x10u);
         EXPECT_EQ(p.msr(3), p3);
-        EXPECT_EQ(p.pstateMaxVal(), c.expected);
+        EXPECT_EQ(p.pstateMaxVal(), maxValBefore);
         EXPECT_EQ(log.count("Writing the P-state registers failed"), 4) << log.text();  // one per table
-        EXPECT_EQ(log.count("Raising PstateMaxVal failed"), 0);
     }
 }
 
@@ -689,25 +721,38 @@ void setNoWrite(const std::string& preset, bool on)
     Configuration::instance().child(noWriteSwitch(preset)).setValue<bool>(preset == "taly" ? !on : on);
 }
 
-TEST(LaterPStatePages, RaiseStepNeverLowersPStateMaxValNorPointsPastTheLastRegister)
+// Rows beyond the registers, added while the page writes no register, never reach one once
+// the page writes again: the table's write is refused, and PstateMaxVal stays as it was,
+// whether the tables arrive anew or a later edit is saved.
+TEST(LaterPStatePages, RowsBeyondTheRegistersChangeNoRegisterNorPStateMaxVal)
 {
-    struct Case { const char* preset; int rows; unsigned expected; };
-    for (Case c : {Case{"vesk", 9, 4}, Case{"vesk", 7, 4}, Case{"sorn", 10, 7}, Case{"pirk", 10, 7},
-                   Case{"taly", 10, 7}}) {
-        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.rows));
-        LaterPStatePage p(c.preset);
-        setNoWrite(c.preset, true);
-        p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
-        while (p.grid()->rowCount() < c.rows) {
-            p.click("m_add");
-            tick(p, p.grid()->rowCount() - 1);
+    struct Case { const char* preset; int rows; };
+    for (Case c : {Case{"vesk", 9}, Case{"vesk", 7}, Case{"vesk-gfx", 7}, Case{"sorn", 10}, Case{"pirk", 10},
+                   Case{"pirk2", 10}, Case{"taly", 10}}) {
+        for (bool laterEdit : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.rows) + (laterEdit ? " edit, Save" : ""));
+            LaterPStatePage p(c.preset);
+            const std::vector<uint64_t> before = p.registers();
+            setNoWrite(c.preset, true);
+            while (p.grid()->rowCount() < c.rows) {
+                p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
+                p.click("m_add");
+                tick(p, p.grid()->rowCount() - 1);
+            }
+            ASSERT_EQ(p.grid()->rowCount(), c.rows);
+            p.save();
+            setNoWrite(c.preset, false);
+            LogCapture log;
+            if (laterEdit) {
+                QCheckBox* enable = qobject_cast<QCheckBox*>(p.grid()->cellWidget(1, 0));
+                ASSERT_TRUE(enable->isChecked());
+                enable->setChecked(false);
+                p.save();
+            } else {
+                p.page->onPStatesUpdated(p.tables.get());  // the custom tables reach the page again
+            }
+            EXPECT_EQ(p.registers(), before);
         }
-        ASSERT_EQ(p.grid()->rowCount(), c.rows);
-        p.save();
-        setNoWrite(c.preset, false);
-        LogCapture log;
-        p.page->onPStatesUpdated(p.tables.get());  // the custom tables reach the registers
-        EXPECT_EQ(p.pstateMaxVal(), c.expected);
     }
 }
 
@@ -715,7 +760,6 @@ TEST(LaterPStatePages, RaiseStepNeverLowersPStateMaxValNorPointsPastTheLastRegis
 // below the gap gets a register of its own: Save changes no other register.
 TEST(LaterPStatePages, AddedRowNeverSharesARegister)
 {
-    const uint64_t SHOWN = ENABLE | 0xFFFFFFFFull;
     for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
         for (int at : {-1, 1}) {
             SCOPED_TRACE(std::string(preset) + (at < 0 ? " at Bottom" : " below the gap"));
@@ -728,7 +772,13 @@ TEST(LaterPStatePages, AddedRowNeverSharesARegister)
                 before.push_back(p.msr(n));
             p.insertPoint()->setCurrentIndex(at < 0 ? p.insertPoint()->count() - 1 : at);
             p.click("m_add");
-            ASSERT_EQ(p.grid()->rowCount(), rows + 1);
+            // Vesk and Mure use every register: below the last there is none free.
+            const bool refused = at < 0 && (std::string(preset) == "vesk" || std::string(preset) == "mure");
+            ASSERT_EQ(p.grid()->rowCount(), rows + (refused ? 0 : 1));
+            if (refused) {
+                EXPECT_EQ(p.boxes.size(), 1u);
+                continue;
+            }
             p.save();
             const auto& saved = p.tables->front()->pstates;
             const int added = saved[at < 0 ? rows : at]->hardwareIndex();
@@ -737,8 +787,8 @@ TEST(LaterPStatePages, AddedRowNeverSharesARegister)
                 indexes.insert(pstate->hardwareIndex());
             EXPECT_EQ(indexes.size(), saved.size());
             for (int n = 0; n < 8; ++n) {
-                if (n != added)  // enable and the fields the rows show
-                    EXPECT_EQ(p.msr(n) & SHOWN, before[static_cast<std::size_t>(n)] & SHOWN) << "register " << n;
+                if (n != added)  // every bit, the current fields the rows do not show included
+                    EXPECT_EQ(p.msr(n), before[static_cast<std::size_t>(n)]) << "register " << n;
             }
         }
     }
@@ -840,6 +890,179 @@ TEST(LaterPStatePages, SornAndPirkCustomLoadCutsAndExtends)
             EXPECT_EQ(loaded[i]->vid(), 0x20 + i);
         }
         EXPECT_EQ(p.grid()->rowCount(), static_cast<int>(c.size));
+    }
+}
+
+// -- A custom table in the configuration carries each P-state's hardware index ---------------
+
+// C001_0064..6B of every CPU, then PstateMaxVal (D18F3xDC[10:8]) of every node.
+std::vector<uint64_t> pstateRegisters(sim::Machine& machine)
+{
+    std::vector<uint64_t> values;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < 8; ++n)
+            values.push_back(machine.peekMsr(cpu, PSTATE_MSR + n));
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        values.push_back((machine.peekNode(node, 3, 0xDC) >> 8) & 7);
+    return values;
+}
+
+std::vector<int> hardwareIndexesOf(const CorePStateTable* table)
+{
+    std::vector<int> indexes;
+    for (const CorePState* pstate : table->pstates)
+        indexes.push_back(pstate->hardwareIndex());
+    return indexes;
+}
+
+int registerWrites(sim::Machine& machine)
+{
+    int count = 0;
+    for (const sim::TraceEntry& e : machine.trace())
+        count += e.write && (e.space == sim::Space::Msr || e.space == sim::Space::Pci) ? 1 : 0;
+    return count;
+}
+
+// Registers 1 (and 3) disabled, so the tables have gaps; a row added at a place that keeps a
+// gap in the saved table and ticked; Save; the file saved, the program started again and the
+// file loaded: every register is as the Save left it.
+TEST(LaterPStatePages, SavedCustomTableLoadsBackOntoItsRegisters)
+{
+    struct Case { const char* preset; std::vector<int> gaps; int insertAt; };
+    for (const Case& c : {Case{"vesk", {1, 3}, 1}, Case{"taly", {1}, -1}, Case{"sorn", {1}, -1},
+                          Case{"pirk", {1}, -1}, Case{"cadi", {1}, -1}, Case{"mure", {1, 3}, 1}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset, [&](sim::Machine& m) {
+            for (int n : c.gaps)
+                clearEnable(m, n);
+        });
+        setNoWrite(c.preset, false);
+        p.insertPoint()->setCurrentIndex(c.insertAt < 0 ? p.insertPoint()->count() - 1 : c.insertAt);
+        p.click("m_add");
+        const int added = c.insertAt < 0 ? p.grid()->rowCount() - 1 : c.insertAt;
+        tick(p, added);
+        p.save();
+        ASSERT_TRUE(p.boxes.empty()) << p.boxes.front();
+        const std::vector<int> saved = hardwareIndexesOf(p.tables->front());
+        const std::vector<uint64_t> expected = pstateRegisters(p.platform.machine());
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("saved.vnx");
+        Configuration::instance().setRootName("XVR_Vantrel");
+        ConfigurationFile().save(file);
+        p.restart();
+        setNoWrite(c.preset, false);
+        ASSERT_TRUE(ConfigurationFile().load(file, true));
+        p.page->onConfigLoaded();
+        EXPECT_TRUE(p.boxes.empty());
+        EXPECT_EQ(pstateRegisters(p.platform.machine()), expected);
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), saved);
+    }
+}
+
+TEST(LaterPStatePages, LoadWithTwoPStatesOnOneRegisterIsRefusedBeforeAnyWrite)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "cadi"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        setNoWrite(preset, false);
+        tick(p, 0);
+        qobject_cast<QCheckBox*>(p.grid()->cellWidget(0, 0))->setChecked(false);  // a change, then Save
+        p.save();
+        ASSERT_EQ(key("cpuSettings/pstateTable[0]/source").getValue<std::string>(), "custom");
+        key(pstatePath("cpuSettings", 0, 2) + "/HwIndex").setValue<unsigned int>(1);
+        const std::vector<int> indexes = hardwareIndexesOf(p.tables->front());
+        p.platform.machine().clearTrace();
+        p.page->onConfigLoaded();
+        ASSERT_EQ(p.boxes.size(), 1u);
+        EXPECT_EQ(p.boxes[0],
+                  "Cannot load PStates: Two PStates of the configuration use one PState register; nothing was loaded.");
+        EXPECT_EQ(registerWrites(p.platform.machine()), 0);
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), indexes);
+    }
+}
+
+// Add puts the new row after the row above it; the rows below move down one index only as far
+// as the first free one, and no row above changes. Without a free register there, Add is refused
+// unless the table is not written to registers.
+TEST(LaterPStatePages, AddKeepsRowsInAscendingHardwareIndex)
+{
+    struct Case { const char* preset; std::vector<int> gaps; int insertAt; bool noWrite; std::vector<int> indexes; };
+    const std::vector<Case> cases = {
+        {"sorn", {1}, 1, false, {0, 1, 2, 3, 4}},
+        {"sorn", {3}, 1, false, {0, 1, 2, 3, 4}},
+        {"sorn", {}, 0, false, {0, 1, 2, 3, 4, 5}},
+        {"sorn", {1}, -1, false, {0, 2, 3, 4, 5}},
+        {"pirk", {}, 1, false, {0, 1, 2, 3}},
+        {"cadi", {3}, 0, false, {0, 1, 2, 3, 4, 5, 6}},
+        {"vesk", {3}, 1, false, {0, 1, 2, 3, 4}},
+        {"vesk", {1}, 0, false, {0, 1, 2, 3, 4}},
+        {"vesk", {1}, -1, false, {}},
+        {"vesk", {1}, -1, true, {0, 2, 3, 4, 5}},
+        {"mure", {1}, -1, false, {}},
+        {"mure", {1}, 0, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"mure", {5}, 3, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"mure", {5}, -1, false, {}},
+        {"cadi", {}, 0, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"taly", {1}, 1, false, {0, 1, 2, 3}},
+        {"taly", {}, -1, false, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " at " + std::to_string(c.insertAt) + (c.noWrite ? " no write" : ""));
+        LaterPStatePage p(c.preset, [&](sim::Machine& m) {
+            for (int n : c.gaps)
+                clearEnable(m, n);
+        });
+        setNoWrite(c.preset, c.noWrite);
+        const int rows = p.grid()->rowCount();
+        p.insertPoint()->setCurrentIndex(c.insertAt < 0 ? p.insertPoint()->count() - 1 : c.insertAt);
+        p.click("m_add");
+        if (c.indexes.empty()) {
+            EXPECT_EQ(p.grid()->rowCount(), rows);
+            ASSERT_EQ(p.boxes.size(), 1u);
+            EXPECT_EQ(p.boxes[0], "Cannot add PState: No PState register is free at or below the insert point.");
+            continue;
+        }
+        p.save();
+        EXPECT_TRUE(p.boxes.empty());
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), c.indexes);
+    }
+}
+
+// Taly: a stored table of four P-states loads into a table whose register 1 is disabled: with
+// the stored indexes and, from a file without them, by position; every P-state has a register
+// of its own and holds the stored codes, and a later Save is not refused.
+TEST(LaterPStatePages, TalyCustomLoadIntoATableWithAGap)
+{
+    for (bool withIndexes : {true, false}) {
+        SCOPED_TRACE(withIndexes ? "with indexes" : "by position");
+        LaterPStatePage p("taly", [](sim::Machine& m) { clearEnable(m, 1); });
+        setNoWrite("taly", false);
+        ASSERT_EQ(hardwareIndexesOf(p.tables->front()), (std::vector<int>{0, 2, 3}));
+        for (std::size_t t = 0; t < p.tables->size(); ++t) {
+            key("cpuSettings/pstateTable[" + std::to_string(t) + "]/source").setValue<std::string>("custom");
+            for (int i = 0; i < 4; ++i) {
+                const std::string at = pstatePath("cpuSettings", static_cast<int>(t), i);
+                key(at + "/Enable").setValue<bool>(true);
+                key(at + "/FID").setValue<unsigned int>(0x10 + i);
+                key(at + "/DID").setValue<unsigned int>(0);
+                key(at + "/VID").setValue<unsigned int>(0x20 + i);
+                if (withIndexes)
+                    key(at + "/HwIndex").setValue<unsigned int>(i);
+            }
+        }
+        p.page->onConfigLoaded();
+        EXPECT_TRUE(p.boxes.empty());
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), (std::vector<int>{0, 1, 2, 3}));
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_EQ(p.msr(n) >> 63, 1u) << n;
+            EXPECT_EQ(p.msr(n) & 0x3F, 0x10u + n) << n;
+            EXPECT_EQ((p.msr(n) >> 9) & 0x7F, 0x20u + n) << n;
+        }
+        emit p.combo(1, 3)->textActivated("0x30");
+        p.save();
+        EXPECT_TRUE(p.boxes.empty());
+        EXPECT_EQ((p.msr(1) >> 9) & 0x7F, 0x30u);
     }
 }
 

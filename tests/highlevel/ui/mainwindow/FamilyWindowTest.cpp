@@ -523,6 +523,18 @@ protected:
     }
 
     QAction* mode() const { return action("m_action_powerMeasurementMode"); }
+    // C001_0064..6B of every CPU, then D18F3xDC[10:8] of every node.
+    std::vector<uint64_t> registers() const
+    {
+        std::vector<uint64_t> values;
+        const sim::Machine& m = machine->machine();
+        for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+            for (uint32_t n = 0; n < 8; ++n)
+                values.push_back(m.peekMsr(cpu, MSR_C001_0064 + n));
+        for (int node = 0; node < m.nodeCount(); ++node)
+            values.push_back((m.peekNode(node, 3, 0xDC) >> 8) & 7u);
+        return values;
+    }
 
     int cpus = 0;
     std::vector<uint64_t> before0064;
@@ -790,6 +802,21 @@ TEST_F(PowerMeasurementTest, OffReloadsTheSourceTheTablesHadBefore)
     mode()->setChecked(false);
     EXPECT_EQ(tables().front()->source, CorePStateTable::Msr);
     EXPECT_EQ(contents(tables()), before);
+}
+
+// On and off again, the mode leaves the P-state registers and PstateMaxVal as it found them.
+TEST_F(PowerMeasurementTest, OnAndOffLeaveTheRegistersAndPStateMaxValAsTheyWere)
+{
+    for (const char* preset : {"taly", "taly-fmax"}) {
+        SCOPED_TRACE(preset);
+        make(preset);
+        const std::vector<uint64_t> before = registers();
+        mode()->setChecked(true);
+        ASSERT_EQ(tables().front()->pstates.back()->hardwareIndex(), 4);
+        mode()->setChecked(false);
+        EXPECT_EQ(registers(), before);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    }
 }
 
 TEST_F(PowerMeasurementTest, ACPUWhoseP0CouldNotBeSavedKeepsIt)

@@ -1,0 +1,197 @@
+// A P-state table saved by the program comes back onto the registers it was saved from: the
+// table is edited and saved in one session, the configuration saved with File > Save As, and
+// File > Open of that file in a later session leaves every P-state register (C001_0064..6B of
+// every CPU) and PstateMaxVal (D18F3xDC[10:8] of every node) as the first session had them.
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "features/CPUBoostSettingsInstances.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/mainwindow/AppController.h"
+#include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "lowlevel/SystemAccessor.h"
+#include "tests/support/SimulatedPlatform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t C001_0064 = 0xC0010064u;
+constexpr int PSTATE_REGISTERS = 8;
+constexpr int F3 = 3;
+constexpr uint16_t D18F3xDC = 0xDC;
+constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
+constexpr uint32_t PSTATEMAXVAL_MASK = 0x7;
+constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
+// IddValue and IddDiv (bits 41:32): not part of a stored table.
+constexpr uint64_t IDD_FIELDS = 0x3FFull << 32;
+
+typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
+
+std::vector<uint64_t> pstateRegisters(sim::Machine& machine)
+{
+    std::vector<uint64_t> values;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+            values.push_back(machine.peekMsr(cpu, C001_0064 + n));
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        values.push_back((machine.peekNode(node, F3, D18F3xDC) >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return values;
+}
+
+class CustomTableRoundTrip : public ::testing::Test
+{
+protected:
+    CustomTableRoundTrip()
+    {
+        // Private state and locks, apart from the other test programs running at the same time.
+        qputenv("VANTREL_POWER_STATE", m_dir.filePath("power.json").toUtf8());
+        m_runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
+        m_workingDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            m_boxes.push_back(request.title.toStdString() + ": " + request.text.toStdString());
+            return MessageBoxes::defaultAnswer(request);
+        });
+        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return m_file; });
+        m_file = m_dir.filePath("saved.vnx");
+    }
+
+    ~CustomTableRoundTrip() override
+    {
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        qunsetenv("VANTREL_POWER_STATE");
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        QDir::setCurrent(m_workingDir);
+    }
+
+    // A start of the program on the machine as it is.
+    std::unique_ptr<AppController> start(SimulatedPlatform& platform)
+    {
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&platform.accessor(), nullptr);
+        std::unique_ptr<AppController> app(WindowFactory::createForSystem(platform.accessor(), param));
+        if (app)
+            app->findChild<QAction*>("m_action_usePStateControl")->setChecked(true);
+        return app;
+    }
+
+    static QWidget* shownView(AppController& app)
+    {
+        PStateConfigController* page = app.tableController()->configController()->findChild<PStateConfigController*>();
+        return page ? page->findChild<QStackedWidget*>()->currentWidget() : nullptr;
+    }
+
+    // Add New State at the insert point (-1: "Bottom"), the new row ticked, then "Save CPUs"
+    // with every CPU ticked.
+    static void addTickAndSave(AppController& app, int insertAt)
+    {
+        QWidget* view = shownView(app);
+        ASSERT_TRUE(view);
+        QComboBox* insertPoint = view->findChild<QComboBox*>("m_insertPoint");
+        QTableWidget* grid = view->findChild<QTableWidget*>("m_pstateTable");
+        const int row = insertAt < 0 ? grid->rowCount() : insertAt;
+        insertPoint->setCurrentIndex(insertAt < 0 ? insertPoint->count() - 1 : insertAt);
+        view->findChild<QPushButton*>("m_add")->click();
+        qobject_cast<QCheckBox*>(grid->cellWidget(row, 0))->setChecked(true);
+        ConfigController* dialog = app.tableController()->configController();
+        CPUTreeSelector* tree = dialog->findChild<CPUTreeSelector*>("m_cpuSelector");
+        tree->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    QByteArray m_runtime;
+    QString m_workingDir;
+    std::vector<std::string> m_boxes;
+};
+
+// A table with a gap (disabled registers), Add, Save, File > Save As, restart, File > Open:
+// no register changes.
+TEST_F(CustomTableRoundTrip, SavedTableOpensOntoItsRegisters)
+{
+    struct Case { const char* preset; std::vector<int> gaps; int insertAt; };
+    for (const Case& c : {Case{"vesk", {1, 3}, 1}, Case{"sorn", {1}, -1}, Case{"cadi", {1}, -1},
+                          Case{"mure", {1, 3}, 1}, Case{"taly", {1}, -1}}) {
+        SCOPED_TRACE(c.preset);
+        m_boxes.clear();
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+            for (int n : c.gaps)
+                machine.pokeMsr(cpu, C001_0064 + n, machine.peekMsr(cpu, C001_0064 + n) & ~PSTATE_ENABLE);
+        std::vector<uint64_t> saved;
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            // The registers stay as the session left them: the Open must not change them.
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            addTickAndSave(*app, c.insertAt);
+            saved = pstateRegisters(machine);
+            app->onSaveConfigAs();
+        }
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            EXPECT_EQ(pstateRegisters(machine), saved);
+            app->onLoadConfig();
+            EXPECT_EQ(app->configurationFileName(), m_file);
+            EXPECT_EQ(pstateRegisters(machine), saved);
+        }
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
+// Taly: a configuration saved while power measurement mode was on, opened on a machine fresh
+// from power-on, brings the mode's registers back: no P-state lands on another's register.
+// The stored table holds no currents: the register that had none keeps its own.
+TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotating)
+{
+    std::vector<uint64_t> measuring;
+    {
+        SimulatedPlatform platform("taly");
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+        measuring = pstateRegisters(platform.machine());
+        app->onSaveConfigAs();
+    }
+    SimulatedPlatform platform("taly");
+    const std::vector<uint64_t> fresh = pstateRegisters(platform.machine());
+    std::vector<uint64_t> expected = measuring;
+    for (int cpu = 0; cpu < platform.machine().cpuCount(); ++cpu) {
+        const std::size_t at = static_cast<std::size_t>(cpu * PSTATE_REGISTERS + 4);
+        expected[at] = (measuring[at] & ~IDD_FIELDS) | (fresh[at] & IDD_FIELDS);
+    }
+    std::unique_ptr<AppController> app = start(platform);
+    ASSERT_TRUE(app);
+    app->onLoadConfig();
+    EXPECT_EQ(app->configurationFileName(), m_file);
+    EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
+    EXPECT_EQ(pstateRegisters(platform.machine()), expected);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+} // namespace
