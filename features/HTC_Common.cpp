@@ -1,7 +1,7 @@
 #include "features/HTC_Common.h"
 
 #include "features/ThermalRegister.h"
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 #include <algorithm>
 

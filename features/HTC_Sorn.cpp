@@ -1,7 +1,7 @@
 #include "features/HTC_Sorn.h"
 
 #include "features/ThermalRegister.h"
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 HTC_Sorn::HTC_Sorn(const PCI* pci, const Node* node)
     : HTC_Common(pci, node, PSTATE_LIMIT_CEILING)

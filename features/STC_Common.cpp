@@ -2,7 +2,7 @@
 
 #include "features/STCError.h"
 #include "features/ThermalRegister.h"
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "features/STC_Taly.h"
 
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "features/TemperatureError.h"
 #include "features/ThermalRegister.h"
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 Temperature_Common::Temperature_Common(const PCI* pci, const Node* node, bool hasRangeFlag)
     : pci(pci), node(node), m_hasRangeFlag(hasRangeFlag)

@@ -3,7 +3,7 @@
 #include "app/LogStream.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
-#include "transition/Register.h"
+#include "pstates/Register.h"
 
 #include <cmath>
 #include <ostream>

@@ -1,11 +1,11 @@
 #include "transition/NodeNBTransitioner.h"
 
 #include "features/NBPState.h"
-#include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
-#include "features/NBPStateTransitioner.h"
 #include "lowlevel/Node.h"
+#include "transition/NBPStateOrderedSet.h"
 #include "transition/NBPStateTransitionOrderer.h"
+#include "transition/NBPStateTransitioner.h"
 #include "transition/PStateOrder.h"
 
 namespace {

@@ -10,13 +10,11 @@
 #include "features/MemoryPStateEnumerator.h"
 #include "features/MemoryPStateTable.h"
 #include "features/MemoryPStateTableListFactoryParam.h"
-#include "features/MemoryPStateTransitioner.h"
 #include "features/MiscFeature.h"
 #include "features/NBPState.h"
 #include "features/NBPStateEnumerator.h"
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTableListFactoryParam.h"
-#include "features/NBPStateTransitioner.h"
 #include "features/STC.h"
 #include "features/Temperature.h"
 #include "highlevel/ui/editors/NBPStateConfigController.h"
@@ -44,6 +42,8 @@
 #include "pstates/PStateEnumerator.h"
 #include "pstates/PStatePrinter.h"
 #include "transition/CorePStateTransitioner.h"
+#include "transition/MemoryPStateTransitioner.h"
+#include "transition/NBPStateTransitioner.h"
 #include "transition/RegisterBackup.h"
 
 #include <gtest/gtest.h>

@@ -11,12 +11,10 @@
 #include "features/MemoryPState.h"
 #include "features/MemoryPStateTable.h"
 #include "features/MemoryPStateTableListFactoryParam.h"
-#include "features/MemoryPStateTransitioner.h"
 #include "features/MiscFeature.h"
 #include "features/NBPState.h"
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTableListFactoryParam.h"
-#include "features/NBPStateTransitioner.h"
 #include "features/STC.h"
 #include "features/Temperature.h"
 #include "lowlevel/CPUTopology.h"
@@ -29,6 +27,8 @@
 #include "pstates/PStatePrinter.h"
 #include "tests/support/SimulatedPlatform.h"
 #include "transition/CorePStateTransitioner.h"
+#include "transition/MemoryPStateTransitioner.h"
+#include "transition/NBPStateTransitioner.h"
 #include "transition/RegisterBackup.h"
 
 #include <gtest/gtest.h>

@@ -6,15 +6,15 @@
 #include "features/MemoryPStateEnumerator.h"
 #include "features/MemoryPStateEnumeratorException.h"
 #include "features/MemoryPStateMure.h"
-#include "features/MemoryPStateOrderedSet.h"
 #include "features/MemoryPStateTable.h"
 #include "features/MemoryPStateTableListFactoryParam.h"
-#include "features/MemoryPStateTransitioner.h"
-#include "features/NodeMemoryTransitioner.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/DramControllerPart.h"
 #include "platform/sim/PStateModel.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/MemoryPStateOrderedSet.h"
+#include "transition/MemoryPStateTransitioner.h"
+#include "transition/NodeMemoryTransitioner.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 #include "features/NBPStateTableListFactoryParam.h"
 #include "features/NBPStateTableMure.h"
 #include "features/NBPStateTableSornPirk.h"
-#include "features/NBPStateTransitioner.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "tests/features/NBTestMachine.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/NBPStateTransitioner.h"
 
 #include <gtest/gtest.h>
 

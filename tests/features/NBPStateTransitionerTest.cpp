@@ -7,14 +7,14 @@
 #include "features/NBPStateTableCadi.h"
 #include "features/NBPStateTableMure.h"
 #include "features/NBPStateTableSornPirk.h"
-#include "features/NBPStateTransitionerCadi.h"
-#include "features/NBPStateTransitionerMure.h"
-#include "features/NBPStateTransitionerSornPirk.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "tests/features/NBTestMachine.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/NBPStateTransitionerCadi.h"
+#include "transition/NBPStateTransitionerMure.h"
+#include "transition/NBPStateTransitionerSornPirk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "features/NBPState.h"
-#include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
-#include "features/NBPStateTransitioner.h"
 #include "transition/NBPStateFollower.h"
+#include "transition/NBPStateOrderedSet.h"
+#include "transition/NBPStateTransitioner.h"
 #include "transition/NodeNBTransitioner.h"
 
 #include <gtest/gtest.h>

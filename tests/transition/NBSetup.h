@@ -10,12 +10,12 @@
 #include "features/NBPState.h"
 #include "features/NBPStateEnumerator.h"
 #include "features/NBPStateEnumeratorException.h"
-#include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
 #include "features/NBPStateTableListFactoryParam.h"
-#include "features/NBPStateTransitioner.h"
 #include "lowlevel/SystemAccessor.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/NBPStateOrderedSet.h"
+#include "transition/NBPStateTransitioner.h"
 #include "transition/NodeNBTransitioner.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryVesk.h"
 
-#include "features/GfxNbPstateDisModel.h"
 #include "highlevel/ui/mainwindow/GfxNbPstateDisController.h"
 #include "lowlevel/CPU.h"
 #include "pstates/CorePState.h"
+#include "transition/GfxNbPstateDisModel.h"
 
 AuxiliaryRowFactoryVesk::AuxiliaryRowFactoryVesk()
 {

@@ -4,9 +4,9 @@
 
 #include "app/Configuration.h"
 #include "app/LogStream.h"
-#include "features/GfxNbPstateDisTransitionThread.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "lowlevel/Node.h"
+#include "transition/GfxNbPstateDisTransitionThread.h"
 
 namespace {
 

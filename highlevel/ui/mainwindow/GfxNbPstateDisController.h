@@ -1,8 +1,8 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_GFXNBPSTATEDISCONTROLLER_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_GFXNBPSTATEDISCONTROLLER_H
 
-#include "features/GfxNbPstateDisModel.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
+#include "transition/GfxNbPstateDisModel.h"
 
 class GfxNbPstateDisButton;
 class Node;

@@ -1,9 +1,7 @@
 #include "highlevel/ui/mainwindow/MemoryButtons.h"
 
 #include "features/MemoryPState.h"
-#include "features/MemoryPStateOrderedSet.h"
 #include "features/MemoryPStateTable.h"
-#include "features/NodeMemoryTransitioner.h"
 #include "features/SameMemoryPState.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/ColumnToolButtons.h"
@@ -12,6 +10,8 @@
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NodeMemoryLabel.h"
 #include "lowlevel/Node.h"
+#include "transition/MemoryPStateOrderedSet.h"
+#include "transition/NodeMemoryTransitioner.h"
 
 #include <QGridLayout>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 
-#include "features/MemoryPStateOrderedSet.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelController.h"
+#include "transition/MemoryPStateOrderedSet.h"
 
 MemoryPStateLabelsController::MemoryPStateLabelsController(QObject* parent)
     : LabelColumn(parent)

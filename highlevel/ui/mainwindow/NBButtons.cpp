@@ -4,7 +4,6 @@
 #include "app/LogStream.h"
 #include "features/MiscFeature.h"
 #include "features/NBPState.h"
-#include "features/NBPStateOrderedSet.h"
 #include "features/NBPStateTable.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/ColumnToolButtons.h"
@@ -14,6 +13,7 @@
 #include "highlevel/ui/mainwindow/NodeNBLabel.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
+#include "transition/NBPStateOrderedSet.h"
 #include "transition/NBPStateTransitionThread.h"
 #include "transition/NodeNBTransitioner.h"
 

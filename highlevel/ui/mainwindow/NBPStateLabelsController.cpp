@@ -1,7 +1,7 @@
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 
-#include "features/NBPStateOrderedSet.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelController.h"
+#include "transition/NBPStateOrderedSet.h"
 
 NBPStateLabelsController::NBPStateLabelsController(QObject* parent)
     : LabelColumn(parent)

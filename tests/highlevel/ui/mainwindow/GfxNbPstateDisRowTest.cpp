@@ -1,6 +1,5 @@
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
-#include "features/GfxNbPstateDisTransitionThread.h"
 #include "highlevel/ui/mainwindow/AuxiliaryRow.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/CoreLabel.h"
@@ -9,6 +8,7 @@
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/GfxNbPstateDisTransitionThread.h"
 #include "transition/PStateOrderedSet.h"
 #include "transition/SystemTransitioner.h"
 

@@ -2,7 +2,6 @@
 // delays, run control with the NB threads and node 0's follower, and the NB relayout.
 
 #include "app/Configuration.h"
-#include "features/NBPStateOrderedSet.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
@@ -20,6 +19,7 @@
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
 #include "transition/CoreTransitioner.h"
+#include "transition/NBPStateOrderedSet.h"
 #include "transition/NBPStateTransitionThread.h"
 #include "transition/NodeNBTransitioner.h"
 #include "transition/SequentialTransitionSynchronizer.h"

@@ -1,3 +1,0 @@
-#include "features/MemoryPStateTransitioner.h"
-
-MemoryPStateTransitioner::~MemoryPStateTransitioner() = default;

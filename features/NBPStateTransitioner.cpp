@@ -1,3 +1,0 @@
-#include "features/NBPStateTransitioner.h"
-
-NBPStateTransitioner::~NBPStateTransitioner() = default;

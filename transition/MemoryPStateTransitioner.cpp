@@ -1,0 +1,3 @@
+#include "transition/MemoryPStateTransitioner.h"
+
+MemoryPStateTransitioner::~MemoryPStateTransitioner() = default;

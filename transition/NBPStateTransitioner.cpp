@@ -1,0 +1,3 @@
+#include "transition/NBPStateTransitioner.h"
+
+NBPStateTransitioner::~NBPStateTransitioner() = default;
