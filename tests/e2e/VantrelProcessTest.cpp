@@ -198,6 +198,47 @@ TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
     }
 }
 
+struct PipedLoadCase
+{
+    const char* load;  // the -load option as a shell writes it
+    int exitCode;
+    const char* stdoutText;
+};
+
+// Inputs whose size no file system tells: a pipe (a shell's process substitution) and a
+// device without end. At most the size limit and one byte are read; more is refused with the
+// size error, and the unattended run that never ran exits 1.
+TEST_F(VantrelProcessTest, ConfigurationsFromPipesAndDevicesAreReadUpToTheSizeLimit)
+{
+    QFile big(path("big.vnx"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("<XVR_Vantrel><!--" + QByteArray(5 << 20, 'x') + "--></XVR_Vantrel>\n");
+    big.close();
+    QFile small(path("small.vnx"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("<XVR_Vantrel><syncdelay>5</syncdelay></XVR_Vantrel>\n");
+    small.close();
+    const std::vector<PipedLoadCase> cases = {
+        {"/dev/zero", 1, "Configuration file is too large: /dev/zero"},
+        {"<(cat big.vnx)", 1, "Configuration file is too large: /dev/fd/"},
+        {"<(cat small.vnx)", 0, ""},
+    };
+    for (const PipedLoadCase& c : cases) {
+        QProcessEnvironment env = environment();
+        env.insert("VANTREL", vantrelPath());
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(env);
+        process.start("bash", {"-c", QString("exec \"$VANTREL\" -load %1 -run 300 -logenable 0 -quit").arg(c.load)});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << c.load << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.load << "\n" << describe(outcome);
+        if (c.exitCode != 0)
+            EXPECT_TRUE(outcome.out.contains(c.stdoutText)) << c.load << "\n" << outcome.out.toStdString();
+    }
+}
+
 struct RefusalCase
 {
     QString machine;
