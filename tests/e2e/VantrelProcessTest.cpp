@@ -188,6 +188,7 @@ TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
         {{"-load", "missing.vnx", "-loop", "1", "-quit"}, "Could not load configuration file: missing.vnx"},
         {{"-run", "500", "-load", "notxml.vnx", "-quit"}, "Could not load configuration file: notxml.vnx"},
         {{"-mode", "Custom", "1,x", "-loop", "1", "-q"}, "Non-integer PState index in custom ordering: x"},
+        {{"-delay", "1000000", "-run", "300", "-quit"}, "Delay must be specified as an integer from 0 to 999999."},
     };
     for (const DialogCase& c : cases) {
         const Outcome outcome = run(c.arguments);
