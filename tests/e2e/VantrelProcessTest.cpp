@@ -35,6 +35,28 @@ struct Outcome
     QString err;
 };
 
+// A child whose files may not grow past the limit, with SIGXFSZ as a service manager or a
+// shell leaves it: not ignored, so that only the child itself can stop it killing.
+class LimitedProcess : public QProcess
+{
+public:
+    explicit LimitedProcess(rlim_t fileSizeLimit) : m_limit(fileSizeLimit) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = m_limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+
+private:
+    rlim_t m_limit;
+};
+
 QString vantrelPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../vantrel");
@@ -310,29 +332,6 @@ TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitC
     EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: ")) << describe(outcome);
 }
 
-// A disk that fills during the run: no file of the process may grow past a few kilobytes.
-// The limit and the ignored SIGXFSZ pass to the child at its start.
-TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
-{
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16384;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QProcess process;
-    start(process, {"-delay", "0", "-run", "1500", "-log", "VantrelLog.csv", "-quit"}, environment());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
-
-    const Outcome outcome = finish(process);
-    ASSERT_TRUE(outcome.finished) << describe(outcome);
-    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: ")) << describe(outcome);
-    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
-        EXPECT_TRUE(QFileInfo::exists(path("VantrelLog/") + name)) << name;
-}
-
 // The store as the power-scheme functions keep it, read in this process from the file
 // that the run used.
 class PowerStore
@@ -392,6 +391,28 @@ std::string activateSaverScheme()
         }
     }
     return std::string();
+}
+
+// A disk that fills during the run, or a file-size limit (`ulimit -f`, a service's
+// LimitFSIZE=): no file of the process may grow past 16 KiB, and the child does not ignore
+// SIGXFSZ. The run ends with exit code 1, its per-core logs kept for a later merge, the
+// registers restored and the earlier power scheme back.
+TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
+{
+    PowerStore store(path("power.json"));
+    const std::string saver = activateSaverScheme();
+    ASSERT_FALSE(saver.empty());
+    LimitedProcess process(16384);
+    start(process, {"-delay", "0", "-run", "1500", "-log", "F.csv", "-quit"}, environment());
+
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: ")) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Restoring registers")) << describe(outcome);
+    EXPECT_EQ(PowerStore::activeName(), saver);
+    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
+        EXPECT_TRUE(QFileInfo::exists(path("F/") + name)) << name;
 }
 
 struct SignalCase
