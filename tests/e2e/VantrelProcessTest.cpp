@@ -415,6 +415,60 @@ TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
         EXPECT_TRUE(QFileInfo::exists(path("F/") + name)) << name;
 }
 
+// The pid of a process that has ended.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start("true", QStringList());
+    if (!process.waitForStarted(10000))
+        return 0;
+    const qint64 id = process.processId();
+    process.waitForFinished(10000);
+    return id;
+}
+
+struct LeftSchemeCase
+{
+    const char* what;
+    bool ownerLives;        // the recorded process id belongs to a live process (not an instance)
+    bool userChoseBalanced; // the user picked another scheme after the kill
+    const char* expected;   // the scheme active once the next run has ended
+};
+
+// A killed instance leaves the fixed scheme active and its record (process id, the scheme
+// it replaced). The next start puts the recorded scheme back only while the fixed scheme is
+// still active, and a process id that another program now uses does not keep it from doing so.
+TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredOnlyWhileTheFixedSchemeIsActive)
+{
+    const std::vector<LeftSchemeCase> cases = {
+        {"fixed scheme still active", false, false, "Power saver"},
+        {"user chose a scheme since", false, true, "Balanced"},
+        {"recorded id now used by another program", true, false, "Power saver"},
+    };
+    for (const LeftSchemeCase& c : cases) {
+        PowerStore store(path("power.json"));
+        win32::PowerPolicyState state = win32::defaultPowerPolicy();
+        for (size_t i = 0; i < state.schemes.size(); ++i) {
+            const std::string& name = state.schemes[i].name;
+            if (name == (c.userChoseBalanced ? "Balanced" : "High performance"))
+                state.active = static_cast<int>(i);
+        }
+        ASSERT_TRUE(win32::savePowerPolicy(state));
+        const qint64 owner = c.ownerLives ? QCoreApplication::applicationPid() : endedProcessId();
+        ASSERT_GT(owner, 0);
+        QFile record(path("power.json.previous"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::number(owner) + "\nPower saver\n");
+        record.close();
+
+        const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});
+        ASSERT_TRUE(next.finished) << c.what << "\n" << describe(next);
+        EXPECT_EQ(next.exitCode, 0) << c.what << "\n" << describe(next);
+        EXPECT_EQ(PowerStore::activeName(), c.expected) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << c.what;
+    }
+}
+
 struct SignalCase
 {
     QString machine;

@@ -60,6 +60,7 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
       m_tableController(nullptr),
       m_commandlineController(nullptr),
       m_ui(new Ui::AppView),
+      m_previousScheme(productId),
       m_closePending(false),
       m_closeDelayDone(false),
       m_commandlineRun(false),
@@ -186,11 +187,15 @@ void AppController::restoreSchemeLeftByEndedInstance()
     const std::wstring name = m_previousScheme.leftByAnEndedInstance();
     if (name.empty())
         return;
-    m_powerSchemeManager->activeScheme();
-    for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
-        if (scheme->name() == name) {
-            m_powerSchemeManager->setActive(*scheme);
-            break;
+    // Any other active scheme is one the user chose since: it stays, and the record goes.
+    const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
+    if (active && fixed && active->equals(*fixed)) {
+        for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
+            if (scheme->name() == name) {
+                m_powerSchemeManager->setActive(*scheme);
+                break;
+            }
         }
     }
     m_previousScheme.remove();
