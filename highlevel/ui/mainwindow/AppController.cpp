@@ -503,6 +503,11 @@ void AppController::onHelp()
 // ---------------------------------------------------------------------------------------
 // Closing
 
+bool AppController::isUnattendedRun() const
+{
+    return m_commandlineController->runRequested() && m_commandlineController->quitWhenDone();
+}
+
 bool AppController::consolidationFailed() const
 {
     return !m_tableController->consolidateThread().succeeded();
@@ -539,6 +544,9 @@ void AppController::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Restored before the window goes, so that the exit code can tell a script about it.
+    if (!m_tableController->restoreRegistersAtExit() && isUnattendedRun())
+        m_exitCode = 1;
     event->accept();
 }
 
