@@ -4,8 +4,14 @@
 ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$ROOT/scripts/common.sh"
 
-install_missing_packages
-build_vantrel "$ROOT/build" RelWithDebInfo
+# Under a file-size limit (ulimit -f) a build would fail writing its larger files: the
+# program built before runs as it is.
+if [ "$(ulimit -f)" = unlimited ] || [ ! -x "$ROOT/build/vantrel" ]; then
+    install_missing_packages
+    build_vantrel "$ROOT/build" RelWithDebInfo
+else
+    echo "run.sh: file-size limit $(ulimit -f) blocks; running build/vantrel without building it" >&2
+fi
 # Without a display nobody can answer a box: each is printed on standard error instead.
 if [ -z "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     export QT_QPA_PLATFORM=offscreen

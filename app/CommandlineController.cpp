@@ -18,6 +18,8 @@ namespace
 {
 const QStringList TRANSITION_ORDERS = {"Up", "Down", "Random", "Custom"};
 const QStringList SYNC_MODES = {"Simultaneous", "Sequential", "All-Combinations", "Unsynchronized"};
+// The largest delay the settings dialog's fields take; a run never waits longer.
+const int MAX_DELAY_MS = 999999;
 
 bool is(const QString& argument, const char* longName, const char* shortName = nullptr)
 {
@@ -204,6 +206,8 @@ void CommandlineController::applyDelay(Argument& current, Argument end)
     int delay = 0;
     if (!readInteger(*current, delay))
         fail("Delay must be specified as an integer.");
+    if (delay > MAX_DELAY_MS)
+        fail("Delay must be specified as an integer from 0 to " + std::to_string(MAX_DELAY_MS) + ".");
     Configuration::instance().child("syncdelay").setValue<int>(delay);
     writeForEveryCPU("delay", delay);
     m_configurationChanged = true;

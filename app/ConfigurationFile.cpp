@@ -48,6 +48,26 @@ void printOpenFailure(const QString& fileName, const QFileDevice& file)
               << std::endl;
 }
 
+// Reads no more than limit bytes, whatever the file is: a pipe or a device has no size to
+// check beforehand and may never end.
+QByteArray readAtMost(QFile& file, qint64 limit)
+{
+    QByteArray content;
+    while (content.size() < limit) {
+        const QByteArray part = file.read(limit - content.size());
+        if (part.isEmpty())
+            break;
+        content += part;
+    }
+    return content;
+}
+
+void printTooLarge(const QString& fileName, const std::string& size)
+{
+    std::cout << "Configuration file is too large: " << fileName.toStdString() << " holds " << size
+              << " bytes; a configuration file holds at most " << MAX_FILE_SIZE << "." << std::endl;
+}
+
 void printConfigException(const char* text)
 {
     std::cout << "Config exception: " << text << std::endl;
@@ -115,12 +135,15 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {
-        std::cout << "Configuration file is too large: " << fileName.toStdString() << " holds " << file.size()
-                  << " bytes; a configuration file holds at most " << MAX_FILE_SIZE << "." << std::endl;
+        printTooLarge(fileName, std::to_string(file.size()));
         return false;
     }
-    const QByteArray content = file.readAll();
+    const QByteArray content = readAtMost(file, MAX_FILE_SIZE + 1);
     file.close();
+    if (content.size() > MAX_FILE_SIZE) {
+        printTooLarge(fileName, "more than " + std::to_string(MAX_FILE_SIZE));
+        return false;
+    }
     if (!nestingWithinLimit(content)) {
         printConfigException(NESTED_TOO_DEEPLY);
         return false;

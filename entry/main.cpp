@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -195,6 +196,11 @@ int run(Platform& platform, TerminationSignals& terminations)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit (ulimit -f, a service's LimitFSIZE=) a write past it would kill
+    // the process before it restores anything; ignored, that write fails with EFBIG and takes
+    // the full-disk path: the run ends with its logs kept, registers and scheme restored.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Every statement of level DEBUG or above goes to standard error as a bare line.
     OStreamAppender cerrAppender(std::wcerr, L"cerr", false);
     cerrAppender.setThreshold(LogLevel::DEBUG);

@@ -1,6 +1,7 @@
 #include "lowlevel/PreviousPowerScheme.h"
 
 #include "lowlevel/PowerScheme.h"
+#include "platform/win32/NamedMutex.h"
 #include "platform/win32/PowerPolicyStore.h"
 
 #include <QFile>
@@ -11,18 +12,21 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace {
-bool isRunning(qint64 processId)
+PreviousPowerScheme::PreviousPowerScheme(const std::string& instanceMutexName)
+    : m_path(win32::powerStatePath() + ".previous"),
+      m_instanceMutexName(instanceMutexName)
 {
-    if (processId <= 0)
-        return false;
-    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
-}
 }
 
-PreviousPowerScheme::PreviousPowerScheme()
-    : m_path(win32::powerStatePath() + ".previous")
+// Process ids are reused: a live process with the recorded id is only an instance while
+// another process holds the instance mutex. This one holds it once start-up has refused a
+// second instance, so then no record counts as live.
+bool PreviousPowerScheme::isRunningInstance(long long processId) const
 {
+    if (processId <= 0 || processId == static_cast<long long>(::getpid()))
+        return false;
+    const bool lives = ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+    return lives && win32::NamedMutex::heldByAnotherProcess(m_instanceMutexName);
 }
 
 bool PreviousPowerScheme::record(const PowerScheme& scheme)
@@ -43,7 +47,7 @@ std::wstring PreviousPowerScheme::leftByAnEndedInstance() const
     bool number = false;
     const qint64 owner = file.readLine(32).trimmed().toLongLong(&number);
     const QString name = QString::fromUtf8(file.readLine(4096)).trimmed();
-    if (!number || isRunning(owner))
+    if (!number || isRunningInstance(owner))
         return std::wstring();
     return name.toStdWString();
 }

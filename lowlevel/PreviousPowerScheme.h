@@ -11,16 +11,22 @@ class PowerScheme;
 class PreviousPowerScheme
 {
 public:
-    PreviousPowerScheme();
+    // The named mutex that every running instance holds tells a live instance from a
+    // process that merely got the recorded id.
+    explicit PreviousPowerScheme(const std::string& instanceMutexName);
 
     // Writes the scheme's name with this process's id; false when it could not be written.
     bool record(const PowerScheme& scheme);
-    // The name recorded by an instance that no longer runs; empty when there is none.
+    // The name recorded by an instance that no longer runs; empty when there is none. An
+    // instance runs while its process lives and another process holds the instance mutex.
     std::wstring leftByAnEndedInstance() const;
     void remove();
 
 private:
+    bool isRunningInstance(long long processId) const;
+
     std::string m_path;
+    std::string m_instanceMutexName;
 };
 
 #endif

@@ -12,8 +12,9 @@ public:
 
     // Reads and keeps the registers; a second call adds to or overwrites what was kept.
     virtual void backup() = 0;
-    // Writes the kept values back; nothing when backup() never ran.
-    virtual void restore() = 0;
+    // Writes the kept values back; nothing when backup() never ran. Every register that could
+    // not be written back is logged; false when there was one.
+    virtual bool restore() = 0;
 
 protected:
     RegisterBackup() = default;

@@ -8,6 +8,7 @@ void RegisterBackupBrix::backup()
 {
 }
 
-void RegisterBackupBrix::restore()
+bool RegisterBackupBrix::restore()
 {
+    return true;
 }

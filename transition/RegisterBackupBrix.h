@@ -12,7 +12,7 @@ public:
     explicit RegisterBackupBrix(SystemAccessor* accessor);
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 };
 
 #endif

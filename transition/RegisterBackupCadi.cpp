@@ -64,12 +64,14 @@ void RegisterBackupCadi::backupCPUs()
 }
 
 // Key order puts function 4 before function 5, so the extended writes go F4, then F5.
-void RegisterBackupCadi::restore()
+bool RegisterBackupCadi::restore()
 {
+    bool restored = true;
     for (const auto& entry : m_store.cpus())
-        m_store.restoreMsrs(entry.second);
+        restored = m_store.restoreMsrs(entry.second) && restored;
     for (const auto& entry : m_store.nodes())
-        m_store.restoreExtended(entry.second);
+        restored = m_store.restoreExtended(entry.second) && restored;
     for (const auto& entry : m_store.nodes())
-        m_store.restoreRegisters(entry.second);
+        restored = m_store.restoreRegisters(entry.second) && restored;
+    return restored;
 }

@@ -22,7 +22,7 @@ public:
     explicit RegisterBackupCadi(SystemAccessor* accessor);
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 
 protected:
     void backupNodes();

@@ -1,5 +1,6 @@
 #include "transition/RegisterBackupMure.h"
 
+#include "app/LogStream.h"
 #include "features/PCIAccess.h"
 #include "features/PCIRegister.h"
 #include "lowlevel/PCI.h"
@@ -27,10 +28,10 @@ void RegisterBackupMure::backup()
     backupCPUs();
 }
 
-void RegisterBackupMure::restore()
+bool RegisterBackupMure::restore()
 {
-    RegisterBackupCadi::restore();
-    restoreControllers();
+    const bool restored = RegisterBackupCadi::restore();
+    return restoreControllers() && restored;
 }
 
 bool RegisterBackupMure::readSelect(uint32_t& value) const
@@ -58,14 +59,14 @@ bool RegisterBackupMure::readBit30(const PCIAccess& access, uint8_t& bit) const
 
 // Read-modify-write of the selected controller's copy; nothing is written when the read
 // fails or the bit was never saved (the caller checks the latter).
-void RegisterBackupMure::writeBit30(const PCIAccess& access, uint8_t bit) const
+bool RegisterBackupMure::writeBit30(const PCIAccess& access, uint8_t bit) const
 {
     PCIRegister reg;
     reg.initF2x2E0();
     if (!access.readF2(NB_BUS, NB_DEVICE, reg))
-        return;
+        return false;
     reg.value = (reg.value & ~(1u << D18F2x2E0_BIT30_SHIFT)) | (uint32_t(bit & 1u) << D18F2x2E0_BIT30_SHIFT);
-    access.writeF2(NB_BUS, NB_DEVICE, reg);
+    return access.writeF2(NB_BUS, NB_DEVICE, reg);
 }
 
 // Selecting a controller and reaching its copy is one banked access: the node's register
@@ -85,19 +86,30 @@ void RegisterBackupMure::backupControllers()
         m_hasDct1Bit = readBit30(access, m_savedDct1Bit);
 }
 
-void RegisterBackupMure::restoreControllers() const
+bool RegisterBackupMure::restoreControllers() const
 {
     if (!m_hasDct0Bit && !m_hasDct1Bit)
-        return;
+        return true;
     if (!m_accessor || !m_accessor->pci())
-        return;
+        return false;
     const PCIAccess access(m_accessor->pci());
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
-    uint32_t selectValue = 0;
-    if (!readSelect(selectValue))
-        return;
-    if (select(selectValue & ~DCT_SELECT_BIT) && m_hasDct0Bit)
-        writeBit30(access, m_savedDct0Bit);
-    if (select(selectValue | DCT_SELECT_BIT) && m_hasDct1Bit)
-        writeBit30(access, m_savedDct1Bit);
+    bool restored[2] = {!m_hasDct0Bit, !m_hasDct1Bit};
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
+        uint32_t selectValue = 0;
+        if (readSelect(selectValue)) {
+            const bool selected0 = select(selectValue & ~DCT_SELECT_BIT);
+            if (m_hasDct0Bit)
+                restored[0] = selected0 && writeBit30(access, m_savedDct0Bit);
+            const bool selected1 = select(selectValue | DCT_SELECT_BIT);
+            if (m_hasDct1Bit)
+                restored[1] = selected1 && writeBit30(access, m_savedDct1Bit);
+        }
+    }
+    // Logged once the node's register lock is released.
+    for (int controller = 0; controller < 2; ++controller) {
+        if (!restored[controller])
+            logWarn << L"D18F2x2E0 bit 30 of DRAM controller " << controller << L" not restored" << std::flush;
+    }
+    return restored[0] && restored[1];
 }

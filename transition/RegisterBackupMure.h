@@ -20,15 +20,15 @@ public:
     explicit RegisterBackupMure(SystemAccessor* accessor);
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 
 private:
     bool readSelect(uint32_t& value) const;
     bool select(uint32_t value) const;
     bool readBit30(const PCIAccess& access, uint8_t& bit) const;
-    void writeBit30(const PCIAccess& access, uint8_t bit) const;
+    bool writeBit30(const PCIAccess& access, uint8_t bit) const;
     void backupControllers();
-    void restoreControllers() const;
+    bool restoreControllers() const;
 
     uint8_t m_savedDct0Bit = 0;
     uint8_t m_savedDct1Bit = 0;

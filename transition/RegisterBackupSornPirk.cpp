@@ -144,57 +144,64 @@ void RegisterBackupSornPirk::backupCPU(const CPU* cpu)
         m_pstates[static_cast<unsigned>(cpu->apicId)] = static_cast<unsigned>(low & PSTATE_NUMBER_MASK);
 }
 
-void RegisterBackupSornPirk::restore()
+bool RegisterBackupSornPirk::restore()
 {
+    bool restored = true;
     for (const auto& entry : m_store.cpus())
-        restoreCPU(entry.second);
+        restored = restoreCPU(entry.second) && restored;
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
     if (!pci)
-        return;
+        return restored;
     const PCIAccess access(pci);
     if (!m_store.nodes().empty())
-        restoreNBTable();
-    markVidChange(access);
+        restored = restoreNBTable() && restored;
+    restored = markVidChange(access) && restored;
     for (const auto& entry : m_store.nodes()) {
         const RegisterBackupStore::SavedNode& saved = entry.second;
         if (saved.extended.empty())
             continue;
-        restoreBoostLock(saved.node);
-        m_store.restoreExtended(saved);
+        restored = restoreBoostLock(saved.node) && restored;
+        restored = m_store.restoreExtended(saved) && restored;
     }
     for (const auto& entry : m_store.nodes())
-        m_store.restoreRegisters(entry.second);
-    requestSavedNBPState(access);
+        restored = m_store.restoreRegisters(entry.second) && restored;
+    return requestSavedNBPState(access) && restored;
 }
 
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
 // fails, nor when the current P-state could not be read at backup. No pause follows.
-void RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const
+bool RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const
 {
-    m_store.restoreMsrs(saved);
+    const bool restored = m_store.restoreMsrs(saved);
     const auto pstate = m_pstates.find(static_cast<unsigned>(saved.cpu->apicId));
     MSR* msr = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
     if (pstate == m_pstates.end() || !msr)
-        return;
+        return restored;
     uint32_t high = 0;
     uint32_t low = 0;
-    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false))
-        return;
+    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false)) {
+        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"reading it failed");
+        return false;
+    }
     low = (low & ~static_cast<uint32_t>(PSTATE_NUMBER_MASK)) | pstate->second;
-    msr->write(MSR_C001_0062, high, low, 0, 0, false);
+    if (!msr->write(MSR_C001_0062, high, low, 0, 0, false)) {
+        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"writing it failed");
+        return false;
+    }
+    return restored;
 }
 
 // The saved divisor ids go back through the NB table; no table list is made when D18F6x90
 // bit 31 says the processor has no NB P-states, and the step needs both divisor ids.
-void RegisterBackupSornPirk::restoreNBTable() const
+bool RegisterBackupSornPirk::restoreNBTable() const
 {
     if (!m_nb.hasF6x90 || !m_nb.hasF3xDC)
-        return;
+        return true;
     const NBPStateTableListFactoryParam param(m_accessor, NB_TABLE_MODE_ACTIVE);
     std::unique_ptr<NBPStateTable::NBPStateTableList> tables(
         FamilyFactory<NBPStateTable::NBPStateTableList, NBPStateTableListFactoryParam>::createForSystem(*m_accessor, param));
     if (!tables || tables->empty() || !tables->front())
-        return;
+        return true;
     NBPStateTable& table = *tables->front();
     // A state whose register could not be read holds VID 0 (1.55 V): the whole step is skipped
     // rather than write it, or half the table.
@@ -202,7 +209,7 @@ void RegisterBackupSornPirk::restoreNBTable() const
         const NBPStateSornPirk* nb = dynamic_cast<const NBPStateSornPirk*>(state);
         if (!nb || !nb->wasRead()) {
             logWarn << L"NB P-state table not restored: an NB P-state register could not be read" << std::flush;
-            return;
+            return false;
         }
     }
     for (NBPState* state : table) {
@@ -212,59 +219,79 @@ void RegisterBackupSornPirk::restoreNBTable() const
         else if (nb->index() == 1)
             nb->setDivisorId(m_nb.nbp1DivisorId);
     }
-    if (!table.apply())
+    if (!table.apply()) {
         logWarn << L"NB P-state table not restored: writing it failed" << std::flush;
+        return false;
+    }
+    return true;
 }
 
 // When an NB VID differs from its saved value, D18F6x90 bit 30 is set before the saved
 // registers go back.
-void RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
+bool RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
 {
     if (!m_nb.hasF6x90 || !m_nb.hasF3xDC)
-        return;
+        return true;
     std::unique_lock<std::mutex> lock(NodeRegisterLock::forDevice(NB_DEVICE));
     PCIRegister f6x90, f3xDC;
     f6x90.initF6x90();
     f3xDC.initF3xDC();
-    if (!access.readF6(NB_BUS, NB_DEVICE, f6x90) || !access.readF3(NB_BUS, NB_DEVICE, f3xDC))
-        return;
+    if (!access.readF6(NB_BUS, NB_DEVICE, f6x90) || !access.readF3(NB_BUS, NB_DEVICE, f3xDC)) {
+        lock.unlock();
+        logWarn << L"NB VID change not checked: reading D18F6x90 or D18F3xDC failed" << std::flush;
+        return false;
+    }
     if (static_cast<int>(field7(f6x90.value, NB_VID_SHIFT_F6x90)) == m_nb.nbp1Vid
         && static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC)) == m_nb.nbp0Vid)
-        return;
+        return true;
     f6x90.value |= 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
     const bool written = access.writeF6(NB_BUS, NB_DEVICE, f6x90);
     lock.unlock();
     if (!written)
         logWarn << L"NB VID change not marked: writing D18F6x90 failed" << std::flush;
+    return written;
 }
 
 // A BoostLock that was clear at backup and is set now is cleared first, so that the saved
 // value that follows is accepted.
-void RegisterBackupSornPirk::restoreBoostLock(const Node* node) const
+bool RegisterBackupSornPirk::restoreBoostLock(const Node* node) const
 {
     PCI* pci = m_accessor->pci();
     const uint8_t device = RegisterBackupStore::deviceOf(node);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t value = 0;
-    if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
-        return;
-    if (m_savedBoostLock == 0 && bitOf(value, BOOSTLOCK_SHIFT))
-        pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value & ~(1u << BOOSTLOCK_SHIFT));
+    const wchar_t* failure = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+        uint32_t value = 0;
+        if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
+            failure = m_savedBoostLock == 0 ? L"reading D18F4x15C failed" : nullptr;
+        else if (m_savedBoostLock == 0 && bitOf(value, BOOSTLOCK_SHIFT)
+                 && !pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C,
+                                     value & ~(1u << BOOSTLOCK_SHIFT)))
+            failure = L"writing D18F4x15C failed";
+    }
+    // Logged once the node's register lock is released.
+    if (failure)
+        logWarn << L"BoostLock of node " << node->id << L" not cleared: " << failure << std::flush;
+    return failure == nullptr;
 }
 
 // Brings the saved NB P-state back: bit 30 as saved, then a request for the state that was
 // current (bits 29 and 28), then bit 28 as saved.
-void RegisterBackupSornPirk::requestSavedNBPState(const PCIAccess& access) const
+bool RegisterBackupSornPirk::requestSavedNBPState(const PCIAccess& access) const
 {
     const uint32_t bit30 = 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
     const uint32_t bit29 = 1u << D18F6x90_NB_PSTATE_SHIFT;
     const uint32_t bit28 = 1u << D18F6x90_NB_REQUEST_SHIFT;
+    bool requested = true;
     if (m_nb.hasF6x90)
-        updateF6x90(access, bit30, m_nb.bit30 ? bit30 : 0);
+        requested = updateF6x90(access, bit30, m_nb.bit30 ? bit30 : 0) && requested;
     if (m_nb.hasF6x98)
-        updateF6x90(access, bit29 | bit28, (m_nb.nbp0Current ? 0 : bit29) | bit28);
+        requested = updateF6x90(access, bit29 | bit28, (m_nb.nbp0Current ? 0 : bit29) | bit28) && requested;
     if (m_nb.hasF6x90)
-        updateF6x90(access, bit28, m_nb.bit28 ? bit28 : 0);
+        requested = updateF6x90(access, bit28, m_nb.bit28 ? bit28 : 0) && requested;
+    if (!requested)
+        logWarn << L"NB P-state not requested back: D18F6x90 could not be updated" << std::flush;
+    return requested;
 }
 
 bool RegisterBackupSornPirk::updateF6x90(const PCIAccess& access, uint32_t clear, uint32_t set) const

@@ -37,7 +37,7 @@ public:
     static constexpr uint32_t FIELD7_MASK = 0x7F;
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 
 protected:
     RegisterBackupSornPirk(SystemAccessor* accessor, uint32_t lastPStateMsr);
@@ -62,11 +62,11 @@ private:
     void backupNode(const Node* node);
     void backupNBValues(const Node* node);
     void backupCPU(const CPU* cpu);
-    void restoreCPU(const RegisterBackupStore::SavedCPU& saved) const;
-    void restoreNBTable() const;
-    void markVidChange(const PCIAccess& access) const;
-    void restoreBoostLock(const Node* node) const;
-    void requestSavedNBPState(const PCIAccess& access) const;
+    bool restoreCPU(const RegisterBackupStore::SavedCPU& saved) const;
+    bool restoreNBTable() const;
+    bool markVidChange(const PCIAccess& access) const;
+    bool restoreBoostLock(const Node* node) const;
+    bool requestSavedNBPState(const PCIAccess& access) const;
     bool updateF6x90(const PCIAccess& access, uint32_t clear, uint32_t set) const;
 
     SystemAccessor* m_accessor;

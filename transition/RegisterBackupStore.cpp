@@ -1,14 +1,18 @@
 #include "transition/RegisterBackupStore.h"
 
+#include "app/LogStream.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 
+#include <cwchar>
+
 namespace {
 constexpr uint8_t NB_BUS = 0;
 constexpr uint8_t PCI_SEGMENT = 0;
+const wchar_t* const WRITE_FAILED = L"writing it failed";
 } // namespace
 
 RegisterBackupStore::RegisterBackupStore(SystemAccessor* accessor)
@@ -69,46 +73,75 @@ void RegisterBackupStore::storePci(const Node* node, int function, int offset, u
     nodeEntry(node).registers[RegisterKey(function, offset)] = value;
 }
 
-void RegisterBackupStore::restoreMsrs(const SavedCPU& saved) const
+bool RegisterBackupStore::restoreMsrs(const SavedCPU& saved) const
 {
     MSR* access = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
-    if (!access)
-        return;
-    for (const auto& reg : saved.msrs)
-        access->write(reg.first, static_cast<uint32_t>(reg.second >> 32), static_cast<uint32_t>(reg.second), 0, 0, false);
+    bool restored = true;
+    for (const auto& reg : saved.msrs) {
+        if (!access || !access->write(reg.first, static_cast<uint32_t>(reg.second >> 32),
+                                      static_cast<uint32_t>(reg.second), 0, 0, false)) {
+            warnMsrNotRestored(saved.cpu, reg.first, WRITE_FAILED);
+            restored = false;
+        }
+    }
+    return restored;
 }
 
-void RegisterBackupStore::restoreExtended(const SavedNode& saved) const
+bool RegisterBackupStore::restoreExtended(const SavedNode& saved) const
 {
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
-    if (!pci)
-        return;
-    for (const auto& reg : saved.extended)
-        pci->writeExt32(PCI_SEGMENT, NB_BUS, deviceOf(saved.node), static_cast<uint8_t>(reg.first.first),
-                        static_cast<uint16_t>(reg.first.second), reg.second);
+    bool restored = true;
+    for (const auto& reg : saved.extended) {
+        if (!pci || !pci->writeExt32(PCI_SEGMENT, NB_BUS, deviceOf(saved.node), static_cast<uint8_t>(reg.first.first),
+                                     static_cast<uint16_t>(reg.first.second), reg.second)) {
+            warnPciNotRestored(saved.node, reg.first.first, reg.first.second, WRITE_FAILED);
+            restored = false;
+        }
+    }
+    return restored;
 }
 
-void RegisterBackupStore::restoreRegisters(const SavedNode& saved) const
+bool RegisterBackupStore::restoreRegisters(const SavedNode& saved) const
 {
+    bool restored = true;
     for (const auto& reg : saved.registers)
-        writeRegister(saved.node, reg.first, reg.second);
+        restored = writeRegister(saved.node, reg.first, reg.second) && restored;
+    return restored;
 }
 
-void RegisterBackupStore::restoreConventionalRegisters(const SavedNode& saved) const
+bool RegisterBackupStore::restoreConventionalRegisters(const SavedNode& saved) const
 {
+    bool restored = true;
     for (const auto& reg : saved.registers)
         if (reg.first.second < FIRST_EXTENDED_OFFSET)
-            writeRegister(saved.node, reg.first, reg.second);
+            restored = writeRegister(saved.node, reg.first, reg.second) && restored;
+    return restored;
 }
 
-void RegisterBackupStore::writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const
+bool RegisterBackupStore::writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const
 {
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
-    if (!pci)
-        return;
-    if (key.second < FIRST_EXTENDED_OFFSET)
-        pci->write(NB_BUS, deviceOf(node), static_cast<unsigned>(key.first), static_cast<unsigned>(key.second), value);
-    else
-        pci->writeExt32(PCI_SEGMENT, NB_BUS, deviceOf(node), static_cast<uint8_t>(key.first),
-                        static_cast<uint16_t>(key.second), value);
+    bool written = false;
+    if (pci && key.second < FIRST_EXTENDED_OFFSET)
+        written = pci->write(NB_BUS, deviceOf(node), static_cast<unsigned>(key.first), static_cast<unsigned>(key.second), value);
+    else if (pci)
+        written = pci->writeExt32(PCI_SEGMENT, NB_BUS, deviceOf(node), static_cast<uint8_t>(key.first),
+                                  static_cast<uint16_t>(key.second), value);
+    if (!written)
+        warnPciNotRestored(node, key.first, key.second, WRITE_FAILED);
+    return written;
+}
+
+void RegisterBackupStore::warnMsrNotRestored(const CPU* cpu, uint32_t msr, const wchar_t* why)
+{
+    wchar_t name[16];
+    std::swprintf(name, sizeof name / sizeof name[0], L"%04X_%04X", msr >> 16, msr & 0xFFFFu);
+    logWarn << L"Register " << name << L" of CPU " << cpu->apicId << L" not restored: " << why << std::flush;
+}
+
+void RegisterBackupStore::warnPciNotRestored(const Node* node, int function, int offset, const wchar_t* why)
+{
+    wchar_t name[16];
+    std::swprintf(name, sizeof name / sizeof name[0], L"D18F%dx%X", function, static_cast<unsigned>(offset));
+    logWarn << L"Register " << name << L" of node " << node->id << L" not restored: " << why << std::flush;
 }

@@ -46,21 +46,28 @@ public:
     // Keeps a value read elsewhere (through PCIAccess) in the node's PCI map.
     void storePci(const Node* node, int function, int offset, uint32_t value);
 
+    // The restores write every saved register even after one failed, log each that failed,
+    // and return false when one did.
     // Writes a CPU's saved MSRs in ascending order.
-    void restoreMsrs(const SavedCPU& saved) const;
+    bool restoreMsrs(const SavedCPU& saved) const;
     // Writes a node's saved extended registers with PCI::writeExt32, in key order.
-    void restoreExtended(const SavedNode& saved) const;
+    bool restoreExtended(const SavedNode& saved) const;
     // Writes a node's PCI map in key order: PCI::write below 100h, PCI::writeExt32 above.
-    void restoreRegisters(const SavedNode& saved) const;
+    bool restoreRegisters(const SavedNode& saved) const;
     // The same for the registers below 100h only.
-    void restoreConventionalRegisters(const SavedNode& saved) const;
+    bool restoreConventionalRegisters(const SavedNode& saved) const;
+
+    // "Register C001_0065 of CPU 1 not restored: <why>" on the warning stream.
+    static void warnMsrNotRestored(const CPU* cpu, uint32_t msr, const wchar_t* why);
+    // "Register D18F3xDC of node 0 not restored: <why>" on the warning stream.
+    static void warnPciNotRestored(const Node* node, int function, int offset, const wchar_t* why);
 
     const std::map<int, SavedCPU>& cpus() const { return m_cpus; }
     const std::map<int, SavedNode>& nodes() const { return m_nodes; }
 
 private:
     SavedNode& nodeEntry(const Node* node);
-    void writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const;
+    bool writeRegister(const Node* node, const RegisterKey& key, uint32_t value) const;
 
     SystemAccessor* m_accessor;
     std::map<int, SavedCPU> m_cpus;  // by APIC ID

@@ -58,14 +58,15 @@ void RegisterBackupTaly::backupNode(const Node* node)
 // The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run
 // under the guard on its first CPU; when the guard cannot open the view, only the node's
 // other registers go back.
-void RegisterBackupTaly::restore()
+bool RegisterBackupTaly::restore()
 {
+    bool restored = true;
     for (const auto& entry : m_store.cpus())
-        m_store.restoreMsrs(entry.second);
+        restored = m_store.restoreMsrs(entry.second) && restored;
     for (const auto& entry : m_store.nodes()) {
         const RegisterBackupStore::SavedNode& saved = entry.second;
         if (saved.node->cpus.empty()) {
-            m_store.restoreRegisters(saved);
+            restored = m_store.restoreRegisters(saved) && restored;
             continue;
         }
         bool open = false;
@@ -73,12 +74,15 @@ void RegisterBackupTaly::restore()
             NbCfgBitGuard guard(*m_accessor, saved.node->cpus.front());
             open = guard.isOpen();
             if (open)
-                m_store.restoreRegisters(saved);
+                restored = m_store.restoreRegisters(saved) && restored;
             else
-                m_store.restoreConventionalRegisters(saved);
+                restored = m_store.restoreConventionalRegisters(saved) && restored;
         }
-        if (!open)
+        if (!open) {
             logWarn << L"Fused P-state registers of node " << saved.node->id
                     << L" not restored: NB_CFG bit 33 is not set" << std::flush;
+            restored = false;
+        }
     }
+    return restored;
 }

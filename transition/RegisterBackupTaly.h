@@ -26,7 +26,7 @@ public:
     explicit RegisterBackupTaly(SystemAccessor* accessor);
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 
 private:
     void backupNode(const Node* node);

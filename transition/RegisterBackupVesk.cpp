@@ -90,54 +90,71 @@ void RegisterBackupVesk::backupCPU(const CPU* cpu)
         m_pstates[cpu->apicId] = static_cast<unsigned>(low & PSTATE_NUMBER_MASK);
 }
 
-void RegisterBackupVesk::restore()
+bool RegisterBackupVesk::restore()
 {
+    bool restored = true;
     for (const auto& entry : m_store.cpus())
-        restoreCPU(entry.second);
+        restored = restoreCPU(entry.second) && restored;
     if (!m_accessor || !m_accessor->pci())
-        return;
+        return restored;
     for (const auto& entry : m_store.nodes()) {
         const RegisterBackupStore::SavedNode& saved = entry.second;
         if (saved.extended.empty())
             continue;
         if (m_boostCapable)
-            restoreBoostLock(saved);
-        m_store.restoreExtended(saved);
+            restored = restoreBoostLock(saved) && restored;
+        restored = m_store.restoreExtended(saved) && restored;
     }
     for (const auto& entry : m_store.nodes())
-        m_store.restoreRegisters(entry.second);
+        restored = m_store.restoreRegisters(entry.second) && restored;
+    return restored;
 }
 
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
 // fails, nor when the current P-state could not be read at start-up.
-void RegisterBackupVesk::restoreCPU(const RegisterBackupStore::SavedCPU& saved)
+bool RegisterBackupVesk::restoreCPU(const RegisterBackupStore::SavedCPU& saved)
 {
     MSR* msr = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
     if (!msr)
-        return;
-    m_store.restoreMsrs(saved);
+        return saved.msrs.empty();
+    const bool restored = m_store.restoreMsrs(saved);
     const auto pstate = m_pstates.find(saved.cpu->apicId);
     if (pstate == m_pstates.end())
-        return;
+        return restored;
     uint32_t high = 0;
     uint32_t low = 0;
-    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false))
-        return;
+    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false)) {
+        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"reading it failed");
+        return false;
+    }
     low = (low & ~static_cast<uint32_t>(PSTATE_NUMBER_MASK)) | pstate->second;
-    msr->write(MSR_C001_0062, high, low, 0, 0, false);
+    if (!msr->write(MSR_C001_0062, high, low, 0, 0, false)) {
+        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"writing it failed");
+        return false;
+    }
     Sleep(RESTORE_WAIT_MS);
+    return restored;
 }
 
 // A BoostLock that was clear at start-up and is set now is cleared first, so that the saved
 // value that follows is accepted.
-void RegisterBackupVesk::restoreBoostLock(const RegisterBackupStore::SavedNode& saved)
+bool RegisterBackupVesk::restoreBoostLock(const RegisterBackupStore::SavedNode& saved)
 {
     PCI* pci = m_accessor->pci();
     const uint8_t device = RegisterBackupStore::deviceOf(saved.node);
-    std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
-    uint32_t value = 0;
-    if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
-        return;
-    if (m_savedBoostLock == 0 && ((value >> BOOSTLOCK_SHIFT) & 1u))
-        pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value & ~(1u << BOOSTLOCK_SHIFT));
+    const wchar_t* failure = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(device));
+        uint32_t value = 0;
+        if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
+            failure = m_savedBoostLock == 0 ? L"reading D18F4x15C failed" : nullptr;
+        else if (m_savedBoostLock == 0 && ((value >> BOOSTLOCK_SHIFT) & 1u)
+                 && !pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C,
+                                     value & ~(1u << BOOSTLOCK_SHIFT)))
+            failure = L"writing D18F4x15C failed";
+    }
+    // Logged once the node's register lock is released.
+    if (failure)
+        logWarn << L"BoostLock of node " << saved.node->id << L" not cleared: " << failure << std::flush;
+    return failure == nullptr;
 }

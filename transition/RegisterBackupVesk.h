@@ -33,13 +33,13 @@ public:
     explicit RegisterBackupVesk(SystemAccessor* accessor);
 
     void backup() override;
-    void restore() override;
+    bool restore() override;
 
 private:
     void backupNode(const Node* node);
     void backupCPU(const CPU* cpu);
-    void restoreCPU(const RegisterBackupStore::SavedCPU& saved);
-    void restoreBoostLock(const RegisterBackupStore::SavedNode& saved);
+    bool restoreCPU(const RegisterBackupStore::SavedCPU& saved);
+    bool restoreBoostLock(const RegisterBackupStore::SavedNode& saved);
 
     SystemAccessor* m_accessor;
     RegisterBackupStore m_store;

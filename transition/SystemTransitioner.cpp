@@ -597,10 +597,10 @@ void SystemTransitioner::dumpPStateTables(const std::string& fileName)
         throw SystemTransitionerException("Could not write file: " + fileName);
 }
 
-void SystemTransitioner::restoreRegisters()
+bool SystemTransitioner::restoreRegisters()
 {
     if (!m_backup)
-        return;
+        return true;
     debugLine(L"Restoring registers");
-    m_backup->restore();
+    return m_backup->restore();
 }

@@ -75,7 +75,8 @@ public:
     void setSortMode(int mode) { m_sortMode = mode; }
     int sortMode() const { return m_sortMode; }
     void dumpPStateTables(const std::string& fileName);
-    void restoreRegisters();
+    // Writes the registers saved at start-up back; false when one could not be (each is logged).
+    bool restoreRegisters();
     void setLogFilePath(const std::string& path) { m_logFilePath = path; }
 
     const std::string& logFilePath() const { return m_logFilePath; }

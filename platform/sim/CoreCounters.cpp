@@ -2,8 +2,6 @@
 
 #include "platform/sim/Machine.h"
 
-#include <chrono>
-
 namespace sim {
 
 namespace {
@@ -23,13 +21,12 @@ bool CoreCounters::presentOn(Machine& machine, int cpu)
     return leaf != profile->cpuid.end() && (leaf->second.ecx & EFFFREQ_BIT);
 }
 
-int64_t CoreCounters::nanosecondsNow()
+int64_t CoreCounters::nanosecondsNow() const
 {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return m_clock ? m_clock->nanoseconds() : CounterClock::steadyNanoseconds();
 }
 
-uint64_t CoreCounters::valueOf(const Counter& counter)
+uint64_t CoreCounters::valueOf(const Counter& counter) const
 {
     const int64_t elapsed = nanosecondsNow() - counter.since.load(std::memory_order_relaxed);
     return counter.base.load(std::memory_order_relaxed)

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SIM_CORECOUNTERS_H
 #define PLATFORM_SIM_CORECOUNTERS_H
 
+#include "platform/sim/CounterClock.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -8,10 +10,10 @@ namespace sim {
 
 class Machine;
 
-// APERF and MPERF of one simulated core. Each counts with real time at a frequency from a
-// base value. The CPU's hooks change them under the CPU's lock; a reader without that lock
-// (readWhileBusy) takes a snapshot, which a sequence number, odd while a counter changes,
-// keeps to the three fields of one change.
+// APERF and MPERF of one simulated core. Each counts with the machine's counter clock (real
+// time unless a test holds it) at a frequency from a base value. The CPU's hooks change them
+// under the CPU's lock; a reader without that lock (readWhileBusy) takes a snapshot, which a
+// sequence number, odd while a counter changes, keeps to the three fields of one change.
 class CoreCounters
 {
 public:
@@ -25,6 +27,8 @@ public:
     // The value of APERF or MPERF now.
     uint64_t value(uint32_t msr) const;
     // The rest run under the CPU's lock (or in attach, before any access).
+    // The clock to count by (the machine's); the host's steady clock without one.
+    void setClock(const CounterClock* clock) { m_clock = clock; }
     // The counter counts on from base at mhz.
     void restart(uint32_t msr, uint64_t base, uint32_t mhz);
     // A write of the register: the counter counts on from value at the same frequency.
@@ -36,22 +40,23 @@ public:
     bool snapshot(uint32_t msr, uint64_t& value) const;
 
 private:
-    // Counts at mhz from base since `since` (steady-clock nanoseconds).
+    // Counts at mhz from base since `since` (clock nanoseconds).
     struct Counter
     {
         std::atomic<uint64_t> base{0};
-        std::atomic<int64_t> since{nanosecondsNow()};
+        std::atomic<int64_t> since{CounterClock::steadyNanoseconds()};
         std::atomic<uint32_t> mhz{0};
     };
 
-    static int64_t nanosecondsNow();
-    static uint64_t valueOf(const Counter& counter);
+    int64_t nanosecondsNow() const;
+    uint64_t valueOf(const Counter& counter) const;
     Counter& counter(uint32_t msr) { return msr == MSR_APERF ? m_aperf : m_mperf; }
     const Counter& counter(uint32_t msr) const { return msr == MSR_APERF ? m_aperf : m_mperf; }
 
     Counter m_aperf;
     Counter m_mperf;
     std::atomic<uint32_t> m_changes{0}; // odd while a counter changes
+    const CounterClock* m_clock = nullptr;
 };
 
 } // namespace sim

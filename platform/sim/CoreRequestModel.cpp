@@ -63,6 +63,7 @@ void CoreRequestModel::attach(Machine& machine, PStateModel& model)
     for (const CpuProfile& cpu : machine.profile().cpus) {
         CoreState& state = m_cores[cpu.osIndex];
         state.hasCounters = CoreCounters::presentOn(machine, cpu.osIndex);
+        state.counters.setClock(&machine.counterClock());
         const int boosted = model.boostedCountOf(machine, cpu.osIndex);
         const uint64_t p0 = machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted));
         state.counters.restart(CoreCounters::MSR_MPERF, 0, model.frequencyOf(machine, cpu.osIndex, model.statusFields(p0)));

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIM_MACHINE_H
 #define PLATFORM_SIM_MACHINE_H
 
+#include "platform/sim/CounterClock.h"
 #include "platform/sim/FairMutex.h"
 #include "platform/sim/FamilyModel.h"
 #include "platform/sim/Profile.h"
@@ -201,6 +202,9 @@ public:
     std::unique_lock<FairMutex> lockCpu(int cpu) const;
     std::unique_lock<std::recursive_mutex> lockNode(int node) const;
 
+    // The time the cores' APERF and MPERF count by.
+    CounterClock& counterClock() { return m_counterClock; }
+
     // ---- fault plan ---------------------------------------------------------------------------
     void addFault(const Fault& fault);
     void clearFaults();
@@ -272,6 +276,7 @@ private:
     std::map<uint64_t, std::vector<uint8_t>> m_pages;               // page number -> 4 KiB
     std::unique_ptr<FamilyModel> m_model;
     std::unique_ptr<ToolsDevice> m_device;
+    CounterClock m_counterClock;
     mutable std::mutex m_faultLock;                                 // the plan and its generator
     std::atomic<size_t> m_faultCount{0};
     std::vector<Fault> m_faults;

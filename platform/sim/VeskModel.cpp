@@ -118,6 +118,7 @@ void VeskModel::attach(Machine& machine)
         if (!slot)
             slot.reset(new CoreState);
         CoreState& core = *slot;
+        core.counters.setClock(&machine.counterClock());
         const int hardware = std::clamp(m_startPState + boosted, 0, PSTATE_REGISTERS - 1);
         core.counters.restart(CoreCounters::MSR_MPERF, 0,
                               frequencyOf(machine.peekMsr(cpu.osIndex, MSR_C001_0064 + static_cast<uint32_t>(boosted))));

@@ -108,6 +108,31 @@ std::string NamedMutex::lockDirectory()
     return base + "/vantrel-" + std::to_string(geteuid());
 }
 
+bool NamedMutex::heldByAnotherProcess(const std::string& name)
+{
+    if (name.empty() || name.size() > MAX_NAME)
+        return false;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.mutexes.find(name);
+    if (it != r.mutexes.end()) {
+        std::shared_ptr<NamedMutex> mine = it->second.lock();
+        if (mine && mine->holdsLock())
+            return false; // the lock is exclusive: nobody else holds it
+    }
+    DWORD error = ERROR_SUCCESS;
+    int dirFd = openPrivateDirectory(error);
+    if (dirFd < 0)
+        return false;
+    int fd = openat(dirFd, fileNameFor(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(dirFd);
+    if (fd < 0)
+        return false; // never made, so never held
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // releases the probe's own lock
+    return held;
+}
+
 std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& existed, DWORD& error)
 {
     existed = false;

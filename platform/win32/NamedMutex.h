@@ -23,6 +23,11 @@ public:
     // absolute path, else /tmp/vantrel-<uid>.
     static std::string lockDirectory();
 
+    // Whether a process other than this one holds the mutex of that name. A probe, for
+    // processes that do not hold it themselves: while it runs (a moment), another process
+    // that tries to take the mutex finds it held.
+    static bool heldByAnotherProcess(const std::string& name);
+
     bool holdsLock() const { return m_fd >= 0; }
 
 private:

@@ -133,6 +133,8 @@ TEST_F(CommandlineControllerTest, EveryWrongOptionRaisesItsText)
         {{"-delay", "5ms"}, "Delay must be specified as an integer."},
         {{"-delay", " 5"}, "Delay must be specified as an integer."},
         {{"-delay", "0x10"}, "Delay must be specified as an integer."},
+        {{"-delay", "1000000"}, "Delay must be specified as an integer from 0 to 999999."},
+        {{"-delay", "+2147483647"}, "Delay must be specified as an integer from 0 to 999999."},
         {{"-load"}, "No config file specified with -load command."},
         {{"-load", "/nonexistent/settings.vnx"}, "Could not load configuration file: /nonexistent/settings.vnx"},
         {{"-log"}, "No log file specified with -log command."},
@@ -185,6 +187,8 @@ TEST_F(CommandlineControllerTest, SyncDelayAndLogFileReachTheConfiguration)
         parse({"-s", mode.first});
         EXPECT_EQ(config().child("syncmode").getValue<std::string>(), mode.second);
     }
+    parse({"-d", "999999"});
+    EXPECT_EQ(config().child("syncdelay").getValue<int>(), 999999);
     parse({"-d", "+25", "-log", "/tmp/run.csv"});
     EXPECT_EQ(config().child("syncdelay").getValue<int>(), 25);
     for (int apicId : apicIds())

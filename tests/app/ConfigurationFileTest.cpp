@@ -362,6 +362,20 @@ TEST_F(ConfigurationFileTest, NestingUpTo64LevelsBelowTheRootIsRead)
     EXPECT_EQ("Config exception: Configuration elements are nested too deeply.\n", output);
 }
 
+// A device has no size to check beforehand and never ends: no more than the limit and one
+// byte is read, and the file is refused as too large, the tree untouched.
+TEST_F(ConfigurationFileTest, ADeviceWithoutEndIsReadOnlyUpToTheSizeLimit)
+{
+    config.child("syncdelay").setValue<int>(7);
+    const std::string before = dumpTree();
+    ConfigurationFile file;
+    EXPECT_FALSE(load(file, QStringLiteral("/dev/zero"), true));
+    EXPECT_EQ("Configuration file is too large: /dev/zero holds more than 4194304 bytes; a configuration file "
+              "holds at most 4194304.\n",
+              output);
+    EXPECT_EQ(before, dumpTree());
+}
+
 TEST_F(ConfigurationFileTest, MissingFileIsReportedWithTheReason)
 {
     ConfigurationFile file;

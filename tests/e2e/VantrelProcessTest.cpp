@@ -35,6 +35,28 @@ struct Outcome
     QString err;
 };
 
+// A child whose files may not grow past the limit, with SIGXFSZ as a service manager or a
+// shell leaves it: not ignored, so that only the child itself can stop it killing.
+class LimitedProcess : public QProcess
+{
+public:
+    explicit LimitedProcess(rlim_t fileSizeLimit) : m_limit(fileSizeLimit) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = m_limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+
+private:
+    rlim_t m_limit;
+};
+
 QString vantrelPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../vantrel");
@@ -188,6 +210,7 @@ TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
         {{"-load", "missing.vnx", "-loop", "1", "-quit"}, "Could not load configuration file: missing.vnx"},
         {{"-run", "500", "-load", "notxml.vnx", "-quit"}, "Could not load configuration file: notxml.vnx"},
         {{"-mode", "Custom", "1,x", "-loop", "1", "-q"}, "Non-integer PState index in custom ordering: x"},
+        {{"-delay", "1000000", "-run", "300", "-quit"}, "Delay must be specified as an integer from 0 to 999999."},
     };
     for (const DialogCase& c : cases) {
         const Outcome outcome = run(c.arguments);
@@ -195,6 +218,47 @@ TEST_F(VantrelProcessTest, UnattendedRunThatNeverRanExitsOne)
         EXPECT_EQ(outcome.exitCode, 1) << c.arguments.join(' ').toStdString() << "\n" << describe(outcome);
         EXPECT_TRUE(outcome.err.contains(c.expected)) << c.expected.toStdString() << "\n" << describe(outcome);
         EXPECT_FALSE(QFileInfo::exists(path("VantrelLog.csv")));
+    }
+}
+
+struct PipedLoadCase
+{
+    const char* load;  // the -load option as a shell writes it
+    int exitCode;
+    const char* stdoutText;
+};
+
+// Inputs whose size no file system tells: a pipe (a shell's process substitution) and a
+// device without end. At most the size limit and one byte are read; more is refused with the
+// size error, and the unattended run that never ran exits 1.
+TEST_F(VantrelProcessTest, ConfigurationsFromPipesAndDevicesAreReadUpToTheSizeLimit)
+{
+    QFile big(path("big.vnx"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("<XVR_Vantrel><!--" + QByteArray(5 << 20, 'x') + "--></XVR_Vantrel>\n");
+    big.close();
+    QFile small(path("small.vnx"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("<XVR_Vantrel><syncdelay>5</syncdelay></XVR_Vantrel>\n");
+    small.close();
+    const std::vector<PipedLoadCase> cases = {
+        {"/dev/zero", 1, "Configuration file is too large: /dev/zero"},
+        {"<(cat big.vnx)", 1, "Configuration file is too large: /dev/fd/"},
+        {"<(cat small.vnx)", 0, ""},
+    };
+    for (const PipedLoadCase& c : cases) {
+        QProcessEnvironment env = environment();
+        env.insert("VANTREL", vantrelPath());
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(env);
+        process.start("bash", {"-c", QString("exec \"$VANTREL\" -load %1 -run 300 -logenable 0 -quit").arg(c.load)});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << c.load << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.load << "\n" << describe(outcome);
+        if (c.exitCode != 0)
+            EXPECT_TRUE(outcome.out.contains(c.stdoutText)) << c.load << "\n" << outcome.out.toStdString();
     }
 }
 
@@ -266,29 +330,6 @@ TEST_F(VantrelProcessTest, UnwritableLogDirectoryEndsTheScriptWithItsBoxAndExitC
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
     EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: ")) << describe(outcome);
-}
-
-// A disk that fills during the run: no file of the process may grow past a few kilobytes.
-// The limit and the ignored SIGXFSZ pass to the child at its start.
-TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
-{
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16384;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QProcess process;
-    start(process, {"-delay", "0", "-run", "1500", "-log", "VantrelLog.csv", "-quit"}, environment());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
-
-    const Outcome outcome = finish(process);
-    ASSERT_TRUE(outcome.finished) << describe(outcome);
-    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: ")) << describe(outcome);
-    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
-        EXPECT_TRUE(QFileInfo::exists(path("VantrelLog/") + name)) << name;
 }
 
 // The end of a merge is logged as what it was: finished, or failed with the reason.
@@ -379,6 +420,82 @@ std::string activateSaverScheme()
         }
     }
     return std::string();
+}
+
+// A disk that fills during the run, or a file-size limit (`ulimit -f`, a service's
+// LimitFSIZE=): no file of the process may grow past 16 KiB, and the child does not ignore
+// SIGXFSZ. The run ends with exit code 1, its per-core logs kept for a later merge, the
+// registers restored and the earlier power scheme back.
+TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
+{
+    PowerStore store(path("power.json"));
+    const std::string saver = activateSaverScheme();
+    ASSERT_FALSE(saver.empty());
+    LimitedProcess process(16384);
+    start(process, {"-delay", "0", "-run", "1500", "-log", "F.csv", "-quit"}, environment());
+
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: ")) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Restoring registers")) << describe(outcome);
+    EXPECT_EQ(PowerStore::activeName(), saver);
+    for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
+        EXPECT_TRUE(QFileInfo::exists(path("F/") + name)) << name;
+}
+
+// The pid of a process that has ended.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start("true", QStringList());
+    if (!process.waitForStarted(10000))
+        return 0;
+    const qint64 id = process.processId();
+    process.waitForFinished(10000);
+    return id;
+}
+
+struct LeftSchemeCase
+{
+    const char* what;
+    bool ownerLives;        // the recorded process id belongs to a live process (not an instance)
+    bool userChoseBalanced; // the user picked another scheme after the kill
+    const char* expected;   // the scheme active once the next run has ended
+};
+
+// A killed instance leaves the fixed scheme active and its record (process id, the scheme
+// it replaced). The next start puts the recorded scheme back only while the fixed scheme is
+// still active, and a process id that another program now uses does not keep it from doing so.
+TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredOnlyWhileTheFixedSchemeIsActive)
+{
+    const std::vector<LeftSchemeCase> cases = {
+        {"fixed scheme still active", false, false, "Power saver"},
+        {"user chose a scheme since", false, true, "Balanced"},
+        {"recorded id now used by another program", true, false, "Power saver"},
+    };
+    for (const LeftSchemeCase& c : cases) {
+        PowerStore store(path("power.json"));
+        win32::PowerPolicyState state = win32::defaultPowerPolicy();
+        for (size_t i = 0; i < state.schemes.size(); ++i) {
+            const std::string& name = state.schemes[i].name;
+            if (name == (c.userChoseBalanced ? "Balanced" : "High performance"))
+                state.active = static_cast<int>(i);
+        }
+        ASSERT_TRUE(win32::savePowerPolicy(state));
+        const qint64 owner = c.ownerLives ? QCoreApplication::applicationPid() : endedProcessId();
+        ASSERT_GT(owner, 0);
+        QFile record(path("power.json.previous"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::number(owner) + "\nPower saver\n");
+        record.close();
+
+        const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});
+        ASSERT_TRUE(next.finished) << c.what << "\n" << describe(next);
+        EXPECT_EQ(next.exitCode, 0) << c.what << "\n" << describe(next);
+        EXPECT_EQ(PowerStore::activeName(), c.expected) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << c.what;
+    }
 }
 
 struct SignalCase

@@ -11,7 +11,6 @@
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CorePStateTransitionerVesk.h"
 
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +31,18 @@ protected:
     ~EffectiveFrequency() override { CPUEffectiveFrequencyRegistry::resetForTests(); }
 };
 
-CPUEffectiveFrequencyRegistry::Results measure(CPUEffectiveFrequencyRegistry& registry)
+// 50 ms of counting on the machine's counter clock, which stands still otherwise: the
+// result does not depend on how busy the host is.
+constexpr int64_t COUNTING_NS = 50 * 1000 * 1000;
+// The meters divide two counts taken at one instant: only rounding is left.
+constexpr double ROUNDING_MHZ = 0.01;
+
+CPUEffectiveFrequencyRegistry::Results measure(SimSystem& system, CPUEffectiveFrequencyRegistry& registry)
 {
+    sim::CounterClock& clock = system.machine().counterClock();
+    clock.hold();
     registry.sampleAll();
-    QThread::msleep(50);
+    clock.advance(COUNTING_NS);
     registry.sampleAll();
     CPUEffectiveFrequencyRegistry::Results results;
     registry.copyResults(results);
@@ -51,10 +58,10 @@ TEST_F(EffectiveFrequency, IdleCoresRunAtTheirCurrentPState)
     ASSERT_TRUE(driver.transition(system.pstate(1, 3), false));  // CPU 1 to P2, 1600 MHz
     CPUEffectiveFrequencyRegistry& registry = CPUEffectiveFrequencyRegistry::instance(&system.accessor());
     ASSERT_TRUE(registry.isSupported());
-    const CPUEffectiveFrequencyRegistry::Results results = measure(registry);
+    const CPUEffectiveFrequencyRegistry::Results results = measure(system, registry);
     ASSERT_EQ(results.size(), 4u);
-    EXPECT_NEAR(results.at(0), 2800.0, 2800.0 * 0.02);
-    EXPECT_NEAR(results.at(1), 1600.0, 1600.0 * 0.02);
+    EXPECT_NEAR(results.at(0), 2800.0, ROUNDING_MHZ);
+    EXPECT_NEAR(results.at(1), 1600.0, ROUNDING_MHZ);
 }
 
 TEST_F(EffectiveFrequency, CountersThatWrapStillGiveTheDistanceTravelled)
@@ -62,12 +69,14 @@ TEST_F(EffectiveFrequency, CountersThatWrapStillGiveTheDistanceTravelled)
     SimSystem system;
     CPUEffectiveFrequency meter(&system.accessor(), system.cpu(0));
     ASSERT_TRUE(meter.usesCounters());
+    sim::CounterClock& clock = system.machine().counterClock();
+    clock.hold();
     const uint64_t nearTop = ~0ull - 1000;
     system.machine().writeMsr(0, MSR_APERF, nearTop);
     system.machine().writeMsr(0, MSR_MPERF, nearTop);
     meter.sample();
-    QThread::msleep(20);
-    EXPECT_NEAR(meter.sample(), 2800.0, 2800.0 * 0.02);
+    clock.advance(COUNTING_NS);
+    EXPECT_NEAR(meter.sample(), 2800.0, ROUNDING_MHZ);
 }
 
 TEST_F(EffectiveFrequency, WithoutCountersTheRegistryHoldsNoMeters)
@@ -248,6 +257,6 @@ TEST_F(EffectiveFrequency, SornWithTheFidOffsetShowsTheTablesFrequencyOfP3)
     ASSERT_TRUE(driver->transition(*last, false));
     CPUEffectiveFrequencyRegistry& registry = CPUEffectiveFrequencyRegistry::instance(&system.accessor());
     ASSERT_TRUE(registry.isSupported());
-    const CPUEffectiveFrequencyRegistry::Results results = measure(registry);
-    EXPECT_NEAR(results.at(0), 1600.0, 1600.0 * 0.02);
+    const CPUEffectiveFrequencyRegistry::Results results = measure(system, registry);
+    EXPECT_NEAR(results.at(0), 1600.0, ROUNDING_MHZ);
 }

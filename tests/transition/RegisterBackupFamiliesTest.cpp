@@ -2,6 +2,8 @@
 #include "tests/transition/SimSystem.h"
 
 #include "app/FamilyFactory.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "transition/RegisterBackupBrix.h"
 #include "transition/RegisterBackupCadi.h"
@@ -645,4 +647,141 @@ TEST(RegisterBackupFamilies, MureSavesBit30OfEachControllerAndLeavesController1S
     EXPECT_EQ(machine.peekNode(0, 2, 0x2E0) & F2x2E0_BIT30, 0u);
     EXPECT_EQ(peekController1(machine) & F2x2E0_BIT30, F2x2E0_BIT30);
     EXPECT_EQ(machine.peekNode(0, 1, 0x10C) & 1u, 1u);
+}
+
+namespace {
+
+constexpr uint32_t C001_0065 = 0xC0010065u;
+constexpr uint32_t PSTATE_ENABLE = 1u << 31; // high half of a P-state MSR
+
+// The warning a restore logs for one register it could not write back.
+std::string notRestored(const std::string& reg, const std::string& where)
+{
+    return "Register " + reg + " of " + where + " not restored";
+}
+
+} // namespace
+
+// At exit a P-state MSR and D18F3xDC differ from their saved values and their writes fail:
+// every family that saves them says so, per CPU and per node, and reports the restore failed.
+TEST(RegisterBackupFamilies, FailedRestoreWritesAreLoggedPerRegister)
+{
+    for (const std::string preset : {"vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure"}) {
+        SimSystem system(QString::fromStdString(preset));
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        const auto& cpus = system.topology().cpus();
+        for (const CPU* cpu : cpus)
+            machine.pokeMsr(cpu->processorIndex, C001_0065, machine.peekMsr(cpu->processorIndex, C001_0065) ^ (uint64_t(PSTATE_ENABLE) << 32));
+        machine.pokeNode(0, 3, 0xDC, machine.peekNode(0, 3, 0xDC) ^ 0x7u);
+        machine.addFault(sim::Fault::msr(C001_0065, sim::Access::Write));
+        machine.addFault(sim::Fault::pci(0, 3, 0xDC, sim::Access::Write));
+        CapturedDebugLog log;
+        EXPECT_FALSE(backup->restore()) << preset;
+        const std::vector<std::string> lines = log.lines();
+        for (const CPU* cpu : cpus)
+            EXPECT_EQ(matching(lines, notRestored("C001_0065", "CPU " + std::to_string(cpu->apicId))).size(), 1u)
+                << preset << " CPU " << cpu->apicId;
+        EXPECT_EQ(matching(lines, notRestored("D18F3xDC", "node 0")).size(), 1u) << preset;
+    }
+}
+
+// A restore whose every write succeeds warns of nothing.
+TEST(RegisterBackupFamilies, CompleteRestoreWarnsOfNothing)
+{
+    for (const std::string preset : {"vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure", "brix"}) {
+        SimSystem system(QString::fromStdString(preset));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        CapturedDebugLog log;
+        EXPECT_TRUE(backup->restore()) << preset;
+        EXPECT_TRUE(matching(log.lines(), "not restored").empty()) << preset;
+        EXPECT_TRUE(matching(log.lines(), "not marked").empty()) << preset;
+    }
+}
+
+namespace {
+
+struct RestoreWarningCase
+{
+    const char* what;
+    const char* preset;
+    std::function<void(sim::Machine&)> before; // after the backup, before the restore
+    const char* warning;
+};
+
+} // namespace
+
+// Every step of a restore that cannot be done whole leaves its warning in the log.
+TEST(RegisterBackupFamilies, RestoreStepsThatFailAreLogged)
+{
+    const auto changeNbp0Vid = [](sim::Machine& m) { m.pokeNode(0, 3, 0xDC, m.peekNode(0, 3, 0xDC) ^ (0x3u << 12)); };
+    // BoostLock was clear at the backup and is set now: the restore must clear it first.
+    const auto lockBoostAndFailItsWrites = [](sim::Machine& m) {
+        ASSERT_EQ(m.peekNode(0, 4, 0x15C) & (1u << 31), 0u);
+        m.pokeNode(0, 4, 0x15C, m.peekNode(0, 4, 0x15C) | (1u << 31));
+        m.addFault(sim::Fault::pci(0, 4, 0x15C, sim::Access::Write));
+    };
+    const std::vector<RestoreWarningCase> cases = {
+        {"NB state unread", "sorn",
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, 3, 0xDC, sim::Access::Read, sim::Fault::Once)); },
+         "NB P-state table not restored: an NB P-state register could not be read"},
+        {"NB state unread", "pirk",
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, 3, 0xDC, sim::Access::Read, sim::Fault::Once)); },
+         "NB P-state table not restored: an NB P-state register could not be read"},
+        {"NB table write", "sorn",
+         [](sim::Machine& m) {
+             m.pokeNode(0, 3, 0xDC, m.peekNode(0, 3, 0xDC) ^ (0x1u << 20));
+             m.addFault(sim::Fault::pci(0, 3, 0xDC, sim::Access::Write));
+         },
+         "NB P-state table not restored: writing it failed"},
+        {"VID-change mark", "pirk",
+         [&changeNbp0Vid](sim::Machine& m) {
+             changeNbp0Vid(m);
+             m.addFault(sim::Fault::pci(0, 6, 0x90, sim::Access::Write));
+         },
+         "NB VID change not marked: writing D18F6x90 failed"},
+        {"NB P-state request", "sorn",
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, 6, 0x90, sim::Access::Write)); },
+         "NB P-state not requested back: D18F6x90 could not be updated"},
+        {"P-state request", "vesk",
+         [](sim::Machine& m) { m.addFault(sim::Fault::msr(C001_0062, sim::Access::Write, 0)); },
+         "Register C001_0062 of CPU 0 not restored"},
+        {"P-state request", "pirk",
+         [](sim::Machine& m) { m.addFault(sim::Fault::msr(C001_0062, sim::Access::Write, 0)); },
+         "Register C001_0062 of CPU 0 not restored"},
+        {"BoostLock clear", "vesk", lockBoostAndFailItsWrites, "BoostLock of node 0 not cleared: writing D18F4x15C failed"},
+        {"BoostLock clear", "sorn", lockBoostAndFailItsWrites, "BoostLock of node 0 not cleared: writing D18F4x15C failed"},
+        {"fused view closed", "taly",
+         [](sim::Machine& m) { m.addFault(sim::Fault::msr(C001_001F, sim::Access::Write, 0)); },
+         "Fused P-state registers of node 0 not restored: NB_CFG bit 33 is not set"},
+        {"DRAM controller bit", "mure",
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, 2, 0x2E0, sim::Access::Write)); },
+         "D18F2x2E0 bit 30 of DRAM controller 0 not restored"},
+        {"extended register", "cadi",
+         [](sim::Machine& m) { m.addFault(sim::Fault::pci(0, 5, 0x170, sim::Access::Write)); },
+         "Register D18F5x170 of node 0 not restored"},
+    };
+    for (const RestoreWarningCase& c : cases) {
+        SimSystem system(c.preset);
+        sim::Machine& machine = system.machine();
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        c.before(machine);
+        CapturedDebugLog log;
+        EXPECT_FALSE(backup->restore()) << c.preset << ": " << c.what;
+        EXPECT_EQ(matching(log.lines(), c.warning).size(), 1u) << c.preset << ": " << c.what;
+    }
+}
+
+// The fused registers that a closed view hides are not saved, and the backup says so.
+TEST(RegisterBackupFamilies, TalyLogsFusedRegistersItCouldNotSave)
+{
+    SimSystem system("taly");
+    system.machine().addFault(sim::Fault::msr(C001_001F, sim::Access::Write, 0, sim::Fault::Once));
+    std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+    CapturedDebugLog log;
+    backup->backup();
+    EXPECT_EQ(matching(log.lines(), "Fused P-state registers of node 0 not saved: NB_CFG bit 33 is not set").size(), 1u);
 }

@@ -60,6 +60,7 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
       m_tableController(nullptr),
       m_commandlineController(nullptr),
       m_ui(new Ui::AppView),
+      m_previousScheme(productId),
       m_closePending(false),
       m_closeDelayDone(false),
       m_commandlineRun(false),
@@ -186,11 +187,15 @@ void AppController::restoreSchemeLeftByEndedInstance()
     const std::wstring name = m_previousScheme.leftByAnEndedInstance();
     if (name.empty())
         return;
-    m_powerSchemeManager->activeScheme();
-    for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
-        if (scheme->name() == name) {
-            m_powerSchemeManager->setActive(*scheme);
-            break;
+    // Any other active scheme is one the user chose since: it stays, and the record goes.
+    const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
+    if (active && fixed && active->equals(*fixed)) {
+        for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
+            if (scheme->name() == name) {
+                m_powerSchemeManager->setActive(*scheme);
+                break;
+            }
         }
     }
     m_previousScheme.remove();
@@ -498,6 +503,11 @@ void AppController::onHelp()
 // ---------------------------------------------------------------------------------------
 // Closing
 
+bool AppController::isUnattendedRun() const
+{
+    return m_commandlineController->runRequested() && m_commandlineController->quitWhenDone();
+}
+
 bool AppController::consolidationFailed() const
 {
     return !m_tableController->consolidateThread().succeeded();
@@ -535,6 +545,9 @@ void AppController::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Restored before the window goes, so that the exit code can tell a script about it.
+    if (!m_tableController->restoreRegistersAtExit() && isUnattendedRun())
+        m_exitCode = 1;
     event->accept();
 }
 

@@ -49,8 +49,9 @@ public:
     bool isClosePending() const { return m_closePending; }
     // What onStart does, with the given arguments in place of the process's own.
     void startWith(const QStringList& arguments);
-    // 1 when an unattended run asked for on the command line could not start or its logs
-    // could not be merged; the entry point then ends with that code.
+    // 1 when an unattended run asked for on the command line could not start, its logs could
+    // not be merged or the registers not restored at the close; the entry point then ends
+    // with that code.
     int exitCode() const { return m_exitCode; }
     // Sizes the window to the whole grid, or, when that would not fit the screen's
     // available geometry, to that geometry with the grid scrolling.
@@ -110,6 +111,8 @@ private:
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
     bool consolidationFailed() const;
+    // The command line asked for a run and for the program to close when it is done.
+    bool isUnattendedRun() const;
     static void relayout(QWidget* from);
     QSize roomOnScreen() const;
 

@@ -155,13 +155,7 @@ PStateTableController::~PStateTableController()
 {
     m_updateTimer.stop();
     m_runControl->stopForDestruction();
-    if (switchOr("restoreRegisters", true)) {
-        try {
-            m_systemTransitioner.restoreRegisters();
-        } catch (const std::exception&) {
-            // Nothing may leave a destructor; the registers stay as the run left them.
-        }
-    }
+    restoreRegistersOnce();
     clearElements();
     // No worker may post to a column, nor draw from the picker, once they are gone.
     for (CoreTransitioner* core : m_systemTransitioner.coreTransitioners())
@@ -176,6 +170,29 @@ PStateTableController::~PStateTableController()
         delete labels;
     m_labelColumns.clear();
     m_nodeColumns->deleteColumns();
+}
+
+bool PStateTableController::restoreRegistersAtExit()
+{
+    if (m_registersRestored)
+        return true;
+    m_runControl->stopForDestruction();
+    return restoreRegistersOnce();
+}
+
+bool PStateTableController::restoreRegistersOnce()
+{
+    if (m_registersRestored)
+        return true;
+    m_registersRestored = true;
+    if (!switchOr("restoreRegisters", true))
+        return true;
+    try {
+        return m_systemTransitioner.restoreRegisters();
+    } catch (const std::exception&) {
+        // Nothing may leave the close or the destructor; the registers stay as the run left them.
+        return false;
+    }
 }
 
 void PStateTableController::setupUi()

@@ -71,6 +71,10 @@ public:
     bool isConsolidating() const;
     bool mergesRunLogs() const { return m_runControl->mergesRunLogs(); }
     void requestStopNB();
+    // Stops what runs and, when "restoreRegisters" asks for it, writes the saved registers
+    // back, once: the window's close does it, else the destructor. False when a register
+    // could not be written back.
+    bool restoreRegistersAtExit();
 
     // What the grid is made of, for the window and for tests.
     const std::vector<CoreController*>& coreControllers() const { return m_coreControllers; }
@@ -169,6 +173,7 @@ private:
                           int baseRow, int rows, int column);
     void showTableSource();
     void showLoadError(const QString& text);
+    bool restoreRegistersOnce();
 
     SystemAccessor* m_systemAccessor;
     SystemTransitioner m_systemTransitioner;
@@ -203,6 +208,7 @@ private:
     // Made once the form's frames and the timer are there.
     std::unique_ptr<NodeColumns> m_nodeColumns;
     std::unique_ptr<RunControl> m_runControl;
+    bool m_registersRestored = false;
 };
 
 #endif

@@ -403,6 +403,31 @@ TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
     EXPECT_TRUE(boxes[0].startsWith("Error Creating Log Directory: ")) << boxes[0].toStdString();
 }
 
+// A register that cannot be written back at exit: the restore's failure ends an unattended
+// run with exit code 1; a run the user closes himself ends as before, with the warnings logged.
+TEST_F(AppControllerTest, AnUnattendedRunWhoseRestoreFailedEndsWithExitCodeOne)
+{
+    constexpr uint32_t C001_0065 = 0xC0010065u;
+    for (bool unattended : {true, false}) {
+        make();
+        window->show();
+        machine.machine().addFault(sim::Fault::msr(C001_0065, sim::Access::Write));
+        QStringList options = {"vantrel", "-loop", "2", "-d", "5", "-logenable", "0"};
+        if (unattended)
+            options << "-quit";
+        window->startWith(options);
+        ASSERT_TRUE(table().isRunning());
+        if (!unattended) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !table().isRunning(); }, 30000));
+            window->close();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000)) << unattended;
+        EXPECT_EQ(window->exitCode(), unattended ? 1 : 0) << unattended;
+        machine.machine().clearFaults();
+        window.reset();
+    }
+}
+
 TEST_F(AppControllerTest, DumpWritesTheTablesAndACancelWritesNothing)
 {
     make();
