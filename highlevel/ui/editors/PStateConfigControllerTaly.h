@@ -22,6 +22,8 @@ public:
     ~PStateConfigControllerTaly() override;
 
     bool needsReload() override;
+    // No register snapshot is kept.
+    bool restoresRegistersOnLoad() const override { return false; }
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;
