@@ -49,6 +49,7 @@ private:
     void storeTable(int t, const CorePStateTable* table);
     void loadCustomTables();
     void loadCustomTable(CorePStateTable* table, int t);
+    bool hidesSource(CorePStateTable::Source source) const;
 
     SystemAccessor* accessor;
     CorePStateTable::CorePStateTableList* tables;

@@ -1,6 +1,7 @@
 // What the P-state tables show after File > Open: a file that restores the registers (every
 // file saved at start-up says "auto") or changes the boosted count leaves page, grid and
-// driver on what the registers hold.
+// driver on what the registers hold; on a Taly machine with the FMax workaround a file naming
+// the sources its window hides keeps the tables.
 
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
@@ -20,6 +21,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QComboBox>
@@ -245,6 +247,47 @@ TEST_F(ConfigLoadTables, AFileWithAnotherBoostedCountIndexesTheTablesAgain)
         EXPECT_EQ(registers(), expectedRegisters);
         EXPECT_EQ(rows(), expected);
         EXPECT_EQ(pageRows().front().substr(0, 10), "PState Pb0");
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+}
+
+// The FMax workaround spoils the order of the P-states read from the registers or the fused
+// values, which the window hides: a file naming them keeps the tables and says why in the log.
+TEST_F(ConfigLoadTables, TalyWithTheFMaxWorkaroundKeepsTheTablesForTheHiddenSources)
+{
+    struct Case
+    {
+        const char* preset;
+        const char* word;
+        bool kept;
+    };
+    const QString file = dir.filePath("taly.vnx");
+    for (const Case& c : {Case{"taly-fmax", "msr", true}, Case{"taly-fmax", "fused", true},
+                          Case{"taly", "msr", false}, Case{"taly", "fused", false}}) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.word);
+        make(c.preset);
+        const CorePStateTable::Source started = transitioner().corePStateTables()->front()->source;
+        const std::vector<Row> shown = rows();
+        const std::vector<uint64_t> atStart = registers();
+        Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+            .setValue<std::string>(c.word);
+        ConfigurationFile().save(file);
+
+        CapturedDebugLog log;
+        open(file);
+        int why = 0;
+        for (const std::string& line : log.lines())
+            why += line.find("FMax workaround") != std::string::npos ? 1 : 0;
+        const CorePStateTable::Source now = transitioner().corePStateTables()->front()->source;
+        if (c.kept) {
+            EXPECT_EQ(now, started);
+            EXPECT_EQ(rows(), shown);
+            EXPECT_EQ(registers(), atStart);
+            EXPECT_EQ(why, 1);
+        } else {
+            EXPECT_EQ(CorePStateTable::sourceWord(now), c.word);
+            EXPECT_EQ(why, 0);
+        }
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
 }
