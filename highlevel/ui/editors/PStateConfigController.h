@@ -22,6 +22,9 @@ public:
 
     // Whether the owner must rebuild its tables from the P-state registers after a save.
     virtual bool needsReload() = 0;
+    // Whether a configuration load writes the register snapshot stored under "System" back;
+    // tables that the load does not replace must then be read again.
+    virtual bool restoresRegistersOnLoad() const { return true; }
 
 signals:
     void change();

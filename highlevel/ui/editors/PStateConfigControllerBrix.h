@@ -24,6 +24,8 @@ public:
     ~PStateConfigControllerBrix() override;
 
     bool needsReload() override;
+    // No register snapshot is kept.
+    bool restoresRegistersOnLoad() const override { return false; }
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;

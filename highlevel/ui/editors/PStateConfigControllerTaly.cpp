@@ -165,8 +165,26 @@ void PStateConfigControllerTaly::onConfigLoaded()
         return;
     }
     CorePStateTable::Source source = CorePStateTable::Auto;
-    if (reloadSourceOf(word, source))
-        emit reloadPStates(source);
+    if (!reloadSourceOf(word, source))
+        return;
+    if (hidesSource(source)) {
+        logWarn << L"Taly B1b FMax workaround is present: the stored P-state source \""
+                << std::wstring(word.begin(), word.end())
+                << L"\" would put the P-states in an invalid order; the P-state tables stay as they are"
+                << std::flush;
+        return;
+    }
+    emit reloadPStates(source);
+}
+
+// With the FMax workaround the window offers no load from the registers or the fused values.
+bool PStateConfigControllerTaly::hidesSource(CorePStateTable::Source source) const
+{
+    if (source != CorePStateTable::Msr && source != CorePStateTable::Fused)
+        return false;
+    const CorePStateTableTaly* first =
+        tables && !tables->empty() ? dynamic_cast<const CorePStateTableTaly*>(tables->front()) : nullptr;
+    return first && first->hasFMaxWorkaround();
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the

@@ -22,6 +22,8 @@ public:
     ~PStateConfigControllerTaly() override;
 
     bool needsReload() override;
+    // No register snapshot is kept.
+    bool restoresRegistersOnLoad() const override { return false; }
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;
@@ -48,6 +50,7 @@ private:
     void loadCustomTables();
     void loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
                          const std::vector<int>& indexes);
+    bool hidesSource(CorePStateTable::Source source) const;
 
     SystemAccessor* accessor;
     CorePStateTable::CorePStateTableList* tables;

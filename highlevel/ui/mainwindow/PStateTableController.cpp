@@ -287,6 +287,7 @@ void PStateTableController::createConfigController()
     connect(m_configController, SIGNAL(configChanged()), this, SLOT(onConfigChanged()));
     connect(m_configController, SIGNAL(reloadPStates(CorePStateTable::Source)), this,
             SLOT(loadPStates(CorePStateTable::Source)));
+    connect(m_configController, SIGNAL(rereadPStates()), this, SLOT(rereadPStates()));
     connect(m_configController, SIGNAL(AutoModeSet(bool)), this, SLOT(onAutoModeSet(bool)));
     connect(m_configController, SIGNAL(reloadNBPStates()), this, SLOT(loadNBPStates()));
     connect(this, SIGNAL(coresStarted(int)), m_configController, SLOT(onCoresStarted(int)));
@@ -662,6 +663,23 @@ void PStateTableController::loadPStates(CorePStateTable::Source source)
             showLoadError(loadErrorText(source));
         }
     });
+}
+
+// The tables read again from their own source. A custom table was written to the P-state
+// registers, so it is read from them; so are firmware tables once the boosted count differs
+// from the one they describe, which loadPStates would refuse.
+void PStateTableController::rereadPStates()
+{
+    const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
+    if (!tables || tables->empty())
+        return;
+    CorePStateTable::Source source = tables->front()->source;
+    const bool firmware = source == CorePStateTable::Pss || source == CorePStateTable::Xpss;
+    CPUBoostSettings* boost = boostSettings(m_systemAccessor);
+    if (source == CorePStateTable::Custom || source == CorePStateTable::Auto
+        || (firmware && boost && !boost->isNumBoostStatesUnchanged()))
+        source = CorePStateTable::Msr;
+    loadPStates(source);
 }
 
 void PStateTableController::loadNBPStates()

@@ -154,6 +154,7 @@ public slots:
     // Settings and reloads
     void onConfigChanged();
     void loadPStates(CorePStateTable::Source source);
+    void rereadPStates();
     void loadNBPStates();
     void configControllerModifiedPStates();
     void pstatesModifiedExternally();

@@ -6,6 +6,7 @@
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "app/SystemFamily.h"
+#include "app/ValueIterator.h"
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsErr.h"
 #include "features/CPUBoostSettingsParams.h"
@@ -16,6 +17,7 @@
 #include "highlevel/ui/editors/NBSettingsErr.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/editors/PStateConfigParam.h"
+#include "highlevel/ui/editors/PStateSourceNames.h"
 #include "highlevel/ui/settings/ColorSettingsController.h"
 #include "highlevel/ui/settings/NodeBoostConfigController.h"
 #include "highlevel/ui/settings/NodeBoostConfigParam.h"
@@ -436,11 +438,14 @@ void ConfigController::onConfigLoaded()
 {
     reloadPerCPUPages();
     refreshFromConfig();
+    const bool keepsSource = loadKeepsTableSource();
     bool numBoostStatesChanged = false;
     const bool boostLoaded = loadBoostSettings(numBoostStatesChanged);
     emit configLoaded();
-    if (numBoostStatesChanged)
+    if (numBoostStatesChanged && !m_pstatePage)
         emit reloadPStates(CorePStateTable::Msr);
+    else if (keepsSource && (numBoostStatesChanged || m_pstatePage->restoresRegistersOnLoad()))
+        rereadTables();
     if (m_pstatesModified) {
         emit pstatesModified();
         m_pstatesModified = false;
@@ -452,10 +457,50 @@ void ConfigController::onConfigLoaded()
     m_cpusChanged = false;
 }
 
+// Whether the configuration just loaded leaves the P-state tables to their own source: its
+// stored word is "auto" or names no source, so the P-state page neither brings stored tables
+// back nor reloads them from a source of its own.
+bool ConfigController::loadKeepsTableSource() const
+{
+    std::string word;
+    if (!m_pstatePage || !storedTableSource(word))
+        return false;
+    CorePStateTable::Source source = CorePStateTable::Auto;
+    return !sourceOfName(word, source) || source == CorePStateTable::Auto;
+}
+
+// The tables the load kept no longer match the registers the page restored, or the boosted
+// count the load set: the owner reads them again from their own source. The stored word stays
+// as the file had it, so that a later save names no other source than the file did.
+void ConfigController::rereadTables()
+{
+    std::string word;
+    storedTableSource(word);
+    emit rereadPStates();
+    Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+        .setValue<std::string>(word);
+}
+
+// The stored word of the first table's source. Read beside the tree's cursor, so that a
+// configuration without it fails nowhere but in the page that needs it.
+bool ConfigController::storedTableSource(std::string& word)
+{
+    ValueIterator node = Configuration::instance().rootIterator();
+    for (const char* key : {"cpuSettings", "pstateTable", "source"}) {
+        if (node.childSize(key) == 0)
+            return false;
+        node = node.child(key, 0);
+    }
+    if (!node.hasValue())
+        return false;
+    word = node.getString();
+    return true;
+}
+
 // Applies the loaded boost settings to the hardware and tells the owner the loaded boost
 // mode. True when the family has no boost model; an exception out of the load counts as a
-// failed load. A changed boosted count of some node reshapes the core P-state tables: without
-// a P-state page, which would reload them itself, numBoostStatesChanged asks for the reload.
+// failed load. A changed boosted count of some node reshapes the core P-state tables:
+// numBoostStatesChanged asks for them to be read again.
 bool ConfigController::loadBoostSettings(bool& numBoostStatesChanged)
 {
     numBoostStatesChanged = false;
@@ -471,7 +516,7 @@ bool ConfigController::loadBoostSettings(bool& numBoostStatesChanged)
     } catch (const std::exception& error) {
         logWarn << L"Boost settings not loaded: " << error.what() << std::flush;
     }
-    numBoostStatesChanged = !m_pstatePage && boostedCounts(boost) != before;
+    numBoostStatesChanged = boostedCounts(boost) != before;
     if (boost->hasAutomaticMode())
         emit AutoModeSet(boost->isAutomaticMode());
     return loaded;

@@ -80,6 +80,9 @@ signals:
     void configChanged();
     void configLoaded();
     void reloadPStates(CorePStateTable::Source source);
+    // The tables must be read again from their own source (a custom table from the P-state
+    // registers): a configuration load restored the registers or changed the boosted count.
+    void rereadPStates();
     void pstatesAllowUnfusedToggled(bool allow);
     void reloadNBPStates();
     void nbpstatesLoaded(NBPStateTable::NBPStateTableList* tables);
@@ -139,6 +142,9 @@ private:
     void writeGeneralKeys();
     void refreshFromConfig();
     bool testsRunning() const;
+    bool loadKeepsTableSource() const;
+    void rereadTables();
+    static bool storedTableSource(std::string& word);
     bool loadBoostSettings(bool& numBoostStatesChanged);
     std::vector<unsigned int> boostedCounts(CPUBoostSettings* boost) const;
     void warnBoostSettingsNotLoaded();

@@ -760,7 +760,7 @@ TEST_F(FamilyWindowTest, LoadKeepsTheSourceTheFileNames)
     for (const Case& c : {Case{"vesk-acpi", "msr", true, CorePStateTable::Msr},
                           Case{"vesk-acpi", "auto", false, CorePStateTable::Auto},
                           Case{"vesk-acpi", "bogus", false, CorePStateTable::Auto},
-                          Case{"taly-fmax", "msr", true, CorePStateTable::Msr},
+                          Case{"taly-fmax", "msr", false, CorePStateTable::Auto},
                           Case{"taly-fmax", "bogus", false, CorePStateTable::Auto},
                           Case{"cadi", "fused", true, CorePStateTable::Fused},
                           Case{"cadi", "auto", false, CorePStateTable::Auto}}) {
