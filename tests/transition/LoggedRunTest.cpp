@@ -220,8 +220,10 @@ TEST_F(LoggedRun, FailureRowsReadTheStateBackWhileTheColumnRefreshesIt)
     m_system->machine().addFault(sim::Fault::msr(C001_0062, sim::Access::Write));
     std::atomic<bool> refreshing{true};
     std::atomic<int> refreshes{0};
+    // The column goes on until it has refreshed once: on a busy machine the run may end
+    // before this thread is first scheduled.
     std::thread column([&] {
-        while (refreshing) {
+        while (refreshing || refreshes == 0) {
             for (CoreTransitioner* core : m_transitioner->coreTransitioners()) {
                 std::lock_guard<std::recursive_mutex> lock(core->mutex());
                 CorePState* current = core->current();
