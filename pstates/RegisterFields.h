@@ -1,6 +1,8 @@
 #ifndef VANTREL_PSTATES_REGISTERFIELDS_H
 #define VANTREL_PSTATES_REGISTERFIELDS_H
 
+#include "lowlevel/BitField.h"
+
 #include <cstdint>
 
 class CPU;
@@ -13,12 +15,12 @@ public:
     // The field of value at shift, mask bits wide.
     static uint8_t field(uint64_t value, unsigned shift, uint64_t mask)
     {
-        return static_cast<uint8_t>((value >> shift) & mask);
+        return static_cast<uint8_t>(bitfield::field(value, shift, mask));
     }
     // value with fieldValue & mask in the field at shift; every other bit kept.
     static uint64_t place(uint64_t value, uint64_t fieldValue, unsigned shift, uint64_t mask)
     {
-        return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
+        return bitfield::withField(value, shift, mask, fieldValue);
     }
     // The voltage of a 7-bit VID code: 1.55 V less 12.5 mV a step.
     static double vidVoltage(uint8_t vid) { return 1.55 - 0.0125 * vid; }
