@@ -284,7 +284,7 @@ private:
         blank->setVid(0);
         Types::blankFields(*blank);
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
-        PStatePageSupport::pstateKey(CPU_SETTINGS, 0, 0, PStatePageSupport::HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
+        PStatePageSupport::writeInitialHardwareIndex();
     }
 
     // Every stored table is read before any table or register changes: a missing key fails the

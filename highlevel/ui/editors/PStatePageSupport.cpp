@@ -270,6 +270,12 @@ bool storedUnsigned(Configuration& key, unsigned& value)
 }
 } // namespace
 
+void writeInitialHardwareIndex()
+{
+    pstateKey("cpuSettings", 0, 0, HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
+    pstateKey("cpuSettings", 0, 0, HARDWARE_INDEX_KEY).setFileOnly();
+}
+
 bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes)
 {
     indexes.clear();
