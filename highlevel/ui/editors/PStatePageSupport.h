@@ -167,6 +167,12 @@ void writeInitialHardwareIndex();
 // table loads by position, when one of them has none (a file from before the key) or one that
 // names no P-state register (logged).
 bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes);
+// Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
+// to loaded files as writeInitialHardwareIndex does).
+void storeHardwareIndex(const std::string& root, int table, int pstate, int index);
+// The stored P-states of <root>/pstateTable[t] by the hardware index each names: the position
+// of the first one on each index. Empty when none names one (stored before the key).
+std::map<int, int> storedPositionsByIndex(const std::string& root, int table);
 // Whether two of the indexes are one.
 bool sharesAnIndex(const std::vector<int>& indexes);
 // The refusal of a load in which two P-states name one register.

@@ -493,12 +493,12 @@ TEST(LaterPStatePages, StoredKeys)
                           Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState"}}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
-        // A stored custom P-state also names its register; the snapshot is by register.
+        // A stored P-state, custom or in the snapshot, also names its register.
         std::vector<std::string> custom = c.keys;
         custom.push_back("HwIndex");
         EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(custom));
         EXPECT_FALSE(key(pstatePath("cpuSettings", 0, 0) + "/Enable").getValue<bool>());
-        EXPECT_EQ(fieldKeys("System", 0, 1), sorted(c.keys));
+        EXPECT_EQ(fieldKeys("System", 0, 1), sorted(custom));
         Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit
         p.click("m_add");
         p.save();
@@ -1210,6 +1210,29 @@ TEST(LaterPStatePages, UnreadableRegisterMakesNoRowThatSaveWrites)
         EXPECT_EQ((after[0] >> 9) & c.vidMask, chosen.toUInt(nullptr, 16));
         after[0] = before[0];
         EXPECT_EQ(after, before);
+    }
+}
+
+// The register snapshot taken while one register of CPU 0 could not be read once holds nothing
+// for it. Registers changed afterwards: a load that writes the snapshot back puts every register
+// it read back as it was, each on its own register, and leaves the unread one as it is now.
+TEST(LaterPStatePages, SnapshotWritesBackOnlyTheRegistersItRead)
+{
+    for (const char* preset : {"vesk", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        sim::Machine& machine = p.platform.machine();
+        const int cpu0 = p.platform.accessor().topology()->cpus().front()->processorIndex;
+        std::vector<uint64_t> expected = pstateRegisters(machine);
+        machine.addFault(sim::Fault::msr(PSTATE_MSR + 1, sim::Access::Read, cpu0, sim::Fault::Once));
+        p.page->saveSystemPStateTables();
+        const uint64_t vidStep = 1ull << 9;
+        for (int n : {1, 2})
+            machine.pokeMsr(cpu0, PSTATE_MSR + n, machine.peekMsr(cpu0, PSTATE_MSR + n) ^ vidStep);
+        expected[static_cast<std::size_t>(cpu0 * 8 + 1)] ^= vidStep;
+        key("cpuSettings/pstateTable[0]/source").setValue<std::string>("auto");
+        p.page->onConfigLoaded();
+        EXPECT_EQ(pstateRegisters(machine), expected);
     }
 }
 
