@@ -179,6 +179,9 @@ void PStateEditControllerBrix::deleteSelected()
 {
     if (!removeSelectedRows(this, ui->m_pstateTable, rows))
         return;
+    // Brix rows have no register: their names are their positions.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setIndex(static_cast<int>(i));
     trimInsertPoints(ui->m_insertPoint, static_cast<int>(rows.size()));
     onChange();
 }
