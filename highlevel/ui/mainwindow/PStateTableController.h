@@ -33,14 +33,17 @@ class QFrame;
 class QGridLayout;
 class GridScrollArea;
 class QGroupBox;
-class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
-class QVBoxLayout;
 class SuspendResumeListener;
 class SyncRandomPicker;
 class SystemAccessor;
 class SystemInfoController;
+
+namespace Ui
+{
+class PStateTableView;
+}
 
 // The central widget of the main window: the grid of nodes, cores and P-state buttons,
 // refreshed every 100 ms. Owns the system transitioner and through it every transition
@@ -82,12 +85,13 @@ public:
     const std::vector<QFrame*>& separators() const { return m_separators; }
     QGridLayout* coreGrid() const { return m_coreGrid; }
     QTimer& updateTimer() { return m_updateTimer; }
-    QLabel* loadErrorLabel() const { return m_loadErrorLabel; }
-    QLabel* tableSourceLabel() const { return m_tableSourceLabel; }
-    QGroupBox* processorFrame() const { return m_processorFrame; }
-    GridScrollArea* gridScrollArea() const { return m_gridScrollArea; }
-    QGroupBox* nbFrame() const { return m_NBFrame; }
-    QGroupBox* memoryFrame() const { return m_MemoryFrame; }
+    // The form's widgets.
+    QLabel* loadErrorLabel() const;
+    QLabel* tableSourceLabel() const;
+    QGroupBox* processorFrame() const;
+    GridScrollArea* gridScrollArea() const;
+    QGroupBox* nbFrame() const;
+    QGroupBox* memoryFrame() const;
     const std::vector<NBButtons*>& nbColumns() const { return m_nodeColumns->nbColumns(); }
     const std::vector<NBPStateLabelsController*>& nbLabelColumns() const { return m_nodeColumns->nbLabelColumns(); }
     QGridLayout* nbGrid() const { return m_nodeColumns->nbGrid(); }
@@ -162,7 +166,6 @@ public slots:
     void onAutoModeSet(bool automatic);
 
 private:
-    void setupUi();
     void writeStartupConfiguration();
     void passRunSignalsOn();
     void createConfigController();
@@ -195,16 +198,7 @@ private:
     SuspendResumeListener* m_listener;
 
     // The form "PStateTableView".
-    QVBoxLayout* verticalLayout_2;
-    QVBoxLayout* verticalLayout;
-    QLabel* m_loadErrorLabel;
-    QLabel* m_tableSourceLabel;
-    QLabel* m_pstateLimitLabel;
-    QHBoxLayout* horizontalLayout;
-    QGroupBox* m_NBFrame;
-    QGroupBox* m_MemoryFrame;
-    QGroupBox* m_processorFrame;
-    GridScrollArea* m_gridScrollArea;
+    std::unique_ptr<Ui::PStateTableView> m_ui;
 
     // Made once the form's frames and the timer are there.
     std::unique_ptr<NodeColumns> m_nodeColumns;
