@@ -68,17 +68,18 @@ void copyValueOverPending(Configuration::Array& array)
     }
 }
 
-void dropFileOnlyValues(Configuration::Array& array, const Configuration::ConverterNode& converter)
+// A file-only key loses its elements, so that it holds only those the loaded file gives it.
+void dropFileOnlyKeys(Configuration::Array& array, const Configuration::ConverterNode& converter)
 {
     for (auto& node : array) {
-        if (converter.fileOnly) {
-            node->value = boost::any();
-            node->pending = boost::any();
-        }
         for (auto& child : node->children) {
             const auto it = converter.children.find(child.first);
-            if (it != converter.children.end())
-                dropFileOnlyValues(child.second, *it->second);
+            if (it == converter.children.end())
+                continue;
+            if (it->second->fileOnly)
+                child.second.clear();
+            else
+                dropFileOnlyKeys(child.second, *it->second);
         }
     }
 }
@@ -322,7 +323,7 @@ Configuration::Array Configuration::copyTree() const
 Configuration::Array Configuration::copyTreeForLoad() const
 {
     Array tree = copyArray(root_);
-    dropFileOnlyValues(tree, rootConverter_);
+    dropFileOnlyKeys(tree, rootConverter_);
     return tree;
 }
 

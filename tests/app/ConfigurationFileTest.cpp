@@ -285,6 +285,26 @@ TEST_F(ConfigurationFileTest, FileOnlyKeysTakeTheirValuesFromTheLoadedFileAlone)
     EXPECT_EQ(2u, config.child("t").child("pstate").index(2).child("fid").getValue<unsigned int>());
 }
 
+// A file-only array holds, after a load, the elements the file gives it and no others, also
+// when it held more before; a rollback brings them back.
+TEST_F(ConfigurationFileTest, FileOnlyArrayHoldsTheLoadedElementsAlone)
+{
+    for (unsigned int i = 0; i < 3; ++i)
+        config.child("t").child("pstate").index(i).child("fid").setValue<unsigned int>(i);
+    config.child("t").child("pstate").setFileOnly();
+    const std::string before = dumpTree();
+    const QByteArray content = "<R><t><pstate><fid>7</fid></pstate></t></R>";
+    writeFile(path("in.vnx"), content);
+    ConfigurationFile file;
+    ASSERT_TRUE(load(file, path("in.vnx"), false)) << output;
+    file.rollback();
+    EXPECT_EQ(before, dumpTree());
+
+    ASSERT_TRUE(loadContent(content, true)) << output;
+    EXPECT_EQ(1u, config.child("t").child("pstate").size());
+    EXPECT_EQ(7u, config.child("t").child("pstate").index(0).child("fid").getValue<unsigned int>());
+}
+
 TEST_F(ConfigurationFileTest, WindowsLineEndingsAreRead)
 {
     config.child("syncmode").setValue<std::string>("");

@@ -56,6 +56,59 @@ std::vector<uint64_t> pstateRegisters(sim::Machine& machine)
     return values;
 }
 
+// Every P-state register and D18F3xDC whole, to start a later session from them.
+struct RegisterState
+{
+    std::vector<uint64_t> msrs;
+    std::vector<uint32_t> nodes;
+};
+
+RegisterState registerState(sim::Machine& machine)
+{
+    RegisterState state;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+            state.msrs.push_back(machine.peekMsr(cpu, C001_0064 + n));
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        state.nodes.push_back(machine.peekNode(node, F3, D18F3xDC));
+    return state;
+}
+
+void putRegisterState(sim::Machine& machine, const RegisterState& state)
+{
+    std::size_t at = 0;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+            machine.pokeMsr(cpu, C001_0064 + n, state.msrs[at++]);
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        machine.pokeNode(node, F3, D18F3xDC, state.nodes[static_cast<std::size_t>(node)]);
+}
+
+// What a view's grid shows, row by row: a check box as 1 or 0, a combo box its current text,
+// an item its text.
+std::vector<std::string> gridText(QWidget* view)
+{
+    std::vector<std::string> rows;
+    QTableWidget* grid = view ? view->findChild<QTableWidget*>("m_pstateTable") : nullptr;
+    if (!grid)
+        return rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        std::string text;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            QWidget* cell = grid->cellWidget(row, column);
+            if (QCheckBox* box = qobject_cast<QCheckBox*>(cell))
+                text += box->isChecked() ? "1" : "0";
+            else if (QComboBox* combo = qobject_cast<QComboBox*>(cell))
+                text += combo->currentText().toStdString();
+            else if (QTableWidgetItem* item = grid->item(row, column))
+                text += item->text().toStdString();
+            text += "|";
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
 class CustomTableRoundTrip : public ::testing::Test
 {
 protected:
@@ -115,10 +168,25 @@ protected:
         const int row = insertAt < 0 ? grid->rowCount() : insertAt;
         insertPoint->setCurrentIndex(insertAt < 0 ? insertPoint->count() - 1 : insertAt);
         view->findChild<QPushButton*>("m_add")->click();
-        qobject_cast<QCheckBox*>(grid->cellWidget(row, 0))->setChecked(true);
+        // Brix rows have no Enable box.
+        if (QCheckBox* enable = qobject_cast<QCheckBox*>(grid->cellWidget(row, 0)))
+            enable->setChecked(true);
         ConfigController* dialog = app.tableController()->configController();
         CPUTreeSelector* tree = dialog->findChild<CPUTreeSelector*>("m_cpuSelector");
         tree->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
+    // Delete Selected on the last row, then "Save CPUs" with every CPU ticked.
+    static void deleteLastAndSave(AppController& app)
+    {
+        QWidget* view = shownView(app);
+        ASSERT_TRUE(view);
+        QTableWidget* grid = view->findChild<QTableWidget*>("m_pstateTable");
+        grid->selectRow(grid->rowCount() - 1);
+        view->findChild<QPushButton*>("m_delete")->click();
+        ConfigController* dialog = app.tableController()->configController();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
         dialog->findChild<QPushButton*>("m_cpus_save")->click();
     }
 
@@ -161,6 +229,44 @@ TEST_F(CustomTableRoundTrip, SavedTableOpensOntoItsRegisters)
             EXPECT_EQ(app->configurationFileName(), m_file);
             EXPECT_EQ(pstateRegisters(machine), saved);
         }
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
+// After a Save of a longer table, File > Open of a file that holds fewer P-states loads those
+// and no more: page and registers end as the same file leaves them on a fresh start from the
+// registers the session had.
+TEST_F(CustomTableRoundTrip, OpenedFileLoadsOnlyThePStatesItHolds)
+{
+    for (const char* preset : {"brix", "vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        m_boxes.clear();
+        SimulatedPlatform platform(preset);
+        sim::Machine& machine = platform.machine();
+        std::vector<std::string> savedRows;
+        RegisterState atOpen;
+        std::vector<uint64_t> openedInSession;
+        std::vector<std::string> shownInSession;
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            deleteLastAndSave(*app);
+            savedRows = gridText(shownView(*app));
+            app->onSaveConfigAs();
+            addTickAndSave(*app, -1);
+            ASSERT_EQ(gridText(shownView(*app)).size(), savedRows.size() + 1);
+            atOpen = registerState(machine);
+            app->onLoadConfig();
+            openedInSession = pstateRegisters(machine);
+            shownInSession = gridText(shownView(*app));
+        }
+        EXPECT_EQ(shownInSession.size(), savedRows.size());
+        putRegisterState(machine, atOpen);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        app->onLoadConfig();
+        EXPECT_EQ(openedInSession, pstateRegisters(machine));
+        EXPECT_EQ(shownInSession, gridText(shownView(*app)));
         EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
     }
 }

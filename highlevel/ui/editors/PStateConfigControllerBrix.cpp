@@ -60,6 +60,7 @@ void PStateConfigControllerBrix::writeInitialKeys()
     tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
     pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+    storedPStatesFromFilesOnly();
 }
 
 bool PStateConfigControllerBrix::needsReload()

@@ -63,6 +63,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, "DID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
     writeInitialHardwareIndex();
+    storedPStatesFromFilesOnly();
 }
 
 bool PStateConfigControllerTaly::needsReload()

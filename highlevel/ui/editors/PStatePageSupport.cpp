@@ -183,6 +183,11 @@ unsigned storedPStateCount(int table)
         .size();
 }
 
+void storedPStatesFromFilesOnly()
+{
+    Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("pstate").setFileOnly();
+}
+
 void clearStoredTables()
 {
     Configuration::instance().child("cpuSettings").child("pstateTable").clear();
