@@ -35,61 +35,9 @@ struct PStateConfigControllerCadi::Types {
 PStateConfigControllerCadi::PStateConfigControllerCadi(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
-    form->build();
-}
-
-PStateConfigControllerCadi::~PStateConfigControllerCadi() = default;
-
-bool PStateConfigControllerCadi::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerCadi::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerCadi::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerCadi::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerCadi::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerCadi::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerCadi::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerCadi::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerCadi::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerCadi::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerCadi::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -118,9 +66,4 @@ void PStateConfigControllerCadi::loadPState(CorePState* pstate, const std::strin
     // Only the low eight bits count: 256 loads as a clear flag.
     const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
     cadi.setNbPState((nbPState & 0xFFu) ? 1 : 0);
-}
-
-void PStateConfigControllerCadi::applyToHardware()
-{
-    form->applyToHardware();
 }

@@ -35,61 +35,9 @@ struct PStateConfigControllerMure::Types {
 PStateConfigControllerMure::PStateConfigControllerMure(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
-    form->build();
-}
-
-PStateConfigControllerMure::~PStateConfigControllerMure() = default;
-
-bool PStateConfigControllerMure::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerMure::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerMure::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerMure::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerMure::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerMure::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerMure::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerMure::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerMure::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerMure::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerMure::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -118,9 +66,4 @@ void PStateConfigControllerMure::loadPState(CorePState* pstate, const std::strin
     // Only the low eight bits count: 256 loads as a clear flag.
     const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
     mure.setNbPState((nbPState & 0xFFu) ? 1 : 0);
-}
-
-void PStateConfigControllerMure::applyToHardware()
-{
-    form->applyToHardware();
 }

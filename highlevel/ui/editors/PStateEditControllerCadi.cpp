@@ -32,69 +32,7 @@ struct PStateEditControllerCadi::Types {
 
 PStateEditControllerCadi::PStateEditControllerCadi(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerCadi::~PStateEditControllerCadi() = default;
-
-void PStateEditControllerCadi::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerCadi::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerCadi::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerCadi::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerCadi::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerCadi::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerCadi::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerCadi::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerCadi::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerCadi::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerCadi::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerCadi::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

@@ -32,69 +32,7 @@ struct PStateEditControllerMure::Types {
 
 PStateEditControllerMure::PStateEditControllerMure(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerMure::~PStateEditControllerMure() = default;
-
-void PStateEditControllerMure::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerMure::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerMure::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerMure::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerMure::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerMure::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerMure::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerMure::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerMure::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerMure::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerMure::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerMure::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }
