@@ -2,11 +2,13 @@
 #define VANTREL_PSTATES_REGISTERFIELDS_H
 
 #include <cstdint>
+#include <functional>
 
 class CPU;
 class SystemAccessor;
 
-// The field arithmetic, VID scale and MSR read that every family's P-states and tables use.
+// The field arithmetic, VID scale and MSR read (and read-modify-write) that every family's
+// P-states and tables use.
 class RegisterFields
 {
 public:
@@ -24,6 +26,10 @@ public:
     static double vidVoltage(uint8_t vid) { return 1.55 - 0.0125 * vid; }
     // MSR number of the CPU; 0 when the read fails.
     static uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
+    // Read-modify-write of MSR number of the CPU: change takes the value read and gives the
+    // value written. A failed read writes nothing; false when the read or the write fails.
+    static bool updateMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number,
+                          const std::function<uint64_t(uint64_t)>& change);
 };
 
 #endif
