@@ -68,6 +68,21 @@ void copyValueOverPending(Configuration::Array& array)
     }
 }
 
+void dropFileOnlyValues(Configuration::Array& array, const Configuration::ConverterNode& converter)
+{
+    for (auto& node : array) {
+        if (converter.fileOnly) {
+            node->value = boost::any();
+            node->pending = boost::any();
+        }
+        for (auto& child : node->children) {
+            const auto it = converter.children.find(child.first);
+            if (it != converter.children.end())
+                dropFileOnlyValues(child.second, *it->second);
+        }
+    }
+}
+
 Configuration::Array copyArray(const Configuration::Array& array)
 {
     Configuration::Array copy;
@@ -250,6 +265,13 @@ void Configuration::clear()
     resetCursor();
 }
 
+void Configuration::setFileOnly()
+{
+    if (!onRoot())
+        currentConverter_->fileOnly = true;
+    resetCursor();
+}
+
 ValueIterator Configuration::begin()
 {
     ValueIterator first(onRoot() ? rootName_ : positionName_, position_, 0, currentConverter_);
@@ -295,6 +317,13 @@ ValueIterator Configuration::rootIterator()
 Configuration::Array Configuration::copyTree() const
 {
     return copyArray(root_);
+}
+
+Configuration::Array Configuration::copyTreeForLoad() const
+{
+    Array tree = copyArray(root_);
+    dropFileOnlyValues(tree, rootConverter_);
+    return tree;
 }
 
 ValueIterator Configuration::rootIterator(Array& tree)

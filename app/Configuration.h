@@ -54,6 +54,8 @@ public:
     struct ConverterNode
     {
         std::unique_ptr<StringConverter> converter;
+        // Values of this key path come from a configuration file alone (setFileOnly).
+        bool fileOnly = false;
         std::map<std::string, std::unique_ptr<ConverterNode>> children;
 
         ConverterNode& child(const std::string& name);
@@ -79,6 +81,10 @@ public:
 
     unsigned int size();
     void clear();
+    // Marks the key path the chain ends on as one whose values only a configuration file may
+    // give: a file load starts from a tree without them, so an element that the loaded file
+    // does not fill keeps no value from before. Resets the cursor.
+    void setFileOnly();
     ValueIterator begin();
     ValueIterator end();
 
@@ -92,6 +98,8 @@ public:
     // The file loader reads into a copy and swaps it in only when the whole file was accepted,
     // so a refused file leaves the tree exactly as it was.
     Array copyTree() const;
+    // The copy a file is read into: copyTree without the values of file-only key paths.
+    Array copyTreeForLoad() const;
     ValueIterator rootIterator(Array& tree);
     void swapTree(Array& tree);
 

@@ -161,7 +161,7 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
     }
 
     Configuration& config = Configuration::instance();
-    Configuration::Array tree = config.copyTree();
+    Configuration::Array tree = config.copyTreeForLoad();
     const QDomElement root = document.documentElement();
     try {
         readRoot(root, tree);

@@ -1,5 +1,6 @@
 #include "features/BoostRegisterAccess.h"
 
+#include "lowlevel/BitField.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
@@ -10,12 +11,6 @@ namespace {
 constexpr uint8_t NB_SEGMENT = 0;
 constexpr uint8_t NB_BUS = 0;
 constexpr uint8_t NB_FUNCTION4 = 4;
-
-uint32_t maskOf(unsigned int high, unsigned int low)
-{
-    const unsigned int width = high - low + 1;
-    return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
-}
 
 } // namespace
 
@@ -69,16 +64,15 @@ bool BoostRegisterAccess::writeCpbDis(const CPU* cpu, bool cpbDis) const
 
 uint32_t BoostRegisterAccess::field(uint32_t value, unsigned int high, unsigned int low)
 {
-    return (value >> low) & maskOf(high, low);
+    return bitfield::bits(value, high, low);
 }
 
 uint32_t BoostRegisterAccess::withField(uint32_t value, unsigned int high, unsigned int low, uint32_t field)
 {
-    const uint32_t mask = maskOf(high, low) << low;
-    return (value & ~mask) | ((field << low) & mask);
+    return bitfield::withBits(value, high, low, field);
 }
 
 bool BoostRegisterAccess::fits(uint32_t value, unsigned int high, unsigned int low)
 {
-    return value <= maskOf(high, low);
+    return bitfield::fits(value, high, low);
 }

@@ -3,6 +3,7 @@
 #include "app/LogStream.h"
 #include "features/BoostRegisterAccess.h"
 #include "features/BoostSettingsConfig.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
@@ -33,16 +34,6 @@ constexpr unsigned int CSAMPLETIMER_HIGH = 11, CSAMPLETIMER_LOW = 0;
 constexpr unsigned int CSTATECNT_HIGH = 11, CSTATECNT_LOW = 9;
 constexpr unsigned int CSTATEBOOST_HIGH = 8, CSTATEBOOST_LOW = 6;
 constexpr unsigned int F16C_BIT2 = 2;
-
-bool bit(uint32_t value, unsigned int n)
-{
-    return R::field(value, n, n) != 0;
-}
-
-uint32_t withBit(uint32_t value, unsigned int n, bool set)
-{
-    return R::withField(value, n, n, set ? 1u : 0u);
-}
 
 } // namespace
 
@@ -91,19 +82,19 @@ bool CPUBoostSettingsCadi::readNodeBoost()
         PCIRegister x, y, z;
         if (m_pci.readF4(NB_BUS, node->device(), x.initF4x15C())) {
             rec.numBoostStates = R::field(x.value, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW);
-            rec.boostLock = bit(x.value, BOOSTLOCK);
+            rec.boostLock = bitfield::bit(x.value, BOOSTLOCK);
             rec.tdpLimitPState = R::field(x.value, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW);
-            rec.apmMasterEn = bit(x.value, APMMASTEREN);
+            rec.apmMasterEn = bitfield::bit(x.value, APMMASTEREN);
             rec.boostSrc = R::field(x.value, BOOSTSRC_HIGH, BOOSTSRC_LOW);
         }
         if (m_pci.readF4(NB_BUS, node->device(), y.initF4x110())) {
             rec.minResTimer = R::field(y.value, MINRESTIMER_HIGH, MINRESTIMER_LOW);
             rec.cSampleTimer = R::field(y.value, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW);
-            rec.fastCSampleTimer = bit(y.value, FASTCSAMPLETIMER);
+            rec.fastCSampleTimer = bitfield::bit(y.value, FASTCSAMPLETIMER);
         }
         if (m_pci.readF4(NB_BUS, node->device(), z.initF4x16C())) {
             rec.cStateCnt = R::field(z.value, CSTATECNT_HIGH, CSTATECNT_LOW);
-            rec.f16cBit2 = bit(z.value, F16C_BIT2);
+            rec.f16cBit2 = bitfield::bit(z.value, F16C_BIT2);
             rec.cStateBoost = R::field(z.value, CSTATEBOOST_HIGH, CSTATEBOOST_LOW);
         }
     }
@@ -131,17 +122,17 @@ bool CPUBoostSettingsCadi::writeNode(int nodeId, NodeRecord& rec)
                 << std::flush;
         return false;
     }
-    if (!bit(x.value, BOOSTLOCK)) {
+    if (!bitfield::bit(x.value, BOOSTLOCK)) {
         x.value = R::withField(x.value, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW, rec.numBoostStates);
         y.value = R::withField(y.value, MINRESTIMER_HIGH, MINRESTIMER_LOW, rec.minResTimer);
     }
     x.value = R::withField(x.value, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW, rec.tdpLimitPState);
-    x.value = withBit(x.value, APMMASTEREN, rec.apmMasterEn);
+    x.value = bitfield::withBit(x.value, APMMASTEREN, rec.apmMasterEn);
     x.value = R::withField(x.value, BOOSTSRC_HIGH, BOOSTSRC_LOW, rec.boostSrc);
     y.value = R::withField(y.value, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW, rec.cSampleTimer);
-    y.value = withBit(y.value, FASTCSAMPLETIMER, rec.fastCSampleTimer);
+    y.value = bitfield::withBit(y.value, FASTCSAMPLETIMER, rec.fastCSampleTimer);
     z.value = R::withField(z.value, CSTATECNT_HIGH, CSTATECNT_LOW, rec.cStateCnt);
-    z.value = withBit(z.value, F16C_BIT2, rec.f16cBit2);
+    z.value = bitfield::withBit(z.value, F16C_BIT2, rec.f16cBit2);
     z.value = R::withField(z.value, CSTATEBOOST_HIGH, CSTATEBOOST_LOW, rec.cStateBoost);
     const bool wroteX = m_pci.writeF4(NB_BUS, device, x);
     const bool wroteY = m_pci.writeF4(NB_BUS, device, y);

@@ -3,6 +3,7 @@
 #include "app/LogStream.h"
 #include "features/BoostSettingsConfig.h"
 #include "features/CPUBoostSettingsErr.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
@@ -30,16 +31,6 @@ constexpr unsigned int FASTCSAMPLETIMER = 12;
 constexpr unsigned int CSAMPLETIMER_HIGH = 11, CSAMPLETIMER_LOW = 0;
 
 const char* const LOCK_REFUSED = "Not able to set boost lock.";
-
-bool bit(uint32_t value, unsigned int n)
-{
-    return R::field(value, n, n) != 0;
-}
-
-uint32_t withBit(uint32_t value, unsigned int n, bool set)
-{
-    return R::withField(value, n, n, set ? 1u : 0u);
-}
 
 } // namespace
 
@@ -92,8 +83,8 @@ bool CPUBoostSettingsSornPirk::readCoreBoost()
     if (m_registers.readNode(NODE0, R::D18F4x15C, b)) {
         // Stored under the core ids whether or not a CPU has them.
         for (unsigned int k = 0; k < m_forcedCores; ++k) {
-            m_cores[k].forceBoost = bit(b, FORCEBOOST_BASE + k);
-            m_cores[k].forceThrottle = bit(b, FORCETHROTTLE_BASE + k);
+            m_cores[k].forceBoost = bitfield::bit(b, FORCEBOOST_BASE + k);
+            m_cores[k].forceThrottle = bitfield::bit(b, FORCETHROTTLE_BASE + k);
         }
     } else {
         logWarn << L"Boost: D18F4x15C could not be read" << std::flush;
@@ -109,18 +100,18 @@ bool CPUBoostSettingsSornPirk::readNodeBoost()
     uint32_t b = 0;
     if (m_registers.readNode(NODE0, R::D18F4x110, a)) {
         m_cSampleTimer = R::field(a, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW);
-        m_fastCSampleTimer = bit(a, FASTCSAMPLETIMER);
+        m_fastCSampleTimer = bitfield::bit(a, FASTCSAMPLETIMER);
         m_minResTimer = R::field(a, MINRESTIMER_HIGH, MINRESTIMER_LOW);
     } else {
         logWarn << L"Boost: D18F4x110 could not be read" << std::flush;
     }
     if (m_registers.readNode(NODE0, R::D18F4x15C, b)) {
-        m_boostEnAllCores = bit(b, BOOSTENALLCORES);
-        m_currentBoostLock = bit(b, BOOSTLOCK);
+        m_boostEnAllCores = bitfield::bit(b, BOOSTENALLCORES);
+        m_currentBoostLock = bitfield::bit(b, BOOSTLOCK);
         m_boostSrc = R::field(b, BOOSTSRC_HIGH, BOOSTSRC_LOW);
-        m_gnbBoostEn = bit(b, GNBBOOSTEN);
+        m_gnbBoostEn = bitfield::bit(b, GNBBOOSTEN);
         m_throttleCoreTimer = R::field(b, THROTTLECORETIMER_HIGH, THROTTLECORETIMER_LOW);
-        m_throttleOneCore = bit(b, THROTTLEONECORE);
+        m_throttleOneCore = bitfield::bit(b, THROTTLEONECORE);
         m_currentNumBoostStates = R::field(b, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW);
     } else {
         logWarn << L"Boost: D18F4x15C could not be read" << std::flush;
@@ -146,8 +137,8 @@ bool CPUBoostSettingsSornPirk::writeCoreBoost()
         return false;
     }
     for (unsigned int k = 0; k < m_forcedCores; ++k) {
-        b = withBit(b, FORCEBOOST_BASE + k, m_cores[k].forceBoost);
-        b = withBit(b, FORCETHROTTLE_BASE + k, m_cores[k].forceThrottle);
+        b = bitfield::withBit(b, FORCEBOOST_BASE + k, m_cores[k].forceBoost);
+        b = bitfield::withBit(b, FORCETHROTTLE_BASE + k, m_cores[k].forceThrottle);
     }
     m_changed = true;
     return m_registers.writeNode(NODE0, R::D18F4x15C, b) && written;
@@ -176,14 +167,14 @@ bool CPUBoostSettingsSornPirk::writeNodeRegisters(bool& written)
     }
     m_currentBoostLock = m_requestedBoostLock;
     m_appliedMode = m_requestedMode;
-    b = withBit(b, BOOSTENALLCORES, m_boostEnAllCores);
+    b = bitfield::withBit(b, BOOSTENALLCORES, m_boostEnAllCores);
     b = R::withField(b, BOOSTSRC_HIGH, BOOSTSRC_LOW, m_boostSrc);
     a = R::withField(a, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW, m_cSampleTimer);
-    a = withBit(a, FASTCSAMPLETIMER, m_fastCSampleTimer);
+    a = bitfield::withBit(a, FASTCSAMPLETIMER, m_fastCSampleTimer);
     b = R::withField(b, THROTTLECORETIMER_HIGH, THROTTLECORETIMER_LOW, m_throttleCoreTimer);
-    b = withBit(b, THROTTLEONECORE, m_throttleOneCore);
+    b = bitfield::withBit(b, THROTTLEONECORE, m_throttleOneCore);
     if (!m_currentBoostLock) {
-        b = withBit(b, GNBBOOSTEN, m_gnbBoostEn);
+        b = bitfield::withBit(b, GNBBOOSTEN, m_gnbBoostEn);
         a = R::withField(a, MINRESTIMER_HIGH, MINRESTIMER_LOW, m_minResTimer);
         b = R::withField(b, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW, m_requestedNumBoostStates);
     }

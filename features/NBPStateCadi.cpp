@@ -2,6 +2,7 @@
 
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <mutex>
@@ -11,8 +12,6 @@ constexpr uint32_t FID_OFFSET = 4;
 constexpr uint32_t FID_STEP_MHZ = 200;
 constexpr double VID_BASE_VOLTS = 1.55;
 constexpr double VID_STEP_VOLTS = 0.0125;
-
-uint32_t bit(uint32_t value, uint32_t position) { return (value >> position) & 1; }
 }
 
 NBPStateCadi::NBPStateCadi(SystemAccessor* accessor, uint8_t index, const Node* node)
@@ -22,11 +21,11 @@ NBPStateCadi::NBPStateCadi(SystemAccessor* accessor, uint8_t index, const Node* 
     PCIAccess access(accessor ? accessor->pci() : nullptr);
     PCIRegister reg;
     m_read = access.readF5(nbnode::BUS, nbnode::deviceOf(node), reg.setOffset(registerOf(index)));
-    m_enable = uint8_t(bit(reg.value, ENABLE_BIT));
+    m_enable = uint8_t(bitfield::bit(reg.value, ENABLE_BIT));
     m_fid = uint8_t((reg.value >> FID_SHIFT) & FID_MASK);
-    m_did = uint8_t(bit(reg.value, DID_BIT));
+    m_did = uint8_t(bitfield::bit(reg.value, DID_BIT));
     m_vid = uint8_t((reg.value >> VID_SHIFT) & VID_MASK);
-    m_flag = uint8_t(bit(reg.value, FLAG_BIT));
+    m_flag = uint8_t(bitfield::bit(reg.value, FLAG_BIT));
 }
 
 NBPStateCadi::NBPStateCadi(SystemAccessor*, const Node* node)

@@ -4,6 +4,7 @@
 #include "features/NBPStateError.h"
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <mutex>
@@ -15,8 +16,6 @@ constexpr double VID_BASE_VOLTS = 1.55;
 constexpr double VID_STEP_VOLTS = 0.00625;
 constexpr unsigned VID_HIGH_MAX = 127;
 constexpr unsigned VID_LOW_MAX = 1;
-
-uint32_t bit(uint32_t value, uint32_t position) { return (value >> position) & 1; }
 }
 
 NBPStateMure::NBPStateMure(SystemAccessor* accessor, uint8_t index, const Node* node)
@@ -26,11 +25,11 @@ NBPStateMure::NBPStateMure(SystemAccessor* accessor, uint8_t index, const Node* 
     PCIAccess access(accessor ? accessor->pci() : nullptr);
     PCIRegister reg;
     m_read = access.readF5(nbnode::BUS, nbnode::deviceOf(node), reg.setOffset(NBPStateCadi::registerOf(index)));
-    m_enable = uint8_t(bit(reg.value, ENABLE_BIT));
+    m_enable = uint8_t(bitfield::bit(reg.value, ENABLE_BIT));
     m_fid = uint8_t((reg.value >> FID_SHIFT) & FID_MASK);
-    m_did = uint8_t(bit(reg.value, DID_BIT));
-    m_flag = uint8_t(bit(reg.value, FLAG_BIT));
-    m_vid = joinVid((reg.value >> VID_HIGH_SHIFT) & VID_HIGH_MASK, bit(reg.value, VID_LOW_BIT));
+    m_did = uint8_t(bitfield::bit(reg.value, DID_BIT));
+    m_flag = uint8_t(bitfield::bit(reg.value, FLAG_BIT));
+    m_vid = joinVid((reg.value >> VID_HIGH_SHIFT) & VID_HIGH_MASK, bitfield::bit(reg.value, VID_LOW_BIT));
 }
 
 NBPStateMure::NBPStateMure(SystemAccessor*, const Node* node)

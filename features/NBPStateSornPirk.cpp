@@ -3,6 +3,7 @@
 #include "app/SystemFamily.h"
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/SystemAccessor.h"
 
@@ -15,17 +16,6 @@ constexpr uint32_t PLL_OFF_MHZ = 1600;
 constexpr double NO_DIVISOR = -1.0;
 constexpr double VID_BASE_VOLTS = 1.55;
 constexpr double VID_STEP_VOLTS = 0.0125;
-
-uint8_t field7(uint32_t value, uint32_t shift)
-{
-    return uint8_t((value >> shift) & NBPStateSornPirk::FIELD7_MASK);
-}
-
-uint32_t withField7(uint32_t value, uint32_t shift, uint8_t field)
-{
-    const uint32_t mask = NBPStateSornPirk::FIELD7_MASK << shift;
-    return (value & ~mask) | ((uint32_t(field) << shift) & mask);
-}
 }
 
 NBPStateSornPirk::NBPStateSornPirk(SystemAccessor* accessor, uint8_t index, const Node* node)
@@ -36,12 +26,12 @@ NBPStateSornPirk::NBPStateSornPirk(SystemAccessor* accessor, uint8_t index, cons
     PCIRegister reg;
     if (index == 0) {
         m_read = access.readF3(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF3xDC());
-        m_divisorId = field7(reg.value, D18F3xDC_DIVISOR_SHIFT);
-        m_vid = field7(reg.value, D18F3xDC_VID_SHIFT);
+        m_divisorId = uint8_t(bitfield::field(reg.value, D18F3xDC_DIVISOR_SHIFT, FIELD7_MASK));
+        m_vid = uint8_t(bitfield::field(reg.value, D18F3xDC_VID_SHIFT, FIELD7_MASK));
     } else {
         m_read = access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF6x90());
-        m_divisorId = field7(reg.value, D18F6x90_DIVISOR_SHIFT);
-        m_vid = field7(reg.value, D18F6x90_VID_SHIFT);
+        m_divisorId = uint8_t(bitfield::field(reg.value, D18F6x90_DIVISOR_SHIFT, FIELD7_MASK));
+        m_vid = uint8_t(bitfield::field(reg.value, D18F6x90_VID_SHIFT, FIELD7_MASK));
     }
 }
 
@@ -134,11 +124,11 @@ bool NBPStateSornPirk::write(SystemAccessor* accessor) const
     if (m_index == 0) {
         if (!access.readF3(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF3xDC()))
             return false;
-        reg.value = withField7(reg.value, D18F3xDC_VID_SHIFT, m_vid);
+        reg.value = bitfield::withField(reg.value, D18F3xDC_VID_SHIFT, FIELD7_MASK, m_vid);
         return access.writeF3(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
     }
     if (!access.readF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg.initF6x90()))
         return false;
-    reg.value = withField7(reg.value, D18F6x90_VID_SHIFT, m_vid);
+    reg.value = bitfield::withField(reg.value, D18F6x90_VID_SHIFT, FIELD7_MASK, m_vid);
     return access.writeF6(nbnode::BUS, nbnode::FIRST_DEVICE, reg);
 }

@@ -251,7 +251,7 @@ uint64_t CorePStateCadi::vidMask() const
 void CorePStateCadi::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled,
                                   const std::string& disabledText)
 {
-    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
+    const uint64_t value = RegisterFields::readPStateMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError(disabledText);
     decodeMsr(value);

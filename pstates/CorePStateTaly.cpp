@@ -242,7 +242,7 @@ void CorePStateTaly::buildFromControl(const SystemAccessor& accessor, uint64_t c
 
 void CorePStateTaly::buildFromMsr(const SystemAccessor& accessor, uint32_t msr, bool includeDisabled)
 {
-    const uint64_t value = RegisterFields::readMsr(accessor, m_cpu, msr);
+    const uint64_t value = RegisterFields::readPStateMsr(accessor, m_cpu, msr);
     if (!((value >> ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("Disabled PState");
     readNbFields(accessor);

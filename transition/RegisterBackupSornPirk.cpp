@@ -8,6 +8,7 @@
 #include "features/NBPStateTableListFactoryParam.h"
 #include "features/PCIAccess.h"
 #include "features/PCIRegister.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/MSR.h"
@@ -44,16 +45,6 @@ void logBackingUpMSR(uint32_t msr)
 {
     logDebug << L"Backing up " << std::hex << L"0x" << msr << std::dec << std::flush;
 }
-
-uint32_t field7(uint32_t value, unsigned shift)
-{
-    return (value >> shift) & RegisterBackupSornPirk::FIELD7_MASK;
-}
-
-uint32_t bitOf(uint32_t value, unsigned shift)
-{
-    return (value >> shift) & 1u;
-}
 } // namespace
 
 RegisterBackupSornPirk::RegisterBackupSornPirk(SystemAccessor* accessor, uint32_t lastPStateMsr)
@@ -82,7 +73,7 @@ void RegisterBackupSornPirk::backupNode(const Node* node)
     logBackingUp(FUNCTION4, D18F4x15C);
     if (m_store.saveExtended(node, FUNCTION4, D18F4x15C)) {
         const uint32_t value = m_store.nodes().at(node->id).extended.at(RegisterBackupStore::RegisterKey(FUNCTION4, D18F4x15C));
-        m_savedBoostLock = static_cast<uint8_t>(bitOf(value, BOOSTLOCK_SHIFT));
+        m_savedBoostLock = static_cast<uint8_t>(bitfield::bit(value, BOOSTLOCK_SHIFT));
     }
     logBackingUp(FUNCTION4, D18F4x110);
     m_store.saveExtended(node, FUNCTION4, D18F4x110);
@@ -119,13 +110,13 @@ void RegisterBackupSornPirk::backupNBValues(const Node* node)
     if (hasF6x94)
         m_store.storePci(node, FUNCTION6, f6x94.offset, f6x94.value);
 
-    m_nb.bit30 = static_cast<uint8_t>(bitOf(f6x90.value, D18F6x90_NB_VID_CHANGE_SHIFT));
-    m_nb.nbp1Vid = static_cast<int>(field7(f6x90.value, NB_VID_SHIFT_F6x90));
-    m_nb.nbp0Vid = static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC));
-    m_nb.nbp0Current = bitOf(f6x98.value, D18F6x98_NBP1_CURRENT_SHIFT) == 0;
-    m_nb.bit28 = bitOf(f6x90.value, D18F6x90_NB_REQUEST_SHIFT) != 0;
-    m_nb.nbp0DivisorId = static_cast<uint8_t>(field7(f3xDC.value, NB_DID_SHIFT_F3xDC));
-    m_nb.nbp1DivisorId = static_cast<uint8_t>(field7(f6x90.value, NB_DID_SHIFT_F6x90));
+    m_nb.bit30 = static_cast<uint8_t>(bitfield::bit(f6x90.value, D18F6x90_NB_VID_CHANGE_SHIFT));
+    m_nb.nbp1Vid = static_cast<int>(bitfield::field(f6x90.value, NB_VID_SHIFT_F6x90, FIELD7_MASK));
+    m_nb.nbp0Vid = static_cast<int>(bitfield::field(f3xDC.value, NB_VID_SHIFT_F3xDC, FIELD7_MASK));
+    m_nb.nbp0Current = !bitfield::bit(f6x98.value, D18F6x98_NBP1_CURRENT_SHIFT);
+    m_nb.bit28 = bitfield::bit(f6x90.value, D18F6x90_NB_REQUEST_SHIFT);
+    m_nb.nbp0DivisorId = static_cast<uint8_t>(bitfield::field(f3xDC.value, NB_DID_SHIFT_F3xDC, FIELD7_MASK));
+    m_nb.nbp1DivisorId = static_cast<uint8_t>(bitfield::field(f6x90.value, NB_DID_SHIFT_F6x90, FIELD7_MASK));
 }
 
 void RegisterBackupSornPirk::backupCPU(const CPU* cpu)
@@ -241,8 +232,8 @@ bool RegisterBackupSornPirk::markVidChange(const PCIAccess& access) const
         logWarn << L"NB VID change not checked: reading D18F6x90 or D18F3xDC failed" << std::flush;
         return false;
     }
-    if (static_cast<int>(field7(f6x90.value, NB_VID_SHIFT_F6x90)) == m_nb.nbp1Vid
-        && static_cast<int>(field7(f3xDC.value, NB_VID_SHIFT_F3xDC)) == m_nb.nbp0Vid)
+    if (static_cast<int>(bitfield::field(f6x90.value, NB_VID_SHIFT_F6x90, FIELD7_MASK)) == m_nb.nbp1Vid
+        && static_cast<int>(bitfield::field(f3xDC.value, NB_VID_SHIFT_F3xDC, FIELD7_MASK)) == m_nb.nbp0Vid)
         return true;
     f6x90.value |= 1u << D18F6x90_NB_VID_CHANGE_SHIFT;
     const bool written = access.writeF6(NB_BUS, NB_DEVICE, f6x90);
@@ -264,7 +255,7 @@ bool RegisterBackupSornPirk::restoreBoostLock(const Node* node) const
         uint32_t value = 0;
         if (!pci->readExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C, value))
             failure = m_savedBoostLock == 0 ? L"reading D18F4x15C failed" : nullptr;
-        else if (m_savedBoostLock == 0 && bitOf(value, BOOSTLOCK_SHIFT)
+        else if (m_savedBoostLock == 0 && bitfield::bit(value, BOOSTLOCK_SHIFT)
                  && !pci->writeExt32(PCI_SEGMENT, NB_BUS, device, FUNCTION4, D18F4x15C,
                                      value & ~(1u << BOOSTLOCK_SHIFT)))
             failure = L"writing D18F4x15C failed";

@@ -257,6 +257,34 @@ TEST_F(ConfigurationFileTest, EmptyElementsLeaveValuesAndAddUntypedKeys)
     config.rollback();
 }
 
+// A key path that only files give values to keeps none from before a load: an element the
+// file leaves out has no value afterwards; one the file holds takes it. Other keys keep theirs.
+// A rollback brings the values from before the load back.
+TEST_F(ConfigurationFileTest, FileOnlyKeysTakeTheirValuesFromTheLoadedFileAlone)
+{
+    for (unsigned int i = 0; i < 3; ++i) {
+        config.child("t").child("pstate").index(i).child("index").setValue<unsigned int>(i + 5);
+        config.child("t").child("pstate").index(i).child("fid").setValue<unsigned int>(i);
+    }
+    config.child("t").child("pstate").child("index").setFileOnly();
+    const std::string before = dumpTree();
+    const QByteArray content = "<R><t><pstate><index>9</index><fid>7</fid></pstate><pstate><fid>8</fid></pstate></t></R>";
+    writeFile(path("in.vnx"), content);
+    ConfigurationFile file;
+    ASSERT_TRUE(load(file, path("in.vnx"), false)) << output;
+    file.rollback();
+    EXPECT_EQ(before, dumpTree());
+
+    ASSERT_TRUE(loadContent(content, true)) << output;
+    EXPECT_EQ(9u, config.child("t").child("pstate").index(0).child("index").getValue<unsigned int>());
+    EXPECT_THROW(config.child("t").child("pstate").index(1).child("index").getValue<unsigned int>(), ConfigException);
+    config.rollback();
+    EXPECT_THROW(config.child("t").child("pstate").index(2).child("index").getValue<unsigned int>(), ConfigException);
+    config.rollback();
+    EXPECT_EQ(8u, config.child("t").child("pstate").index(1).child("fid").getValue<unsigned int>());
+    EXPECT_EQ(2u, config.child("t").child("pstate").index(2).child("fid").getValue<unsigned int>());
+}
+
 TEST_F(ConfigurationFileTest, WindowsLineEndingsAreRead)
 {
     config.child("syncmode").setValue<std::string>("");

@@ -42,13 +42,8 @@ TEST_P(BoostLogOutsideNodeLock, AFailedReadIsLoggedAfterTheLockIsReleased)
         FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(platform.accessor(), params);
     ASSERT_NE(nullptr, boost);
 
-    NodeLockLogProbe probe;
-    std::wostream out(&probe);
-    OStreamAppender appender(out, L"boost-lock-test", false);
-    appender.setThreshold(LogLevel::DEBUG);
-    appender.setHeader(false);
-    Logger::addGlobalAppender(appender);
-    rootLogger.setThreshold(LogLevel::DEBUG);
+    NodeLockLogCapture capture(L"boost-lock-test");
+    NodeLockLogProbe& probe = capture.probe;
 
     platform.machine().addFault(sim::Fault::pci(0, 4, D18F4x15C, sim::Access::Read));
     EXPECT_FALSE(boost->writeNodeBoost());

@@ -141,17 +141,13 @@ TEST_F(CorePStateVeskTest, DisabledRegisterIsRefusedUnlessIncluded)
     EXPECT_EQ(1600u, included.frequency());
 }
 
-TEST_F(CorePStateVeskTest, UnreadableRegisterCountsAsDisabledWithZeroFields)
+// Its zeros are no P-state, disabled P-states wanted or not.
+TEST_F(CorePStateVeskTest, UnreadableRegisterMakesNoPState)
 {
     system.machine().addFault(sim::Fault::msr(MSR_C001_0064 + 2, sim::Access::Read));
-    EXPECT_EQ("MSR address is referring to PState 2 , which is disabled.",
-              errorOf([&] { CorePStateVesk(accessor(), cpu0(), MSR_C001_0064 + 2, false); }));
-
-    CorePStateVesk zero(accessor(), cpu0(), MSR_C001_0064 + 2, true);
-    EXPECT_FALSE(zero.isEnabled());
-    EXPECT_EQ(0, zero.fid());
-    EXPECT_EQ(0, zero.vid());
-    EXPECT_EQ(0, zero.did());
+    for (bool includeDisabled : {false, true})
+        EXPECT_EQ("PState register not readable",
+                  errorOf([&] { CorePStateVesk(accessor(), cpu0(), MSR_C001_0064 + 2, includeDisabled); }));
 }
 
 TEST_F(CorePStateVeskTest, PssControlCountsFromP0AfterTheBoostedState)

@@ -10,6 +10,8 @@
 #include "pstates/CorePStateTableMure.h"
 #include "pstates/CorePStateTablePirk.h"
 #include "pstates/CorePStateTableSorn.h"
+#include "pstates/CorePStateTaly.h"
+#include "pstates/CorePStateVesk.h"
 #include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/VeskTestSystem.h"
 
@@ -298,17 +300,56 @@ TEST(FamilySources, ShortXpssControlIsRefusedBeforeAnyRead)
     }
 }
 
-TEST(FamilySources, FailedReadsMakeDisabledPStates)
+// A P-state register that cannot be read makes no P-state, whether disabled P-states are wanted
+// or not: its zeros would pass for a P-state that a Save writes back. Once the register reads
+// again, the P-state is made as before. The other CPUs' tables are whole.
+TEST(FamilySources, UnreadablePStateRegisterMakesNoPState)
 {
-    VeskTestSystem system(sim::Profile::preset("mure"));
-    system.machine().addFault(sim::Fault::msr(MSR_C001_0064 + 3, sim::Access::Read));
-    EXPECT_EQ("MSR address is referring to PState 3 , which is disabled.",
-              errorOf([&] { CorePStateMure(system.accessor(), system.cpu(0), MSR_C001_0064 + 3, false); }));
-    CorePStateMure zero(system.accessor(), system.cpu(0), MSR_C001_0064 + 3, true);
-    EXPECT_EQ(0, zero.fid());
-    EXPECT_EQ(0, zero.vid());
-    CorePStateTableMure table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
-    EXPECT_EQ(7u, table.pstates.size());
+    const uint32_t msr = MSR_C001_0064 + 1;
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure"}) {
+        for (bool includeDisabled : {false, true}) {
+            SCOPED_TRACE(std::string(preset) + (includeDisabled ? " with disabled" : ""));
+            VeskTestSystem system(sim::Profile::preset(preset));
+            const CPU* cpu = system.cpu(0);
+            system.machine().addFault(sim::Fault::msr(msr, sim::Access::Read, cpu->processorIndex, sim::Fault::Once));
+            const std::string name = preset;
+            const std::string text = errorOf([&] {
+                if (name == "vesk")
+                    CorePStateVesk(system.accessor(), cpu, msr, includeDisabled);
+                else if (name == "taly")
+                    CorePStateTaly(system.accessor(), cpu, msr, includeDisabled);
+                else if (name == "sorn")
+                    CorePStateSorn(system.accessor(), cpu, msr, includeDisabled);
+                else if (name == "cadi")
+                    CorePStateCadi(system.accessor(), cpu, msr, includeDisabled);
+                else if (name == "mure")
+                    CorePStateMure(system.accessor(), cpu, msr, includeDisabled);
+                else
+                    CorePStatePirk(system.accessor(), cpu, msr, includeDisabled);
+            });
+            EXPECT_EQ("PState register not readable", text);
+
+            system.machine().addFault(sim::Fault::msr(msr, sim::Access::Read, cpu->processorIndex, sim::Fault::Once));
+            std::unique_ptr<TableList> failed = tables(system, CorePStateTable::Msr, true, includeDisabled);
+            std::unique_ptr<TableList> whole = tables(system, CorePStateTable::Msr, true, includeDisabled);
+            ASSERT_TRUE(failed && whole);
+            ASSERT_EQ(failed->size(), whole->size());
+            for (std::size_t t = 0; t < whole->size(); ++t) {
+                const bool own = (*whole)[t] == whole->tableForCPU(cpu);
+                std::vector<int> expected;
+                for (const CorePState* pstate : (*whole)[t]->pstates)
+                    if (!own || pstate->hardwareIndex() != 1)
+                        expected.push_back(pstate->hardwareIndex());
+                std::vector<int> made;
+                for (const CorePState* pstate : (*failed)[t]->pstates)
+                    made.push_back(pstate->hardwareIndex());
+                EXPECT_EQ(made, expected) << "table " << t;
+            }
+            const CorePStateTable* own = whole->tableForCPU(cpu);
+            ASSERT_TRUE(own && own->pstates.size() > 1);
+            EXPECT_EQ(own->pstates[1]->hardwareIndex(), 1);
+        }
+    }
 }
 
 } // namespace

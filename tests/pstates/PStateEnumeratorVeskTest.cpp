@@ -56,8 +56,21 @@ public:
     }
 };
 
-// Blank P-states and tables of every CPU of a topology, built without any hardware
-// (every register reads as 0, so the tables hold five disabled P-states).
+// A table of the CPU built without any hardware: no register can be read, so it is given
+// five blank, disabled P-states by hand.
+CorePStateTableVesk* tableOfBlanks(SystemAccessor& accessor, const CPU* cpu)
+{
+    CorePStateTableVesk* table = new CorePStateTableVesk(accessor, cpu, CorePStateTable::Msr, true);
+    for (int n = static_cast<int>(table->pstates.size()); n < 5; ++n) {
+        CorePStateVesk* pstate = new CorePStateVesk(accessor, cpu);
+        pstate->setHardwareIndex(n);
+        pstate->setSoftwareIndex(n);
+        table->pstates.push_back(pstate);
+    }
+    return table;
+}
+
+// Blank P-states and tables of every CPU of a topology, built without any hardware.
 class Lists
 {
 public:
@@ -68,7 +81,7 @@ public:
             if (cpu->apicId != skipBlankApicId)
                 blanks.push_back(new CorePStateVesk(accessor, cpu));
             if (cpu->apicId != skipApicId)
-                tables.push_back(new CorePStateTableVesk(accessor, cpu, CorePStateTable::Msr, true));
+                tables.push_back(tableOfBlanks(accessor, cpu));
         }
     }
 
@@ -187,8 +200,7 @@ TEST(CorePStateLookups, EmptyTableNeverMatches)
         delete pstate;
     first->pstates.clear();
     // An empty table for CPU 0 ahead of another one: the lookup passes over it.
-    lists.tables.push_back(new CorePStateTableVesk(lists.accessor, topology.cpus()[0],
-                                                   CorePStateTable::Msr, true));
+    lists.tables.push_back(tableOfBlanks(lists.accessor, topology.cpus()[0]));
     EXPECT_EQ(lists.tables[2], lists.tables.tableForCPU(topology.cpus()[0]));
     EXPECT_EQ(lists.tables[1], lists.tables.tableForCPU(topology.cpus()[1]));
     CPU stranger;

@@ -1,9 +1,12 @@
 #ifndef VANTREL_TESTS_SUPPORT_NODELOCKLOGPROBE_H
 #define VANTREL_TESTS_SUPPORT_NODELOCKLOGPROBE_H
 
+#include "app/Logger.h"
+#include "app/OStreamAppender.h"
 #include "pstates/NodeRegisterLock.h"
 
 #include <future>
+#include <ostream>
 #include <mutex>
 #include <sstream>
 
@@ -46,6 +49,30 @@ private:
         if (nodeLockHeld())
             ++writesUnderLock;
     }
+};
+
+// The probe as a global log appender at debug level for as long as the capture lives.
+class NodeLockLogCapture
+{
+public:
+    explicit NodeLockLogCapture(const std::wstring& name) : m_out(&probe), m_appender(m_out, name, false)
+    {
+        m_appender.setThreshold(LogLevel::DEBUG);
+        m_appender.setHeader(false);
+        Logger::addGlobalAppender(m_appender);
+        rootLogger.setThreshold(LogLevel::DEBUG);
+    }
+    ~NodeLockLogCapture()
+    {
+        rootLogger.setThreshold(LogLevel::NONE);
+        Logger::removeGlobalAppenders();
+    }
+
+    NodeLockLogProbe probe;
+
+private:
+    std::wostream m_out;
+    OStreamAppender m_appender;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "transition/SystemTransitioner.h"
 #include "transition/TransitionLogs.h"
 #include "transition/TransitionLogsException.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,29 +45,6 @@ std::vector<std::string> lines(const std::string& text)
         result.push_back(line);
     return result;
 }
-
-// A disk that fills: files of this process cannot grow past the limit while it is held.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
-};
 
 // A coordinator on the simulated vesk machine whose cores step up through their tables.
 class LoggedRun : public ::testing::Test
@@ -220,8 +198,10 @@ TEST_F(LoggedRun, FailureRowsReadTheStateBackWhileTheColumnRefreshesIt)
     m_system->machine().addFault(sim::Fault::msr(C001_0062, sim::Access::Write));
     std::atomic<bool> refreshing{true};
     std::atomic<int> refreshes{0};
+    // The column goes on until it has refreshed once: on a busy machine the run may end
+    // before this thread is first scheduled.
     std::thread column([&] {
-        while (refreshing) {
+        while (refreshing || refreshes == 0) {
             for (CoreTransitioner* core : m_transitioner->coreTransitioners()) {
                 std::lock_guard<std::recursive_mutex> lock(core->mutex());
                 CorePState* current = core->current();

@@ -1,6 +1,7 @@
 #include "transition/CoreLogReader.h"
 #include "transition/TransitionLogs.h"
 #include "transition/TransitionLogsException.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -241,29 +242,6 @@ TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
     EXPECT_TRUE(QFile::exists(run.file("0.csv")));
     EXPECT_TRUE(QFile::exists(run.file("header.txt")));
 }
-
-// A file-size limit, as a disk that fills shows it: writes beyond it fail with EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 // The user's earlier log is replaced only by a complete merge, which keeps its permissions
 // and the link it may be reached through; a merge cut short leaves it whole and nothing

@@ -7,6 +7,7 @@
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "highlevel/ui/editors/NBPStateSornTexts.h"
 #include "highlevel/ui/editors/NBSettingsErr.h"
+#include "lowlevel/BitField.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -43,15 +44,8 @@ void writeKey(const char* key, unsigned value)
     nbkeys::writeNode(NODE0, key, value);
 }
 
-uint32_t field(uint32_t value, unsigned shift, uint32_t mask)
-{
-    return (value >> shift) & mask;
-}
-
-uint32_t withField(uint32_t value, unsigned shift, uint32_t mask, uint32_t fieldValue)
-{
-    return (value & ~(mask << shift)) | ((fieldValue & mask) << shift);
-}
+using bitfield::field;
+using bitfield::withField;
 
 int rowOf(const NBPStateSornPirk& state)
 {

@@ -4,6 +4,7 @@
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <QCheckBox>
@@ -16,11 +17,6 @@ namespace {
 constexpr uint32_t BIT_MASK = 1;
 constexpr uint32_t THRESHOLD_MASK = 7;
 constexpr uint32_t STATE_MASK = 3;
-
-uint32_t withField(uint32_t value, uint32_t shift, uint32_t mask, uint32_t field)
-{
-    return (value & ~(mask << shift)) | ((field & mask) << shift);
-}
 
 int nodeIdOf(const Node* node)
 {
@@ -130,7 +126,7 @@ void NBPStateF5x170Group::apply(const Node* node) const
             return;
         for (int field = 0; field < 6; ++field) {
             if (chosen[field])
-                reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+                reg.value = bitfield::withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
         }
         written = write(node, reg);
     }
@@ -166,7 +162,7 @@ void NBPStateF5x170Group::loadFromConfig() const
             return;
         for (int field = 0; field < 6; ++field) {
             if (fits[field])
-                reg.value = withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
+                reg.value = bitfield::withField(reg.value, FIELDS[field].shift, FIELDS[field].mask, values[field]);
         }
         written = write(m_node, reg);
     }

@@ -4,6 +4,7 @@
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 
@@ -16,11 +17,6 @@ namespace {
 constexpr uint8_t SEGMENT = 0;
 constexpr uint8_t FUNCTION1 = 1;
 constexpr uint32_t BIT_MASK = 1;
-
-uint32_t withBit(uint32_t value, uint32_t bit, bool set)
-{
-    return set ? value | (1u << bit) : value & ~(1u << bit);
-}
 
 } // namespace
 
@@ -52,7 +48,7 @@ void NBPStateFastMstateDisGroup::eachController(const std::function<bool(int dct
         uint32_t select = 0;
         selectRead = pci && pci->readExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, select);
         for (int dct = 0; selectRead && dct < DCT_COUNT; ++dct) {
-            const uint32_t selected = withBit(select, DCT_SELECT_BIT, dct == 1);
+            const uint32_t selected = bitfield::withBit(select, DCT_SELECT_BIT, dct == 1);
             if (!pci->writeExt32(SEGMENT, nbnode::BUS, nbnode::FIRST_DEVICE, FUNCTION1, D18F1x10C, selected)) {
                 unselected = dct;
                 break;
@@ -96,7 +92,7 @@ void NBPStateFastMstateDisGroup::show()
     eachController([this, &set](int dct) {
         uint32_t value = 0;
         m_read[dct] = readF2x2E0(value);
-        set[dct] = (value >> FAST_MSTATE_DIS_BIT) & BIT_MASK;
+        set[dct] = bitfield::bit(value, FAST_MSTATE_DIS_BIT);
         return true;
     });
     for (int dct = 0; dct < DCT_COUNT; ++dct) {
@@ -113,7 +109,7 @@ void NBPStateFastMstateDisGroup::apply() const
         uint32_t value = 0;
         if (!m_read[dct] || !readF2x2E0(value))
             return true;
-        return writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, set[dct]));
+        return writeF2x2E0(bitfield::withBit(value, FAST_MSTATE_DIS_BIT, set[dct]));
     });
 }
 
@@ -129,7 +125,7 @@ void NBPStateFastMstateDisGroup::store() const
     });
     for (int dct = 0; dct < DCT_COUNT; ++dct) {
         if (read[dct])
-            nbkeys::writeNode(m_nodeId, keyOf(dct), (values[dct] >> FAST_MSTATE_DIS_BIT) & BIT_MASK);
+            nbkeys::writeNode(m_nodeId, keyOf(dct), bitfield::field(values[dct], FAST_MSTATE_DIS_BIT, BIT_MASK));
     }
 }
 
@@ -146,6 +142,6 @@ void NBPStateFastMstateDisGroup::loadFromConfig() const
         uint32_t value = 0;
         if (!fits[dct] || !readF2x2E0(value))
             return true;
-        return writeF2x2E0(withBit(value, FAST_MSTATE_DIS_BIT, stored[dct] != 0));
+        return writeF2x2E0(bitfield::withBit(value, FAST_MSTATE_DIS_BIT, stored[dct] != 0));
     });
 }

@@ -62,7 +62,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "DID").setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
-    pstateKey(CPU_SETTINGS, 0, 0, HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
+    writeInitialHardwareIndex();
 }
 
 bool PStateConfigControllerTaly::needsReload()

@@ -187,9 +187,19 @@ public:
             PStatePageSupport::hardwareTables(accessor, "snapshot not stored"));
         if (!list)
             return;
-        for (std::size_t t = 0; t < list->size(); ++t)
-            for (std::size_t p = 0; p < (*list)[t]->pstates.size(); ++p)
-                owner.savePState((*list)[t]->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
+        // The snapshot holds what this one read, each P-state with its register: an element of an
+        // earlier, longer snapshot would stand for a register this one could not read.
+        Configuration::instance().child(SYSTEM).child("pstateTable").clear();
+        for (std::size_t t = 0; t < list->size(); ++t) {
+            const int ti = static_cast<int>(t);
+            // The table's element, also when no register of it could be read.
+            Configuration::instance().child(SYSTEM).child("pstateTable").index(static_cast<unsigned>(t)).size();
+            for (std::size_t p = 0; p < (*list)[t]->pstates.size(); ++p) {
+                CorePState* pstate = (*list)[t]->pstates[p];
+                owner.savePState(pstate, SYSTEM, ti, static_cast<int>(p));
+                PStatePageSupport::storeHardwareIndex(SYSTEM, ti, static_cast<int>(p), pstate->hardwareIndex());
+            }
+        }
     }
 
     void restoreSystemPStateTables() override
@@ -201,8 +211,20 @@ public:
             return;
         for (std::size_t t = 0; t < list->size(); ++t) {
             CorePStateTable* table = (*list)[t];
-            for (std::size_t p = 0; p < table->pstates.size(); ++p)
-                owner.loadPState(table->pstates[p], SYSTEM, static_cast<int>(t), static_cast<int>(p));
+            const int ti = static_cast<int>(t);
+            // A snapshot names each P-state's register, and one it could not read is not in it:
+            // that register keeps what it holds. One stored before the key goes by position.
+            const std::map<int, int> stored = storedPositionsByIndex(SYSTEM, ti);
+            for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+                CorePState* pstate = table->pstates[p];
+                if (stored.empty()) {
+                    owner.loadPState(pstate, SYSTEM, ti, static_cast<int>(p));
+                    continue;
+                }
+                const auto at = stored.find(pstate->hardwareIndex());
+                if (at != stored.end())
+                    owner.loadPState(pstate, SYSTEM, ti, at->second);
+            }
             warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the stored snapshot");
         }
     }
@@ -264,8 +286,7 @@ private:
         for (std::size_t p = 0; p < table->pstates.size(); ++p) {
             const int pi = static_cast<int>(p);
             owner.savePState(table->pstates[p], CPU_SETTINGS, t, pi);
-            pstateKey(CPU_SETTINGS, t, pi, HARDWARE_INDEX_KEY)
-                .setValue<unsigned int>(static_cast<unsigned>(table->pstates[p]->hardwareIndex()));
+            storeHardwareIndex(CPU_SETTINGS, t, pi, table->pstates[p]->hardwareIndex());
         }
     }
 
@@ -286,7 +307,7 @@ private:
         blank->setVid(0);
         Types::blankFields(*blank);
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
-        PStatePageSupport::pstateKey(CPU_SETTINGS, 0, 0, PStatePageSupport::HARDWARE_INDEX_KEY).setValue<unsigned int>(0);
+        PStatePageSupport::writeInitialHardwareIndex();
     }
 
     // Every stored table is read before any table or register changes: a missing key fails the

@@ -49,3 +49,10 @@ void PStateEditControllerBrix::addNewRow()
     widgets.pstateTable->resizeRowsToContents();
     onChange();
 }
+
+// Brix rows have no register: their names are their positions.
+void PStateEditControllerBrix::rowsRemoved()
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setIndex(static_cast<int>(i));
+}

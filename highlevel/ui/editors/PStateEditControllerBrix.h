@@ -24,6 +24,7 @@ private:
     // Each P-state keeps its row's transition timings.
     void copyFields(const CorePStateBrix& from, CorePStateBrix& made) const override;
     void addNewRow() override;
+    void rowsRemoved() override;
 };
 
 #endif

@@ -141,6 +141,8 @@ protected:
     virtual void copyFields(const PState& from, PState& made) const = 0;
     // Between the removal of the rows and their making on a reset.
     virtual void tableChanged() {}
+    // After Delete Selected removed rows, before the insert list follows.
+    virtual void rowsRemoved() {}
 
     Row* addRow(int index, const CorePState* pstate)
     {
@@ -153,6 +155,7 @@ protected:
     {
         if (!PStatePageSupport::removeSelectedRows(this, widgets.pstateTable, rows))
             return;
+        rowsRemoved();
         PStatePageSupport::trimInsertPoints(widgets.insertPoint, static_cast<int>(rows.size()));
         onChange();
     }

@@ -270,6 +270,11 @@ bool storedUnsigned(Configuration& key, unsigned& value)
 }
 } // namespace
 
+void writeInitialHardwareIndex()
+{
+    storeHardwareIndex("cpuSettings", 0, 0, 0);
+}
+
 bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes)
 {
     indexes.clear();
@@ -288,6 +293,30 @@ bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes)
         indexes.push_back(static_cast<int>(value));
     }
     return true;
+}
+
+void storeHardwareIndex(const std::string& root, int table, int pstate, int index)
+{
+    pstateKey(root, table, pstate, HARDWARE_INDEX_KEY).setValue<unsigned int>(static_cast<unsigned>(index));
+    pstateKey(root, table, pstate, HARDWARE_INDEX_KEY).setFileOnly();
+}
+
+std::map<int, int> storedPositionsByIndex(const std::string& root, int table)
+{
+    std::map<int, int> positions;
+    const unsigned count = Configuration::instance()
+                               .child(root)
+                               .child("pstateTable")
+                               .index(static_cast<unsigned>(table))
+                               .child("pstate")
+                               .size();
+    for (unsigned p = 0; p < count; ++p) {
+        unsigned value = 0;
+        if (storedUnsigned(pstateKey(root, table, static_cast<int>(p), HARDWARE_INDEX_KEY), value)
+            && value <= MAX_HARDWARE_INDEX)
+            positions.emplace(static_cast<int>(value), static_cast<int>(p));
+    }
+    return positions;
 }
 
 bool sharesAnIndex(const std::vector<int>& indexes)

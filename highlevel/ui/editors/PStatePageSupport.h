@@ -99,7 +99,8 @@ void warnRowLimit(QWidget* parent);
 void warnLastRow(QWidget* parent);
 
 // Delete on a view: takes the selected rows out of the table and out of `rows` (deleting
-// them) and numbers the rest again; the last row may not go. False when nothing changed.
+// them); the last row may not go. The other rows keep their indexes, so each stays on its own
+// register. False when nothing changed.
 template <class Row>
 bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>& rows)
 {
@@ -118,8 +119,6 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
         delete rows[static_cast<std::size_t>(row)];
         rows.erase(rows.begin() + row);
     }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setIndex(static_cast<int>(i));
     return true;
 }
 
@@ -160,10 +159,20 @@ void warnSharedIndex(QWidget* parent);
 
 // The key, beside a stored P-state's fields, that holds its hardware index.
 extern const char* const HARDWARE_INDEX_KEY;
+// Types that key (as stored P-state 0 of table 0 on register 0) and lets only a loaded file
+// give it values: an index kept from an earlier Save would put the P-states of a file without
+// indexes on that Save's registers instead of by position.
+void writeInitialHardwareIndex();
 // The stored hardware indexes of P-states 0 .. count - 1 of stored table t. False, and the
 // table loads by position, when one of them has none (a file from before the key) or one that
 // names no P-state register (logged).
 bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes);
+// Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
+// to loaded files as writeInitialHardwareIndex does).
+void storeHardwareIndex(const std::string& root, int table, int pstate, int index);
+// The stored P-states of <root>/pstateTable[t] by the hardware index each names: the position
+// of the first one on each index. Empty when none names one (stored before the key).
+std::map<int, int> storedPositionsByIndex(const std::string& root, int table);
 // Whether two of the indexes are one.
 bool sharesAnIndex(const std::vector<int>& indexes);
 // The refusal of a load in which two P-states name one register.

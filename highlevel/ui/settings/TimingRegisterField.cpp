@@ -1,6 +1,7 @@
 #include "highlevel/ui/settings/TimingRegisterField.h"
 
 #include "app/LogStream.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/PCI.h"
 #include "pstates/NodeRegisterLock.h"
 
@@ -12,7 +13,7 @@ uint32_t TimingRegisterField::read(PCI* pci, uint8_t device, bool* ok) const
     const bool read = pci && pci->read32(BUS, device, FUNCTION, offset, dword);
     if (ok)
         *ok = read;
-    return read ? (dword >> lowBit) & mask : 0;
+    return read ? bitfield::field(dword, lowBit, mask) : 0;
 }
 
 bool TimingRegisterField::write(PCI* pci, uint8_t device, uint32_t value) const
@@ -23,9 +24,7 @@ bool TimingRegisterField::write(PCI* pci, uint8_t device, uint32_t value) const
     uint32_t dword = 0;
     if (!pci->read32(BUS, device, FUNCTION, offset, dword))
         return false;
-    dword &= ~(mask << lowBit);
-    dword |= (value & mask) << lowBit;
-    return pci->write32(BUS, device, FUNCTION, offset, dword);
+    return pci->write32(BUS, device, FUNCTION, offset, bitfield::withField(dword, lowBit, mask, value));
 }
 
 bool TimingRegisterField::warnUnlessWritten(bool written, const char* field, int node)

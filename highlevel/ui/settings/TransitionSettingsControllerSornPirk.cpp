@@ -5,6 +5,7 @@
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TimingRegisterField.h"
 #include "highlevel/ui/settings/TransitionTimingRegistersSornPirk.h"
+#include "lowlevel/BitField.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
@@ -22,9 +23,9 @@ constexpr uint8_t BUS = 0;
 constexpr uint8_t NODE0_DEVICE = Node::deviceOf(0);
 constexpr uint8_t FUNCTION4 = 4;
 constexpr uint16_t F4x1AC = 0x1AC;
-constexpr uint32_t PKG_C6_DIS = 1u << 28;
-constexpr uint32_t CORE_C6_DIS = 1u << 29;
-constexpr uint32_t CST_PMIN_EN = 1u << 30;
+constexpr unsigned PKG_C6_DIS_BIT = 28;
+constexpr unsigned CORE_C6_DIS_BIT = 29;
+constexpr unsigned CST_PMIN_EN_BIT = 30;
 constexpr int THREE_BIT_MAX = 7;
 
 Configuration& key(const char* name)
@@ -33,27 +34,20 @@ Configuration& key(const char* name)
 }
 
 // A box showing no value (its register's read failed) leaves the bit as read.
-uint32_t withBit(uint32_t value, uint32_t bit, const QCheckBox* box)
+bool showsValue(const QCheckBox* box)
 {
-    switch (box->checkState()) {
-    case Qt::Checked:
-        return value | bit;
-    case Qt::Unchecked:
-        return value & ~bit;
-    default:
-        return value;
-    }
+    return box->checkState() != Qt::PartiallyChecked;
+}
+
+uint32_t withBitOfBox(uint32_t value, unsigned bit, const QCheckBox* box)
+{
+    return showsValue(box) ? bitfield::withBit(value, bit, box->isChecked()) : value;
 }
 
 // A bit read shows as ticked or not; a failed read shows as neither.
 void showBit(QCheckBox* box, bool read, bool set)
 {
     box->setCheckState(!read ? Qt::PartiallyChecked : set ? Qt::Checked : Qt::Unchecked);
-}
-
-bool showsValue(const QCheckBox* box)
-{
-    return box->checkState() != Qt::PartiallyChecked;
 }
 
 // A box showing no value leaves its key without one.
@@ -120,9 +114,9 @@ void TransitionSettingsControllerSornPirk::readCStateBits()
 {
     uint32_t value = 0;
     const bool ok = readF4x1AC(value);
-    showBit(chkPkgC6Dis, ok, value & PKG_C6_DIS);
-    showBit(chkCoreC6Dis, ok, value & CORE_C6_DIS);
-    showBit(chkCstPminEn, ok, value & CST_PMIN_EN);
+    showBit(chkPkgC6Dis, ok, bitfield::bit(value, PKG_C6_DIS_BIT));
+    showBit(chkCoreC6Dis, ok, bitfield::bit(value, CORE_C6_DIS_BIT));
+    showBit(chkCstPminEn, ok, bitfield::bit(value, CST_PMIN_EN_BIT));
 }
 
 void TransitionSettingsControllerSornPirk::storeConfig()
@@ -162,9 +156,9 @@ void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
         uint32_t value = 0;
         read = readF4x1AC(value);
         if (read) {
-            value = withBit(value, PKG_C6_DIS, chkPkgC6Dis);
-            value = withBit(value, CORE_C6_DIS, chkCoreC6Dis);
-            value = withBit(value, CST_PMIN_EN, chkCstPminEn);
+            value = withBitOfBox(value, PKG_C6_DIS_BIT, chkPkgC6Dis);
+            value = withBitOfBox(value, CORE_C6_DIS_BIT, chkCoreC6Dis);
+            value = withBitOfBox(value, CST_PMIN_EN_BIT, chkCstPminEn);
             written = writeF4x1AC(value);
         }
     }

@@ -110,13 +110,8 @@ TEST_P(NBLogOutsideNodeLock, LoggedAfterTheLockIsReleased)
     const Case& c = GetParam();
     SimulatedPlatform platform(c.preset);
 
-    NodeLockLogProbe probe;
-    std::wostream out(&probe);
-    OStreamAppender appender(out, L"nb-lock-test", false);
-    appender.setThreshold(LogLevel::DEBUG);
-    appender.setHeader(false);
-    Logger::addGlobalAppender(appender);
-    rootLogger.setThreshold(LogLevel::DEBUG);
+    NodeLockLogCapture capture(L"nb-lock-test");
+    NodeLockLogProbe& probe = capture.probe;
 
     c.act(platform);
     EXPECT_NE(std::wstring::npos, probe.str().find(c.logged)) << std::string(probe.str().begin(), probe.str().end());

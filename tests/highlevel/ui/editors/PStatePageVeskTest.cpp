@@ -268,7 +268,7 @@ TEST_F(PStatePageVeskTest, WithoutBoostStatesRowsStartAtP0)
     EXPECT_EQ(headers().back(), "PState P4");
 }
 
-TEST_F(PStatePageVeskTest, DeleteKeepsOneRowAndRenumbers)
+TEST_F(PStatePageVeskTest, DeleteKeepsOneRowAndTheOthersOnTheirRegisters)
 {
     build();
     selectCells({{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}});
@@ -278,7 +278,7 @@ TEST_F(PStatePageVeskTest, DeleteKeepsOneRowAndRenumbers)
     EXPECT_EQ(boxes[0], "Warning: There must be at least one PState in the table.");
     selectCells({{1, 6}, {1, 7}});
     clickButton("m_delete");
-    EXPECT_EQ(headers(), (std::vector<std::string>{"PState Pb0", "PState P0", "PState P1", "PState P2"}));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"PState Pb0", "PState P1", "PState P2", "PState P3"}));
     EXPECT_EQ(grid()->item(1, 6)->text(), "2100 MHz");
 }
 

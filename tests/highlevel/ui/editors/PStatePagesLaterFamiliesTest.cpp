@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -463,11 +465,11 @@ TEST(LaterPStatePages, IndexesWithTwoBoostStates)
         EXPECT_EQ(saved[1]->softwareIndex(), -1);
         EXPECT_EQ(saved[2]->softwareIndex(), 0);
         EXPECT_EQ(saved[2]->hardwareIndex(), 2);
-        // A delete renumbers the same way.
+        // After a delete the other rows keep their indexes and names.
         p.selectRows({0});
         p.click("m_delete");
-        EXPECT_EQ(p.headers()[0], "PState Pb0");
-        EXPECT_EQ(p.headers()[2], "PState P0");
+        EXPECT_EQ(p.headers()[0], "PState Pb1");
+        EXPECT_EQ(p.headers()[1], "PState P0");
     }
 }
 
@@ -491,12 +493,12 @@ TEST(LaterPStatePages, StoredKeys)
                           Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState"}}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
-        // A stored custom P-state also names its register; the snapshot is by register.
+        // A stored P-state, custom or in the snapshot, also names its register.
         std::vector<std::string> custom = c.keys;
         custom.push_back("HwIndex");
         EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(custom));
         EXPECT_FALSE(key(pstatePath("cpuSettings", 0, 0) + "/Enable").getValue<bool>());
-        EXPECT_EQ(fieldKeys("System", 0, 1), sorted(c.keys));
+        EXPECT_EQ(fieldKeys("System", 0, 1), sorted(custom));
         Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit
         p.click("m_add");
         p.save();
@@ -823,12 +825,13 @@ TEST(LaterPStatePages, DeletedPStateStaysDeleted)
         SCOPED_TRACE(preset);
         LaterPStatePage p(preset);
         const int rows = p.grid()->rowCount();
-        const uint64_t top = p.msr(rows - 1);
+        const int deleted = p.tables->front()->pstates[1]->hardwareIndex();
+        const uint64_t gone = p.msr(deleted);
         p.selectRows({1});
         p.click("m_delete");
         p.save();
         // Only PstateEn of the register the save gave up goes; its other fields stay.
-        EXPECT_EQ(p.msr(rows - 1), top & ~ENABLE);
+        EXPECT_EQ(p.msr(deleted), gone & ~ENABLE);
         CorePStateTableListFactoryParam param(&p.platform.accessor(), CorePStateTable::Msr, true, false);
         std::unique_ptr<CorePStateTable::CorePStateTableList> reread(
             FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
@@ -1063,6 +1066,173 @@ TEST(LaterPStatePages, TalyCustomLoadIntoATableWithAGap)
         p.save();
         EXPECT_TRUE(p.boxes.empty());
         EXPECT_EQ((p.msr(1) >> 9) & 0x7F, 0x30u);
+    }
+}
+
+// Delete takes out the selected row only: every other row stays on its own register, so the
+// next Save clears PstateEn of the deleted row's register and changes no other register.
+TEST(LaterPStatePages, DeleteKeepsEveryOtherRowOnItsRegister)
+{
+    struct Case { const char* preset; std::vector<int> gaps; int row; };
+    for (const Case& c : {Case{"vesk", {1}, 1}, Case{"vesk", {}, 0}, Case{"taly", {1}, 1}, Case{"taly", {}, 0},
+                          Case{"sorn", {1}, 1}, Case{"pirk", {}, 0}, Case{"cadi", {1}, 1}, Case{"cadi", {}, 2},
+                          Case{"mure", {1, 3}, 1}, Case{"mure", {}, 0}}) {
+        SCOPED_TRACE(std::string(c.preset) + " row " + std::to_string(c.row));
+        LaterPStatePage p(c.preset, [&](sim::Machine& m) {
+            for (int n : c.gaps)
+                clearEnable(m, n);
+        });
+        setNoWrite(c.preset, false);
+        std::vector<int> indexes = hardwareIndexesOf(p.tables->front());
+        const int deleted = indexes[static_cast<std::size_t>(c.row)];
+        std::vector<uint64_t> expected = pstateRegisters(p.platform.machine());
+        for (int cpu = 0; cpu < p.platform.machine().cpuCount(); ++cpu)
+            expected[static_cast<std::size_t>(cpu * 8 + deleted)] &= ~ENABLE;
+        p.selectRows({c.row});
+        p.click("m_delete");
+        p.save();
+        EXPECT_TRUE(p.boxes.empty());
+        EXPECT_EQ(pstateRegisters(p.platform.machine()), expected);
+        indexes.erase(indexes.begin() + c.row);
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), indexes);
+    }
+}
+
+// C001_0064..6B of every CPU and D18F3xDC of every node, as they are.
+struct RegisterState
+{
+    std::vector<uint64_t> msrs;
+    std::vector<uint32_t> nodes;
+};
+
+RegisterState registerState(sim::Machine& machine)
+{
+    RegisterState state;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < 8; ++n)
+            state.msrs.push_back(machine.peekMsr(cpu, PSTATE_MSR + n));
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        state.nodes.push_back(machine.peekNode(node, 3, 0xDC));
+    return state;
+}
+
+void putBack(sim::Machine& machine, const RegisterState& state)
+{
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < 8; ++n)
+            machine.pokeMsr(cpu, PSTATE_MSR + n, state.msrs[static_cast<std::size_t>(cpu * 8 + n)]);
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        machine.pokeNode(node, 3, 0xDC, state.nodes[static_cast<std::size_t>(node)]);
+}
+
+// A table with a gap is saved (so the configuration holds its hardware indexes); then a file of
+// that table without them, as one from before the key, is opened in the same session. It loads
+// by position, onto the registers a fresh start would give it, never onto the indexes of the
+// earlier Save.
+TEST(LaterPStatePages, FileWithoutIndexesLoadsByPositionAfterASave)
+{
+    struct Case { const char* preset; int gap; };
+    for (const Case& c : {Case{"vesk", 1}, Case{"taly", 1}, Case{"sorn", 1}, Case{"pirk", 0}, Case{"cadi", 1},
+                          Case{"mure", 1}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset, [&](sim::Machine& m) { clearEnable(m, c.gap); });
+        setNoWrite(c.preset, false);
+        qobject_cast<QCheckBox*>(p.grid()->cellWidget(0, 0))->setChecked(false);
+        p.save();
+        ASSERT_TRUE(p.boxes.empty());
+        const std::size_t rows = p.tables->front()->pstates.size();
+        ASSERT_NE(hardwareIndexesOf(p.tables->front()).back(), static_cast<int>(rows) - 1);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("older.vnx");
+        Configuration::instance().setRootName("XVR_Vantrel");
+        ConfigurationFile().save(file);
+        QFile text(file);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        QString content = QString::fromUtf8(text.readAll());
+        text.close();
+        ASSERT_TRUE(content.contains("<HwIndex>"));
+        content.remove(QRegularExpression("\\s*<HwIndex>\\d+</HwIndex>"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        text.write(content.toUtf8());
+        text.close();
+
+        const RegisterState before = registerState(p.platform.machine());
+        ASSERT_TRUE(ConfigurationFile().load(file, true));
+        p.page->onConfigLoaded();
+        std::vector<int> byPosition(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            byPosition[i] = static_cast<int>(i);
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), byPosition);
+        const std::vector<uint64_t> inSession = pstateRegisters(p.platform.machine());
+
+        putBack(p.platform.machine(), before);
+        p.restart();
+        setNoWrite(c.preset, false);
+        ASSERT_TRUE(ConfigurationFile().load(file, true));
+        p.page->onConfigLoaded();
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front()), byPosition);
+        EXPECT_EQ(inSession, pstateRegisters(p.platform.machine()));
+        EXPECT_TRUE(p.boxes.empty());
+    }
+}
+
+// Disabled P-states shown: a table built while one register of CPU 0 could not be read once
+// has no row for it, so a Save of another edit on CPU 0 leaves that register as it was.
+TEST(LaterPStatePages, UnreadableRegisterMakesNoRowThatSaveWrites)
+{
+    struct Case { const char* preset; int vidColumn; unsigned vidMask; };
+    for (const Case& c : {Case{"vesk", 3, 0x7F}, Case{"taly", 3, 0x7F}, Case{"sorn", SORN_PIRK.vid, 0x7F},
+                          Case{"pirk", SORN_PIRK.vid, 0x7F}, Case{"cadi", CADI_MURE.vid, 0x7F},
+                          Case{"mure", CADI_MURE.vid, 0xFF}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        setNoWrite(c.preset, false);
+        Configuration::instance().child("displayDisabledPStates").setValue<bool>(true);
+        const int cpu0 = p.platform.accessor().topology()->cpus().front()->processorIndex;
+        p.platform.machine().addFault(sim::Fault::msr(PSTATE_MSR + 1, sim::Access::Read, cpu0, sim::Fault::Once));
+        CorePStateTableListFactoryParam param(&p.platform.accessor(), CorePStateTable::Msr, false, true);
+        std::unique_ptr<CorePStateTable::CorePStateTableList> shown(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                p.platform.accessor(), param));
+        p.page->onPStatesUpdated(shown.get());
+        p.tables.swap(shown);
+        EXPECT_EQ(hardwareIndexesOf(p.tables->front())[1], 2);
+
+        const std::vector<uint64_t> before = pstateRegisters(p.platform.machine());
+        QComboBox* vid = p.combo(0, c.vidColumn);
+        const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
+        emit vid->textActivated(chosen);
+        CPUTopology::CPUs ticked{p.platform.accessor().topology()->cpus().front()};
+        p.page->onSave(ticked);
+        EXPECT_TRUE(p.boxes.empty());
+        std::vector<uint64_t> after = pstateRegisters(p.platform.machine());
+        EXPECT_EQ((after[0] >> 9) & c.vidMask, chosen.toUInt(nullptr, 16));
+        after[0] = before[0];
+        EXPECT_EQ(after, before);
+    }
+}
+
+// The register snapshot taken while one register of CPU 0 could not be read once holds nothing
+// for it. Registers changed afterwards: a load that writes the snapshot back puts every register
+// it read back as it was, each on its own register, and leaves the unread one as it is now.
+TEST(LaterPStatePages, SnapshotWritesBackOnlyTheRegistersItRead)
+{
+    for (const char* preset : {"vesk", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        sim::Machine& machine = p.platform.machine();
+        const int cpu0 = p.platform.accessor().topology()->cpus().front()->processorIndex;
+        std::vector<uint64_t> expected = pstateRegisters(machine);
+        machine.addFault(sim::Fault::msr(PSTATE_MSR + 1, sim::Access::Read, cpu0, sim::Fault::Once));
+        p.page->saveSystemPStateTables();
+        const uint64_t vidStep = 1ull << 9;
+        for (int n : {1, 2})
+            machine.pokeMsr(cpu0, PSTATE_MSR + n, machine.peekMsr(cpu0, PSTATE_MSR + n) ^ vidStep);
+        expected[static_cast<std::size_t>(cpu0 * 8 + 1)] ^= vidStep;
+        key("cpuSettings/pstateTable[0]/source").setValue<std::string>("auto");
+        p.page->onConfigLoaded();
+        EXPECT_EQ(pstateRegisters(machine), expected);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "lowlevel/Node.h"
 #include "pstates/NodeRegisterLock.h"
 #include "tests/highlevel/ui/settings/TransitionPageMachine.h"
+#include "tests/support/NodeLockLogProbe.h"
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QCheckBox>
@@ -351,41 +352,6 @@ INSTANTIATE_TEST_SUITE_P(Families, CancelAfterLoad,
 
 // --- The C-state bits' log lines and node 0's register lock ------------------------------------
 
-// A log stream that counts the characters written while node 0's register lock is held (asked
-// from another thread, so that the writer's own hold shows).
-class LockProbe : public std::wstringbuf
-{
-public:
-    int writes = 0;
-    int writesUnderLock = 0;
-
-protected:
-    std::streamsize xsputn(const wchar_t* text, std::streamsize count) override
-    {
-        probe();
-        return std::wstringbuf::xsputn(text, count);
-    }
-    int_type overflow(int_type c) override
-    {
-        probe();
-        return std::wstringbuf::overflow(c);
-    }
-
-private:
-    void probe()
-    {
-        ++writes;
-        const bool held = std::async(std::launch::async, [] {
-                              std::mutex& lock = NodeRegisterLock::forNode(0);
-                              if (!lock.try_lock())
-                                  return true;
-                              lock.unlock();
-                              return false;
-                          }).get();
-        writesUnderLock += held;
-    }
-};
-
 class CStateBitsLog : public TransitionPageAgreement
 {
 protected:
@@ -401,13 +367,8 @@ protected:
 TEST_P(CStateBitsLog, IsWrittenAfterTheLockIsReleased)
 {
     build(profile(GetParam().preset, A0_READ, D8_READ, X1AC_READ));
-    LockProbe probe;
-    std::wostream out(&probe);
-    OStreamAppender appender(out, L"transition-lock-test", false);
-    appender.setThreshold(LogLevel::DEBUG);
-    appender.setHeader(false);
-    Logger::addGlobalAppender(appender);
-    rootLogger.setThreshold(LogLevel::DEBUG);
+    NodeLockLogCapture capture(L"transition-lock-test");
+    NodeLockLogProbe& probe = capture.probe;
 
     for (sim::Access access : {sim::Access::Read, sim::Access::Write}) {
         platform->machine().addFault(sim::Fault::pci(0, F4, F4x1AC, access, sim::Fault::Once));
