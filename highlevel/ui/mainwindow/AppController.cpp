@@ -245,7 +245,7 @@ void AppController::onCoresStopped(int)
         m_ui->m_action_executeAll->setEnabled(true);
         m_ui->m_action_stopAll->setEnabled(false);
         // A command-line run without a merge of its own to wait for is over.
-        if (!m_tableController->isConsolidating() || !m_tableController->mergesRunLogs())
+        if (!m_tableController->isConsolidating() || !m_tableController->runControl().mergesRunLogs())
             m_commandlineRun = false;
     }
     applyRunLock();
@@ -461,7 +461,7 @@ void AppController::startWith(const QStringList& arguments)
     m_commandlineController->parseAndRun(arguments);
     if (!m_commandlineController->runRequested())
         return;
-    if (m_tableController->isRunning()) {
+    if (m_tableController->runControl().isRunning()) {
         m_commandlineRun = true;
         return;
     }
@@ -510,13 +510,13 @@ bool AppController::isUnattendedRun() const
 
 bool AppController::consolidationFailed() const
 {
-    return !m_tableController->consolidateThread().succeeded();
+    return !m_tableController->runControl().consolidateThread().succeeded();
 }
 
 void AppController::onConsolidateDone()
 {
     // Only the run's own merge decides its exit code, not a reconsolidation beside it.
-    if (m_commandlineRun && m_tableController->mergesRunLogs()) {
+    if (m_commandlineRun && m_tableController->runControl().mergesRunLogs()) {
         m_commandlineRun = false;
         if (consolidationFailed())
             m_exitCode = 1;

@@ -1,4 +1,5 @@
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "ui_PStateTableView.h"
 
 #include "app/ConfigException.h"
 #include "app/Configuration.h"
@@ -27,9 +28,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -119,21 +118,23 @@ PStateTableController::PStateTableController(SystemAccessor* systemAccessor, QWi
       m_coreGrid(nullptr),
       m_configController(nullptr),
       m_systemInfo(nullptr),
-      m_listener(nullptr)
+      m_listener(nullptr),
+      m_ui(new Ui::PStateTableView)
 {
     m_listener = SuspendResumeListener::instance(this);
     logLine(L"PStateTableController constructor");
-    setupUi();
+    m_ui->setupUi(this);
     writeStartupConfiguration();
     connect(m_listener, SIGNAL(suspend()), this, SLOT(onSuspend()));
     connect(m_listener, SIGNAL(resume()), this, SLOT(onResume()));
-    m_nodeColumns.reset(new NodeColumns(m_systemAccessor, &m_systemTransitioner, m_NBFrame, m_MemoryFrame));
+    m_nodeColumns.reset(
+        new NodeColumns(m_systemAccessor, &m_systemTransitioner, m_ui->m_NBFrame, m_ui->m_MemoryFrame));
     m_runControl.reset(new RunControl(&m_systemTransitioner, this, &m_updateTimer, REFRESH_INTERVAL_MS,
                                       &m_coreControllers, &m_nodeColumns->nbControllers()));
     passRunSignalsOn();
     createConfigController();
-    m_loadErrorLabel->hide();
-    m_pstateLimitLabel->hide();
+    m_ui->m_loadErrorLabel->hide();
+    m_ui->m_pstateLimitLabel->hide();
     createCoreControllers();
     m_runSettings.applyLogFilePath();
     logLine(L"Creating SysInfo Controller");
@@ -195,65 +196,34 @@ bool PStateTableController::restoreRegistersOnce()
     }
 }
 
-void PStateTableController::setupUi()
+QLabel* PStateTableController::loadErrorLabel() const
 {
-    setObjectName(QStringLiteral("PStateTableView"));
-    setWindowTitle(QStringLiteral("PStateTableView"));
-    resize(363, 157);
-    verticalLayout_2 = new QVBoxLayout(this);
-    verticalLayout_2->setSpacing(6);
-    verticalLayout_2->setContentsMargins(11, 11, 11, 11);
-    verticalLayout = new QVBoxLayout();
-    verticalLayout->setSpacing(6);
+    return m_ui->m_loadErrorLabel;
+}
 
-    m_loadErrorLabel = new QLabel(this);
-    m_loadErrorLabel->setObjectName(QStringLiteral("m_loadErrorLabel"));
-    m_loadErrorLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    QPalette red = m_loadErrorLabel->palette();
-    red.setColor(QPalette::Active, QPalette::WindowText, QColor(255, 0, 0));
-    red.setColor(QPalette::Inactive, QPalette::WindowText, QColor(255, 0, 0));
-    red.setColor(QPalette::Disabled, QPalette::WindowText, QColor(118, 116, 108));
-    m_loadErrorLabel->setPalette(red);
-    m_loadErrorLabel->setFrameShape(QFrame::Box);
-    m_loadErrorLabel->setTextFormat(Qt::AutoText);
-    m_loadErrorLabel->setAlignment(Qt::AlignCenter);
-    m_loadErrorLabel->setWordWrap(false);
-    m_loadErrorLabel->setMargin(5);
-    verticalLayout->addWidget(m_loadErrorLabel);
+QLabel* PStateTableController::tableSourceLabel() const
+{
+    return m_ui->m_tableSourceLabel;
+}
 
-    m_tableSourceLabel = new QLabel(this);
-    m_tableSourceLabel->setObjectName(QStringLiteral("m_tableSourceLabel"));
-    m_tableSourceLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    m_tableSourceLabel->setFrameShape(QFrame::Box);
-    m_tableSourceLabel->setTextFormat(Qt::AutoText);
-    m_tableSourceLabel->setAlignment(Qt::AlignCenter);
-    m_tableSourceLabel->setWordWrap(false);
-    m_tableSourceLabel->setMargin(5);
-    verticalLayout->addWidget(m_tableSourceLabel);
+QGroupBox* PStateTableController::processorFrame() const
+{
+    return m_ui->m_processorFrame;
+}
 
-    m_pstateLimitLabel = new QLabel(this);
-    m_pstateLimitLabel->setObjectName(QStringLiteral("m_pstateLimitLabel"));
-    m_pstateLimitLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    m_pstateLimitLabel->setFrameShape(QFrame::Box);
-    verticalLayout->addWidget(m_pstateLimitLabel);
+GridScrollArea* PStateTableController::gridScrollArea() const
+{
+    return m_ui->m_gridScrollArea;
+}
 
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setSpacing(6);
-    m_NBFrame = new QGroupBox(QStringLiteral("NB Performance States"), this);
-    m_NBFrame->setObjectName(QStringLiteral("m_NBFrame"));
-    horizontalLayout->addWidget(m_NBFrame);
-    m_MemoryFrame = new QGroupBox(QStringLiteral("Memory Performance States"), this);
-    m_MemoryFrame->setObjectName(QStringLiteral("m_MemoryFrame"));
-    horizontalLayout->addWidget(m_MemoryFrame);
-    verticalLayout->addLayout(horizontalLayout);
+QGroupBox* PStateTableController::nbFrame() const
+{
+    return m_ui->m_NBFrame;
+}
 
-    // The grid scrolls only when the main window limits it to the screen.
-    m_gridScrollArea = new GridScrollArea(this);
-    m_processorFrame = new QGroupBox(QStringLiteral("Processor Performance States"), m_gridScrollArea);
-    m_processorFrame->setObjectName(QStringLiteral("m_processorFrame"));
-    m_gridScrollArea->setWidget(m_processorFrame);
-    verticalLayout->addWidget(m_gridScrollArea);
-    verticalLayout_2->addLayout(verticalLayout);
+QGroupBox* PStateTableController::memoryFrame() const
+{
+    return m_ui->m_MemoryFrame;
 }
 
 void PStateTableController::writeStartupConfiguration()
@@ -306,7 +276,7 @@ void PStateTableController::createConfigController()
 PStateLabelsController* PStateTableController::newLabelColumn()
 {
     logLine(L"Creating PState labels");
-    PStateLabelsController* labels = new PStateLabelsController(m_processorFrame);
+    PStateLabelsController* labels = new PStateLabelsController(m_ui->m_processorFrame);
     connect(this, SIGNAL(clearPStates()), labels, SLOT(clearLabels()));
     m_labelColumns.push_back(labels);
     return labels;
@@ -355,7 +325,7 @@ void PStateTableController::createCoreControllers()
         coresInColumn += size;
         for (size_t i = 0; i < domain.size() && coreIndex < cores.size(); ++i, ++coreIndex) {
             logLine(L"Creating Core Controller");
-            CoreController* column = new CoreController(cores[coreIndex], &m_htInfo, m_processorFrame);
+            CoreController* column = new CoreController(cores[coreIndex], &m_htInfo, m_ui->m_processorFrame);
             connectCoreController(column);
             m_coreControllers.push_back(column);
         }
@@ -385,7 +355,7 @@ PStateLabelsController* PStateTableController::labelColumnOfBand(size_t band)
 QFrame* PStateTableController::addSeparator(QFrame::Shape shape, int row, int column, int rowSpan,
                                             int columnSpan)
 {
-    QFrame* line = new QFrame(m_processorFrame);
+    QFrame* line = new QFrame(m_ui->m_processorFrame);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Sunken);
     m_coreGrid->addWidget(line, row, column, rowSpan, columnSpan);
@@ -398,7 +368,7 @@ void PStateTableController::pstatesUpdated()
 {
     MessageBoxes::guarded(this, [this] {
         clearElements();
-        m_coreGrid = new QGridLayout(m_processorFrame);
+        m_coreGrid = new QGridLayout(m_ui->m_processorFrame);
         PStateOrderedSet* order = m_systemTransitioner.pstateOrder();
         const int rows = static_cast<int>(order->size());
         size_t band = 0;
@@ -446,7 +416,7 @@ void PStateTableController::addAuxiliaryRows(const std::pair<CorePState*, CorePS
     const int rowOfKind[AUX_ROW_KINDS] = {baseRow, baseRow + 2, baseRow + rows + 3, baseRow + rows + 5};
     std::pair<CorePState*, CorePStateTable*> entry = pair;
     for (int kind = 0; kind < AUX_ROW_KINDS; ++kind) {
-        AuxiliaryRowFactoryParams params{m_systemAccessor, &entry, kind, m_processorFrame};
+        AuxiliaryRowFactoryParams params{m_systemAccessor, &entry, kind, m_ui->m_processorFrame};
         AuxiliaryRow* row =
             FamilyFactory<AuxiliaryRow, AuxiliaryRowFactoryParams>::createForSystem(*m_systemAccessor, params);
         if (!row)
@@ -468,7 +438,7 @@ void PStateTableController::showTableSource()
         return;
     QString text = sourceText(static_cast<int>(tables->front()->source));
     if (!text.isEmpty())
-        m_tableSourceLabel->setText(text);
+        m_ui->m_tableSourceLabel->setText(text);
 }
 
 void PStateTableController::clearElements()
@@ -631,8 +601,8 @@ void PStateTableController::onConfigChanged()
 void PStateTableController::showLoadError(const QString& text)
 {
     if (!text.isEmpty())
-        m_loadErrorLabel->setText(text);
-    m_loadErrorLabel->show();
+        m_ui->m_loadErrorLabel->setText(text);
+    m_ui->m_loadErrorLabel->show();
     adjustSize();
 }
 
@@ -655,7 +625,7 @@ void PStateTableController::loadPStates(CorePStateTable::Source source)
             }
         }
         if (m_systemTransitioner.loadPStates(source, true, switchOr("displayDisabledPStates", false))) {
-            m_loadErrorLabel->hide();
+            m_ui->m_loadErrorLabel->hide();
             pstatesUpdated();
             logLine(L"Update config controller");
             m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());

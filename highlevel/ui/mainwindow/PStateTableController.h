@@ -1,7 +1,6 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_PSTATETABLECONTROLLER_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_PSTATETABLECONTROLLER_H
 
-#include "highlevel/ui/mainwindow/ConsolidateThread.h"
 #include "highlevel/ui/mainwindow/NodeColumns.h"
 #include "highlevel/ui/mainwindow/RunControl.h"
 #include "highlevel/ui/mainwindow/RunLock.h"
@@ -22,32 +21,28 @@
 class AuxiliaryRow;
 class ConfigController;
 class CoreController;
-class MemoryButtons;
-class MemoryPStateLabelsController;
-class NBButtons;
-class NBPStateLabelsController;
-class NodeMemoryTransitioner;
-class NodeNBTransitioner;
 class PStateLabelsController;
 class QFrame;
 class QGridLayout;
 class GridScrollArea;
 class QGroupBox;
-class QHBoxLayout;
 class QLabel;
-class QProgressDialog;
-class QVBoxLayout;
 class SuspendResumeListener;
-class SyncRandomPicker;
 class SystemAccessor;
 class SystemInfoController;
+
+namespace Ui
+{
+class PStateTableView;
+}
 
 // The central widget of the main window: the grid of nodes, cores and P-state buttons,
 // refreshed every 100 ms. Owns the system transitioner and through it every transition
 // object; creates the settings dialog and the System Information window; reloads the
 // tables. Its parts, each with a concern of its own: the NB and memory columns
-// (NodeColumns), the runs (RunControl, whose slots and signals are passed through here) and
-// the settings applied to the transition objects (RunSettings).
+// (NodeColumns), the runs (RunControl) and the settings applied to the transition objects
+// (RunSettings). The table keeps the run slots and signals that the windows and columns
+// connect to and hands them to RunControl; what a part knows is asked of the part itself.
 class PStateTableController : public QWidget
 {
     Q_OBJECT
@@ -69,7 +64,6 @@ public:
     ConfigController* configController() const { return m_configController; }
     SystemInfoController* systemInfoController() const { return m_systemInfo; }
     bool isConsolidating() const;
-    bool mergesRunLogs() const { return m_runControl->mergesRunLogs(); }
     void requestStopNB();
     // Stops what runs and, when "restoreRegisters" asks for it, writes the saved registers
     // back, once: the window's close does it, else the destructor. False when a register
@@ -82,27 +76,17 @@ public:
     const std::vector<QFrame*>& separators() const { return m_separators; }
     QGridLayout* coreGrid() const { return m_coreGrid; }
     QTimer& updateTimer() { return m_updateTimer; }
-    QLabel* loadErrorLabel() const { return m_loadErrorLabel; }
-    QLabel* tableSourceLabel() const { return m_tableSourceLabel; }
-    QGroupBox* processorFrame() const { return m_processorFrame; }
-    GridScrollArea* gridScrollArea() const { return m_gridScrollArea; }
-    QGroupBox* nbFrame() const { return m_NBFrame; }
-    QGroupBox* memoryFrame() const { return m_MemoryFrame; }
-    const std::vector<NBButtons*>& nbColumns() const { return m_nodeColumns->nbColumns(); }
-    const std::vector<NBPStateLabelsController*>& nbLabelColumns() const { return m_nodeColumns->nbLabelColumns(); }
-    QGridLayout* nbGrid() const { return m_nodeColumns->nbGrid(); }
-    bool isNBShown() const { return m_nodeColumns->isNBShown(); }
-    const std::vector<MemoryButtons*>& memoryColumns() const { return m_nodeColumns->memoryColumns(); }
-    const std::vector<MemoryPStateLabelsController*>& memoryLabelColumns() const
-    {
-        return m_nodeColumns->memoryLabelColumns();
-    }
-    QGridLayout* memoryGrid() const { return m_nodeColumns->memoryGrid(); }
-    bool isMemoryShown() const { return m_nodeColumns->isMemoryShown(); }
-    QProgressDialog* progressDialog() const { return m_runControl->progressDialog(); }
-    ConsolidateThread& consolidateThread() { return m_runControl->consolidateThread(); }
-    SyncRandomPicker* randomPicker() const { return m_runSettings.randomPicker(); }
-    bool isRunning() const { return m_runControl->isRunning(); }
+    // The form's widgets.
+    QLabel* loadErrorLabel() const;
+    QLabel* tableSourceLabel() const;
+    QGroupBox* processorFrame() const;
+    GridScrollArea* gridScrollArea() const;
+    QGroupBox* nbFrame() const;
+    QGroupBox* memoryFrame() const;
+    // The parts: the NB and memory grids, the runs and the settings applied to them.
+    const NodeColumns& nodeColumns() const { return *m_nodeColumns; }
+    RunControl& runControl() { return *m_runControl; }
+    const RunSettings& runSettings() const { return m_runSettings; }
     // Locked while cores or solo NB runs go; the windows ask it too.
     const RunLock& runLock() const { return m_runLock; }
 
@@ -162,7 +146,6 @@ public slots:
     void onAutoModeSet(bool automatic);
 
 private:
-    void setupUi();
     void writeStartupConfiguration();
     void passRunSignalsOn();
     void createConfigController();
@@ -195,16 +178,7 @@ private:
     SuspendResumeListener* m_listener;
 
     // The form "PStateTableView".
-    QVBoxLayout* verticalLayout_2;
-    QVBoxLayout* verticalLayout;
-    QLabel* m_loadErrorLabel;
-    QLabel* m_tableSourceLabel;
-    QLabel* m_pstateLimitLabel;
-    QHBoxLayout* horizontalLayout;
-    QGroupBox* m_NBFrame;
-    QGroupBox* m_MemoryFrame;
-    QGroupBox* m_processorFrame;
-    GridScrollArea* m_gridScrollArea;
+    std::unique_ptr<Ui::PStateTableView> m_ui;
 
     // Made once the form's frames and the timer are there.
     std::unique_ptr<NodeColumns> m_nodeColumns;

@@ -280,11 +280,11 @@ TEST_F(AppControllerTest, ClosingDuringALoggedRunStopsItMergesTheLogsThenCloses)
     commandline({"-log", log, "-d", "10"});
     window->show();
     action("m_action_executeAll")->trigger();
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     QTest::qWait(200);
 
     EXPECT_FALSE(window->close());
-    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().runControl().isRunning());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000));
     EXPECT_TRUE(QFile(log).size() > 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("closing")));
@@ -296,7 +296,7 @@ TEST_F(AppControllerTest, AFailedMergeOfAnUnattendedRunIsShownAndEndsWithExitCod
     make();
     window->show();
     window->startWith({"vantrel", "-loop", "2", "-d", "5", "-log", dir.filePath("merged.csv"), "-quit"});
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     // Without its header the run directory cannot be merged.
     ASSERT_TRUE(QFile::remove(dir.filePath("merged/header.txt")));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000));
@@ -310,10 +310,10 @@ TEST_F(AppControllerTest, AMergeCountsAsRunningUntilItsEndIsHandled)
     make();
     window->show();
     window->startWith({"vantrel", "-loop", "1000000", "-d", "5", "-log", dir.filePath("merged.csv"), "-quit"});
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     ASSERT_TRUE(QFile::remove(dir.filePath("merged/header.txt")));
     action("m_action_stopAll")->trigger();
-    table().consolidateThread().wait();
+    table().runControl().consolidateThread().wait();
     // The thread is over but its end has not been handled: the unattended run still waits for it.
     EXPECT_TRUE(table().isConsolidating());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !table().isConsolidating(); }, 30000));
@@ -366,7 +366,7 @@ TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwn
         make();
         window->show();
         window->startWith(QStringList{"vantrel", "-run", "600000", "-d", "5"} + c.options + QStringList{"-quit"});
-        ASSERT_TRUE(table().isRunning()) << c.name;
+        ASSERT_TRUE(table().runControl().isRunning()) << c.name;
         MessageBoxes::setFileHandler([&](const MessageBoxes::FileRequest& request) {
             return request.kind == MessageBoxes::FileDialogKind::Directory ? picked : dir.filePath("merged.csv");
         });
@@ -396,7 +396,7 @@ TEST_F(AppControllerTest, AnUnattendedRunThatCannotStartClosesWithExitCodeOne)
     window->show();
     ASSERT_TRUE(QDir(dir.path()).mkdir("stale"));
     window->startWith({"vantrel", "-loop", "2", "-log", dir.filePath("stale.csv"), "-quit"});
-    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().runControl().isRunning());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
     EXPECT_EQ(window->exitCode(), 1);
     ASSERT_EQ(boxes.size(), 1);
@@ -416,9 +416,9 @@ TEST_F(AppControllerTest, AnUnattendedRunWhoseRestoreFailedEndsWithExitCodeOne)
         if (unattended)
             options << "-quit";
         window->startWith(options);
-        ASSERT_TRUE(table().isRunning());
+        ASSERT_TRUE(table().runControl().isRunning());
         if (!unattended) {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !table().isRunning(); }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !table().runControl().isRunning(); }, 30000));
             window->close();
         }
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000)) << unattended;
@@ -453,7 +453,7 @@ TEST_F(AppControllerTest, ReconsolidationMergesAKeptRunDirectoryAndCancelsChange
     // A logged run whose directory is kept: logging is switched off before it stops.
     commandline({"-log", dir.filePath("kept.csv"), "-d", "5"});
     action("m_action_executeAll")->trigger();
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     QTest::qWait(100);
     commandline({"-logenable", "0"});
     action("m_action_stopAll")->trigger();
@@ -485,7 +485,7 @@ TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
     make();
     QSignalSpy quit(window->commandlineController(), SIGNAL(quit()));
     commandline({"-mode", "Random", "-delay", "10", "-logenable", "0", "-run", "500", "-quit"});
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     for (CoreTransitioner* core : transitioner().coreTransitioners()) {
         EXPECT_NE(dynamic_cast<PStateRandomOrderer*>(core->orderer()), nullptr);
         EXPECT_EQ(core->thread().delay(), 10);
@@ -493,7 +493,7 @@ TEST_F(AppControllerTest, UnloggedRandomRunFromTheCommandLine)
     EXPECT_FALSE(transitioner().isLoggedRun());
     EXPECT_TRUE(transitioner().logFilePath().empty());
     ASSERT_TRUE(quit.wait(10000));
-    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().runControl().isRunning());
     EXPECT_FALSE(table().isConsolidating());
 }
 
@@ -517,14 +517,14 @@ TEST_F(AppControllerTest, ExecuteAllBuildsTheSynchronizerTheSyncModeNames)
         config().child("syncmode").setValue<std::string>(c.mode);
         transitioner().setLogFilePath("");
         table().onExecuteAll();
-        ASSERT_TRUE(table().isRunning());
+        ASSERT_TRUE(table().runControl().isRunning());
         PStateTransitionSynchronizer* synchronizer = transitioner().synchronizer();
         EXPECT_EQ(c.kind == None, synchronizer == nullptr);
         EXPECT_EQ(c.kind == Simultaneous, dynamic_cast<SimultaneousTransitionSynchronizer*>(synchronizer) != nullptr);
         EXPECT_EQ(c.kind == Sequential, dynamic_cast<SequentialTransitionSynchronizer*>(synchronizer) != nullptr);
         EXPECT_EQ(c.kind == AllCombinations, dynamic_cast<AllComboTransitionSynchronizer*>(synchronizer) != nullptr);
         table().onStopAll();
-        EXPECT_FALSE(table().isRunning());
+        EXPECT_FALSE(table().runControl().isRunning());
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
@@ -535,7 +535,7 @@ TEST_F(AppControllerTest, SuspendPausesTheThreadsAndTheRefreshAndResumeGoesOn)
     commandline({"-logenable", "0", "-d", "5", "-s", "un"});
     table().setMaxLoops(1000000);
     action("m_action_executeAll")->trigger();
-    ASSERT_TRUE(table().isRunning());
+    ASSERT_TRUE(table().runControl().isRunning());
     CoreTransitioner* first = transitioner().coreTransitioners().front();
     ASSERT_TRUE(QTest::qWaitFor([first] { return first->thread().loopCount() > 0; }, 10000));
 
@@ -553,7 +553,7 @@ TEST_F(AppControllerTest, SuspendPausesTheThreadsAndTheRefreshAndResumeGoesOn)
     EXPECT_FALSE(first->thread().isPaused());
     EXPECT_TRUE(QTest::qWaitFor([first, atSuspend] { return first->thread().loopCount() > atSuspend; }, 10000));
     action("m_action_stopAll")->trigger();
-    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().runControl().isRunning());
 }
 
 TEST_F(AppControllerTest, LoopTargetStopsTheRunOnceEveryCoreHasReachedIt)
@@ -565,7 +565,7 @@ TEST_F(AppControllerTest, LoopTargetStopsTheRunOnceEveryCoreHasReachedIt)
     action("m_action_executeAll")->trigger();
     ASSERT_TRUE(completed.wait(20000));
     EXPECT_EQ(completed.count(), 1);
-    EXPECT_FALSE(table().isRunning());
+    EXPECT_FALSE(table().runControl().isRunning());
     EXPECT_TRUE(action("m_action_executeAll")->isEnabled());
     for (CoreTransitioner* core : transitioner().coreTransitioners()) {
         EXPECT_GE(core->thread().loopCount(), 2);

@@ -372,7 +372,7 @@ TEST_F(RunLockTest, ExecuteAllLocksTheSourceMenuPowerMeasurementAndOpenUntilStop
         EXPECT_TRUE(before.open);
 
         window->tableController()->onExecuteAll();
-        ASSERT_TRUE(window->tableController()->isRunning());
+        ASSERT_TRUE(window->tableController()->runControl().isRunning());
         Locks during = locks();
         EXPECT_FALSE(during.sources);
         EXPECT_FALSE(during.powerMeasurement);
@@ -380,7 +380,7 @@ TEST_F(RunLockTest, ExecuteAllLocksTheSourceMenuPowerMeasurementAndOpenUntilStop
         expectHiddenStayHidden(c.hidden);
 
         window->tableController()->onStopAll();
-        ASSERT_FALSE(window->tableController()->isRunning());
+        ASSERT_FALSE(window->tableController()->runControl().isRunning());
         Locks after = locks();
         EXPECT_EQ(after.sources, c.hasSources);
         EXPECT_EQ(after.powerMeasurement, c.hasPowerMeasurement);
@@ -434,7 +434,7 @@ TEST_F(RunLockTest, FamilyWindowsApplyNoLoadWhileRunsGo)
         QAction* restore = action("m_action_restoreRegisters");
         const bool before = restore->isChecked();
         window->tableController()->onExecuteAll();
-        ASSERT_TRUE(window->tableController()->isRunning());
+        ASSERT_TRUE(window->tableController()->runControl().isRunning());
         config().child("restoreRegisters").setValue<bool>(!before);
         emit window->configLoaded();
         EXPECT_EQ(before, restore->isChecked());
@@ -449,7 +449,7 @@ TEST_F(RunLockTest, MureMemoryGearIsGreyWhileRunsGo)
     ASSERT_NE(memory, nullptr);
     EXPECT_TRUE(memory->configButton()->isEnabled());
     window->tableController()->onExecuteAll();
-    ASSERT_TRUE(window->tableController()->isRunning());
+    ASSERT_TRUE(window->tableController()->runControl().isRunning());
     EXPECT_FALSE(memory->configButton()->isEnabled());
     window->tableController()->onStopAll();
     EXPECT_TRUE(memory->configButton()->isEnabled());

@@ -117,15 +117,17 @@ TEST_P(NodeGridRender, NodeButtonsArePaintedInTheirColour)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (CoreController* column : table.coreControllers())
         column->update();
-    for (NBButtons* column : table.nbColumns())
+    for (NBButtons* column : table.nodeColumns().nbColumns())
         column->update();
-    for (MemoryButtons* column : table.memoryColumns())
+    for (MemoryButtons* column : table.nodeColumns().memoryColumns())
         column->update();
     QImage image = window->grab().toImage();
 
-    ASSERT_FALSE(table.nbColumns().empty());
-    EXPECT_EQ(static_cast<int>(table.nbColumns().size()), expectButtonsPainted(table.nbColumns(), *window, image));
-    EXPECT_EQ(static_cast<int>(table.memoryColumns().size()), expectButtonsPainted(table.memoryColumns(), *window, image));
+    ASSERT_FALSE(table.nodeColumns().nbColumns().empty());
+    EXPECT_EQ(static_cast<int>(table.nodeColumns().nbColumns().size()),
+              expectButtonsPainted(table.nodeColumns().nbColumns(), *window, image));
+    EXPECT_EQ(static_cast<int>(table.nodeColumns().memoryColumns().size()),
+              expectButtonsPainted(table.nodeColumns().memoryColumns(), *window, image));
     const QString directory = qEnvironmentVariable("VANTREL_SNAPSHOT_DIR");
     if (!directory.isEmpty())
         image.save(QDir(directory).filePath(QStringLiteral("window-%1.png").arg(QLatin1String(GetParam()))));

@@ -75,7 +75,7 @@ TEST_F(SornAutoMode, AutomaticModeMakesTheBoostedStateSelectableAndRaisesThePick
     for (CoreTransitioner* core : cores())
         transitionSettings(core).child("transitionOrder").setValue<std::string>("Random");
     table.onConfigChanged();
-    SyncRandomPicker* picker = table.randomPicker();
+    SyncRandomPicker* picker = table.runSettings().randomPicker();
     ASSERT_NE(nullptr, picker);
     std::vector<int> standard;
     for (CoreTransitioner* core : cores()) {
@@ -107,7 +107,7 @@ TEST_F(SornAutoMode, WithoutSharedRandomPicksOnlyTheCoresFollow)
 {
     config().child("syncRandom").setValue<bool>(false);
     table.onConfigChanged();
-    ASSERT_EQ(nullptr, table.randomPicker());
+    ASSERT_EQ(nullptr, table.runSettings().randomPicker());
     const int standard = cores().front()->selectableCount();
     announce(true);
     EXPECT_EQ(standard + 1, cores().front()->selectableCount());
@@ -149,7 +149,7 @@ TEST_F(SornAutoMode, ModelWritesDuringAnAutomaticRunLoseNoBit)
     table.setMaxLoops(1000000); // counted loops, never reached, show the cores' progress
 
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning());
+    ASSERT_TRUE(table.runControl().isRunning());
     unsigned int lastBoostSrc = 0;
     const int rounds = 20 * std::max(1, qEnvironmentVariableIntValue("VANTREL_STRESS_SCALE"));
     for (int round = 0; round < rounds; ++round) {

@@ -189,27 +189,27 @@ TEST_P(NBStartUp, ShowsTheNBFrameAndGivesEachThreadItsNodesDelay)
     ASSERT_NO_THROW(t.table());
     PStateTableController& table = t.table();
 
-    EXPECT_TRUE(table.isNBShown());
+    EXPECT_TRUE(table.nodeColumns().isNBShown());
     EXPECT_FALSE(table.nbFrame()->isHidden());
     EXPECT_EQ("NB Performance States", table.nbFrame()->title());
-    ASSERT_EQ(c.delays.size(), table.nbColumns().size());
+    ASSERT_EQ(c.delays.size(), table.nodeColumns().nbColumns().size());
     ASSERT_EQ(c.delays.size(), t.nb().size());
-    ASSERT_EQ(1u, table.nbLabelColumns().size());
-    EXPECT_EQ("Node (Node ID):", table.nbLabelColumns().front()->header()->text());
+    ASSERT_EQ(1u, table.nodeColumns().nbLabelColumns().size());
+    EXPECT_EQ("Node (Node ID):", table.nodeColumns().nbLabelColumns().front()->header()->text());
     for (size_t i = 0; i < c.delays.size(); ++i) {
-        NodeNBTransitioner* controller = table.nbColumns()[i]->nbTransitioner();
+        NodeNBTransitioner* controller = table.nodeColumns().nbColumns()[i]->nbTransitioner();
         ASSERT_NE(nullptr, controller->node());
         const int id = controller->node()->id;
         EXPECT_EQ(static_cast<int>(i), id);
-        EXPECT_EQ(QString::number(id), table.nbColumns()[i]->label()->text());
+        EXPECT_EQ(QString::number(id), table.nodeColumns().nbColumns()[i]->label()->text());
         EXPECT_EQ(c.delays[i], nodeDelay(id));
         EXPECT_EQ(static_cast<int>(c.delays[i]), controller->thread().delay());
         EXPECT_FALSE(controller->thread().isRunning());
     }
 
-    EXPECT_EQ(c.memory, table.isMemoryShown());
+    EXPECT_EQ(c.memory, table.nodeColumns().isMemoryShown());
     EXPECT_EQ(!c.memory, table.memoryFrame()->isHidden());
-    EXPECT_EQ(c.memory ? 1u : 0u, table.memoryColumns().size());
+    EXPECT_EQ(c.memory ? 1u : 0u, table.nodeColumns().memoryColumns().size());
     EXPECT_TRUE(t.boxes.empty());
 }
 
@@ -243,20 +243,20 @@ TEST(NBStartUp, MureWithoutMemoryPStatesHidesTheMemoryFrame)
     profile.setNodePciAll(3, 0xE8, 0);
     GridTestMachine machine(profile);
     PStateTableController& table = machine.table();
-    EXPECT_TRUE(table.isNBShown());
-    EXPECT_FALSE(table.isMemoryShown());
+    EXPECT_TRUE(table.nodeColumns().isNBShown());
+    EXPECT_FALSE(table.nodeColumns().isMemoryShown());
     EXPECT_TRUE(table.memoryFrame()->isHidden());
-    EXPECT_TRUE(table.memoryColumns().empty());
+    EXPECT_TRUE(table.nodeColumns().memoryColumns().empty());
     EXPECT_EQ(nullptr, table.systemTransitioner()->memoryPStateOrder());
 }
 
 TEST(NBStartUp, VeskHasNeitherFrame)
 {
     NBTable t("vesk");
-    EXPECT_FALSE(t.table().isNBShown());
+    EXPECT_FALSE(t.table().nodeColumns().isNBShown());
     EXPECT_TRUE(t.table().nbFrame()->isHidden());
     EXPECT_TRUE(t.table().memoryFrame()->isHidden());
-    EXPECT_TRUE(t.table().nbColumns().empty());
+    EXPECT_TRUE(t.table().nodeColumns().nbColumns().empty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -283,7 +283,7 @@ TEST_P(NBRunControl, ExecuteAllRunsOneNBThreadPerNodeBesideTheCores)
     QSignalSpy started(&table, SIGNAL(coresStarted(int)));
     const uint64_t before = t.nbRequests();
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
+    ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
     EXPECT_EQ(1, started.count());
     for (CoreTransitioner* core : t.cores())
         EXPECT_TRUE(core->thread().isRunning());
@@ -301,7 +301,7 @@ TEST_P(NBRunControl, ExecuteAllRunsOneNBThreadPerNodeBesideTheCores)
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.nbRequests() > resumed + 2; }, WAIT_MS));
 
     ASSERT_TRUE(t.stopAndJoin());
-    EXPECT_FALSE(table.isRunning());
+    EXPECT_FALSE(table.runControl().isRunning());
     for (NodeNBTransitioner* controller : t.nb())
         EXPECT_FALSE(controller->thread().isRunning());
     EXPECT_TRUE(t.boxes.empty());
@@ -319,7 +319,7 @@ TEST_P(NBRunControl, ARunRefusedBeforeTheCoresStartsNoNBThread)
     t.transitioner().setLogFilePath(dir.filePath("stale.csv").toStdString());
 
     table.onExecuteAll();
-    EXPECT_FALSE(table.isRunning());
+    EXPECT_FALSE(table.runControl().isRunning());
     ASSERT_EQ(1u, t.boxes.size());
     EXPECT_EQ(0u, t.boxes[0].rfind("Error Creating Log Directory: ", 0)) << t.boxes[0];
     for (NodeNBTransitioner* controller : t.nb())
@@ -347,7 +347,7 @@ TEST_P(NBRunControl, OtherNodeSettingsStartNoNBThread)
         config().child("syncmode").setValue<std::string>(c.syncmode);
         const uint64_t before = t.nbRequests();
         table.onExecuteAll();
-        ASSERT_TRUE(table.isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
+        ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
         if (std::string(c.syncmode) == "Sequential")
             EXPECT_NE(nullptr, dynamic_cast<SequentialTransitionSynchronizer*>(t.transitioner().synchronizer()));
         EXPECT_TRUE(t.waitForPasses(3));
@@ -363,7 +363,7 @@ TEST_P(NBRunControl, StopNBRequestEndsASoloRun)
 {
     NBTable t(GetParam());
     PStateTableController& table = t.table();
-    NBButtons* column = table.nbColumns().at(0);
+    NBButtons* column = table.nodeColumns().nbColumns().at(0);
     t.nb().front()->setDelay(1);
     QSignalSpy soloStarted(&table, SIGNAL(NBSoloStarted()));
     QSignalSpy soloStopped(&table, SIGNAL(NBSoloStopped()));
@@ -383,7 +383,7 @@ TEST_P(NBRunControl, AStartWhileTheLastNBRunEndsIsRefused)
 {
     NBTable t(GetParam());
     PStateTableController& table = t.table();
-    NBButtons* column = table.nbColumns().at(0);
+    NBButtons* column = table.nodeColumns().nbColumns().at(0);
     NodeNBTransitioner* nb = t.nb().front();
     nb->setDelay(1);
     node0().child("SyncOrder").setValue<unsigned int>(0);
@@ -401,7 +401,7 @@ TEST_P(NBRunControl, AStartWhileTheLastNBRunEndsIsRefused)
     column->runButton()->setChecked(true);
     EXPECT_FALSE(column->runButton()->isChecked());
     table.onExecuteAll();
-    EXPECT_FALSE(table.isRunning());
+    EXPECT_FALSE(table.runControl().isRunning());
     for (CoreTransitioner* core : t.cores())
         EXPECT_FALSE(core->thread().isRunning());
     nb->mutex().unlock();
@@ -455,7 +455,7 @@ TEST_P(NBFollower, SimultaneousRunMovesNode0sNBWithTheCores)
         t.sendEveryCoreTo(lower ? c.atOrAbove : c.below);
         ticks = 0;
         table.onExecuteAll();
-        ASSERT_TRUE(table.isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
+        ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
         ASSERT_NE(nullptr, dynamic_cast<SimultaneousTransitionSynchronizer*>(t.transitioner().synchronizer()));
         for (NodeNBTransitioner* controller : t.nb())
             EXPECT_FALSE(controller->thread().isRunning());
@@ -481,7 +481,7 @@ TEST(NBFollower, SequentialRunBuildsNoFollower)
     t.sendEveryCoreTo(2); // at the threshold: a follower would lower the NB
     const uint64_t before = t.nbRequests();
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
+    ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
     EXPECT_NE(nullptr, dynamic_cast<SequentialTransitionSynchronizer*>(t.transitioner().synchronizer()));
     EXPECT_TRUE(t.waitForPasses(3));
     ASSERT_TRUE(t.stopAndJoin());
@@ -500,7 +500,7 @@ TEST(NBFollower, VeskRunsSimultaneousWithoutNBControllers)
     config().child("syncmode").setValue<std::string>("Simultaneous");
     t.sendEveryCoreTo(t.cores().front()->pstateTable()->pstates.back()->hardwareIndex());
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
+    ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
     EXPECT_NE(nullptr, dynamic_cast<SimultaneousTransitionSynchronizer*>(t.transitioner().synchronizer()));
     EXPECT_TRUE(t.waitForPasses(3));
     ASSERT_TRUE(t.stopAndJoin());
@@ -521,8 +521,10 @@ TEST(NBRelayout, DisplayAllNBPStatesLaysTheGridOutAgain)
                          ++relayed;
                      });
     QSignalSpy cleared(&table, SIGNAL(clearNBPStates()));
-    auto rows = [&table] { return table.nbLabelColumns().front()->rowCount(); };
-    auto containerRow = [&table] { return rowOf(table.nbGrid(), table.nbColumns().front()->buttonContainer()); };
+    auto rows = [&table] { return table.nodeColumns().nbLabelColumns().front()->rowCount(); };
+    auto containerRow = [&table] {
+        return rowOf(table.nodeColumns().nbGrid(), table.nodeColumns().nbColumns().front()->buttonContainer());
+    };
     ASSERT_EQ(2, rows());
     EXPECT_EQ(3, containerRow());
 
@@ -537,7 +539,8 @@ TEST(NBRelayout, DisplayAllNBPStatesLaysTheGridOutAgain)
         EXPECT_EQ(elements, rows());
         EXPECT_EQ(elements + 1, containerRow());
         for (int i = 0; i < elements; ++i)
-            EXPECT_EQ(i + 1, rowOf(table.nbGrid(), table.nbLabelColumns().front()->label(i)));
+            EXPECT_EQ(i + 1,
+                      rowOf(table.nodeColumns().nbGrid(), table.nodeColumns().nbLabelColumns().front()->label(i)));
         EXPECT_EQ(emitted + 1, relayed);
     }
     EXPECT_EQ(2, cleared.count());
@@ -552,7 +555,7 @@ TEST(NBRelayout, AMissingSwitchLeavesTheConfigurationUsable)
     PStateTableController& table = t.table();
     config().child("general").child("logfile").setValue<std::string>("/tmp/kept.csv");
     table.loadNBPStates();
-    EXPECT_EQ(2, table.nbLabelColumns().front()->rowCount());
+    EXPECT_EQ(2, table.nodeColumns().nbLabelColumns().front()->rowCount());
     EXPECT_EQ("/tmp/kept.csv", config().child("general").child("logfile").getValue<std::string>());
     table.onConfigChanged();
     EXPECT_TRUE(t.boxes.empty()) << t.boxes.front();

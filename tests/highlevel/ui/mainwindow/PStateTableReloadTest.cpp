@@ -130,14 +130,14 @@ TEST(PStateTableConsolidation, AFailedMergeShowsOneWarningAndStillCompletes)
         QSignalSpy complete(&table, SIGNAL(logConsolidationComplete()));
         QTemporaryDir temp;
         // A run directory without its header cannot be merged.
-        table.consolidateThread().start(QDir(temp.path()).filePath("missing").toStdString(),
+        table.runControl().consolidateThread().start(QDir(temp.path()).filePath("missing").toStdString(),
                                         QDir(temp.path()).filePath("out.csv").toStdString());
         ASSERT_TRUE(complete.wait(10000));
         EXPECT_EQ(1, complete.count());
         EXPECT_FALSE(table.isConsolidating());
         ASSERT_EQ(1u, shown.size());
         EXPECT_EQ("Error Consolidating Logs", shown[0].title.toStdString());
-        EXPECT_EQ(QString::fromStdString(table.consolidateThread().errorText()), shown[0].text);
+        EXPECT_EQ(QString::fromStdString(table.runControl().consolidateThread().errorText()), shown[0].text);
         EXPECT_FALSE(shown[0].text.isEmpty());
     }
     MessageBoxes::setHandler(MessageBoxes::Handler());

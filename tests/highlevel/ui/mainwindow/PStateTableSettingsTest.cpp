@@ -52,14 +52,14 @@ TEST_F(PStateTableSettings, SharedRandomPickerCountsItsOrderers)
     config().child("cpuSettings").child("genericTransitionSettings").child("CPU3").child("customOrder")
         .setValue<std::string>("0, 2");
     table.onConfigChanged();
-    ASSERT_NE(nullptr, table.randomPicker());
-    EXPECT_EQ(2, table.randomPicker()->groupSize());
+    ASSERT_NE(nullptr, table.runSettings().randomPicker());
+    EXPECT_EQ(2, table.runSettings().randomPicker()->groupSize());
     EXPECT_NE(nullptr, dynamic_cast<PStateRandomOrderer*>(core(0)->orderer()));
     EXPECT_NE(nullptr, dynamic_cast<PStateUpOrderer*>(core(1)->orderer()));
 
     config().child("syncRandom").setValue<bool>(false);
     table.onConfigChanged();
-    EXPECT_EQ(nullptr, table.randomPicker());
+    EXPECT_EQ(nullptr, table.runSettings().randomPicker());
 }
 
 TEST_F(PStateTableSettings, AnUnknownOrderWordKeepsTheOrdererAndNeverTheOldPicker)
@@ -78,8 +78,8 @@ TEST_F(PStateTableSettings, AnUnknownOrderWordKeepsTheOrdererAndNeverTheOldPicke
     table.onConfigChanged();
     EXPECT_EQ(up, core(1)->orderer());
     EXPECT_NE(nullptr, dynamic_cast<PStateRandomOrderer*>(core(0)->orderer()));
-    ASSERT_NE(nullptr, table.randomPicker());
-    EXPECT_EQ(1, table.randomPicker()->groupSize());
+    ASSERT_NE(nullptr, table.runSettings().randomPicker());
+    EXPECT_EQ(1, table.runSettings().randomPicker()->groupSize());
     EXPECT_NE(nullptr, core(0)->orderer()->next());
 }
 

@@ -161,7 +161,7 @@ TEST_F(SornNBPage, StartUpTakesNode0sDelayFromThePageAndWarnsOnlyOfTheUnmatchedS
             nbTab = nbTab || tabs->tabText(i) == "NB PState Settings";
         EXPECT_TRUE(nbTab);
         EXPECT_EQ(500u, node0Key("Delay"));
-        EXPECT_EQ(500, machine->table().nbColumns().at(0)->nbTransitioner()->thread().delay());
+        EXPECT_EQ(500, machine->table().nodeColumns().nbColumns().at(0)->nbTransitioner()->thread().delay());
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -186,7 +186,7 @@ TEST_F(SornNBPage, SavedSyncSettingsReachNode0sNBThread)
     config().child("syncmode").setValue<std::string>("Unsynchronized");
     table.systemTransitioner()->setLogFilePath("");
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning()) << (boxes.empty() ? std::string() : boxes.front());
+    ASSERT_TRUE(table.runControl().isRunning()) << (boxes.empty() ? std::string() : boxes.front());
     EXPECT_TRUE(nb->thread().isRunning());
     EXPECT_EQ(800, nb->thread().delay());
     table.onStopAll();
@@ -202,7 +202,7 @@ TEST_F(SornNBPage, TheNBColumnsGearOpensTheNBPage)
     QTabWidget* inner = widget<QTabWidget>("m_cpu_tabs");
     inner->setCurrentIndex(0);
     ASSERT_NE("NB PState Settings", inner->tabText(inner->currentIndex()).toStdString());
-    table.nbColumns().at(0)->configButton()->click();
+    table.nodeColumns().nbColumns().at(0)->configButton()->click();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ("cpu", widget<QTabWidget>("m_tabs")->currentWidget()->objectName().toStdString());
     EXPECT_EQ("NB PState Settings", inner->tabText(inner->currentIndex()).toStdString());
@@ -221,7 +221,7 @@ TEST_F(SornNBPage, ASavedNBVidReachesTheNBColumn)
     widget<QCheckBox>("m_NbPsCtrlDis")->setChecked(true);
     save();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
-    NBPStateLabelsController* labels = table.nbLabelColumns().at(0);
+    NBPStateLabelsController* labels = table.nodeColumns().nbLabelColumns().at(0);
     ASSERT_EQ(2, labels->rowCount());
     EXPECT_EQ("1.100 V", labels->label(1)->voltageText().toStdString());
 
@@ -230,12 +230,12 @@ TEST_F(SornNBPage, ASavedNBVidReachesTheNBColumn)
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(0x30u, (machine->machine().peekNode(0, 6, 0x90) >> 8) & 0x7Fu);
     EXPECT_GE(relayed, 1);
-    labels = table.nbLabelColumns().at(0);
+    labels = table.nodeColumns().nbLabelColumns().at(0);
     ASSERT_EQ(2, labels->rowCount());
     EXPECT_EQ("0.950 V", labels->label(1)->voltageText().toStdString());
 
     // The column refreshes and clicks on the states of the new list.
-    NBButtons* column = table.nbColumns().at(0);
+    NBButtons* column = table.nodeColumns().nbColumns().at(0);
     column->update();
     ASSERT_EQ(2, column->buttons().size());
     EXPECT_EQ(QColor(Qt::green), column->buttons()[0]->color());
@@ -257,13 +257,13 @@ TEST_F(SornNBPage, ALoadedNBVidReachesTheNBColumn)
         widget<QCheckBox>("m_NbPsCtrlDis")->setChecked(true);
         save();
         ASSERT_TRUE(boxes.empty()) << boxes.front();
-        ASSERT_NE("1.150 V", table.nbLabelColumns().at(0)->label(1)->voltageText().toStdString());
+        ASSERT_NE("1.150 V", table.nodeColumns().nbLabelColumns().at(0)->label(1)->voltageText().toStdString());
 
         config().child("NodeSetting").child("Node0").child("NBVid1").setValue<unsigned int>(0x20);
         table.onConfigLoaded();
         ASSERT_TRUE(boxes.empty()) << boxes.front();
         EXPECT_EQ(0x20u, (machine->machine().peekNode(0, 6, 0x90) >> 8) & 0x7Fu);
-        NBPStateLabelsController* labels = table.nbLabelColumns().at(0);
+        NBPStateLabelsController* labels = table.nodeColumns().nbLabelColumns().at(0);
         ASSERT_EQ(2, labels->rowCount());
         EXPECT_EQ("1.150 V", labels->label(1)->voltageText().toStdString());
     }
@@ -281,8 +281,8 @@ TEST_F(SornNBPage, AFailedNBReloadKeepsTheColumnAndThePagesList)
     table.loadNBPStates();
     EXPECT_EQ(0, relayed);
     EXPECT_EQ(tables, table.systemTransitioner()->nbPStateTables());
-    ASSERT_EQ(2, table.nbLabelColumns().at(0)->rowCount());
-    NBButtons* column = table.nbColumns().at(0);
+    ASSERT_EQ(2, table.nodeColumns().nbLabelColumns().at(0)->rowCount());
+    NBButtons* column = table.nodeColumns().nbColumns().at(0);
     column->update();
     EXPECT_EQ(2, column->buttons().size());
     EXPECT_TRUE(boxes.empty()) << boxes.front();

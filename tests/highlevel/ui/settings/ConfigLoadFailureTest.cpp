@@ -280,9 +280,9 @@ TEST_F(PageThrowsOnLoad, LoadOnTheCommandLineAndTheRunStillStarts)
     window->commandlineController()->parseAndRun(
         QStringList{"vantrel", "-load", path, "-logenable", "0", "-d", "5", "-r"});
     expectHandled("", 5);
-    EXPECT_TRUE(window->tableController()->isRunning());
+    EXPECT_TRUE(window->tableController()->runControl().isRunning());
     window->tableController()->onStopAll();
-    EXPECT_FALSE(window->tableController()->isRunning());
+    EXPECT_FALSE(window->tableController()->runControl().isRunning());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ TEST(LoadWhileCoresRun, WritesNoRegisterAndEmitsNothing)
     config().child("syncmode").setValue<std::string>("Unsynchronized");
     table.systemTransitioner()->setLogFilePath("");
     table.onExecuteAll();
-    ASSERT_TRUE(table.isRunning());
+    ASSERT_TRUE(table.runControl().isRunning());
 
     // A file that would change the boost registers.
     BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(3);
