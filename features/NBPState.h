@@ -33,6 +33,10 @@ protected:
     NBPState() = default;
     NBPState(const NBPState&) = default;
     NBPState& operator=(const NBPState&) = default;
+
+    // The order of the families whose states differ in voltage at one frequency: slower, or
+    // as fast at a lower voltage.
+    bool slowerThan(const NBPState& other) const;
 };
 
 #endif

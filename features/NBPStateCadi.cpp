@@ -69,11 +69,7 @@ bool NBPStateCadi::operator==(const PState& other) const
 bool NBPStateCadi::operator<(const PState& other) const
 {
     const NBPStateCadi* state = dynamic_cast<const NBPStateCadi*>(&other);
-    if (!state)
-        return false;
-    if (frequency() != state->frequency())
-        return frequency() < state->frequency();
-    return state->voltage() > voltage();
+    return state && slowerThan(*state);
 }
 
 // An index beyond the last state would name another register (D18F5x170 for index 4).

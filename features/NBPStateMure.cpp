@@ -80,11 +80,7 @@ bool NBPStateMure::operator==(const PState& other) const
 bool NBPStateMure::operator<(const PState& other) const
 {
     const NBPStateMure* state = dynamic_cast<const NBPStateMure*>(&other);
-    if (!state)
-        return false;
-    if (frequency() != state->frequency())
-        return frequency() < state->frequency();
-    return state->voltage() > voltage();
+    return state && slowerThan(*state);
 }
 
 // An index beyond the last state would name another register (D18F5x170 for index 4).

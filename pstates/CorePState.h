@@ -70,6 +70,13 @@ protected:
     CorePState() = default;
     CorePState(const CorePState&) = default;
     CorePState& operator=(const CorePState&) = default;
+
+    // The equality of the families whose P-states are FID, DID and VID codes: the same CPU
+    // (by APIC ID) and the same three codes.
+    bool sameCPUAndCodes(const CorePState& other) const;
+    // Their order: by frequency; at equal frequency the larger VID code (the lower voltage)
+    // first.
+    bool slowerThan(const CorePState& other) const;
 };
 
 #endif

@@ -187,41 +187,26 @@ double CorePStateTaly::nbVoltage() const
 bool CorePStateTaly::operator==(const PState& other) const
 {
     const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(&other);
-    if (!taly)
-        return false;
-    if (!m_cpu || !taly->m_cpu || m_cpu->apicId != taly->m_cpu->apicId)
-        return false;
-    return m_fid == taly->m_fid && m_vid == taly->m_vid && m_did == taly->m_did;
+    return taly && sameCPUAndCodes(*taly);
 }
 
 bool CorePStateTaly::operator<(const PState& other) const
 {
     const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(&other);
-    if (!taly)
-        return false;
-    if (frequency() != taly->frequency())
-        return frequency() < taly->frequency();
-    return m_vid > taly->m_vid;
+    return taly && slowerThan(*taly);
 }
 
 bool CorePStateTaly::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
 {
-    MSR* access = accessor.msr(m_cpu);
-    if (!access)
-        return false;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access->read(msr, high, low, 0, 0, false))
-        return false;
-    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
-    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
-    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value),
-                         0, 0, false);
+    return RegisterFields::updateMsr(accessor, m_cpu, msr, [this](uint64_t value) {
+        value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+        value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
+        value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+        value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+        value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+        value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+        return value;
+    });
 }
 
 void CorePStateTaly::readNbFields(const SystemAccessor& accessor)

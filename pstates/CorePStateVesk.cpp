@@ -200,43 +200,28 @@ double CorePStateVesk::nbVoltage() const
 bool CorePStateVesk::operator==(const PState& other) const
 {
     const CorePStateVesk* vesk = dynamic_cast<const CorePStateVesk*>(&other);
-    if (!vesk)
-        return false;
-    if (!m_cpu || !vesk->m_cpu || m_cpu->apicId != vesk->m_cpu->apicId)
-        return false;
-    return m_fid == vesk->m_fid && m_vid == vesk->m_vid && m_did == vesk->m_did;
+    return vesk && sameCPUAndCodes(*vesk);
 }
 
 bool CorePStateVesk::operator<(const PState& other) const
 {
     const CorePStateVesk* vesk = dynamic_cast<const CorePStateVesk*>(&other);
-    if (!vesk)
-        return false;
-    if (frequency() != vesk->frequency())
-        return frequency() < vesk->frequency();
-    return m_vid > vesk->m_vid;
+    return vesk && slowerThan(*vesk);
 }
 
 bool CorePStateVesk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
 {
-    MSR* access = accessor.msr(m_cpu);
-    if (!access)
-        return false;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access->read(msr, high, low, 0, 0, false))
-        return false;
-    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
-    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
-    value = RegisterFields::place(value, m_nbDid, NBDID_SHIFT, NBDID_MASK);
-    value = RegisterFields::place(value, m_nbVid, NBVID_SHIFT, NBVID_MASK);
-    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value),
-                         0, 0, false);
+    return RegisterFields::updateMsr(accessor, m_cpu, msr, [this](uint64_t value) {
+        value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+        value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
+        value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+        value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+        value = RegisterFields::place(value, m_nbDid, NBDID_SHIFT, NBDID_MASK);
+        value = RegisterFields::place(value, m_nbVid, NBVID_SHIFT, NBVID_MASK);
+        value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+        value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+        return value;
+    });
 }
 
 uint8_t CorePStateVesk::readBoostStateCount(const SystemAccessor& accessor)

@@ -32,3 +32,14 @@ uint64_t RegisterFields::readPStateMsr(const SystemAccessor& accessor, const CPU
         throw CorePStateError("PState register not readable");
     return value;
 }
+
+bool RegisterFields::updateMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number,
+                               const std::function<uint64_t(uint64_t)>& change)
+{
+    uint64_t value = 0;
+    if (!readWhole(accessor, cpu, number, value))
+        return false;
+    value = change(value);
+    return accessor.msr(cpu)->write(number, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0,
+                                    false);
+}

@@ -4,11 +4,13 @@
 #include "lowlevel/BitField.h"
 
 #include <cstdint>
+#include <functional>
 
 class CPU;
 class SystemAccessor;
 
-// The field arithmetic, VID scale and MSR read that every family's P-states and tables use.
+// The field arithmetic, VID scale and MSR read (and read-modify-write) that every family's
+// P-states and tables use.
 class RegisterFields
 {
 public:
@@ -29,6 +31,10 @@ public:
     // P-state register number of the CPU. A failed read throws CorePStateError "PState register
     // not readable": its zeros are no P-state, and one made of them could be written back.
     static uint64_t readPStateMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
+    // Read-modify-write of MSR number of the CPU: change takes the value read and gives the
+    // value written. A failed read writes nothing; false when the read or the write fails.
+    static bool updateMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number,
+                          const std::function<uint64_t(uint64_t)>& change);
 };
 
 #endif

@@ -35,92 +35,45 @@ struct PStateConfigControllerCadi::Types {
 PStateConfigControllerCadi::PStateConfigControllerCadi(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
-    form->build();
-}
-
-PStateConfigControllerCadi::~PStateConfigControllerCadi() = default;
-
-bool PStateConfigControllerCadi::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerCadi::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerCadi::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerCadi::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerCadi::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerCadi::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerCadi::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerCadi::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerCadi::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerCadi::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerCadi::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
-    CorePStateCadi& cadi = dynamic_cast<CorePStateCadi&>(*pstate);
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(cadi.isEnabled());
-    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(cadi.fid());
-    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(cadi.did());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(cadi.vid());
-    pstateKey(root, table, pstateIndex, "NBPState").setValue<unsigned int>(cadi.nbPState() ? 1u : 0u);
+    saveFields(dynamic_cast<CorePStateCadi&>(*pstate), root, table, pstateIndex);
 }
 
 void PStateConfigControllerCadi::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
-    CorePStateCadi& cadi = dynamic_cast<CorePStateCadi&>(*pstate);
-    cadi.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
-    uint8_t code = cadi.fid();
-    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
-        cadi.setFid(code);
-    code = cadi.did();
-    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
-        cadi.setDid(code);
-    code = cadi.vid();
-    if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
-        cadi.setVid(code);
-    // Only the low eight bits count: 256 loads as a clear flag.
-    const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
-    cadi.setNbPState((nbPState & 0xFFu) ? 1 : 0);
+    loadFields(dynamic_cast<CorePStateCadi&>(*pstate), root, table, pstateIndex, VID_BITS);
 }
 
-void PStateConfigControllerCadi::applyToHardware()
+void PStateConfigControllerCadi::saveFields(const CorePStateCadi& pstate, const std::string& root, int table,
+                                            int pstateIndex)
 {
-    form->applyToHardware();
+    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(pstate.isEnabled());
+    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(pstate.fid());
+    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(pstate.did());
+    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(pstate.vid());
+    pstateKey(root, table, pstateIndex, "NBPState").setValue<unsigned int>(pstate.nbPState() ? 1u : 0u);
+}
+
+void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::string& root, int table,
+                                            int pstateIndex, unsigned vidBits)
+{
+    pstate.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
+    uint8_t code = pstate.fid();
+    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
+        pstate.setFid(code);
+    code = pstate.did();
+    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
+        pstate.setDid(code);
+    code = pstate.vid();
+    if (loadCode(root, table, pstateIndex, "VID", vidBits, code))
+        pstate.setVid(code);
+    // Only the low eight bits count: 256 loads as a clear flag.
+    const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
+    pstate.setNbPState((nbPState & 0xFFu) ? 1 : 0);
 }

@@ -1,49 +1,32 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERCADI_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERCADI_H
 
-#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStateConfigPage.h"
 
-#include <memory>
-
+class CorePStateCadi;
 class SystemAccessor;
-template <class Types>
-class PStateConfigForm;
 
-// The Cadi "PState Configuration" page: one edit view per core P-state table, saved to the
-// ticked CPUs, to the configuration (with a snapshot of the registers under "System") and,
-// unless useCOFVID is on, to the P-state registers.
-class PStateConfigControllerCadi : public PStateConfigController
+// The Cadi "PState Configuration" page: the page of the indexed families over the Cadi edit
+// views and P-states, with the Cadi P-state's fields stored in the configuration.
+class PStateConfigControllerCadi : public PStateConfigPage
 {
     Q_OBJECT
 
 public:
     PStateConfigControllerCadi(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
                                QWidget* parent);
-    ~PStateConfigControllerCadi() override;
 
-    bool needsReload() override;
-
-public slots:
-    void onSave(CPUTopology::CPUs& cpus) override;
-    void onCancel() override;
-    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override;
-    void onCPUSelected(const CPU* cpu) override;
-    void onChange();
-    void onConfigLoaded() override;
-    void allowUnfusedValuesToggled(bool allow) override;
-
-public:
-    void saveSystemPStateTables() override;
-    void restoreSystemPStateTables() override;
     void savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
     void loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
 
-    // Writes every table to the P-state registers; the tables set PstateMaxVal themselves.
-    void applyToHardware();
+    // The stored fields of a Cadi P-state, which Mure's P-states share in a VID field of
+    // vidBits bits.
+    static void saveFields(const CorePStateCadi& pstate, const std::string& root, int table, int pstateIndex);
+    static void loadFields(CorePStateCadi& pstate, const std::string& root, int table, int pstateIndex,
+                           unsigned vidBits);
 
 private:
     struct Types;
-    std::unique_ptr<PStateConfigForm<Types>> form;
 };
 
 #endif

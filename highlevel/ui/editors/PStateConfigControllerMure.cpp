@@ -1,6 +1,7 @@
 #include "highlevel/ui/editors/PStateConfigControllerMure.h"
 
 #include "app/Configuration.h"
+#include "highlevel/ui/editors/PStateConfigControllerCadi.h"
 #include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerMure.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
@@ -10,9 +11,7 @@
 using namespace PStatePageSupport;
 
 namespace {
-// Register field widths of the stored codes.
-constexpr unsigned FID_BITS = 6;
-constexpr unsigned DID_BITS = 3;
+// The width of the stored VID; FID and DID are as wide as Cadi's.
 constexpr unsigned VID_BITS = 8;
 } // namespace
 
@@ -35,92 +34,17 @@ struct PStateConfigControllerMure::Types {
 PStateConfigControllerMure::PStateConfigControllerMure(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
-    form->build();
-}
-
-PStateConfigControllerMure::~PStateConfigControllerMure() = default;
-
-bool PStateConfigControllerMure::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerMure::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerMure::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerMure::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerMure::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerMure::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerMure::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerMure::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerMure::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerMure::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerMure::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
-    CorePStateMure& mure = dynamic_cast<CorePStateMure&>(*pstate);
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(mure.isEnabled());
-    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(mure.fid());
-    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(mure.did());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(mure.vid());
-    pstateKey(root, table, pstateIndex, "NBPState").setValue<unsigned int>(mure.nbPState() ? 1u : 0u);
+    PStateConfigControllerCadi::saveFields(dynamic_cast<CorePStateMure&>(*pstate), root, table, pstateIndex);
 }
 
 void PStateConfigControllerMure::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
-    CorePStateMure& mure = dynamic_cast<CorePStateMure&>(*pstate);
-    mure.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
-    uint8_t code = mure.fid();
-    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
-        mure.setFid(code);
-    code = mure.did();
-    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
-        mure.setDid(code);
-    code = mure.vid();
-    if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
-        mure.setVid(code);
-    // Only the low eight bits count: 256 loads as a clear flag.
-    const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
-    mure.setNbPState((nbPState & 0xFFu) ? 1 : 0);
-}
-
-void PStateConfigControllerMure::applyToHardware()
-{
-    form->applyToHardware();
+    PStateConfigControllerCadi::loadFields(dynamic_cast<CorePStateMure&>(*pstate), root, table, pstateIndex, VID_BITS);
 }

@@ -36,64 +36,12 @@ struct PStateConfigControllerPirk::Types {
 PStateConfigControllerPirk::PStateConfigControllerPirk(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
     // This page edits the P-state registers themselves, so the firmware-driven mode is off.
     Configuration::instance().child("TrackPMin").setValue<bool>(true);
     Configuration::instance().child("useCOFVID").setValue<bool>(false);
-    form->build();
-}
-
-PStateConfigControllerPirk::~PStateConfigControllerPirk() = default;
-
-bool PStateConfigControllerPirk::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerPirk::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerPirk::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerPirk::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerPirk::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerPirk::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerPirk::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerPirk::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerPirk::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerPirk::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerPirk::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -118,9 +66,4 @@ void PStateConfigControllerPirk::loadPState(CorePState* pstate, const std::strin
     code = pirk.vid();
     if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
         pirk.setVid(code);
-}
-
-void PStateConfigControllerPirk::applyToHardware()
-{
-    form->applyToHardware();
 }

@@ -35,64 +35,12 @@ struct PStateConfigControllerSorn::Types {
 PStateConfigControllerSorn::PStateConfigControllerSorn(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
     // This page edits the P-state registers themselves, so the firmware-driven mode is off.
     Configuration::instance().child("TrackPMin").setValue<bool>(true);
     Configuration::instance().child("useCOFVID").setValue<bool>(false);
-    form->build();
-}
-
-PStateConfigControllerSorn::~PStateConfigControllerSorn() = default;
-
-bool PStateConfigControllerSorn::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerSorn::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerSorn::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerSorn::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerSorn::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerSorn::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerSorn::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerSorn::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerSorn::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerSorn::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerSorn::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -117,9 +65,4 @@ void PStateConfigControllerSorn::loadPState(CorePState* pstate, const std::strin
     code = sorn.vid();
     if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
         sorn.setVid(code);
-}
-
-void PStateConfigControllerSorn::applyToHardware()
-{
-    form->applyToHardware();
 }

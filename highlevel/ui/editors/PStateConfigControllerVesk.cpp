@@ -38,61 +38,9 @@ struct PStateConfigControllerVesk::Types {
 PStateConfigControllerVesk::PStateConfigControllerVesk(SystemAccessor* accessor,
                                                        CorePStateTable::CorePStateTableList* tables,
                                                        QWidget* parent)
-    : PStateConfigController(parent), form(new PStateConfigForm<Types>(*this, accessor, tables))
+    : PStateConfigPage(parent)
 {
-    form->build();
-}
-
-PStateConfigControllerVesk::~PStateConfigControllerVesk() = default;
-
-bool PStateConfigControllerVesk::needsReload()
-{
-    return form->needsReload();
-}
-
-void PStateConfigControllerVesk::onSave(CPUTopology::CPUs& cpus)
-{
-    form->onSave(cpus);
-}
-
-void PStateConfigControllerVesk::onCancel()
-{
-    form->onCancel();
-}
-
-void PStateConfigControllerVesk::onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
-{
-    form->onPStatesUpdated(pstates);
-}
-
-void PStateConfigControllerVesk::onCPUSelected(const CPU* cpu)
-{
-    form->onCPUSelected(cpu);
-}
-
-void PStateConfigControllerVesk::onChange()
-{
-    emit change();
-}
-
-void PStateConfigControllerVesk::onConfigLoaded()
-{
-    form->onConfigLoaded();
-}
-
-void PStateConfigControllerVesk::allowUnfusedValuesToggled(bool allow)
-{
-    form->allowUnfusedValuesToggled(allow);
-}
-
-void PStateConfigControllerVesk::saveSystemPStateTables()
-{
-    form->saveSystemPStateTables();
-}
-
-void PStateConfigControllerVesk::restoreSystemPStateTables()
-{
-    form->restoreSystemPStateTables();
+    build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerVesk::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -125,9 +73,4 @@ void PStateConfigControllerVesk::loadPState(CorePState* pstate, const std::strin
     code = vesk.nbVid();
     if (loadCode(root, table, pstateIndex, "NbVID", NBVID_BITS, code))
         vesk.setNbVid(code);
-}
-
-void PStateConfigControllerVesk::applyToHardware()
-{
-    form->applyToHardware();
 }

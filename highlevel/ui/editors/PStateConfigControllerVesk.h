@@ -1,50 +1,25 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERVESK_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGCONTROLLERVESK_H
 
-#include "highlevel/ui/editors/PStateConfigController.h"
-
-#include <memory>
+#include "highlevel/ui/editors/PStateConfigPage.h"
 
 class SystemAccessor;
-template <class Types>
-class PStateConfigForm;
 
-// The Vesk "PState Configuration" page: one edit view per core P-state table, saved to the
-// ticked CPUs, to the configuration (with a snapshot of the registers under "System") and,
-// unless useCOFVID is on, to the P-state registers.
-class PStateConfigControllerVesk : public PStateConfigController
+// The Vesk "PState Configuration" page: the page of the indexed families over the Vesk edit
+// views and P-states, with the Vesk P-state's fields stored in the configuration.
+class PStateConfigControllerVesk : public PStateConfigPage
 {
     Q_OBJECT
 
 public:
     PStateConfigControllerVesk(SystemAccessor* accessor, CorePStateTable::CorePStateTableList* tables,
                                QWidget* parent);
-    ~PStateConfigControllerVesk() override;
 
-    bool needsReload() override;
-
-public slots:
-    void onSave(CPUTopology::CPUs& cpus) override;
-    void onCancel() override;
-    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override;
-    void onCPUSelected(const CPU* cpu) override;
-    void onChange();
-    void onConfigLoaded() override;
-    void allowUnfusedValuesToggled(bool allow) override;
-
-public:
-    void saveSystemPStateTables() override;
-    void restoreSystemPStateTables() override;
     void savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
     void loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
 
-    // Writes every table to the P-state registers, then raises each node's PstateMaxVal to
-    // cover the table.
-    void applyToHardware();
-
 private:
     struct Types;
-    std::unique_ptr<PStateConfigForm<Types>> form;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/editors/PStateConfigFlow.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
@@ -23,8 +24,9 @@
 // The "PState Configuration" page as the indexed families (Vesk, Sorn, Pirk, Cadi, Mure)
 // share it: one edit view per core P-state table, saved to the ticked CPUs, to the
 // configuration (with a snapshot of the registers under "System") and, unless useCOFVID is on,
-// to the P-state registers. Not a QObject: the family's page (owner) holds it, owns the
-// signals and slots and keeps its own stored fields (savePState, loadPState). A CPU's view is
+// to the P-state registers. Not a QObject: the page (owner, a PStateConfigPage) holds it, owns
+// the signals and slots and calls it through PStateConfigFlow; the family's page keeps its own
+// stored fields (savePState, loadPState). A CPU's view is
 // made when the CPU is first shown: a machine of many cores would otherwise fill five combo
 // boxes per P-state per core before the window opens.
 //
@@ -33,7 +35,7 @@
 //   boostStates(accessor, table)         the boosted count that loaded P-states are indexed by;
 //   softwareIndex(position, boostStates) the software index of a loaded P-state.
 template <class Types>
-class PStateConfigForm
+class PStateConfigForm : public PStateConfigFlow
 {
 public:
     using View = typename Types::View;
@@ -51,7 +53,7 @@ public:
     // Notes one page per table and makes the first table's view, stores the blank keys and the
     // register snapshot, and shows the first CPU's view. The owner's slot onChange() hears
     // every view.
-    void build()
+    void build() override
     {
         stack = new QStackedWidget(&owner);
         QHBoxLayout* layout = new QHBoxLayout(&owner);
@@ -70,7 +72,7 @@ public:
             onCPUSelected(cpus.front());
     }
 
-    bool needsReload() const
+    bool needsReload() const override
     {
         using PStatePageSupport::topLevelBool;
         if (topLevelBool("useCOFVID") || topLevelBool("displayDisabledPStates") || !tables)
@@ -82,7 +84,7 @@ public:
         return false;
     }
 
-    void onSave(CPUTopology::CPUs& cpus)
+    void onSave(CPUTopology::CPUs& cpus) override
     {
         using namespace PStatePageSupport;
         View* shown = qobject_cast<View*>(stack->currentWidget());
@@ -116,14 +118,14 @@ public:
     }
 
     // A view not made yet shows its table afresh when it is made.
-    void onCancel()
+    void onCancel() override
     {
         for (auto& entry : pages)
             if (entry.second.view)
                 entry.second.view->reset();
     }
 
-    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates)
+    void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override
     {
         using namespace PStatePageSupport;
         tables = pstates;
@@ -142,7 +144,7 @@ public:
             applyToHardware();
     }
 
-    void onCPUSelected(const CPU* cpu)
+    void onCPUSelected(const CPU* cpu) override
     {
         auto it = pages.find(cpu);
         if (it == pages.end() && cpu) {
@@ -156,7 +158,7 @@ public:
             stack->setCurrentWidget(view);
     }
 
-    void onConfigLoaded()
+    void onConfigLoaded() override
     {
         std::string word = PStatePageSupport::tableKey(0, "source").getValue<std::string>();
         if (word == sourceNameOf(CorePStateTable::Custom)) {
@@ -170,7 +172,7 @@ public:
             emit owner.reloadPStates(source);
     }
 
-    void allowUnfusedValuesToggled(bool allow)
+    void allowUnfusedValuesToggled(bool allow) override
     {
         allowUnfusedValues = allow;
         for (auto& entry : pages)
@@ -178,7 +180,7 @@ public:
                 entry.second.view->setAllowUnfusedValues(allow);
     }
 
-    void saveSystemPStateTables()
+    void saveSystemPStateTables() override
     {
         logDebug << L"Creating PStateTables for Saving PState Info" << std::flush;
         std::unique_ptr<CorePStateTable::CorePStateTableList> list(
@@ -200,7 +202,7 @@ public:
         }
     }
 
-    void restoreSystemPStateTables()
+    void restoreSystemPStateTables() override
     {
         using namespace PStatePageSupport;
         logDebug << L"Loading System PStateTables from config" << std::flush;
@@ -230,7 +232,7 @@ public:
     // Writes every table to the P-state registers; a failing table stops at its first failing
     // register and the next tables are still written. Each table's write sets PstateMaxVal
     // itself; a refused one leaves it as it was.
-    void applyToHardware()
+    void applyToHardware() override
     {
         if (!tables)
             return;

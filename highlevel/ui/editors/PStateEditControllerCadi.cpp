@@ -6,95 +6,36 @@
 #include "highlevel/ui/editors/PStateRowRules.h"
 #include "pstates/CorePStateCadi.h"
 
-struct PStateEditControllerCadi::Types {
+struct PStateEditControllerCadi::Types : Fields {
     using Ui = Ui::PStateEditViewCadiClass;
     using Row = PStateEditRowCadi;
     using PState = CorePStateCadi;
     static constexpr int MAX_ROWS = PStateEditControllerCadi::MAX_ROWS;
-
-    static bool sameFields(const PState& row, const PState& other)
-    {
-        return row.did() == other.did() && row.fid() == other.fid() && row.vid() == other.vid()
-            && row.nbPState() == other.nbPState();
-    }
-
-    static void copyFields(const PState& from, PState& to)
-    {
-        to.setDid(from.did());
-        to.setFid(from.fid());
-        to.setVid(from.vid());
-        to.setNbPState(from.nbPState());
-    }
-
-    // The code combos sit in columns 1 on; 60 px does not show a whole "0x%02X" code in every style.
-    static void fitColumns(QTableWidget* widget) { PStateRowRules::fitCodeColumns(widget, 1, 3, 60); }
 };
+
+bool PStateEditControllerCadi::Fields::sameFields(const CorePStateCadi& row, const CorePStateCadi& other)
+{
+    return row.did() == other.did() && row.fid() == other.fid() && row.vid() == other.vid()
+        && row.nbPState() == other.nbPState();
+}
+
+void PStateEditControllerCadi::Fields::copyFields(const CorePStateCadi& from, CorePStateCadi& to)
+{
+    to.setDid(from.did());
+    to.setFid(from.fid());
+    to.setVid(from.vid());
+    to.setNbPState(from.nbPState());
+}
+
+// The code combos sit in columns 1 on; 60 px does not show a whole "0x%02X" code in every style.
+void PStateEditControllerCadi::Fields::fitColumns(QTableWidget* widget)
+{
+    PStateRowRules::fitCodeColumns(widget, 1, 3, 60);
+}
 
 PStateEditControllerCadi::PStateEditControllerCadi(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerCadi::~PStateEditControllerCadi() = default;
-
-void PStateEditControllerCadi::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerCadi::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerCadi::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerCadi::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerCadi::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerCadi::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerCadi::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerCadi::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerCadi::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerCadi::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerCadi::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerCadi::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

@@ -1,19 +1,15 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERCADI_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERCADI_H
 
-#include <QWidget>
+#include "highlevel/ui/editors/PStateEditView.h"
 
-#include <memory>
-
-class CorePStateTable;
+class CorePStateCadi;
+class QTableWidget;
 class SystemAccessor;
-template <class Types>
-class PStateEditForm;
 
-// The edit view of one Cadi core P-state table (the current shown read-only): one row per P-state, Select All, Delete
-// Selected and Add New State at a chosen insert point. Without a table (a list that lacks
-// its CPU's table) it shows no rows and offers no action.
-class PStateEditControllerCadi : public QWidget
+// The edit view of one Cadi core P-state table (the current shown read-only):
+// the indexed families' edit view over the Cadi form, rows and P-states.
+class PStateEditControllerCadi : public PStateEditView
 {
     Q_OBJECT
 
@@ -24,31 +20,18 @@ public:
     // Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
     PStateEditControllerCadi(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
                              QWidget* parent);
-    ~PStateEditControllerCadi() override;
 
-    void populate();
-    void reset();
-    void refreshInsertPoints();
-    void setTable(CorePStateTable* table);
-    void setAllowUnfusedValues(bool allow);
-    bool isModified(CorePStateTable* table) const;
-    void applyTo(CorePStateTable* table);
-
-    CorePStateTable* table() const;
-    // Whether two rows hold one hardware index (a save of them is refused).
-    bool sharesHardwareIndex() const;
-
-signals:
-    void change();
-
-private slots:
-    void onDelete();
-    void onAdd();
-    void onChange();
+    // How the rows' fields compare, copy and size their columns; Mure's P-states derive from
+    // Cadi's and its view shares them.
+    struct Fields
+    {
+        static bool sameFields(const CorePStateCadi& row, const CorePStateCadi& other);
+        static void copyFields(const CorePStateCadi& from, CorePStateCadi& to);
+        static void fitColumns(QTableWidget* widget);
+    };
 
 private:
     struct Types;
-    std::unique_ptr<PStateEditForm<Types>> form;
 };
 
 #endif

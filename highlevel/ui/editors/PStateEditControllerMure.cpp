@@ -1,100 +1,21 @@
 #include "highlevel/ui/editors/PStateEditControllerMure.h"
 #include "ui_PStateEditViewMure.h"
 
+#include "highlevel/ui/editors/PStateEditControllerCadi.h"
 #include "highlevel/ui/editors/PStateEditForm.h"
 #include "highlevel/ui/editors/PStateEditRowMure.h"
-#include "highlevel/ui/editors/PStateRowRules.h"
 #include "pstates/CorePStateMure.h"
 
-struct PStateEditControllerMure::Types {
+struct PStateEditControllerMure::Types : PStateEditControllerCadi::Fields {
     using Ui = Ui::PStateEditViewMureClass;
     using Row = PStateEditRowMure;
     using PState = CorePStateMure;
     static constexpr int MAX_ROWS = PStateEditControllerMure::MAX_ROWS;
-
-    static bool sameFields(const PState& row, const PState& other)
-    {
-        return row.did() == other.did() && row.fid() == other.fid() && row.vid() == other.vid()
-            && row.nbPState() == other.nbPState();
-    }
-
-    static void copyFields(const PState& from, PState& to)
-    {
-        to.setDid(from.did());
-        to.setFid(from.fid());
-        to.setVid(from.vid());
-        to.setNbPState(from.nbPState());
-    }
-
-    // The code combos sit in columns 1 on; 60 px does not show a whole "0x%02X" code in every style.
-    static void fitColumns(QTableWidget* widget) { PStateRowRules::fitCodeColumns(widget, 1, 3, 60); }
 };
 
 PStateEditControllerMure::PStateEditControllerMure(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerMure::~PStateEditControllerMure() = default;
-
-void PStateEditControllerMure::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerMure::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerMure::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerMure::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerMure::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerMure::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerMure::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerMure::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerMure::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerMure::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerMure::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerMure::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

@@ -30,69 +30,7 @@ struct PStateEditControllerPirk::Types {
 
 PStateEditControllerPirk::PStateEditControllerPirk(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerPirk::~PStateEditControllerPirk() = default;
-
-void PStateEditControllerPirk::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerPirk::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerPirk::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerPirk::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerPirk::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerPirk::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerPirk::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerPirk::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerPirk::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerPirk::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerPirk::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerPirk::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

@@ -1,20 +1,13 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERPIRK_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERPIRK_H
 
-#include <QWidget>
+#include "highlevel/ui/editors/PStateEditView.h"
 
-#include <memory>
-
-class CorePStateTable;
 class SystemAccessor;
-template <class Types>
-class PStateEditForm;
 
-// The edit view of one Pirk core P-state table (IddDiv, IddValue and the current shown
-// read-only): one row per P-state, Select All, Delete
-// Selected and Add New State at a chosen insert point. Without a table (a list that lacks
-// its CPU's table) it shows no rows and offers no action.
-class PStateEditControllerPirk : public QWidget
+// The edit view of one Pirk core P-state table (IddDiv, IddValue and the current shown read-only):
+// the indexed families' edit view over the Pirk form, rows and P-states.
+class PStateEditControllerPirk : public PStateEditView
 {
     Q_OBJECT
 
@@ -25,31 +18,9 @@ public:
     // Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
     PStateEditControllerPirk(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
                              QWidget* parent);
-    ~PStateEditControllerPirk() override;
-
-    void populate();
-    void reset();
-    void refreshInsertPoints();
-    void setTable(CorePStateTable* table);
-    void setAllowUnfusedValues(bool allow);
-    bool isModified(CorePStateTable* table) const;
-    void applyTo(CorePStateTable* table);
-
-    CorePStateTable* table() const;
-    // Whether two rows hold one hardware index (a save of them is refused).
-    bool sharesHardwareIndex() const;
-
-signals:
-    void change();
-
-private slots:
-    void onDelete();
-    void onAdd();
-    void onChange();
 
 private:
     struct Types;
-    std::unique_ptr<PStateEditForm<Types>> form;
 };
 
 #endif

@@ -30,69 +30,7 @@ struct PStateEditControllerSorn::Types {
 
 PStateEditControllerSorn::PStateEditControllerSorn(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerSorn::~PStateEditControllerSorn() = default;
-
-void PStateEditControllerSorn::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerSorn::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerSorn::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerSorn::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerSorn::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerSorn::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerSorn::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerSorn::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerSorn::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerSorn::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerSorn::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerSorn::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

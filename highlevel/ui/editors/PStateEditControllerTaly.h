@@ -1,26 +1,22 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERTALY_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITCONTROLLERTALY_H
 
+#include "highlevel/ui/editors/PStateEditListViewOf.h"
+#include "highlevel/ui/editors/PStateEditRowTaly.h"
+#include "pstates/CorePStateTaly.h"
+
 #include <QString>
-#include <QWidget>
 
-#include <vector>
+#include <memory>
 
-class CorePState;
-class CorePStateTable;
-class CorePStateTaly;
-class PStateEditRowTaly;
+class QLabel;
 class SystemAccessor;
-
-namespace Ui {
-class PStateEditViewTaly;
-}
 
 // The edit view of one Taly core P-state table: one row per P-state, Select All, Delete
 // Selected and Add New State at a chosen insert point. The form's NbVID box stays hidden and
 // unfilled: nothing would carry a chosen NbVID to a table, the configuration or the hardware.
 // Without a table (a list that lacks its CPU's table) it shows no rows and offers no action.
-class PStateEditControllerTaly : public QWidget
+class PStateEditControllerTaly : public PStateEditListViewOf<PStateEditRowTaly, CorePStateTaly>
 {
     Q_OBJECT
 
@@ -33,44 +29,23 @@ public:
     // Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
     PStateEditControllerTaly(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
                              QWidget* parent);
-    ~PStateEditControllerTaly() override;
 
-    void populate();
-    void reset();
-    void setTable(CorePStateTable* table);
-    void setAllowUnfusedValues(bool allow);
-    // Compares index, enable flag, DID, FID and VID; the hidden NbVID takes no part.
-    bool isModified(const CorePStateTable* table) const;
-    void applyTo(CorePStateTable* table);
-
-    CorePStateTable* table() const { return m_table; }
     // Whether two rows hold one hardware index (a save of them is refused).
     bool sharesHardwareIndex() const;
 
-signals:
-    void change();
-
 private slots:
-    void onDelete();
-    void onAdd();
-    void onChange();
     void onNbVIDChange(QString value);
 
 private:
-    PStateEditRowTaly* addRow(int index, const CorePState* pstate);
-    void deleteRows();
-    void updateButtons();
-    void resetTemplate();
+    // Compares index, enable flag, DID, FID and VID; the hidden NbVID takes no part.
+    bool sameFields(const CorePStateTaly& row, const CorePStateTaly& other) const override;
+    void copyFields(const CorePStateTaly& from, CorePStateTaly& made) const override;
+    void tableChanged() override;
+    void addNewRow() override;
     int rowLimit() const;
-    void addNewRow();
-    void deleteSelected();
 
-    Ui::PStateEditViewTaly* ui;
-    SystemAccessor* accessor;
-    CorePStateTable* m_table;
-    std::vector<PStateEditRowTaly*> rows;
-    bool allowUnfusedValues;
-    CorePStateTaly* templatePState;
+    QLabel* nbVoltage = nullptr;
+    std::unique_ptr<CorePStateTaly> templatePState;
 };
 
 #endif

@@ -32,69 +32,7 @@ struct PStateEditControllerVesk::Types {
 
 PStateEditControllerVesk::PStateEditControllerVesk(SystemAccessor* accessor, CorePStateTable* table,
                                                    bool allowUnfusedValues, QWidget* parent)
-    : QWidget(parent), form(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues))
+    : PStateEditView(parent)
 {
-    form->setup();
-}
-
-PStateEditControllerVesk::~PStateEditControllerVesk() = default;
-
-void PStateEditControllerVesk::populate()
-{
-    form->populate();
-}
-
-void PStateEditControllerVesk::reset()
-{
-    form->reset();
-}
-
-void PStateEditControllerVesk::refreshInsertPoints()
-{
-    form->refreshInsertPoints();
-}
-
-void PStateEditControllerVesk::setTable(CorePStateTable* table)
-{
-    form->setTable(table);
-}
-
-void PStateEditControllerVesk::setAllowUnfusedValues(bool allow)
-{
-    form->setAllowUnfusedValues(allow);
-}
-
-bool PStateEditControllerVesk::isModified(CorePStateTable* table) const
-{
-    return form->isModified(table);
-}
-
-void PStateEditControllerVesk::applyTo(CorePStateTable* table)
-{
-    form->applyTo(table);
-}
-
-CorePStateTable* PStateEditControllerVesk::table() const
-{
-    return form->table();
-}
-
-bool PStateEditControllerVesk::sharesHardwareIndex() const
-{
-    return form->sharesHardwareIndex();
-}
-
-void PStateEditControllerVesk::onAdd()
-{
-    form->onAdd();
-}
-
-void PStateEditControllerVesk::onDelete()
-{
-    form->onDelete();
-}
-
-void PStateEditControllerVesk::onChange()
-{
-    emit change();
+    setUp(std::unique_ptr<PStateEditFlow>(new PStateEditForm<Types>(this, accessor, table, allowUnfusedValues)));
 }

@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITFORM_H
 
 #include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/PStateEditFlow.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
@@ -19,12 +20,13 @@ class SystemAccessor;
 
 // The edit view of one core P-state table as the indexed families (Vesk, Sorn, Pirk, Cadi,
 // Mure) share it: one row per P-state, Select All, Delete Selected and Add New State at a
-// chosen insert point; every row holds its own hardware index. Not a QObject: the family's view widget holds it, owns the slots and
-// hands their work on. Types names the family's generated form (Ui), row (Row) and P-state
-// (PState), its row limit without useCOFVID, which is its register count (MAX_ROWS), and how its fields compare, copy and
-// size their columns (sameFields, copyFields, fitColumns).
+// chosen insert point; every row holds its own hardware index. Not a QObject: the view widget
+// (a PStateEditView) holds it, owns the slots and hands their work on through PStateEditFlow.
+// Types names the family's generated form (Ui), row (Row) and P-state (PState), its row limit
+// without useCOFVID, which is its register count (MAX_ROWS), and how its fields compare, copy
+// and size their columns (sameFields, copyFields, fitColumns).
 template <class Types>
-class PStateEditForm
+class PStateEditForm : public PStateEditFlow
 {
 public:
     using Ui = typename Types::Ui;
@@ -36,7 +38,7 @@ public:
     {
     }
 
-    ~PStateEditForm()
+    ~PStateEditForm() override
     {
         for (Row* row : rows)
             delete row;
@@ -48,7 +50,7 @@ public:
 
     // Builds the widgets on the view; the view's slots onDelete() and onAdd() take the
     // buttons. Throws std::runtime_error "Could not find a PState Table for CPU" for a null table.
-    void setup()
+    void setup() override
     {
         ui->setupUi(view);
         if (ui->m_pstateTable->columnCount() < Row::ColumnCount)
@@ -61,7 +63,7 @@ public:
         populate();
     }
 
-    void populate()
+    void populate() override
     {
         if (m_table) {
             for (std::size_t i = 0; i < m_table->pstates.size(); ++i)
@@ -75,13 +77,13 @@ public:
         updateButtons();
     }
 
-    void reset()
+    void reset() override
     {
         deleteRows();
         populate();
     }
 
-    void refreshInsertPoints()
+    void refreshInsertPoints() override
     {
         ui->m_insertPoint->clear();
         for (Row* row : rows)
@@ -89,19 +91,19 @@ public:
         ui->m_insertPoint->addItem("Bottom");
     }
 
-    void setTable(CorePStateTable* table)
+    void setTable(CorePStateTable* table) override
     {
         m_table = table;
         reset();
     }
 
-    void setAllowUnfusedValues(bool allow)
+    void setAllowUnfusedValues(bool allow) override
     {
         allowUnfusedValues = allow;
         reset();
     }
 
-    bool isModified(CorePStateTable* table) const
+    bool isModified(CorePStateTable* table) const override
     {
         if (!m_table || !table)
             return false;
@@ -115,7 +117,7 @@ public:
         return false;
     }
 
-    void applyTo(CorePStateTable* table)
+    void applyTo(CorePStateTable* table) override
     {
         if (!m_table || !table || rows.empty())
             return;
@@ -138,20 +140,20 @@ public:
         }
     }
 
-    void onAdd()
+    void onAdd() override
     {
         MessageBoxes::guarded(view, [this] { addNewRow(); });
     }
 
-    void onDelete()
+    void onDelete() override
     {
         MessageBoxes::guarded(view, [this] { deleteSelected(); });
     }
 
-    CorePStateTable* table() const { return m_table; }
+    CorePStateTable* table() const override { return m_table; }
 
     // Whether two rows hold one hardware index (a save of them is refused).
-    bool sharesHardwareIndex() const { return PStatePageSupport::rowsShareAnIndex(rows); }
+    bool sharesHardwareIndex() const override { return PStatePageSupport::rowsShareAnIndex(rows); }
 
 private:
     static bool sameFields(const PState& row, const PState& other)

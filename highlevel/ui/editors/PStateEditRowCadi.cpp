@@ -17,29 +17,39 @@ using namespace PStatePageSupport;
 
 PStateEditRowCadi::PStateEditRowCadi(int index, SystemAccessor* accessor, QTableWidget* tableWidget,
                                      CorePStateTable* table, CorePStateCadi* pstate, bool allowUnfusedValues)
-    : QObject(nullptr), m_accessor(accessor), m_tableWidget(tableWidget)
+    : PStateEditRowCadi(accessor, tableWidget)
 {
     CorePStateTableCadi* cadiTable = dynamic_cast<CorePStateTableCadi*>(table);
     if (!cadiTable)
         throw std::runtime_error("Incorrect PStateTable Type");
-    if (pstate) {
-        m_pstate = dynamic_cast<CorePStateCadi*>(pstate->clone());
-        if (!m_pstate)
-            throw std::runtime_error("Incorrect PState Type");
-    } else {
-        m_pstate = new CorePStateCadi(*accessor, tableCPU(table));
-        m_pstate->setVid(cadiTable->maxVid());
+    if (pstate)
+        build(index, *cadiTable, copyOf<CorePStateCadi>(*pstate), false, allowUnfusedValues);
+    else
+        build(index, *cadiTable, new CorePStateCadi(*accessor, tableCPU(table)), true, allowUnfusedValues);
+}
+
+PStateEditRowCadi::PStateEditRowCadi(SystemAccessor* accessor, QTableWidget* tableWidget)
+    : QObject(nullptr), m_accessor(accessor), m_tableWidget(tableWidget)
+{
+}
+
+void PStateEditRowCadi::build(int index, const CorePStateTableCadi& table, CorePStateCadi* own, bool made,
+                              bool allowUnfusedValues)
+{
+    m_pstate = own;
+    if (made) {
+        m_pstate->setVid(table.maxVid());
         m_pstate->setHardwareIndex(index & 0xFF);
         m_pstate->setSoftwareIndex(PStateRowRules::softwareIndex(index, boostStates()));
     }
-
+    QTableWidget* tableWidget = m_tableWidget;
     tableWidget->insertRow(index);
     m_name = rowName(*m_pstate);
     headerItem = new QTableWidgetItem(m_name);
     tableWidget->setVerticalHeaderItem(index, headerItem);
 
-    unsigned vidMin = cadiTable->maxVid();
-    unsigned vidMax = cadiTable->minVid() ? cadiTable->minVid() : VID_MAX;
+    unsigned vidMin = table.maxVid();
+    unsigned vidMax = table.minVid() ? table.minVid() : VID_MAX;
     if (allowUnfusedValues) {
         vidMin = 0;
         vidMax = VID_MAX;

@@ -1,15 +1,20 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITROWCADI_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITROWCADI_H
 
+#include "pstates/CorePState.h"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 class CorePStateCadi;
 class CorePStateTable;
+class CorePStateTableCadi;
 class QCheckBox;
 class QComboBox;
 class QTableWidget;
@@ -18,7 +23,8 @@ class SystemAccessor;
 
 // One row of a Cadi edit view: a private copy of its P-state and the widgets of its cells.
 // The current is shown, never edited. Owned by its view; the cell
-// widgets and items belong to the table widget.
+// widgets and items belong to the table widget. A family whose P-states and tables derive
+// from Cadi's (Mure) derives its row from this one and gives its own P-state through build.
 class PStateEditRowCadi : public QObject
 {
     Q_OBJECT
@@ -48,7 +54,7 @@ public:
     static const std::set<unsigned>& fidCodesLeftOut();
     static const std::set<unsigned>& didCodesLeftOut();
     // The boosted count the indexes follow, asked at each use: node 0's.
-    int boostStates() const;
+    virtual int boostStates() const;
 
 signals:
     void changed();
@@ -59,6 +65,28 @@ public slots:
     void onDIDChange(QString text);
     void onVIDChange(QString text);
     void onNBPStateChange(bool set);
+
+protected:
+    // A row without cells: the family's constructor checks its table and gives its P-state
+    // through build.
+    PStateEditRowCadi(SystemAccessor* accessor, QTableWidget* tableWidget);
+
+    // Takes the row's own P-state (own) and inserts table-widget row index with its cells. A
+    // made P-state (a new row) takes the table's highest VID and the index's numbers first.
+    void build(int index, const CorePStateTableCadi& table, CorePStateCadi* own, bool made,
+               bool allowUnfusedValues);
+
+    // A copy of pstate of the family's class; throws std::runtime_error for another family's.
+    template <class PState>
+    static PState* copyOf(const CorePState& pstate)
+    {
+        std::unique_ptr<CorePState> copy(pstate.clone());
+        PState* typed = dynamic_cast<PState*>(copy.get());
+        if (!typed)
+            throw std::runtime_error("Incorrect PState Type");
+        copy.release();
+        return typed;
+    }
 
 private:
     QComboBox* addCombo(int row, int column, unsigned min, unsigned max, unsigned current,
