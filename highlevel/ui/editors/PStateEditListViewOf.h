@@ -71,14 +71,8 @@ public:
     {
         if (!m_table || !table)
             return false;
-        if (table->pstates.size() != rows.size())
-            return true;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const PState* other = dynamic_cast<const PState*>(table->pstates[i]);
-            if (!other || !sameFields(*rows[i]->pstate(), *other))
-                return true;
-        }
-        return false;
+        return PStatePageSupport::rowsDifferFrom<PState>(
+            rows, *table, [this](const PState& row, const PState& other) { return sameFields(row, other); });
     }
 
     // Rebuilds the table from the rows, each P-state made afresh with the row's fields.

@@ -148,6 +148,21 @@ void numberNewRow(std::vector<Row*>& rows, std::size_t pos, const std::vector<in
 // The refusal of an Add that would need an index past the last P-state register.
 void warnNoFreeRegister(QWidget* parent);
 
+// Whether the rows no longer show the table: another count, or a row whose fields differ
+// (as same compares them) from the table's P-state at its place.
+template <class PState, class Row, class Same>
+bool rowsDifferFrom(const std::vector<Row*>& rows, const CorePStateTable& table, Same same)
+{
+    if (table.pstates.size() != rows.size())
+        return true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PState* other = dynamic_cast<const PState*>(table.pstates[i]);
+        if (!other || !same(*rows[i]->pstate(), *other))
+            return true;
+    }
+    return false;
+}
+
 // Whether two rows hold one hardware index; a save of such rows is refused.
 template <class Row>
 bool rowsShareAnIndex(const std::vector<Row*>& rows)
