@@ -2,10 +2,10 @@
 
 #include "app/ConfigException.h"
 #include "app/ValueIterator.h"
+#include "platform/FileReplacement.h"
 
 #include <QDomElement>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <boost/lexical_cast.hpp>
@@ -62,6 +62,17 @@ QByteArray readAtMost(QFile& file, qint64 limit)
     return content;
 }
 
+void printFileFailure(const char* what, const QString& fileName, const std::string& reason)
+{
+    std::cout << what << fileName.toStdString() << ": " << reason << std::endl;
+}
+
+QString saveFailure(const QString& fileName, const std::string& reason)
+{
+    return QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
+           + QString::fromStdString(reason);
+}
+
 void printTooLarge(const QString& fileName, const std::string& size)
 {
     std::cout << "Configuration file is too large: " << fileName.toStdString() << " holds " << size
@@ -89,28 +100,27 @@ bool ConfigurationFile::save(const QString& fileName)
         // A value whose type differs from its key's type has no text form; better no file
         // than a file that cannot be loaded.
         printConfigException(e.what());
-        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
-                     + QString::fromUtf8(e.what());
+        errorText_ = saveFailure(fileName, e.what());
         return false;
     }
 
-    // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        printOpenFailure(fileName, file);
-        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
-                     + file.errorString();
-        return false;
-    }
-    QTextStream stream(&file);
+    QByteArray content;
+    QTextStream stream(&content, QIODevice::WriteOnly);
     stream.setCodec("UTF-8");
     document_.save(stream, INDENT);
     stream.flush();
+    // Replaces the earlier file only once all of it is on the disk: a disk that fills
+    // keeps the earlier file whole.
+    FileReplacement file(QFile::encodeName(fileName).toStdString());
+    if (!file.isOpen()) {
+        printFileFailure("Could not open file ", fileName, file.failure());
+        errorText_ = saveFailure(fileName, file.failure());
+        return false;
+    }
+    file.write(content.constData(), static_cast<std::size_t>(content.size()));
     if (!file.commit()) {
-        std::cout << "Could not write file " << fileName.toStdString() << ": " << file.errorString().toStdString()
-                  << std::endl;
-        errorText_ = QStringLiteral("Could not save configuration to ") + fileName + QStringLiteral(": ")
-                     + file.errorString();
+        printFileFailure("Could not write file ", fileName, file.failure());
+        errorText_ = saveFailure(fileName, file.failure());
         return false;
     }
     return true;

@@ -1,11 +1,11 @@
 #include "lowlevel/PreviousPowerScheme.h"
 
 #include "lowlevel/PowerScheme.h"
+#include "platform/FileReplacement.h"
 #include "platform/win32/NamedMutex.h"
 #include "platform/win32/PowerPolicyStore.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
@@ -31,12 +31,14 @@ bool PreviousPowerScheme::isRunningInstance(long long processId) const
 
 bool PreviousPowerScheme::record(const PowerScheme& scheme)
 {
-    QSaveFile file(QString::fromStdString(m_path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(static_cast<qint64>(::getpid())) + '\n');
-    file.write(QString::fromStdWString(scheme.name()).toUtf8() + '\n');
-    return file.commit();
+    // A record cut short by a full disk would name no scheme: the earlier one stays until
+    // the new one is whole.
+    FileReplacement file(m_path);
+    file.write(std::to_string(::getpid()) + '\n');
+    file.write(QString::fromStdWString(scheme.name()).toStdString() + '\n');
+    const bool written = file.commit();
+    m_failure = file.failure();
+    return written;
 }
 
 std::wstring PreviousPowerScheme::leftByAnEndedInstance() const

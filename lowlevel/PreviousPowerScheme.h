@@ -17,6 +17,9 @@ public:
 
     // Writes the scheme's name with this process's id; false when it could not be written.
     bool record(const PowerScheme& scheme);
+    // Why the last record could not be written.
+    const std::string& failure() const { return m_failure; }
+    const std::string& path() const { return m_path; }
     // The name recorded by an instance that no longer runs; empty when there is none. An
     // instance runs while its process lives and another process holds the instance mutex.
     std::wstring leftByAnEndedInstance() const;
@@ -27,6 +30,7 @@ private:
 
     std::string m_path;
     std::string m_instanceMutexName;
+    std::string m_failure;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "features/NBPStateTableListFactoryParam.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/SystemAccessor.h"
+#include "platform/FileReplacement.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/PStateEnumerator.h"
 #include "pstates/PStateEnumeratorException.h"
@@ -30,8 +31,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -585,16 +586,20 @@ void SystemTransitioner::setAutomaticMode(bool on)
 
 void SystemTransitioner::dumpPStateTables(const std::string& fileName)
 {
-    std::ofstream out(fileName.c_str(), std::ios::out | std::ios::trunc);
-    if (!out)
+    // The earlier file stays until the whole dump is on the disk.
+    FileReplacement file(fileName);
+    if (!file.isOpen())
         throw SystemTransitionerException("Could not open file: " + fileName);
+    std::ostringstream out;
     std::unique_ptr<PStatePrinter> printer(createFor<PStatePrinter>(m_accessor));
+    if (printer)
+        printer->printAll(*m_tables, out);
+    file.write(out.str());
+    if (!file.commit())
+        throw SystemTransitionerException("Could not write file: " + fileName);
+    // As a plain truncating write left it: the file is there, empty.
     if (!printer)
         throw SystemTransitionerException("Cannot Dump P-State Tables for this CPU Family");
-    printer->printAll(*m_tables, out);
-    out.close();
-    if (out.fail())
-        throw SystemTransitionerException("Could not write file: " + fileName);
 }
 
 bool SystemTransitioner::restoreRegisters()

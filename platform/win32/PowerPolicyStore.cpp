@@ -1,12 +1,13 @@
 #include "platform/win32/PowerPolicyStore.h"
 
+#include "platform/FileReplacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,10 +114,10 @@ bool savePowerPolicy(const PowerPolicyState& state)
 
     QString path = QString::fromStdString(powerStatePath());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson());
+    // A store cut short by a full disk would lose every scheme: the earlier one stays until
+    // the new one is whole.
+    FileReplacement file(QFile::encodeName(path).toStdString());
+    file.write(QJsonDocument(root).toJson().toStdString());
     return file.commit();
 }
 

@@ -3,13 +3,18 @@
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/ValueIterator.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -473,6 +478,53 @@ TEST_F(ConfigurationFileTest, SaveNeverChangesTheTree)
     EXPECT_EQ(before, dumpTree());
     EXPECT_EQ(std::string::npos, readFile(path("out.vnx")).toStdString().find("pending"));
     config.rollback();
+}
+
+// A save that cannot write the whole file leaves the earlier one as it was and says why: a
+// disk that fills (here a file-size limit smaller than the new file) and a file the user made
+// read-only.
+TEST_F(ConfigurationFileTest, ASaveThatCannotWriteEverythingKeepsTheEarlierFileAndSaysWhy)
+{
+    const QString target = path("saved.vnx");
+    const QByteArray earlier(20000, 'e');
+    struct Case
+    {
+        const char* what;
+        rlim_t limit;     // 0: none
+        mode_t mode;
+        const char* line; // on standard output, after "<file>: "
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"file too large", 4096, 0644, "Could not write file ", "File too large"},
+        {"read-only file", 0, 0444, "Could not open file ", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        Configuration::resetForTesting();
+        writeProgramKeys(1, 400);
+        QFile::remove(target);
+        writeFile(target, earlier);
+        ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), c.mode), 0);
+
+        ConfigurationFile file;
+        bool saved = true;
+        ::testing::internal::CaptureStdout();
+        {
+            std::unique_ptr<FileSizeLimit> full(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            saved = file.save(target);
+        }
+        output = ::testing::internal::GetCapturedStdout();
+
+        EXPECT_FALSE(saved) << c.what;
+        EXPECT_EQ(c.line + target.toStdString() + ": " + c.reason + "\n", output) << c.what;
+        EXPECT_EQ("Could not save configuration to " + target + ": " + c.reason, file.errorText()) << c.what;
+        EXPECT_TRUE(readFile(target) == earlier) << c.what;
+        struct stat after;
+        ASSERT_EQ(::stat(target.toLocal8Bit().constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("saved.vnx")) << c.what;
+        ::chmod(target.toLocal8Bit().constData(), 0644);
+    }
 }
 
 } // namespace

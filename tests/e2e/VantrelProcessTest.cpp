@@ -456,6 +456,67 @@ qint64 endedProcessId()
     return id;
 }
 
+QByteArray contentOf(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+struct FullDiskSchemeCase
+{
+    const char* what;
+    bool leftByAKilledInstance; // the fixed scheme active and a killed instance's record beside
+    const char* line;           // said on standard error
+};
+
+// A disk that fills before the power-scheme store or the record of the scheme to put back
+// is written whole (here a file-size limit of 8 bytes, SIGXFSZ at its default): both files
+// stay as they were, the failure is said and the unattended run exits 1. The record of a
+// killed instance outlives a put-back that could not be written, so that the next start
+// with room on the disk puts the user's scheme back.
+TEST_F(VantrelProcessTest, SchemeFilesThatCannotBeWrittenWholeStayAsTheyWereAndTheRunExitsOne)
+{
+    const std::vector<FullDiskSchemeCase> cases = {
+        {"switch to the fixed scheme", false, "Could not select maximum performance power scheme"},
+        {"put back what a killed instance left", true, "Could not put back the power scheme Power saver"},
+    };
+    for (const FullDiskSchemeCase& c : cases) {
+        PowerStore store(path("power.json"));
+        QFile::remove(path("power.json.previous"));
+        win32::PowerPolicyState state = win32::defaultPowerPolicy();
+        for (size_t i = 0; i < state.schemes.size(); ++i)
+            if (state.schemes[i].name == (c.leftByAKilledInstance ? "High performance" : "Power saver"))
+                state.active = static_cast<int>(i);
+        ASSERT_TRUE(win32::savePowerPolicy(state));
+        if (c.leftByAKilledInstance) {
+            QFile record(path("power.json.previous"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write(QByteArray::number(endedProcessId()) + "\nPower saver\n");
+        }
+        const QByteArray storeBefore = contentOf(path("power.json"));
+        const QByteArray recordBefore = contentOf(path("power.json.previous"));
+
+        LimitedProcess process(8);
+        start(process, {"-run", "300", "-logenable", "0", "-quit"}, environment());
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.line)) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(path("power.json")) == storeBefore) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), c.leftByAKilledInstance) << c.what;
+        EXPECT_TRUE(contentOf(path("power.json.previous")) == recordBefore) << c.what;
+        EXPECT_EQ(QDir(m_dir.path()).entryList({"power.json*"}, QDir::Files | QDir::Hidden).size(),
+                  c.leftByAKilledInstance ? 2 : 1)
+            << c.what;
+
+        const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});
+        ASSERT_TRUE(next.finished) << c.what << "\n" << describe(next);
+        EXPECT_EQ(next.exitCode, 0) << c.what << "\n" << describe(next);
+        EXPECT_EQ(PowerStore::activeName(), "Power saver") << c.what;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << c.what;
+    }
+}
+
 struct LeftSchemeCase
 {
     const char* what;

@@ -4,12 +4,16 @@
 #include "lowlevel/PowerSchemeManager_XP.h"
 #include "lowlevel/PowerScheme_Vista.h"
 #include "lowlevel/PowerScheme_XP.h"
+#include "lowlevel/PreviousPowerScheme.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Profile.h"
 #include "platform/win32/PowerPolicyStore.h"
 #include "platform/win32/PowrProf.h"
 #include "platform/win32/Win32Exports.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,6 +105,38 @@ TEST_P(PowerSchemeTest, HighPerformanceSchemeIsFixedAndActivationReachesTheStore
 
     EXPECT_TRUE(manager->setActive(*saved));
     EXPECT_EQ(win32::loadPowerPolicy().active, 0);
+}
+
+// A disk that fills (here a file-size limit below the size of either file): the switch and
+// the record of the scheme to put back fail, and the store and the earlier record stay whole.
+TEST_P(PowerSchemeTest, WritesThatCannotCompleteKeepTheStoreAndTheRecordWhole)
+{
+    store({record(balancedGuid, "Balanced", 5, 100), record(highGuid, "High performance", 100, 100)}, 0);
+    const QString storePath = m_dir.filePath("power.json");
+    const QString recordPath = storePath + ".previous";
+    {
+        QFile earlierRecord(recordPath);
+        ASSERT_TRUE(earlierRecord.open(QIODevice::WriteOnly));
+        earlierRecord.write("1\nPower saver\n");
+    }
+    auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray storeBefore = readAll(storePath);
+    const QByteArray recordBefore = readAll(recordPath);
+    auto manager = create();
+    ASSERT_NE(manager->activeScheme(), nullptr);
+    PreviousPowerScheme previous("vantrel-test-mutex");
+    {
+        FileSizeLimit full(8);
+        EXPECT_FALSE(previous.record(*manager->activeScheme()));
+        EXPECT_FALSE(manager->activateFixedScheme());
+    }
+    EXPECT_TRUE(readAll(storePath) == storeBefore);
+    EXPECT_TRUE(readAll(recordPath) == recordBefore);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"power.json", "power.json.previous"}));
 }
 
 TEST_P(PowerSchemeTest, LastQualifyingSchemeWins)

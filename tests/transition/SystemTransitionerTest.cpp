@@ -1,5 +1,6 @@
 #include "tests/transition/FakeCore.h"
 #include "tests/transition/SimSystem.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "app/LogStream.h"
 #include "app/Logger.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -221,6 +223,27 @@ TEST(SystemTransitioner, ReloadsKeepTheControllersAndRestoreForFirmwareSources)
     transitioner.setSortMode(1);
     transitioner.rebuildCoreTransitioners(true);
     EXPECT_EQ((*transitioner.pstateOrder()->begin())->frequency(), 800u);
+}
+
+// A dump that the disk cannot take whole leaves the earlier file as it was.
+TEST(SystemTransitioner, ADumpThatCannotBeWrittenWholeKeepsTheEarlierFile)
+{
+    SimSystem system;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("tables.csv").toStdString();
+    const std::string earlier(5000, 'e');
+    std::ofstream(file, std::ios::binary) << earlier;
+    try {
+        FileSizeLimit full(64);
+        transitioner.dumpPStateTables(file);
+        ADD_FAILURE() << "no exception";
+    } catch (const SystemTransitionerException& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not write file: " + file);
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("tables.csv"));
 }
 
 TEST(SystemTransitioner, DumpsAndRefusals)

@@ -101,10 +101,8 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
 
 AppController::~AppController()
 {
-    if (m_powerSchemeManager && m_savedScheme) {
-        m_powerSchemeManager->setActive(*m_savedScheme);
-        m_previousScheme.remove();
-    }
+    // A window that never closed (start-up failed after the switch) puts the scheme back here.
+    restoreSavedScheme();
 }
 
 void AppController::checkPStateControl()
@@ -171,7 +169,12 @@ void AppController::selectFixedPowerScheme()
     // The fixed scheme is never the user's own: an instance that could not restore left it.
     if (active && !(fixed && active->equals(*fixed))) {
         m_savedScheme.reset(active->clone());
-        m_previousScheme.record(*active);
+        if (!m_previousScheme.record(*active)) {
+            logWarn << L"Could not record the power scheme to put back after a kill: "
+                    << QString::fromStdString(m_previousScheme.path()).toStdWString() << L": "
+                    << QString::fromStdString(m_previousScheme.failure()).toStdWString() << std::flush;
+            m_schemeFileFailed = true;
+        }
     }
     if (!m_powerSchemeManager->activateFixedScheme()) {
         MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
@@ -193,12 +196,31 @@ void AppController::restoreSchemeLeftByEndedInstance()
     if (active && fixed && active->equals(*fixed)) {
         for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
             if (scheme->name() == name) {
-                m_powerSchemeManager->setActive(*scheme);
+                // The record stays for the next start until the scheme is back.
+                if (!m_powerSchemeManager->setActive(*scheme)) {
+                    logWarn << L"Could not put back the power scheme " << name << std::flush;
+                    m_schemeFileFailed = true;
+                    return;
+                }
                 break;
             }
         }
     }
     m_previousScheme.remove();
+}
+
+// The record goes only once the scheme is back, so that a start after a failure still finds it.
+bool AppController::restoreSavedScheme()
+{
+    if (!m_powerSchemeManager || !m_savedScheme)
+        return true;
+    const std::unique_ptr<PowerScheme> saved(std::move(m_savedScheme));
+    if (!m_powerSchemeManager->setActive(*saved)) {
+        logWarn << L"Could not put back the power scheme " << saved->name() << std::flush;
+        return false;
+    }
+    m_previousScheme.remove();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -547,6 +569,11 @@ void AppController::closeEvent(QCloseEvent* event)
     }
     // Restored before the window goes, so that the exit code can tell a script about it.
     if (!m_tableController->restoreRegistersAtExit() && isUnattendedRun())
+        m_exitCode = 1;
+    // So is the power scheme; a scheme file that could not be written fails the run too.
+    if (!restoreSavedScheme())
+        m_schemeFileFailed = true;
+    if (m_schemeFileFailed && isUnattendedRun())
         m_exitCode = 1;
     event->accept();
 }

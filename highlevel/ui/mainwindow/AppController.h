@@ -50,8 +50,8 @@ public:
     // What onStart does, with the given arguments in place of the process's own.
     void startWith(const QStringList& arguments);
     // 1 when an unattended run asked for on the command line could not start, its logs could
-    // not be merged or the registers not restored at the close; the entry point then ends
-    // with that code.
+    // not be merged, the registers not restored at the close, or a power-scheme file not
+    // written; the entry point then ends with that code.
     int exitCode() const { return m_exitCode; }
     // Sizes the window to the whole grid, or, when that would not fit the screen's
     // available geometry, to that geometry with the grid scrolling.
@@ -110,6 +110,8 @@ private:
     void selectFixedPowerScheme();
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
+    // Puts back the scheme saved at start-up, once; false when that failed.
+    bool restoreSavedScheme();
     bool consolidationFailed() const;
     // The command line asked for a run and for the program to close when it is done.
     bool isUnattendedRun() const;
@@ -133,6 +135,9 @@ private:
     QTimer m_closeDelay;
     bool m_closeDelayDone;
     bool m_commandlineRun;
+    // A power-scheme file (the store, the record of the scheme to put back) could not be
+    // written; an unattended run then ends with exit code 1.
+    bool m_schemeFileFailed = false;
     int m_exitCode;
 };
 

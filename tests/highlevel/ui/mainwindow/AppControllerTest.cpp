@@ -9,6 +9,7 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "platform/win32/PowerPolicyStore.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "tests/support/FileSizeLimit.h"
 #include "transition/AllComboTransitionSynchronizer.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateRandomOrderer.h"
@@ -235,6 +236,32 @@ TEST_F(AppControllerTest, AFailedSaveShowsTheErrorBox)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Vantrel Error: Could not save configuration to " + fileAnswer + ": "))
         << boxes[0].toStdString();
+}
+
+// File > Open of a configuration, then Save on a disk that fills before the whole file is
+// written: the file stays as it was and the error box says why.
+TEST_F(AppControllerTest, ASaveThatCannotWriteTheWholeFileKeepsItAndShowsTheErrorBox)
+{
+    make();
+    fileAnswer = dir.filePath("settings.vnx");
+    action("m_action_saveAs")->trigger();
+    QFile file(fileAnswer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+    file.close();
+    ASSERT_GT(earlier.size(), 2048);
+    action("m_action_load")->trigger();
+    ASSERT_EQ(window->configurationFileName(), fileAnswer);
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    {
+        FileSizeLimit full(static_cast<rlim_t>(earlier.size() / 2));
+        action("m_action_save")->trigger();
+    }
+    EXPECT_EQ(boxes, QStringList("Vantrel Error: Could not save configuration to " + fileAnswer + ": File too large"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList({"settings.vnx*"}, QDir::Files | QDir::Hidden), QStringList("settings.vnx"));
 }
 
 TEST_F(AppControllerTest, AValidFileIsCommittedAndAnnouncedOnce)
