@@ -4,13 +4,11 @@
 ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$ROOT/scripts/common.sh"
 
-# Under a file-size limit (ulimit -f) a build would fail writing its larger files: the
-# program built before runs as it is.
-if [ "$(ulimit -f)" = unlimited ] || [ ! -x "$ROOT/build/vantrel" ]; then
+if [ "$(ulimit -f)" = unlimited ]; then
     install_missing_packages
     build_vantrel "$ROOT/build" RelWithDebInfo
 else
-    echo "run.sh: file-size limit $(ulimit -f) blocks; running build/vantrel without building it" >&2
+    build_under_file_size_limit "$ROOT/build" RelWithDebInfo
 fi
 # Without a display nobody can answer a box: each is printed on standard error instead.
 if [ -z "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
