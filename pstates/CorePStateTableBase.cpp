@@ -5,6 +5,7 @@
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateMaxVal.h"
 #include "pstates/RegisterFields.h"
@@ -68,6 +69,9 @@ void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
     try {
         if (CorePState* made = makePState(origin, includeDisabled))
             pstates.push_back(made);
+    } catch (const CorePStateReadError& error) {
+        // Left out too, but the register may hold an enabled P-state.
+        m_unread.insert(static_cast<int>(error.msr() - MSR_C001_0064));
     } catch (const CorePStateError&) {
         // A disabled or malformed P-state is left out.
     }
@@ -145,10 +149,17 @@ bool CorePStateTableBase::writeToMsrs()
     for (const CorePState* pstate : pstates) {
         if (!writePState(*pstate))
             return false;
+        m_unread.erase(pstate->hardwareIndex());
     }
-    PStateMaxVal::writeOrWarn(m_accessor->pci(), NodeRegisterLock::deviceOf(nodeCPU()),
-                              static_cast<uint8_t>(PStateMaxVal::highestEnabled(pstates)));
     return true;
+}
+
+std::set<int> CorePStateTableBase::unreadRegisters() const
+{
+    std::set<int> unread = m_unread;
+    for (const CorePState* pstate : pstates)
+        unread.erase(pstate->hardwareIndex());
+    return unread;
 }
 
 bool CorePStateTableBase::setPStateMaxVal(uint8_t value)

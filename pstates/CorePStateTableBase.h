@@ -4,6 +4,7 @@
 #include "pstates/CorePStateTable.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class SystemAccessor;
@@ -12,9 +13,10 @@ struct XPSSEntry;
 
 // What the core P-state tables of the families with P-state registers share (Vesk, Taly,
 // Sorn, Pirk, Cadi, Mure): the P-states of one CPU, each made by the family's hook and left
-// out when it cannot be built; the limits of the COFVID status register; and the write-back
-// of the table into the P-state MSRs followed by the node's "PState Max Value"
-// (D18F3xDC[10:8]). A table's node is that of its first P-state's CPU; a table without
+// out when it cannot be built (a register that could not be read is remembered); the limits
+// of the COFVID status register; the write-back of the table into the P-state MSRs; and the
+// node's "PState Max Value" (D18F3xDC[10:8]), which CorePStateTableWriter sets once for all
+// the tables of the node. A table's node is that of its first P-state's CPU; a table without
 // P-states names the node of the table's CPU (Taly: none). The family constructors load the
 // table once the object is whole, so that the hooks answer for the family.
 class CorePStateTableBase : public CorePStateTable
@@ -41,10 +43,10 @@ public:
     uint8_t minVid() const override { return m_minVid; }
     uint8_t maxCpuCof() const { return m_maxCpuCof; }
 
-    // Writes every P-state into MSR C001_0064 + its hardware index, in table order, then sets
-    // "PState Max Value" to the highest index of an enabled P-state. False, with nothing
-    // written, for an empty table or one holding another family's P-state or an index outside
-    // the family's registers; false at the first register write that fails.
+    // Writes every P-state into MSR C001_0064 + its hardware index, in table order; "PState
+    // Max Value" is left to CorePStateTableWriter, which knows the node's other tables. False,
+    // with nothing written, for an empty table or one holding another family's P-state or an
+    // index outside the family's registers; false at the first register write that fails.
     bool writeToMsrs();
     // Read-modify-write of D18F3xDC[10:8] of the table's node, written only when it differs;
     // false, with nothing written, when the read fails or the table names no node.
@@ -52,6 +54,14 @@ public:
     // D18F3xDC[10:8] of the table's node (0-7); 0 when the read fails or the table names no
     // node.
     uint8_t pstateMaxVal() const;
+    // The first CPU of the first P-state; for a table without P-states the table's CPU, or
+    // null where the family names no node then.
+    const CPU* nodeCPU() const;
+    // The CPU the table was read for.
+    const CPU* cpu() const { return m_cpu; }
+    // The hardware indexes of the P-state registers that could not be read as the table was
+    // built, less those the table holds a P-state of or has written since.
+    std::set<int> unreadRegisters() const;
 
 protected:
     // Where a P-state is read from: a firmware entry, a P-state MSR or a fused register.
@@ -118,9 +128,8 @@ private:
     void add(const Origin& origin, bool includeDisabled);
     template <class Entry>
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
-    // The first CPU of the first P-state; for a table without P-states the table's CPU, or
-    // null where the family names no node then.
-    const CPU* nodeCPU() const;
+
+    std::set<int> m_unread;
 };
 
 template <class P>

@@ -8,9 +8,8 @@
 
 // The core P-state table of one Cadi CPU: its CorePStateCadi objects in table order, the
 // limits of the COFVID status register, the boosted count, and the write-back of the table
-// followed by PstateMaxVal (the highest enabled hardware index, written only when it
-// changes). The Mure table is the same with 8-bit VID limits from D18F5x17C and no fused
-// source.
+// (PstateMaxVal is set over all the node's tables by CorePStateTableWriter). The Mure table
+// is the same with 8-bit VID limits from D18F5x17C and no fused source.
 class CorePStateTableCadi : public CorePStateTableBase
 {
 public:

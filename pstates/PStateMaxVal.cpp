@@ -1,6 +1,5 @@
 #include "pstates/PStateMaxVal.h"
 
-#include "app/LogStream.h"
 #include "lowlevel/PCI.h"
 #include "pstates/CorePState.h"
 #include "pstates/NodeRegisterLock.h"
@@ -30,13 +29,6 @@ bool PStateMaxVal::write(PCI* pci, uint8_t device, uint8_t value)
         return true;
     reg = (reg & ~(MASK << SHIFT)) | wanted;
     return pci->write(0, device, NB_FUNCTION3, D18F3xDC, reg);
-}
-
-void PStateMaxVal::writeOrWarn(PCI* pci, uint8_t device, uint8_t value)
-{
-    if (!write(pci, device, value))
-        logWarn << L"PstateMaxVal " << (value & MASK) << L" not written to D18F3xDC of device " << std::hex
-                << unsigned(device) << std::dec << std::flush;
 }
 
 uint8_t PStateMaxVal::read(PCI* pci, uint8_t device)

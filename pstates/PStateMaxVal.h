@@ -26,10 +26,6 @@ public:
     // value & 7 (true); otherwise the write's result.
     static bool write(PCI* pci, uint8_t device, uint8_t value);
 
-    // write, for the end of a table's write-back, whose result does not depend on it: a
-    // failure is only logged.
-    static void writeOrWarn(PCI* pci, uint8_t device, uint8_t value);
-
     // The field, 0 when the read fails.
     static uint8_t read(PCI* pci, uint8_t device);
     // The field into value; false, with value 0, when the read fails.

@@ -2,6 +2,7 @@
 #include "pstates/CorePStateError.h"
 #include "pstates/CorePStateTableTaly.h"
 #include "pstates/CorePStateTaly.h"
+#include "pstates/CorePStateTableWriter.h"
 #include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/RegisterTrace.h"
 #include "tests/pstates/VeskTestSystem.h"
@@ -157,7 +158,8 @@ TEST(CorePStateTableTaly, WritingSetsPStateMaxValueToTheHighestIndex)
     delete table->pstates.back();
     table->pstates.pop_back();
     table->pstates[1]->setVid(30);
-    ASSERT_TRUE(table->writeToHardware(CorePStateTable::Msr));
+    // The table's write, and then PstateMaxVal over the tables written (the node's one here).
+    ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
     EXPECT_EQ(2, table->pstateMaxVal());
     EXPECT_EQ(0x8000001E00003C08ull, system.machine().peekMsr(0, MSR_C001_0065));
     EXPECT_EQ(0x00020200u, node(system, 3, 0xDC));
@@ -172,7 +174,7 @@ TEST(CorePStateTableTaly, P1SequenceRunsOnceAroundC0010065)
     delete table->pstates.back();
     table->pstates.pop_back();
     system.machine().clearTrace();
-    ASSERT_TRUE(table->writeToMsrs());
+    ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
     const std::vector<std::string> expected = {
         "R msr C0010064", "W msr C0010064 8000001E0000280D",
         // The guard reads NB_CFG back to see that the fused view opened.

@@ -6,6 +6,7 @@
 #include "pstates/CorePStateTableVesk.h"
 #include "pstates/CorePStateVesk.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/CorePStateTableWriter.h"
 #include "tests/pstates/VeskTestSystem.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,8 @@ TEST_F(CorePStateTableVeskTest, WriteTableSetsPStateMaxValue)
     delete table.pstates.back();
     table.pstates.pop_back();  // hardware indexes 0 to 3
     table.pstates[1]->setFid(3);
-    ASSERT_TRUE(table.writeToHardware(CorePStateTable::Msr));
+    // The table's write, and then PstateMaxVal over the tables written (the node's one here).
+    ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({&table}));
     EXPECT_EQ(0xFFFFFBFFu, machine().peekNode(0, 3, 0xDC));
     EXPECT_EQ(3, table.pstateMaxVal());
     EXPECT_EQ(3u, machine().peekMsr(0, MSR_C001_0064 + 1) & 0x3F);

@@ -13,6 +13,7 @@
 #include "pstates/CorePStateTaly.h"
 #include "pstates/CorePStateVesk.h"
 #include "pstates/FusedReadGuard.h"
+#include "pstates/CorePStateTableWriter.h"
 #include "tests/pstates/FamilyPStateTestSupport.h"
 #include "tests/pstates/VeskTestSystem.h"
 
@@ -308,7 +309,8 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
             table->pstates.pop_back();
         }
         system.machine().clearTrace();
-        EXPECT_TRUE(table->writeToHardware(CorePStateTable::Msr));
+        // The table's write, and then PstateMaxVal over the tables written (the node's one here).
+        EXPECT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
         EXPECT_EQ(c.expected, (system.machine().peekNode(0, F3, D18F3xDC) >> 8) & 7u);
         EXPECT_EQ(c.dcWrites, pciWrites(system.machine(), F3, D18F3xDC).size());
         std::vector<uint32_t> writes = msrAccesses(system.machine(), true);
@@ -370,7 +372,7 @@ TEST(FamilyTableWriteBack, NoEnabledPStateGivesZero)
     CorePStateTableCadi table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
     for (CorePState* pstate : table.pstates)
         pstate->setEnabled(false);
-    EXPECT_TRUE(table.writeToMsrs());
+    EXPECT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({&table}));
     EXPECT_EQ(0, table.pstateMaxVal());
 }
 

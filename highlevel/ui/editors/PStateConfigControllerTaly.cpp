@@ -87,18 +87,22 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     std::vector<std::set<int>> before;
     for (const CorePStateTable* table : *tables)
         before.push_back(hardwareIndexes(table));
+    const std::set<int> unreadOnShown = unreadRegisters(shown->table());
     clearStoredTables();
     for (std::size_t t = 0; t < tables->size(); ++t) {
         CorePStateTable* table = (*tables)[t];
-        applyToTicked(shown, table, cpus);
+        applyToTicked(shown, table, cpus, unreadOnShown);
         table->source = CorePStateTable::Custom;
         storeTable(static_cast<int>(t), table);
     }
+    warnUnreadKept(shown->table());
     pointViewsAt(pages, tables);
     if (topLevelBool("usePStateControl")) {
-        applyToHardware();
+        // A table whose write failed keeps its registers, the deleted P-states' with them.
+        const std::vector<bool> written = applyToHardware();
         for (std::size_t t = 0; t < tables->size(); ++t)
-            disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
+            if (written[t])
+                disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
     }
     emit pstatesModified();
 }
@@ -221,10 +225,12 @@ void PStateConfigControllerTaly::loadCustomTables()
     }
     onPStatesUpdated(tables);
     // As after a Save: a register the loaded table gives up does not come back from the
-    // registers (a table saved in power measurement mode leaves P-state register 0 unused).
+    // registers (a table saved in power measurement mode leaves P-state register 0 unused),
+    // unless the table's write failed.
     if (topLevelBool("usePStateControl"))
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
+        for (std::size_t t = 0; t < tables->size() && t < lastWritten.size(); ++t)
+            if (lastWritten[t])
+                disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
     emit pstatesModified();
 }
 
@@ -294,11 +300,8 @@ void PStateConfigControllerTaly::restoreSystemPStateTables() {}
 void PStateConfigControllerTaly::savePState(CorePState*, const std::string&, int, int) {}
 void PStateConfigControllerTaly::loadPState(CorePState*, const std::string&, int, int) {}
 
-void PStateConfigControllerTaly::applyToHardware()
+std::vector<bool> PStateConfigControllerTaly::applyToHardware()
 {
-    if (!tables)
-        return;
-    // Each table's write sets PstateMaxVal itself; a refused one leaves it as it was.
-    for (CorePStateTable* table : *tables)
-        warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the P-state registers");
+    lastWritten = writeTables(tables, "Writing the P-state registers");
+    return lastWritten;
 }

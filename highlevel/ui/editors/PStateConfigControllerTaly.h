@@ -4,6 +4,7 @@
 #include "highlevel/ui/editors/PStateConfigController.h"
 
 #include <map>
+#include <vector>
 
 class PStateEditControllerTaly;
 class QStackedWidget;
@@ -40,9 +41,9 @@ public:
     void savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
     void loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex) override;
 
-    // Writes every table to the P-state registers, then raises each node's PstateMaxVal to
-    // cover the table.
-    void applyToHardware();
+    // Writes every table to the P-state registers, then each node's PstateMaxVal over all its
+    // tables; whether each table was written, in list order.
+    std::vector<bool> applyToHardware();
 
 private:
     void writeInitialKeys();
@@ -57,6 +58,8 @@ private:
     std::map<const CPU*, PStateEditControllerTaly*> pages;
     QStackedWidget* stack;
     bool allowUnfusedValues;
+    // Whether each table was written by the last applyToHardware, in list order.
+    std::vector<bool> lastWritten;
 };
 
 #endif

@@ -101,17 +101,21 @@ public:
         std::vector<std::set<int>> before;
         for (const CorePStateTable* table : *tables)
             before.push_back(hardwareIndexes(table));
+        const std::set<int> unreadOnShown = unreadRegisters(shown->table());
         for (std::size_t t = 0; t < tables->size(); ++t) {
             CorePStateTable* table = (*tables)[t];
-            applyToTicked(shown, table, cpus);
+            applyToTicked(shown, table, cpus, unreadOnShown);
             table->source = CorePStateTable::Custom;
             storeTable(static_cast<int>(t), table);
         }
+        warnUnreadKept(shown->table());
         pointPagesAt(tables);
         if (!topLevelBool("useCOFVID")) {
-            applyToHardware();
+            // A table whose write failed keeps its registers, the deleted P-states' with them.
+            const std::vector<bool> written = writeTables(tables, "Writing the P-state registers");
             for (std::size_t t = 0; t < tables->size(); ++t)
-                disableRemovedRegisters(accessor, (*tables)[t], before[t], View::MAX_ROWS);
+                if (written[t])
+                    disableRemovedRegisters(accessor, (*tables)[t], before[t], View::MAX_ROWS);
         }
         saveSystemPStateTables();
         emit owner.pstatesModified();
@@ -225,20 +229,16 @@ public:
                 if (at != stored.end())
                     owner.loadPState(pstate, SYSTEM, ti, at->second);
             }
-            warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table, "Writing the stored snapshot");
         }
+        writeTables(list.get(), "Writing the stored snapshot");
     }
 
     // Writes every table to the P-state registers; a failing table stops at its first failing
-    // register and the next tables are still written. Each table's write sets PstateMaxVal
-    // itself; a refused one leaves it as it was.
+    // register and the next tables are still written. Then each node's PstateMaxVal, over all
+    // its tables; a node with a refused or failed table keeps it as it was.
     void applyToHardware() override
     {
-        if (!tables)
-            return;
-        for (CorePStateTable* table : *tables)
-            PStatePageSupport::warnUnlessWritten(table->writeToHardware(CorePStateTable::Msr), table,
-                                                 "Writing the P-state registers");
+        PStatePageSupport::writeTables(tables, "Writing the P-state registers");
     }
 
 private:

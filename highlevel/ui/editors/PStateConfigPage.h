@@ -35,7 +35,8 @@ public:
     void saveSystemPStateTables() override;
     void restoreSystemPStateTables() override;
 
-    // Writes every table to the P-state registers; each table's write sets PstateMaxVal itself.
+    // Writes every table to the P-state registers, then each node's PstateMaxVal over all its
+    // tables.
     void applyToHardware();
 
 protected:

@@ -11,6 +11,8 @@
 #include "lowlevel/MSR.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
+#include "pstates/CorePStateTableBase.h"
+#include "pstates/CorePStateTableWriter.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 
 #include <QComboBox>
@@ -102,6 +104,16 @@ void warnUnlessWritten(bool written, const CorePStateTable* table, const char* w
         return;
     const CPU* cpu = tableCPU(table);
     logWarn << what << L" failed for the P-state table of CPU " << (cpu ? cpu->apicId : -1) << std::flush;
+}
+
+std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
+{
+    if (!tables)
+        return {};
+    const std::vector<bool> written = CorePStateTableWriter::write(*tables);
+    for (std::size_t t = 0; t < tables->size(); ++t)
+        warnUnlessWritten(written[t], (*tables)[t], what);
+    return written;
 }
 
 QString codeText(unsigned code)
@@ -364,6 +376,50 @@ bool clearPStateEnable(SystemAccessor* accessor, const CPU* cpu, int index)
     return msr->write(reg, high & ~PSTATE_ENABLE_HIGH, low, 0, 0, false);
 }
 } // namespace
+
+std::set<int> unreadRegisters(const CorePStateTable* table)
+{
+    const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
+    return base ? base->unreadRegisters() : std::set<int>();
+}
+
+void warnUnreadKept(const CorePStateTable* shown)
+{
+    const CPU* cpu = tableCPU(shown);
+    for (int index : unreadRegisters(shown))
+        logWarn << L"P-state register " << std::hex << std::uppercase << PSTATE_REGISTER_0 + static_cast<uint32_t>(index)
+                << std::dec << std::nouppercase << L" of CPU " << (cpu ? cpu->apicId : -1)
+                << L" could not be read; the other ticked CPUs keep theirs" << std::flush;
+}
+
+std::vector<CorePState*> takePStates(CorePStateTable* table, const std::set<int>& indexes)
+{
+    std::vector<CorePState*> taken;
+    std::vector<CorePState*>& pstates = table->pstates;
+    for (auto it = pstates.begin(); it != pstates.end();) {
+        if (indexes.count((*it)->hardwareIndex())) {
+            taken.push_back(*it);
+            it = pstates.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void putBackPStates(CorePStateTable* table, const std::vector<CorePState*>& taken)
+{
+    std::vector<CorePState*>& pstates = table->pstates;
+    for (CorePState* pstate : taken) {
+        const int index = pstate->hardwareIndex();
+        auto at = std::find_if(pstates.begin(), pstates.end(),
+                               [index](const CorePState* other) { return other->hardwareIndex() >= index; });
+        if (at != pstates.end() && (*at)->hardwareIndex() == index)
+            delete pstate;
+        else
+            pstates.insert(at, pstate);
+    }
+}
 
 void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable* table, const std::set<int>& before,
                              int registers)

@@ -52,6 +52,10 @@ const CPU* tableCPU(const CorePStateTable* table);
 
 // Logs one warning naming the table's CPU when a write it ignores failed.
 void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what);
+// Writes the tables of a save or a load and then each node's PstateMaxVal once
+// (CorePStateTableWriter); one warning, naming what was written, per table that failed.
+// Whether each table was written, in list order; none for no list.
+std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what);
 
 // Code combos: "0x%02X" items min..max; the item equal to current is chosen, none when current
 // lies outside (the combo then shows nothing).
@@ -216,12 +220,31 @@ int countModified(View* shown, const CorePStateTable::CorePStateTableList& table
     return count;
 }
 
+// The P-state registers that could not be read as the table was built and that it holds no
+// row of: a row missing for that reason is no row the user deleted.
+std::set<int> unreadRegisters(const CorePStateTable* table);
+// After a save applied the shown table to the ticked CPUs: one warning for each register the
+// shown table could not read (and still holds no row of), which the other CPUs kept.
+void warnUnreadKept(const CorePStateTable* shown);
+// The table's P-states on the given hardware indexes, taken out of it (the caller owns them).
+std::vector<CorePState*> takePStates(CorePStateTable* table, const std::set<int>& indexes);
+// Puts taken P-states back in ascending hardware index, each unless the table now holds its
+// index (then it is deleted).
+void putBackPStates(CorePStateTable* table, const std::vector<CorePState*>& taken);
+
+// The shown view's rows onto a ticked CPU's table. The table keeps its P-states on the
+// registers the shown table could not read (unreadOnShown): the shown rows say nothing of
+// them. Brix reads no P-state registers and passes none.
 template <class View>
-void applyToTicked(View* shown, CorePStateTable* table, const CPUTopology::CPUs& cpus)
+void applyToTicked(View* shown, CorePStateTable* table, const CPUTopology::CPUs& cpus,
+                   const std::set<int>& unreadOnShown = {})
 {
     for (const CPU* cpu : cpus)
-        if (CorePStateTableAppliesToCore(cpu)(table))
+        if (CorePStateTableAppliesToCore(cpu)(table)) {
+            const std::vector<CorePState*> kept = takePStates(table, unreadOnShown);
             shown->applyTo(table);
+            putBackPStates(table, kept);
+        }
 }
 
 template <class View>

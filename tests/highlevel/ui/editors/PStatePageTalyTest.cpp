@@ -188,10 +188,10 @@ TEST_F(PStatePageTalyTest, CustomLoadClonesTheLastPState)
     EXPECT_EQ(tables->at(0)->pstates[4]->hardwareIndex(), 4);
     EXPECT_EQ(tables->at(1)->pstates.size(), 2u);
     EXPECT_EQ(grid()->rowCount(), 6);
-    // The loaded tables are in the registers. Both CPUs share one node: PstateMaxVal is that
-    // of the table written last, CPU 1's (two enabled P-states).
+    // The loaded tables are in the registers. Both CPUs share one node: PstateMaxVal is the
+    // highest enabled P-state over both tables, CPU 0's hw5, whichever table was written last.
     EXPECT_EQ(msr(5) & 0x3F, 6u);
-    EXPECT_EQ(pstateMaxVal(), 1u);
+    EXPECT_EQ(pstateMaxVal(), 5u);
 }
 
 TEST_F(PStatePageTalyTest, LoadedFieldWiderThanItsRegisterIsNotTaken)

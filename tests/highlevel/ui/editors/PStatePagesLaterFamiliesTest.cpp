@@ -16,9 +16,11 @@
 #include "features/CPUBoostSettingsInstances.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
+#include "transition/CorePStateTransitioner.h"
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QCheckBox>
@@ -36,6 +38,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -1234,6 +1237,297 @@ TEST(LaterPStatePages, SnapshotWritesBackOnlyTheRegistersItRead)
         p.page->onConfigLoaded();
         EXPECT_EQ(pstateRegisters(machine), expected);
     }
+}
+
+// --- One PstateMaxVal per node, and Saves for some CPUs that leave the others alone ---
+
+CPU* cpuAt(LaterPStatePage& p, int processor)
+{
+    for (CPU* cpu : p.platform.accessor().topology()->cpus())
+        if (cpu->processorIndex == processor)
+            return cpu;
+    return nullptr;
+}
+
+CPUTopology::CPUs cpusAt(LaterPStatePage& p, const std::vector<int>& processors)
+{
+    CPUTopology::CPUs cpus;
+    for (int processor : processors)
+        cpus.push_back(cpuAt(p, processor));
+    return cpus;
+}
+
+// The hardware index of the last row of the CPU's table.
+int lastIndexOf(LaterPStatePage& p, int processor)
+{
+    return p.tables->tableForCPU(cpuAt(p, processor))->pstates.back()->hardwareIndex();
+}
+
+RegisterState withPStateMaxVals(RegisterState state, const std::vector<unsigned>& maxVals)
+{
+    for (std::size_t node = 0; node < maxVals.size(); ++node)
+        state.nodes[node] = (state.nodes[node] & ~0x700u) | (maxVals[node] << 8);
+    return state;
+}
+
+void expectRegisters(sim::Machine& machine, const RegisterState& expected)
+{
+    const RegisterState now = registerState(machine);
+    for (std::size_t i = 0; i < expected.msrs.size(); ++i)
+        EXPECT_EQ(now.msrs[i], expected.msrs[i]) << "CPU " << i / 8 << " C001_006" << std::hex << 4 + i % 8;
+    for (std::size_t node = 0; node < expected.nodes.size(); ++node)
+        EXPECT_EQ(now.nodes[node], expected.nodes[node]) << "D18F3xDC of node " << node;
+}
+
+// Every enabled P-state of every CPU's table that the family's driver cannot reach, as a
+// logged loop would meet them: "CPU n hw h". The boosted ones are requested as P0, which the
+// processor may not boost from: each test compares with what was reached before.
+std::vector<std::string> unreachable(LaterPStatePage& p)
+{
+    SystemAccessor& accessor = p.platform.accessor();
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(accessor, accessor));
+    std::vector<std::string> failed;
+    for (const CorePStateTable* table : *p.tables)
+        for (const CorePState* pstate : table->pstates)
+            if (pstate->isEnabled() && !driver->transition(*pstate, false))
+                failed.push_back("CPU " + std::to_string(pstate->cpu()->processorIndex) + " hw "
+                                 + std::to_string(pstate->hardwareIndex()));
+    return failed;
+}
+
+// The user shows one CPU, deletes its last P-state or adds one at the bottom (ticked), and
+// saves to the ticked CPUs. Each ticked CPU's registers take the edit; every other register
+// stays; each node's PstateMaxVal is the highest enabled P-state over all its CPUs' tables,
+// whichever CPU was listed last; every enabled P-state stays reachable.
+TEST(LaterPStatePages, SaveForSomeCPUsSetsEachNodesPStateMaxValOverAllItsTables)
+{
+    enum Action { DeleteLast, AddAtBottom };
+    struct Case { const char* preset; int shown; std::vector<int> ticked; Action action; std::vector<unsigned> maxVals; };
+    const std::vector<Case> cases = {
+        {"cadi", 7, {7}, DeleteLast, {6}},
+        {"vesk", 3, {3}, DeleteLast, {4}},
+        {"vesk", 1, {1}, DeleteLast, {4}},
+        {"vesk", 0, {0, 1, 2, 3}, DeleteLast, {3}},
+        {"sorn", 0, {0}, AddAtBottom, {5}},
+        {"sorn", 3, {3}, DeleteLast, {4}},
+        {"taly", 1, {1}, DeleteLast, {3}},
+        {"taly", 0, {0}, AddAtBottom, {4}},
+        {"pirk", 1, {1}, DeleteLast, {2}},
+        {"mure", 3, {3}, DeleteLast, {7}},
+        {"cadi-2node", 12, {12}, DeleteLast, {6, 6}},
+        {"cadi-2node", 8, {8, 9, 10, 11, 12, 13, 14, 15}, DeleteLast, {6, 5}},
+        {"cadi-2node", 3, {3}, AddAtBottom, {7, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " on CPU " + std::to_string(c.shown)
+                     + (c.action == DeleteLast ? ": Delete last" : ": Add at Bottom"));
+        LaterPStatePage p(c.preset);
+        setNoWrite(c.preset, false);
+        sim::Machine& machine = p.platform.machine();
+        const int last = lastIndexOf(p, c.shown);
+        RegisterState expected = withPStateMaxVals(registerState(machine), c.maxVals);
+        p.page->onCPUSelected(cpuAt(p, c.shown));
+        if (c.action == DeleteLast) {
+            p.selectRows({p.grid()->rowCount() - 1});
+            p.click("m_delete");
+            for (int cpu : c.ticked)
+                expected.msrs[static_cast<std::size_t>(cpu * 8 + last)] &= ~ENABLE;
+        } else {
+            p.insertPoint()->setCurrentIndex(p.insertPoint()->count() - 1);
+            p.click("m_add");
+            tick(p, p.grid()->rowCount() - 1);
+        }
+        const std::vector<std::string> unreachableBefore = unreachable(p);
+        CPUTopology::CPUs ticked = cpusAt(p, c.ticked);
+        p.page->onSave(ticked);
+        EXPECT_TRUE(p.boxes.empty());
+        if (c.action == AddAtBottom) {
+            // The new register's fields are the Add's; that it is enabled is the user's choice.
+            for (int cpu : c.ticked) {
+                const std::size_t at = static_cast<std::size_t>(cpu * 8 + last + 1);
+                expected.msrs[at] = machine.peekMsr(cpu, PSTATE_MSR + static_cast<uint32_t>(last + 1));
+                EXPECT_NE(expected.msrs[at] & ENABLE, 0u) << "CPU " << cpu;
+            }
+        }
+        expectRegisters(machine, expected);
+        // What the driver reached before (the boosted states aside, which it requests as P0
+        // and the processor may not boost to), it still reaches; a P-state added is reached.
+        for (const std::string& pstate : unreachable(p))
+            EXPECT_NE(std::find(unreachableBefore.begin(), unreachableBefore.end(), pstate), unreachableBefore.end())
+                << pstate;
+    }
+}
+
+// A load writes the tables it gives (custom tables, the register snapshot, a fused list) and
+// then each node's PstateMaxVal once, over all the node's tables; a table whose write failed
+// leaves its node's field as it was. The tables loaded are those of a Save that took the last
+// P-state from the last CPU alone: that CPU's table, written last, is not the node's highest.
+TEST(LaterPStatePages, LoadsSetEachNodesPStateMaxValOverAllItsTables)
+{
+    struct Case { const char* preset; std::vector<unsigned> maxVals; bool fused; };
+    for (const Case& c : {Case{"vesk", {4}, true}, Case{"taly", {3}, true}, Case{"sorn", {4}, true},
+                          Case{"pirk", {2}, true}, Case{"cadi", {6}, true}, Case{"mure", {7}, false},
+                          Case{"cadi-2node", {6, 6}, true}}) {
+        SCOPED_TRACE(c.preset);
+        LaterPStatePage p(c.preset);
+        setNoWrite(c.preset, false);
+        sim::Machine& machine = p.platform.machine();
+        const int lastCPU = machine.cpuCount() - 1;
+        RegisterState expected = withPStateMaxVals(registerState(machine), c.maxVals);
+        expected.msrs[static_cast<std::size_t>(lastCPU * 8 + lastIndexOf(p, lastCPU))] &= ~ENABLE;
+        p.page->onCPUSelected(cpuAt(p, lastCPU));
+        p.selectRows({p.grid()->rowCount() - 1});
+        p.click("m_delete");
+        CPUTopology::CPUs ticked = cpusAt(p, {lastCPU});
+        p.page->onSave(ticked);
+        expectRegisters(machine, expected);
+        const std::vector<std::string> unreachableBefore = unreachable(p);
+
+        // Each load starts from a field the tables do not give, so that it is the load that sets it.
+        const RegisterState lowered = withPStateMaxVals(expected, std::vector<unsigned>(c.maxVals.size(), 1));
+        {
+            SCOPED_TRACE("custom load");
+            putBack(machine, lowered);
+            p.page->onConfigLoaded();
+            expectRegisters(machine, expected);
+        }
+        if (std::string(c.preset) != "taly") {
+            // Taly keeps no snapshot.
+            SCOPED_TRACE("snapshot");
+            putBack(machine, lowered);
+            key("cpuSettings/pstateTable[0]/source").setValue<std::string>("auto");
+            p.page->onConfigLoaded();
+            expectRegisters(machine, expected);
+        }
+        EXPECT_EQ(unreachable(p), unreachableBefore);
+        if (!c.fused)
+            continue;
+
+        // A fused list whose write fails on CPU 0: node 0 keeps its field, the other nodes take
+        // the highest of their fused tables.
+        SCOPED_TRACE("fused");
+        putBack(machine, lowered);
+        std::unique_ptr<CorePStateTable::CorePStateTableList> fused(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                p.platform.accessor(),
+                CorePStateTableListFactoryParam(&p.platform.accessor(), CorePStateTable::Fused, true, false)));
+        ASSERT_TRUE(fused);
+        machine.addFault(sim::Fault::msr(PSTATE_MSR, sim::Access::Write, 0));
+        p.page->onPStatesUpdated(fused.get());
+        machine.clearFaults();
+        const RegisterState after = registerState(machine);
+        EXPECT_EQ(after.nodes[0], lowered.nodes[0]);
+        for (int node = 1; node < machine.nodeCount(); ++node) {
+            int highest = 0;
+            for (const CorePStateTable* table : *fused)
+                for (const CorePState* pstate : table->pstates)
+                    if (pstate->isEnabled() && pstate->cpus().front()->node->id == node)
+                        highest = std::max(highest, pstate->hardwareIndex());
+            EXPECT_EQ((after.nodes[static_cast<std::size_t>(node)] >> 8) & 7, static_cast<unsigned>(highest))
+                << "node " << node;
+        }
+        p.page->onPStatesUpdated(p.tables.get());
+    }
+}
+
+// A register that could not be read on the shown CPU (once, as its table was built) is no
+// row the user deleted: a Save of another edit to every CPU leaves that register on every
+// other CPU as it is, and PstateMaxVal with it; one log line names the register.
+TEST(LaterPStatePages, RegisterUnreadOnTheShownCPUStaysOnTheOtherTickedCPUs)
+{
+    struct Case { const char* preset; int unread; int vidColumn; uint64_t vidMask; };
+    for (const Case& c : {Case{"vesk", 2, 3, 0x7F}, Case{"vesk", 4, 3, 0x7F}, Case{"sorn", 2, SORN_PIRK.vid, 0x7F},
+                          Case{"sorn", 4, SORN_PIRK.vid, 0x7F}, Case{"cadi", 3, CADI_MURE.vid, 0x7F},
+                          Case{"cadi", 6, CADI_MURE.vid, 0x7F}, Case{"taly", 2, 3, 0x7F}, Case{"taly", 3, 3, 0x7F},
+                          Case{"pirk", 1, SORN_PIRK.vid, 0x7F}, Case{"mure", 5, CADI_MURE.vid, 0xFF}}) {
+        for (bool showDisabled : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + " register " + std::to_string(c.unread)
+                         + (showDisabled ? ", disabled P-states shown" : ", disabled P-states hidden"));
+            LaterPStatePage p(c.preset);
+            setNoWrite(c.preset, false);
+            Configuration::instance().child("displayDisabledPStates").setValue<bool>(showDisabled);
+            sim::Machine& machine = p.platform.machine();
+            const uint32_t unread = PSTATE_MSR + static_cast<uint32_t>(c.unread);
+            machine.addFault(sim::Fault::msr(unread, sim::Access::Read, 0, sim::Fault::Once));
+            std::unique_ptr<CorePStateTable::CorePStateTableList> shown(
+                FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                    p.platform.accessor(),
+                    CorePStateTableListFactoryParam(&p.platform.accessor(), CorePStateTable::Msr, false, showDisabled)));
+            p.page->onPStatesUpdated(shown.get());
+            p.tables.swap(shown);
+            const std::vector<int> indexes = hardwareIndexesOf(p.tables->front());
+            ASSERT_EQ(std::count(indexes.begin(), indexes.end(), c.unread), 0);
+
+            RegisterState expected = registerState(machine);
+            QComboBox* vid = p.combo(0, c.vidColumn);
+            const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
+            emit vid->textActivated(chosen);
+            for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+                uint64_t& p0 = expected.msrs[static_cast<std::size_t>(cpu * 8)];
+                p0 = (p0 & ~(c.vidMask << 9)) | (uint64_t(chosen.toUInt(nullptr, 16)) << 9);
+            }
+            LogCapture log;
+            p.save();
+            EXPECT_TRUE(p.boxes.empty());
+            expectRegisters(machine, expected);
+            char name[32];
+            std::snprintf(name, sizeof name, "P-state register %X of CPU 0 could not be read", unread);
+            EXPECT_EQ(log.count(name), 1) << log.text();
+        }
+    }
+}
+
+// A table whose write failed keeps its registers: a P-state deleted from it is not disabled,
+// and PstateMaxVal of its node stays as it was; the other tables take the Save.
+TEST(LaterPStatePages, RegistersAreDisabledOnlyAfterTheirTableWasWritten)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        LaterPStatePage p(preset);
+        setNoWrite(preset, false);
+        sim::Machine& machine = p.platform.machine();
+        const int last = lastIndexOf(p, 0);
+        RegisterState expected = registerState(machine);
+        for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+            if (cpu != 1)
+                expected.msrs[static_cast<std::size_t>(cpu * 8 + last)] &= ~ENABLE;
+        p.selectRows({p.grid()->rowCount() - 1});
+        p.click("m_delete");
+        machine.addFault(sim::Fault::msr(PSTATE_MSR, sim::Access::Write, 1));
+        p.save();
+        machine.clearFaults();
+        expectRegisters(machine, expected);
+    }
+}
+
+// The Taly load disables the registers a loaded table gives up, as its Save does: only after
+// that table was written.
+TEST(LaterPStatePages, TalyLoadDisablesOnlyAfterTheTableWasWritten)
+{
+    LaterPStatePage p("taly");
+    setNoWrite("taly", false);
+    sim::Machine& machine = p.platform.machine();
+    const RegisterState original = registerState(machine);
+    const int last = lastIndexOf(p, 0);
+    p.selectRows({p.grid()->rowCount() - 1});
+    p.click("m_delete");
+    p.save();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("saved.vnx");
+    Configuration::instance().setRootName("XVR_Vantrel");
+    ConfigurationFile().save(file);
+
+    putBack(machine, original);
+    p.restart();
+    setNoWrite("taly", false);
+    ASSERT_TRUE(ConfigurationFile().load(file, true));
+    RegisterState expected = original;
+    expected.msrs[static_cast<std::size_t>(last)] &= ~ENABLE;  // CPU 0 only
+    machine.addFault(sim::Fault::msr(PSTATE_MSR, sim::Access::Write, 1));
+    p.page->onConfigLoaded();
+    machine.clearFaults();
+    expectRegisters(machine, expected);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#ifndef VANTREL_PSTATES_COREPSTATETABLEWRITER_H
+#define VANTREL_PSTATES_COREPSTATETABLEWRITER_H
+
+#include <vector>
+
+class CorePStateTable;
+
+// Writes the core P-state tables of a save or a load to the P-state registers, then each
+// node's "PState Max Value" (D18F3xDC[10:8]) once: the highest hardware index of the enabled
+// P-states over all the tables of the node's CPUs, written only when it differs. The field
+// says what any core of the node may select, so no single table may set it from its own rows:
+// a save meant for some CPUs would take P-states from the others. A node one of whose tables
+// was refused or failed keeps its field as it was.
+class CorePStateTableWriter
+{
+public:
+    // Every table in list order; a failing one stops at its first failing register and the
+    // next are still written. Whether each table was written, in list order.
+    static std::vector<bool> write(const std::vector<CorePStateTable*>& tables);
+};
+
+#endif

@@ -1,0 +1,152 @@
+// The write of the core P-state tables of a save or a load: every table, then each node's
+// "PState Max Value" (D18F3xDC[10:8]) once, over all the tables of the node's CPUs.
+
+#include "app/FamilyFactory.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/Node.h"
+#include "pstates/CorePState.h"
+#include "pstates/CorePStateTableBase.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
+#include "pstates/CorePStateTableWriter.h"
+#include "tests/pstates/VeskTestSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
+constexpr int F3 = 3;
+constexpr uint16_t D18F3xDC = 0xDC;
+
+using TableList = CorePStateTable::CorePStateTableList;
+
+std::unique_ptr<TableList> msrTables(VeskTestSystem& system, bool includeDisabled = false)
+{
+    CorePStateTableListFactoryParam param(&system.accessor(), CorePStateTable::Msr, true, includeDisabled);
+    return std::unique_ptr<TableList>(
+        FamilyFactory<TableList, CorePStateTableListFactoryParam>::createForSystem(system.accessor(), param));
+}
+
+int nodeOf(const CorePStateTable* table)
+{
+    return dynamic_cast<const CorePStateTableBase&>(*table).cpu()->node->id;
+}
+
+void dropLast(CorePStateTable* table)
+{
+    delete table->pstates.back();
+    table->pstates.pop_back();
+}
+
+unsigned pstateMaxVal(VeskTestSystem& system, int node)
+{
+    return (system.machine().peekNode(node, F3, D18F3xDC) >> 8) & 7u;
+}
+
+int dcWrites(VeskTestSystem& system, int node)
+{
+    int count = 0;
+    for (const sim::TraceEntry& e : system.machine().trace())
+        count += e.write && e.space == sim::Space::Pci && e.node == node && e.function == F3 && e.reg == D18F3xDC;
+    return count;
+}
+
+// Node 0 loses its highest P-state on its last CPU only, node 1 on every CPU: node 0 keeps its
+// field (no write), node 1 takes its new highest (one write), whichever table is written last.
+TEST(CorePStateTableWriter, EachNodeTakesTheHighestEnabledPStateOfAllItsTables)
+{
+    struct Case { const char* preset; unsigned before; };
+    for (Case c : {Case{"cadi-2node", 6}, Case{"vesk-2node", 4}}) {
+        SCOPED_TRACE(c.preset);
+        VeskTestSystem system(sim::Profile::preset(c.preset));
+        std::unique_ptr<TableList> tables = msrTables(system);
+        ASSERT_TRUE(tables);
+        CorePStateTable* lastOfNode0 = nullptr;
+        for (CorePStateTable* table : *tables) {
+            if (nodeOf(table) == 0)
+                lastOfNode0 = table;
+            else
+                dropLast(table);
+        }
+        dropLast(lastOfNode0);
+        system.machine().clearTrace();
+        const std::vector<bool> written = CorePStateTableWriter::write(*tables);
+        EXPECT_EQ(written, std::vector<bool>(tables->size(), true));
+        EXPECT_EQ(pstateMaxVal(system, 0), c.before);
+        EXPECT_EQ(pstateMaxVal(system, 1), c.before - 1);
+        EXPECT_EQ(dcWrites(system, 0), 0);
+        EXPECT_EQ(dcWrites(system, 1), 1);
+    }
+}
+
+// A table of node 1 that fails (a register write) or is refused (no P-states) leaves node 1's
+// field as it was; node 0 still takes its own.
+TEST(CorePStateTableWriter, ANodeWithATableNotWrittenKeepsItsField)
+{
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "failed");
+        VeskTestSystem system(sim::Profile::preset("cadi-2node"));
+        std::unique_ptr<TableList> tables = msrTables(system);
+        ASSERT_TRUE(tables);
+        for (CorePStateTable* table : *tables)
+            dropLast(table);
+        CorePStateTable* broken = tables->back();
+        if (refused) {
+            while (!broken->pstates.empty())
+                dropLast(broken);
+        } else {
+            system.machine().addFault(
+                sim::Fault::msr(MSR_C001_0064, sim::Access::Write, system.machine().cpuCount() - 1));
+        }
+        const std::vector<bool> written = CorePStateTableWriter::write(*tables);
+        EXPECT_FALSE(written.back());
+        EXPECT_EQ(pstateMaxVal(system, 0), 5u);
+        EXPECT_EQ(pstateMaxVal(system, 1), 6u);
+    }
+}
+
+// A register that could not be read may hold an enabled P-state: the field, which reaches it
+// now, is lowered no further than that register, and a field below it is not raised to it.
+TEST(CorePStateTableWriter, AnUnreadRegisterIsNoDisabledOne)
+{
+    for (unsigned fieldBefore : {6u, 4u}) {
+        SCOPED_TRACE(fieldBefore);
+        VeskTestSystem system(sim::Profile::preset("cadi"));
+        system.machine().pokeNode(0, F3, D18F3xDC,
+                                  (system.machine().peekNode(0, F3, D18F3xDC) & ~0x700u) | (fieldBefore << 8));
+        system.machine().addFault(sim::Fault::msr(MSR_C001_0064 + 5, sim::Access::Read, 0, sim::Fault::Once));
+        std::unique_ptr<TableList> tables = msrTables(system);
+        ASSERT_TRUE(tables);
+        ASSERT_EQ(dynamic_cast<CorePStateTableBase&>(*tables->front()).unreadRegisters(), std::set<int>{5});
+        for (CorePStateTable* table : *tables)
+            while (table->pstates.back()->hardwareIndex() > 3)
+                dropLast(table);
+        CorePStateTableWriter::write(*tables);
+        EXPECT_EQ(pstateMaxVal(system, 0), fieldBefore == 6u ? 5u : 3u);
+        EXPECT_EQ(system.machine().peekMsr(0, MSR_C001_0064 + 5) >> 63, 1u);
+    }
+}
+
+// One table's own write leaves the field to the writer of all the node's tables, on every
+// family: the table knows nothing of the other CPUs of its node.
+TEST(CorePStateTableWriter, ATablesOwnWriteLeavesTheField)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        VeskTestSystem system(sim::Profile::preset(preset));
+        std::unique_ptr<TableList> tables = msrTables(system);
+        ASSERT_TRUE(tables);
+        CorePStateTable* table = tables->back();
+        dropLast(table);
+        system.machine().clearTrace();
+        EXPECT_TRUE(table->writeToHardware(CorePStateTable::Msr));
+        EXPECT_EQ(dcWrites(system, 0), 0);
+    }
+}
+
+} // namespace
