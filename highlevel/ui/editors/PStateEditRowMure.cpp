@@ -1,6 +1,5 @@
 #include "highlevel/ui/editors/PStateEditRowMure.h"
 
-#include "highlevel/ui/editors/PStatePageSupport.h"
 #include "pstates/CorePStateMure.h"
 #include "pstates/CorePStateTableMure.h"
 
@@ -8,14 +7,12 @@ PStateEditRowMure::PStateEditRowMure(int index, SystemAccessor* accessor, QTable
                                      CorePStateTable* table, CorePStateMure* pstate, bool allowUnfusedValues)
     : PStateEditRowCadi(accessor, tableWidget)
 {
-    CorePStateTableMure* mureTable = dynamic_cast<CorePStateTableMure*>(table);
-    if (!mureTable)
-        throw std::runtime_error("Incorrect PStateTable Type");
-    m_tableBoostStates = mureTable->boostStateCount();
+    const CorePStateTableMure& mureTable = *tableOf<CorePStateTableMure>(table);
+    m_tableBoostStates = mureTable.boostStateCount();
     if (pstate)
-        build(index, *mureTable, copyOf<CorePStateMure>(*pstate), false, allowUnfusedValues);
+        build(index, mureTable, copyOf<CorePStateMure>(*pstate), false, allowUnfusedValues);
     else
-        build(index, *mureTable, new CorePStateMure(*accessor, PStatePageSupport::tableCPU(table)), true,
+        build(index, mureTable, new CorePStateMure(*accessor, PStatePageSupport::tableCPU(table)), true,
               allowUnfusedValues);
 }
 

@@ -18,6 +18,8 @@ public:
                       CorePStateMure* pstate, bool allowUnfusedValues);
 
     CorePStateMure* pstate() const;
+
+protected:
     // The boosted count the indexes follow: the table's own, taken when the row is made.
     int boostStates() const override;
 

@@ -1,25 +1,15 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITROWTALY_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITROWTALY_H
 
-#include <QObject>
-#include <QString>
-
-#include <cstdint>
-#include <functional>
+#include "highlevel/ui/editors/PStateEditRowOf.h"
+#include "pstates/CorePStateTaly.h"
 
 class CorePState;
 class CorePStateTable;
-class CorePStateTaly;
-class QCheckBox;
-class QComboBox;
-class QTableWidget;
-class QTableWidgetItem;
-class SystemAccessor;
 
 // One row of a Taly edit view: a private copy of its P-state (Enable, FID, DID, VID) and the
-// widgets of its cells. Owned by its view; the cell widgets and items belong to the table
-// widget.
-class PStateEditRowTaly : public QObject
+// widgets of its cells. Its index is the P-state's, hardware and software alike.
+class PStateEditRowTaly : public PStateEditRowOf<CorePStateTaly>
 {
     Q_OBJECT
 
@@ -35,40 +25,6 @@ public:
     // with that index. Throws std::runtime_error for a table or P-state of another family.
     PStateEditRowTaly(int index, SystemAccessor* accessor, QTableWidget* tableWidget, const CorePStateTable* table,
                       const CorePState* pstate, bool allowUnfusedValues);
-    ~PStateEditRowTaly() override;
-
-    CorePStateTaly* pstate() const { return m_pstate; }
-    const QString& name() const { return m_name; }
-    // The P-state index (hardware and software alike) and the header.
-    void setIndex(int index);
-    static void fillCombo(QComboBox* combo, uint8_t min, uint8_t max, uint8_t current);
-
-signals:
-    void changed();
-
-public slots:
-    void onEnableChange(bool enabled);
-    void onFIDChange(QString text);
-    void onDIDChange(QString text);
-    void onVIDChange(QString text);
-
-private:
-    QComboBox* addCombo(int row, int column, unsigned min, unsigned max, unsigned current, const char* slot);
-    void refreshFrequency();
-    void refreshVoltage();
-    void guarded(const std::function<void()>& body);
-
-    QTableWidgetItem* headerItem = nullptr;
-    QCheckBox* enableBox = nullptr;
-    QComboBox* fidBox = nullptr;
-    QComboBox* didBox = nullptr;
-    QComboBox* vidBox = nullptr;
-    QTableWidgetItem* frequencyItem = nullptr;
-    QTableWidgetItem* voltageItem = nullptr;
-    SystemAccessor* m_accessor;
-    QTableWidget* m_tableWidget;
-    CorePStateTaly* m_pstate = nullptr;
-    QString m_name;
 };
 
 #endif
