@@ -5,6 +5,7 @@
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateMaxVal.h"
 #include "pstates/RegisterFields.h"
@@ -68,6 +69,8 @@ void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
     try {
         if (CorePState* made = makePState(origin, includeDisabled))
             pstates.push_back(made);
+    } catch (const CorePStateReadError&) {
+        m_missesUnreadRegister = true;
     } catch (const CorePStateError&) {
         // A disabled or malformed P-state is left out.
     }

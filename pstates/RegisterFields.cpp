@@ -2,7 +2,7 @@
 
 #include "lowlevel/MSR.h"
 #include "lowlevel/SystemAccessor.h"
-#include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 
 namespace {
 bool readWhole(const SystemAccessor& accessor, const CPU* cpu, uint32_t number, uint64_t& value)
@@ -29,7 +29,7 @@ uint64_t RegisterFields::readPStateMsr(const SystemAccessor& accessor, const CPU
 {
     uint64_t value = 0;
     if (!readWhole(accessor, cpu, number, value))
-        throw CorePStateError("PState register not readable");
+        throw CorePStateReadError("PState register not readable");
     return value;
 }
 

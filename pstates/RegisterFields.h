@@ -28,7 +28,7 @@ public:
     static double vidVoltage(uint8_t vid) { return 1.55 - 0.0125 * vid; }
     // MSR number of the CPU; 0 when the read fails.
     static uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
-    // P-state register number of the CPU. A failed read throws CorePStateError "PState register
+    // P-state register number of the CPU. A failed read throws CorePStateReadError "PState register
     // not readable": its zeros are no P-state, and one made of them could be written back.
     static uint64_t readPStateMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
     // Read-modify-write of MSR number of the CPU: change takes the value read and gives the

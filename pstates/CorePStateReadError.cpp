@@ -1,0 +1,6 @@
+#include "pstates/CorePStateReadError.h"
+
+CorePStateReadError::CorePStateReadError(const std::string& message)
+    : CorePStateError(message)
+{
+}
