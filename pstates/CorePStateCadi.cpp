@@ -7,6 +7,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/RegisterFields.h"
 
@@ -50,7 +51,7 @@ CorePStateCadi::CorePStateCadi(const SystemAccessor& accessor, const CPU* cpu, u
     PCI* pci = accessor.pci();
     // A failed read is no fused value: its zeros would pass for a disabled P-state.
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(cpu), NB_FUNCTION4, offset, fused))
-        throw CorePStateError("Fused PState registers not readable");
+        throw CorePStateReadError("Fused PState registers not readable");
     m_hardwareIndex = (static_cast<int>(offset) - D18F4x1E0) / 4;
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("P-State Specification register is referring to disabled PState.");

@@ -1,6 +1,6 @@
 #include "pstates/CorePStateReadError.h"
 
-CorePStateReadError::CorePStateReadError(uint32_t msr)
-    : CorePStateError("PState register not readable"), m_msr(msr)
+CorePStateReadError::CorePStateReadError(const std::string& message, uint32_t msr)
+    : CorePStateError(message), m_msr(msr)
 {
 }

@@ -4,16 +4,18 @@
 #include "pstates/CorePStateError.h"
 
 #include <cstdint>
+#include <string>
 
-// A P-state register that could not be read. The P-state is left out of its table as any
-// other that cannot be built, but its register is no disabled one: the table remembers it, so
-// that a save to other CPUs does not take the missing row for one the user deleted.
+// A core P-state whose register (P-state MSR or fused register) could not be read. Unlike a
+// disabled or malformed P-state it says nothing about the register: a table read from the
+// registers that lacks it does not show what the hardware holds, and a save to other CPUs must
+// not take the missing row for one the user deleted.
 class CorePStateReadError : public CorePStateError
 {
 public:
-    explicit CorePStateReadError(uint32_t msr);
+    // msr is the P-state MSR whose read failed; 0 for a fused register.
+    explicit CorePStateReadError(const std::string& message, uint32_t msr = 0);
 
-    // The MSR whose read failed.
     uint32_t msr() const { return m_msr; }
 
 private:

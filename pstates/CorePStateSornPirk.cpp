@@ -7,6 +7,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/FusedReadGuard.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/RegisterFields.h"
@@ -104,7 +105,7 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
         // A closed view reads zeros, which would pass for a disabled P-state and could be
         // written back as one.
         if (!guard.isOpen() || !pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused))
-            throw CorePStateError("Fused PState registers not readable");
+            throw CorePStateReadError("Fused PState registers not readable");
         if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
             throw CorePStateError("P-State Specification register is referring to disabled PState.");
     }

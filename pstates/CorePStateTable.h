@@ -68,6 +68,9 @@ public:
     // pages' VID choices.
     virtual uint8_t maxVid() const = 0;
     virtual uint8_t minVid() const = 0;
+    // A P-state was left out because its register could not be read, so the table does not
+    // show all that the registers hold. False for tables not read from registers.
+    virtual bool missesUnreadRegister() const { return false; }
 
     std::vector<CorePState*> pstates;
     Source source;

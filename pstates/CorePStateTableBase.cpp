@@ -71,7 +71,9 @@ void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
             pstates.push_back(made);
     } catch (const CorePStateReadError& error) {
         // Left out too, but the register may hold an enabled P-state.
-        m_unread.insert(static_cast<int>(error.msr() - MSR_C001_0064));
+        m_missesUnreadRegister = true;
+        if (error.msr() != 0)
+            m_unread.insert(static_cast<int>(error.msr() - MSR_C001_0064));
     } catch (const CorePStateError&) {
         // A disabled or malformed P-state is left out.
     }

@@ -41,6 +41,7 @@ public:
     bool writeToHardware(Source source) override;
     uint8_t maxVid() const override { return m_maxVid; }
     uint8_t minVid() const override { return m_minVid; }
+    bool missesUnreadRegister() const override { return m_missesUnreadRegister; }
     uint8_t maxCpuCof() const { return m_maxCpuCof; }
 
     // Writes every P-state into MSR C001_0064 + its hardware index, in table order; "PState
@@ -125,10 +126,13 @@ protected:
     uint8_t m_boostStateCount = 0;
 
 private:
+    // Adds the P-state; one that is disabled or malformed is left out, and so is one whose
+    // register could not be read, which the table notes.
     void add(const Origin& origin, bool includeDisabled);
     template <class Entry>
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
 
+    bool m_missesUnreadRegister = false;
     std::set<int> m_unread;
 };
 

@@ -7,6 +7,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/NbCfgBitGuard.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/RegisterFields.h"
@@ -83,11 +84,11 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu, u
     // A closed view reads zeros, which would pass for a disabled P-state and could be
     // written back as one.
     if (!guard.isOpen())
-        throw CorePStateError("Fused PState registers not readable");
+        throw CorePStateReadError("Fused PState registers not readable");
     PCI* pci = accessor.pci();
     uint32_t fused = 0;
     if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(cpu), NB_FUNCTION4, offset, fused))
-        throw CorePStateError("Fused PState registers not readable");
+        throw CorePStateReadError("Fused PState registers not readable");
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("PState Disabled");
     readNbFields(accessor);

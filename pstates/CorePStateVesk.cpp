@@ -9,6 +9,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePStateError.h"
+#include "pstates/CorePStateReadError.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/RegisterFields.h"
 
@@ -105,7 +106,7 @@ CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, u
     // VIDs) and could be written back.
     if (!pci || !pci->readExt32(0, 0, device, NB_FUNCTION4, offset, fused)
         || !pci->readExt32(0, 0, device, NB_FUNCTION4, D18F4x1F4, fusedNbVids))
-        throw CorePStateError("Fused PState registers not readable");
+        throw CorePStateReadError("Fused PState registers not readable");
     if (!((fused >> FUSED_ENABLE_SHIFT) & 1u) && !includeDisabled)
         throw CorePStateError("P-State Specification register is referring to disabled PState.");
     readNbFields(accessor);

@@ -29,7 +29,7 @@ uint64_t RegisterFields::readPStateMsr(const SystemAccessor& accessor, const CPU
 {
     uint64_t value = 0;
     if (!readWhole(accessor, cpu, number, value))
-        throw CorePStateReadError(number);
+        throw CorePStateReadError("PState register not readable", number);
     return value;
 }
 

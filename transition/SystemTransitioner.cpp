@@ -85,6 +85,26 @@ void dropIncompletePairs(TransitionDomainList& domains)
                   domains.end());
 }
 
+// A table read from the P-state or fused registers that lacks a register it could not read
+// does not show what the hardware holds: the whole load fails, as its source does. (Firmware
+// tables leave such a P-state out, as they leave out a malformed entry.)
+bool missesUnreadRegister(const CorePStateTable::CorePStateTableList& tables)
+{
+    for (const CorePStateTable* table : tables) {
+        const bool fromRegisters = table->source == CorePStateTable::Msr || table->source == CorePStateTable::Fused;
+        if (!fromRegisters || !table->missesUnreadRegister())
+            continue;
+        const std::string word = CorePStateTable::sourceWord(table->source);
+        const CorePState* first = table->pstates.empty() ? nullptr : table->pstates.front();
+        const CPU* cpu = first && !first->cpus().empty() ? first->cpus().front() : nullptr;
+        logWarn << L"P-state tables not loaded from \"" << std::wstring(word.begin(), word.end())
+                << L"\": a P-state register of CPU " << (cpu ? cpu->apicId : -1) << L" could not be read"
+                << std::flush;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SystemTransitioner::SystemTransitioner(SystemAccessor* accessor, CorePStateTable::Source source)
@@ -501,12 +521,14 @@ void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const 
 
 bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict, bool includeDisabled)
 {
-    if (m_backup && (source == CorePStateTable::Pss || source == CorePStateTable::Xpss))
+    if (restoresRegistersBefore(source))
         m_backup->restore();
     std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
         FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
             *m_accessor, CorePStateTableListFactoryParam(m_accessor, source, strict, includeDisabled)));
     if (!tables)
+        return false;
+    if (missesUnreadRegister(*tables))
         return false;
     std::unique_ptr<TransitionDomainList> domains;
     try {
@@ -524,6 +546,11 @@ bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict
     m_tables = tables.release();
     rebuildCoreTransitioners(false);
     return true;
+}
+
+bool SystemTransitioner::restoresRegistersBefore(CorePStateTable::Source source) const
+{
+    return m_backup && (source == CorePStateTable::Pss || source == CorePStateTable::Xpss);
 }
 
 void SystemTransitioner::rebuildCoreTransitioners(bool reenumerate)

@@ -216,7 +216,10 @@ void AppControllerTaly::powerMeasurementOff()
         }
     }
     restorePStateMaxVals();
-    loadPStates(m_sourceBeforeMeasurement);
+    // Should the source fail (plain Taly has no _PSS), the tables are read from the registers
+    // just restored rather than keeping the copy on index 4.
+    tableController()->loadPStatesOverRestoredRegisters(m_sourceBeforeMeasurement);
+    fitToScreen();
 }
 
 // A core still in the copy at hardware index 4 is asked for P0, whose register is enabled

@@ -608,31 +608,54 @@ void PStateTableController::showLoadError(const QString& text)
 
 void PStateTableController::loadPStates(CorePStateTable::Source source)
 {
-    MessageBoxes::guarded(this, [this, source] {
-        if (CorePStateTransitioner* driver = m_systemTransitioner.corePStateTransitioner())
-            driver->refresh();
-        // The firmware tables describe the boosted states the processor started with.
-        CPUBoostSettings* boost = boostSettings(m_systemAccessor);
-        if (boost && !boost->isNumBoostStatesUnchanged()) {
-            QString refusal;
-            if (source == CorePStateTable::Pss)
-                refusal = QStringLiteral("Cannot load from PSS  when NumBoostStates has changed.");
-            else if (source == CorePStateTable::Xpss)
-                refusal = QStringLiteral("Cannot load from XPSS when NumBoostStates has changed.");
-            if (!refusal.isEmpty()) {
-                showLoadError(refusal);
-                return;
-            }
+    MessageBoxes::guarded(this, [this, source] { load(source, false); });
+}
+
+void PStateTableController::loadPStatesOverRestoredRegisters(CorePStateTable::Source source)
+{
+    MessageBoxes::guarded(this, [this, source] { load(source, true); });
+}
+
+void PStateTableController::load(CorePStateTable::Source source, bool registersRestored)
+{
+    if (CorePStateTransitioner* driver = m_systemTransitioner.corePStateTransitioner())
+        driver->refresh();
+    // The firmware tables describe the boosted states the processor started with.
+    CPUBoostSettings* boost = boostSettings(m_systemAccessor);
+    if (boost && !boost->isNumBoostStatesUnchanged()) {
+        QString refusal;
+        if (source == CorePStateTable::Pss)
+            refusal = QStringLiteral("Cannot load from PSS  when NumBoostStates has changed.");
+        else if (source == CorePStateTable::Xpss)
+            refusal = QStringLiteral("Cannot load from XPSS when NumBoostStates has changed.");
+        if (!refusal.isEmpty()) {
+            showLoadError(refusal);
+            return;
         }
-        if (m_systemTransitioner.loadPStates(source, true, switchOr("displayDisabledPStates", false))) {
-            m_ui->m_loadErrorLabel->hide();
-            pstatesUpdated();
-            logLine(L"Update config controller");
-            m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());
-        } else {
-            showLoadError(loadErrorText(source));
-        }
-    });
+    }
+    const bool includeDisabled = switchOr("displayDisabledPStates", false);
+    if (m_systemTransitioner.loadPStates(source, true, includeDisabled)) {
+        m_ui->m_loadErrorLabel->hide();
+        takeLoadedTables();
+        return;
+    }
+    showLoadError(loadErrorText(source));
+    // The registers changed under the tables, which would go on showing what they no longer
+    // hold: the tables are read from them again.
+    if (source == CorePStateTable::Msr
+        || !(registersRestored || m_systemTransitioner.restoresRegistersBefore(source)))
+        return;
+    if (m_systemTransitioner.loadPStates(CorePStateTable::Msr, true, includeDisabled))
+        takeLoadedTables();
+    else
+        logWarn << L"The P-state tables could not be read again from the restored registers" << std::flush;
+}
+
+void PStateTableController::takeLoadedTables()
+{
+    pstatesUpdated();
+    logLine(L"Update config controller");
+    m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());
 }
 
 // The tables read again from their own source. A custom table was written to the P-state

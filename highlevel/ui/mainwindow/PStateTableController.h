@@ -138,6 +138,9 @@ public slots:
     // Settings and reloads
     void onConfigChanged();
     void loadPStates(CorePStateTable::Source source);
+    // loadPStates after the caller restored P-state registers: when the load fails, the
+    // tables are read from the MSRs again.
+    void loadPStatesOverRestoredRegisters(CorePStateTable::Source source);
     void rereadPStates();
     void loadNBPStates();
     void configControllerModifiedPStates();
@@ -157,6 +160,9 @@ private:
                           int baseRow, int rows, int column);
     void showTableSource();
     void showLoadError(const QString& text);
+    void load(CorePStateTable::Source source, bool registersRestored);
+    // Grid and settings pages take the transitioner's new tables.
+    void takeLoadedTables();
     bool restoreRegistersOnce();
 
     SystemAccessor* m_systemAccessor;

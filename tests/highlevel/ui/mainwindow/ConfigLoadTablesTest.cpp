@@ -1,7 +1,9 @@
 // What the P-state tables show after File > Open: a file that restores the registers (every
 // file saved at start-up says "auto") or changes the boosted count leaves page, grid and
 // driver on what the registers hold; on a Taly machine with the FMax workaround a file naming
-// the sources its window hides keeps the tables.
+// the sources its window hides keeps the tables. Loads from the menu or a file whose reads
+// fail: a register that cannot be read fails a fused or MSR load, and a failed firmware load
+// shows the registers it restored.
 
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
@@ -13,18 +15,25 @@
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "lowlevel/ToolsInterface.h"
 #include "pstates/CorePState.h"
+#include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/transition/CapturedLog.h"
+#include "transition/CoreTransitioner.h"
 #include "transition/SystemTransitioner.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -32,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -290,6 +300,266 @@ TEST_F(ConfigLoadTables, TalyWithTheFMaxWorkaroundKeepsTheTablesForTheHiddenSour
         }
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Loads whose reads fail
+
+namespace
+{
+constexpr uint16_t D18F4x1E0 = 0x1E0;  // first fused P-state register
+constexpr uint64_t VID_LOW_BIT = 1ull << 9;
+constexpr uint32_t FUSED_ENABLE = 1u << 27;  // D18F4x1E0..1FC[27]
+
+enum class Trigger { Menu, File };
+
+const char* triggerName(Trigger trigger)
+{
+    return trigger == Trigger::Menu ? "menu" : "file";
+}
+
+const char* errorText(CorePStateTable::Source source)
+{
+    switch (source) {
+    case CorePStateTable::Pss: return "Could not load PStates from PSS";
+    case CorePStateTable::Xpss: return "Could not load PStates from XPSS";
+    case CorePStateTable::Msr: return "Could not load PStates from MSRs";
+    default: return "Could not load PStates from Fused Data";
+    }
+}
+
+const char* menuAction(CorePStateTable::Source source)
+{
+    switch (source) {
+    case CorePStateTable::Pss: return "m_action_loadPSS";
+    case CorePStateTable::Xpss: return "m_action_loadXPSS";
+    case CorePStateTable::Msr: return "m_action_loadMSRs";
+    default: return "m_action_loadFused";
+    }
+}
+
+class LoadReadFaults : public ConfigLoadTables
+{
+protected:
+    unsigned pstateMaxVal(int node = 0) const
+    {
+        return (machine->machine().peekNode(node, F3, D18F3xDC) >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK;
+    }
+
+    // What a fresh read of the P-state registers gives, as rows() gives the window's tables.
+    std::vector<Row> registerRows() const
+    {
+        std::unique_ptr<CorePStateTable::CorePStateTableList> read(
+            FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+                machine->accessor(),
+                CorePStateTableListFactoryParam(&machine->accessor(), CorePStateTable::Msr, true, false)));
+        std::vector<Row> all;
+        if (read)
+            for (const CorePStateTable* table : *read)
+                for (const CorePState* p : table->pstates)
+                    all.push_back(Row{p->hardwareIndex(), p->softwareIndex(), p->isEnabled(), p->fid(), p->did(),
+                                      p->vid()});
+        return all;
+    }
+
+    // Grid and driver hold the window's present tables.
+    bool gridAndDriverFollowTheTables() const
+    {
+        const CorePStateTable::CorePStateTableList& tables = *transitioner().corePStateTables();
+        auto known = [&tables](const CorePStateTable* t) {
+            return std::find(tables.begin(), tables.end(), t) != tables.end();
+        };
+        for (CoreTransitioner* core : transitioner().coreTransitioners())
+            if (!known(core->pstateTable()))
+                return false;
+        for (CoreController* column : window->tableController()->coreControllers())
+            for (PStateButton* button : column->buttons()) {
+                bool inTable = false;
+                for (const CorePStateTable* t : tables)
+                    inTable = inTable
+                              || std::find(t->pstates.begin(), t->pstates.end(), button->pstate()) != t->pstates.end();
+                if (!inTable)
+                    return false;
+            }
+        return true;
+    }
+
+    void load(CorePStateTable::Source source, Trigger trigger)
+    {
+        if (trigger == Trigger::Menu) {
+            window->findChild<QAction*>(menuAction(source))->trigger();
+            return;
+        }
+        Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+            .setValue<std::string>(CorePStateTable::sourceWord(source));
+        emit window->configLoaded();
+    }
+
+    std::string loadError() const
+    {
+        QLabel* label = window->tableController()->loadErrorLabel();
+        return label->isHidden() ? std::string() : label->text().toStdString();
+    }
+};
+
+// One P-state register whose read fails (once, or for good) fails a load from the fused
+// registers or the MSRs: the usual error, the tables, page and registers as they were. A
+// shorter table would be shown, and a fused one written with a lower PstateMaxVal.
+TEST_F(LoadReadFaults, AFusedOrMsrRegisterThatCannotBeReadFailsTheLoad)
+{
+    struct Case
+    {
+        const char* preset;
+        CorePStateTable::Source source;
+    };
+    for (const Case& c : {Case{"vesk", CorePStateTable::Fused}, Case{"sorn", CorePStateTable::Fused},
+                          Case{"pirk", CorePStateTable::Fused}, Case{"cadi", CorePStateTable::Fused},
+                          Case{"taly", CorePStateTable::Fused}, Case{"vesk", CorePStateTable::Msr},
+                          Case{"sorn", CorePStateTable::Msr}, Case{"pirk", CorePStateTable::Msr},
+                          Case{"cadi", CorePStateTable::Msr}, Case{"mure", CorePStateTable::Msr},
+                          Case{"taly", CorePStateTable::Msr}}) {
+        for (sim::Fault::Mode mode : {sim::Fault::Once, sim::Fault::Always}) {
+            for (Trigger trigger : {Trigger::Menu, Trigger::File}) {
+                // A file naming "msr" first writes the snapshot taken at start-up back, whose
+                // read of the registers takes a one-shot fault; the load's own reads succeed.
+                if (c.source == CorePStateTable::Msr && trigger == Trigger::File && mode == sim::Fault::Once)
+                    continue;
+                SCOPED_TRACE(std::string(c.preset) + " " + CorePStateTable::sourceWord(c.source) + " "
+                             + (mode == sim::Fault::Once ? "once " : "lasting ") + triggerName(trigger));
+                make(c.preset);
+                const unsigned highest = pstateMaxVal();
+                ASSERT_GT(highest, 0u);
+                const std::vector<uint64_t> atStart = registers();
+                const std::vector<Row> shown = rows();
+                const std::vector<std::string> onPage = pageRows();
+                const CorePStateTable::Source started = transitioner().corePStateTables()->front()->source;
+                machine->machine().addFault(
+                    c.source == CorePStateTable::Fused
+                        ? sim::Fault::pci(0, F4, static_cast<uint16_t>(D18F4x1E0 + 4 * highest), sim::Access::Read,
+                                          mode)
+                        : sim::Fault::msr(MSR_C001_0064 + highest, sim::Access::Read, 0, mode));
+
+                load(c.source, trigger);
+                machine->machine().clearFaults();
+
+                EXPECT_EQ(loadError(), errorText(c.source));
+                EXPECT_EQ(registers(), atStart);
+                EXPECT_EQ(transitioner().corePStateTables()->front()->source, started);
+                EXPECT_EQ(rows(), shown);
+                EXPECT_EQ(pageRows(), onPage);
+                EXPECT_TRUE(boxes.empty()) << boxes.front();
+            }
+        }
+    }
+}
+
+// A P-state that is merely disabled is still left out of a load from the fused registers or
+// the MSRs, which succeeds.
+TEST_F(LoadReadFaults, ADisabledRegisterIsStillLeftOut)
+{
+    for (CorePStateTable::Source source : {CorePStateTable::Fused, CorePStateTable::Msr}) {
+        SCOPED_TRACE(CorePStateTable::sourceWord(source));
+        make("cadi");
+        const unsigned highest = pstateMaxVal();
+        sim::Machine& m = machine->machine();
+        if (source == CorePStateTable::Fused) {
+            for (int node = 0; node < m.nodeCount(); ++node) {
+                const uint16_t offset = static_cast<uint16_t>(D18F4x1E0 + 4 * highest);
+                m.pokeNode(node, F4, offset, m.peekNode(node, F4, offset) & ~FUSED_ENABLE);
+            }
+        } else {
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                m.pokeMsr(cpu, MSR_C001_0064 + highest, m.peekMsr(cpu, MSR_C001_0064 + highest) & ~(1ull << 63));
+        }
+        load(source, Trigger::Menu);
+        EXPECT_EQ(loadError(), "");
+        EXPECT_EQ(transitioner().corePStateTables()->front()->source, source);
+        for (const Row& row : rows())
+            EXPECT_NE(row.hardwareIndex, static_cast<int>(highest));
+    }
+}
+
+// A firmware load restores the registers saved at start-up before it reads the firmware
+// tables; when it then fails, the tables are read again from the registers, so that page,
+// grid and driver show what the registers hold.
+TEST_F(LoadReadFaults, AFailedFirmwareLoadShowsTheRegistersItRestored)
+{
+    for (const char* preset : {"vesk-acpi", "sorn", "pirk", "cadi", "mure", "taly-fmax"}) {
+        for (CorePStateTable::Source source : {CorePStateTable::Pss, CorePStateTable::Xpss}) {
+            for (Trigger trigger : {Trigger::Menu, Trigger::File}) {
+                SCOPED_TRACE(std::string(preset) + " " + CorePStateTable::sourceWord(source) + " "
+                             + triggerName(trigger));
+                make(preset);
+                const std::vector<uint64_t> atStart = registers();
+                const std::vector<std::string> onPage = pageRows();
+                // The registers as an earlier save left them, and the tables read from them.
+                sim::Machine& m = machine->machine();
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                    m.pokeMsr(cpu, MSR_C001_0064 + 1, m.peekMsr(cpu, MSR_C001_0064 + 1) ^ VID_LOW_BIT);
+                window->tableController()->loadPStates(CorePStateTable::Msr);
+                ASSERT_NE(registers(), atStart);
+                ASSERT_NE(pageRows(), onPage);
+                // The firmware tables cannot be read.
+                m.addFault(sim::Fault::ioctl(ToolsInterface::IOCTL_READ_PHYSICAL));
+                m.addFault(sim::Fault::ioctl(ToolsInterface::IOCTL_MAP_PHYSICAL));
+
+                load(source, trigger);
+                m.clearFaults();
+
+                EXPECT_EQ(loadError(), errorText(source));
+                EXPECT_EQ(registers(), atStart);
+                EXPECT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Msr);
+                EXPECT_EQ(rows(), registerRows());
+                EXPECT_EQ(pageRows(), onPage);
+                EXPECT_TRUE(gridAndDriverFollowTheTables());
+                EXPECT_TRUE(boxes.empty()) << boxes.front();
+            }
+        }
+    }
+}
+
+// On a Taly machine without the FMax workaround the power measurement mode comes only from a
+// file. Switched off again (by a file too), it puts its registers back and reloads the source
+// the tables had; taly has no _PSS, so that load fails and the tables are read from the
+// registers: the P0 copy on hardware index 4 is gone, and a later edit and Save writes what
+// the user chose and nothing of the copy.
+TEST_F(LoadReadFaults, TalyPowerMeasurementModeFromAFileShowsTheRegistersWhenItGoesOff)
+{
+    const QString inMode = dir.filePath("taly-fmax-measuring.vnx");
+    make("taly-fmax");
+    window->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+    ASSERT_EQ(transitioner().corePStateTables()->front()->pstates.back()->hardwareIndex(), 4);
+    ConfigurationFile().save(inMode);
+
+    make("taly");
+    window->findChild<QAction*>("m_action_usePStateControl")->setChecked(true);
+    open(inMode);
+    ASSERT_TRUE(window->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
+    Configuration::instance().child("powerMeasurementMode").setValue<bool>(false);
+    const QString off = dir.filePath("off.vnx");
+    ConfigurationFile().save(off);
+    open(off);
+    ASSERT_FALSE(window->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
+
+    EXPECT_EQ(rows(), registerRows());
+    EXPECT_TRUE(gridAndDriverFollowTheTables());
+    for (const Row& row : rows())
+        EXPECT_NE(row.hardwareIndex, 4);
+
+    const std::vector<uint64_t> beforeSave = registers();
+    editAndSave();
+    const std::vector<uint64_t> afterSave = registers();
+    sim::Machine& m = machine->machine();
+    for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+        SCOPED_TRACE(cpu);
+        EXPECT_EQ(m.peekMsr(cpu, MSR_C001_0064 + 4), beforeSave[static_cast<size_t>(cpu) * 8 + 4]);
+    }
+    for (int node = 0; node < m.nodeCount(); ++node)
+        EXPECT_EQ(afterSave[static_cast<size_t>(m.cpuCount()) * 8 + node],
+                  beforeSave[static_cast<size_t>(m.cpuCount()) * 8 + node]);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 } // namespace
