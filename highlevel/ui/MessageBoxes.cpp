@@ -116,6 +116,14 @@ void showVantrelError(QWidget* parent, const QString& text)
     critical(parent, QStringLiteral("Vantrel Error"), text);
 }
 
+void showIncompatibleConfiguration(QWidget* parent)
+{
+    critical(parent, QStringLiteral("Configuration Error"),
+             QStringLiteral("Configuration file could not be loaded. Configuration file is from incompatible system or "
+                            "Vantrel version."),
+             QMessageBox::Ok);
+}
+
 bool guarded(QWidget* parent, const std::function<void()>& body)
 {
     try {

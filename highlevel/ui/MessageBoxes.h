@@ -44,6 +44,8 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 
 // The "Vantrel Error" box with the text of an exception that reached a slot.
 void showVantrelError(QWidget* parent, const QString& text);
+// The "Configuration Error" box of a configuration file that cannot be loaded.
+void showIncompatibleConfiguration(QWidget* parent);
 
 // Runs a slot body; an exception that would reach the event loop becomes the
 // "Vantrel Error" box ("Unknown Fatal Error" for anything not derived from

@@ -20,12 +20,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -299,5 +303,103 @@ TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotati
     EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
     EXPECT_EQ(pstateRegisters(platform.machine()), expected);
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
+// The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key
+// element, the P-state's position and the table's); the file written back.
+void editStoredIndexes(const QString& file, const std::function<void(QDomElement&, int, int)>& edit)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&in));
+    in.close();
+    const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
+    int t = 0;
+    for (QDomElement table = settings.firstChildElement("pstateTable"); !table.isNull();
+         table = table.nextSiblingElement("pstateTable"), ++t) {
+        int p = 0;
+        for (QDomElement pstate = table.firstChildElement("pstate"); !pstate.isNull();
+             pstate = pstate.nextSiblingElement("pstate"), ++p) {
+            QDomElement index = pstate.firstChildElement("HwIndex");
+            if (!index.isNull())
+                edit(index, p, t);
+        }
+    }
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+void setText(QDomElement& element, const QString& text)
+{
+    while (!element.firstChild().isNull())
+        element.removeChild(element.firstChild());
+    if (!text.isEmpty())
+        element.appendChild(element.ownerDocument().createTextNode(text));
+}
+
+// File > Open of a saved custom table whose stored hardware indexes were edited by hand: only
+// indexes that put every P-state on a register of its own, in ascending order, load; a file
+// with no index at all loads by position; anything else refuses the whole load with its box
+// before any register is written.
+TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfItsOwn)
+{
+    const std::string incompatible =
+        "Configuration Error: Configuration file could not be loaded. Configuration file is from incompatible system or "
+        "Vantrel version.";
+    const std::string shared =
+        "Cannot load PStates: Two PStates of the configuration use one PState register; nothing was loaded.";
+    using Edit = std::function<void(QDomElement&, int, int)>;
+    struct Case { const char* name; Edit edit; bool refused; std::string box; };
+    const auto registersOf = [](const std::string& preset) { return preset == "vesk" ? 5 : 8; };
+    for (const char* preset : {"vesk", "taly", "sorn", "cadi", "mure"}) {
+        const QString count = QString::number(registersOf(preset));
+        const std::vector<Case> cases = {
+            {"register count", [&](QDomElement& e, int p, int) { if (p == 1) setText(e, count); }, true, incompatible},
+            {"255", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "255"); }, true, incompatible},
+            {"missing on one", [](QDomElement& e, int p, int) { if (p == 1) e.parentNode().removeChild(e); }, true,
+             incompatible},
+            {"empty", [](QDomElement& e, int p, int) { if (p == 1) setText(e, ""); }, true, incompatible},
+            {"descending", [](QDomElement& e, int p, int) { if (p < 2) setText(e, QString::number(1 - p)); }, true,
+             incompatible},
+            {"duplicate", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "0"); }, true, shared},
+            {"not a number", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "one"); }, true, incompatible},
+            {"none at all", [](QDomElement& e, int, int) { e.parentNode().removeChild(e); }, false, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(preset) + ", " + c.name);
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            sim::Machine& machine = platform.machine();
+            const RegisterState fresh = registerState(machine);
+            std::vector<uint64_t> saved;
+            {
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+                deleteLastAndSave(*app);
+                saved = pstateRegisters(machine);
+                app->onSaveConfigAs();
+            }
+            ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+            editStoredIndexes(m_file, c.edit);
+            // The registers as at power-on: a load that went through would change them.
+            putRegisterState(machine, fresh);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            const RegisterState before = registerState(machine);
+            app->onLoadConfig();
+            if (c.refused) {
+                EXPECT_EQ(m_boxes, std::vector<std::string>{c.box});
+                EXPECT_EQ(registerState(machine).msrs, before.msrs);
+                EXPECT_EQ(registerState(machine).nodes, before.nodes);
+                EXPECT_TRUE(app->configurationFileName().isNull());
+            } else {
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+                EXPECT_EQ(pstateRegisters(machine), saved);
+            }
+        }
+    }
 }
 } // namespace

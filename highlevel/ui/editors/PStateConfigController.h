@@ -25,6 +25,10 @@ public:
     // Whether a configuration load writes the register snapshot stored under "System" back;
     // tables that the load does not replace must then be read again.
     virtual bool restoresRegistersOnLoad() const { return true; }
+    // Whether the custom tables of a loaded configuration can be loaded as they are stored. When
+    // they cannot, the page shows why (a box) and the whole load is refused: the receiver asks
+    // before any page takes the load, and a page's own load asks again.
+    virtual bool acceptsStoredTables() { return true; }
 
 signals:
     void change();

@@ -93,9 +93,9 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
         CorePStateTable* table = (*tables)[t];
         applyToTicked(shown, table, cpus, unreadOnShown);
         table->source = CorePStateTable::Custom;
-        storeTable(static_cast<int>(t), table);
     }
     warnUnreadKept(shown->table());
+    storeTables();
     pointViewsAt(pages, tables);
     if (topLevelBool("usePStateControl")) {
         // A table whose write failed keeps its registers, the deleted P-states' with them.
@@ -107,9 +107,20 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     emit pstatesModified();
 }
 
+// Each table at its CPU's place; a CPU without a table keeps its place, holding no P-state,
+// which a load passes over.
+void PStateConfigControllerTaly::storeTables()
+{
+    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+    for (std::size_t c = 0; c < cpus.size(); ++c)
+        storeTable(static_cast<int>(c), tables ? tables->tableForCPU(cpus[c]) : nullptr);
+}
+
 void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
 {
     tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    if (!table)
+        return;
     for (std::size_t p = 0; p < table->pstates.size(); ++p) {
         const CorePState* pstate = table->pstates[p];
         const int pi = static_cast<int>(p);
@@ -136,8 +147,7 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
     if (source == CorePStateTable::Custom) {
         // The word "custom" alone would load tables that were never stored.
         clearStoredTables();
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            storeTable(static_cast<int>(t), (*tables)[t]);
+        storeTables();
     } else {
         tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
     }
@@ -192,8 +202,33 @@ bool PStateConfigControllerTaly::hidesSource(CorePStateTable::Source source) con
     return first && first->hasFMaxWorkaround();
 }
 
+// The indexes a stored table may name: the registers, or any while no table is written to them.
+int PStateConfigControllerTaly::registerLimit()
+{
+    return indexLimit(topLevelBool("usePStateControl"), CorePStateTaly::PSTATE_REGISTER_COUNT);
+}
+
+bool PStateConfigControllerTaly::acceptsStoredTables()
+{
+    if (tableKey(0, "source").getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        return true;
+    const std::size_t places = accessor->topology()->cpus().size();
+    for (std::size_t c = 0; c < places; ++c) {
+        const int ti = static_cast<int>(c);
+        std::vector<int> indexes;
+        const StoredIndexes kind = storedHardwareIndexes(ti, storedElementCount(CPU_SETTINGS, ti), registerLimit(), indexes);
+        if (!loadable(kind)) {
+            refuseStoredIndexes(this, kind);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every stored table is read before any table or register changes: a missing key fails the
-// load, and two P-states stored on one register refuse it.
+// load, and stored indexes that do not place every P-state on a register of its own refuse
+// it. Each table reads the stored table at its CPU's place; an empty place leaves the table
+// as it is.
 void PStateConfigControllerTaly::loadCustomTables()
 {
     if (!tables) {
@@ -201,18 +236,15 @@ void PStateConfigControllerTaly::loadCustomTables()
         emit pstatesModified();
         return;
     }
-    readStoredKeys(tables->size(), true, {"FID", "DID", "VID"});
+    if (!acceptsStoredTables())
+        return;
+    readStoredKeys(accessor->topology()->cpus().size(), true, {"FID", "DID", "VID"});
+    std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {
-        const int ti = static_cast<int>(t);
-        const unsigned n = storedPStateCount(ti);
-        if (!storedHardwareIndexes(ti, n, indexes[t]))
-            for (unsigned i = 0; i < n; ++i)
-                indexes[t].push_back(static_cast<int>(i));
-        if (sharesAnIndex(indexes[t])) {
-            warnSharedStoredIndex(this);
-            return;
-        }
+        places.push_back(tablePlace(accessor, tableCPU((*tables)[t])));
+        if (places[t] >= 0)
+            storedHardwareIndexes(places[t], storedPStatesAt(places[t]), registerLimit(), indexes[t]);
     }
     std::unique_ptr<CorePStateTable::CorePStateTableList> registers(
         hardwareTables(accessor, "stored P-states placed without the registers' own fields"));
@@ -220,8 +252,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     for (std::size_t t = 0; t < tables->size(); ++t) {
         CorePStateTable* table = (*tables)[t];
         before.push_back(hardwareIndexes(table));
-        loadCustomTable(table, registers ? registers->tableForCPU(tableCPU(table)) : nullptr, static_cast<int>(t),
-                        indexes[t]);
+        loadCustomTable(table, registers ? registers->tableForCPU(tableCPU(table)) : nullptr, places[t], indexes[t]);
     }
     onPStatesUpdated(tables);
     // As after a Save: a register the loaded table gives up does not come back from the
@@ -254,6 +285,8 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
                                                  const std::vector<int>& indexes)
 {
     table->source = CorePStateTable::Custom;
+    if (indexes.empty())
+        return;
     if (table->pstates.empty()) {
         // Nothing to clone the stored P-states from.
         logWarn << L"P-state table " << t << L" holds no P-states; its stored P-states are not loaded" << std::flush;

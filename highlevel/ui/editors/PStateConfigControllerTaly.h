@@ -25,6 +25,7 @@ public:
     bool needsReload() override;
     // No register snapshot is kept.
     bool restoresRegistersOnLoad() const override { return false; }
+    bool acceptsStoredTables() override;
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;
@@ -47,8 +48,10 @@ public:
 
 private:
     void writeInitialKeys();
+    void storeTables();
     void storeTable(int t, const CorePStateTable* table);
     void loadCustomTables();
+    static int registerLimit();
     void loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
                          const std::vector<int>& indexes);
     bool hidesSource(CorePStateTable::Source source) const;

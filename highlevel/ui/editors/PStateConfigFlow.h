@@ -25,6 +25,7 @@ public:
     virtual void saveSystemPStateTables() = 0;
     virtual void restoreSystemPStateTables() = 0;
     virtual void applyToHardware() = 0;
+    virtual bool acceptsStoredTables() = 0;
 };
 
 #endif

@@ -106,9 +106,9 @@ public:
             CorePStateTable* table = (*tables)[t];
             applyToTicked(shown, table, cpus, unreadOnShown);
             table->source = CorePStateTable::Custom;
-            storeTable(static_cast<int>(t), table);
         }
         warnUnreadKept(shown->table());
+        storeTables();
         pointPagesAt(tables);
         if (!topLevelBool("useCOFVID")) {
             // A table whose write failed keeps its registers, the deleted P-states' with them.
@@ -139,8 +139,7 @@ public:
         CorePStateTable::Source source = tables->front()->source;
         if (source == CorePStateTable::Custom) {
             // The word "custom" alone would load tables that were never stored.
-            for (std::size_t t = 0; t < tables->size(); ++t)
-                storeTable(static_cast<int>(t), (*tables)[t]);
+            storeTables();
         } else {
             tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
         }
@@ -186,22 +185,26 @@ public:
 
     void saveSystemPStateTables() override
     {
+        using namespace PStatePageSupport;
         logDebug << L"Creating PStateTables for Saving PState Info" << std::flush;
-        std::unique_ptr<CorePStateTable::CorePStateTableList> list(
-            PStatePageSupport::hardwareTables(accessor, "snapshot not stored"));
-        if (!list)
-            return;
+        std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not stored"));
         // The snapshot holds what this one read, each P-state with its register: an element of an
-        // earlier, longer snapshot would stand for a register this one could not read.
+        // earlier, longer snapshot would stand for a register this one could not read. Only a
+        // loaded file gives the snapshot its P-states, so that one the file lacks restores none.
+        Configuration::instance().child(SYSTEM).child("pstateTable").child("pstate").setFileOnly();
         Configuration::instance().child(SYSTEM).child("pstateTable").clear();
-        for (std::size_t t = 0; t < list->size(); ++t) {
-            const int ti = static_cast<int>(t);
-            // The table's element, also when no register of it could be read.
-            Configuration::instance().child(SYSTEM).child("pstateTable").index(static_cast<unsigned>(t)).size();
-            for (std::size_t p = 0; p < (*list)[t]->pstates.size(); ++p) {
-                CorePState* pstate = (*list)[t]->pstates[p];
+        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+        for (std::size_t c = 0; c < cpus.size(); ++c) {
+            const int ti = static_cast<int>(c);
+            // The CPU's place, also when none of its registers could be read.
+            Configuration::instance().child(SYSTEM).child("pstateTable").index(static_cast<unsigned>(c)).size();
+            const CorePStateTable* table = list ? list->tableForCPU(cpus[c]) : nullptr;
+            if (!table)
+                continue;
+            for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+                CorePState* pstate = table->pstates[p];
                 owner.savePState(pstate, SYSTEM, ti, static_cast<int>(p));
-                PStatePageSupport::storeHardwareIndex(SYSTEM, ti, static_cast<int>(p), pstate->hardwareIndex());
+                storeHardwareIndex(SYSTEM, ti, static_cast<int>(p), pstate->hardwareIndex());
             }
         }
     }
@@ -213,16 +216,20 @@ public:
         std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not written"));
         if (!list)
             return;
-        for (std::size_t t = 0; t < list->size(); ++t) {
-            CorePStateTable* table = (*list)[t];
-            const int ti = static_cast<int>(t);
+        for (CorePStateTable* table : *list) {
+            const int ti = tablePlace(accessor, tableCPU(table));
+            const unsigned count = storedElementCount(SYSTEM, ti);
+            // A CPU whose registers the snapshot could not read keeps what its registers hold.
+            if (count == 0)
+                continue;
             // A snapshot names each P-state's register, and one it could not read is not in it:
             // that register keeps what it holds. One stored before the key goes by position.
             const std::map<int, int> stored = storedPositionsByIndex(SYSTEM, ti);
             for (std::size_t p = 0; p < table->pstates.size(); ++p) {
                 CorePState* pstate = table->pstates[p];
                 if (stored.empty()) {
-                    owner.loadPState(pstate, SYSTEM, ti, static_cast<int>(p));
+                    if (p < count)
+                        owner.loadPState(pstate, SYSTEM, ti, static_cast<int>(p));
                     continue;
                 }
                 const auto at = stored.find(pstate->hardwareIndex());
@@ -231,6 +238,33 @@ public:
             }
         }
         writeTables(list.get(), "Writing the stored snapshot");
+    }
+
+    bool acceptsStoredTables() override
+    {
+        const PStatePageSupport::StoredIndexes kind = checkStoredTables();
+        PStatePageSupport::refuseStoredIndexes(&owner, kind);
+        return PStatePageSupport::loadable(kind);
+    }
+
+    // How the stored custom tables would place their P-states: the first refusal, else ByIndex.
+    PStatePageSupport::StoredIndexes checkStoredTables() const
+    {
+        using namespace PStatePageSupport;
+        if (tableKey(0, "source").getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+            return StoredIndexes::ByIndex;
+        const std::size_t places = accessor->topology()->cpus().size();
+        for (std::size_t c = 0; c < places; ++c) {
+            const int ti = static_cast<int>(c);
+            unsigned n = 0;
+            if (storedElementCount(CPU_SETTINGS, ti) == 0 || !storedUnsigned(tableKey(ti, "size"), n))
+                continue;
+            std::vector<int> indexes;
+            const StoredIndexes kind = storedHardwareIndexes(ti, n, registerLimit(), indexes);
+            if (!loadable(kind))
+                return kind;
+        }
+        return StoredIndexes::ByIndex;
     }
 
     // Writes every table to the P-state registers; a failing table stops at its first failing
@@ -278,11 +312,25 @@ private:
         }
     }
 
+    // Each table at its CPU's place; a CPU without a table gets an empty one there, which a load
+    // passes over.
+    void storeTables()
+    {
+        using namespace PStatePageSupport;
+        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+        for (std::size_t c = 0; c < cpus.size(); ++c) {
+            const CorePStateTable* table = tables ? tables->tableForCPU(cpus[c]) : nullptr;
+            storeTable(static_cast<int>(c), table);
+        }
+    }
+
     void storeTable(int t, const CorePStateTable* table)
     {
         using namespace PStatePageSupport;
         tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-        tableKey(t, "size").setValue<unsigned int>(static_cast<unsigned>(table->pstates.size()));
+        tableKey(t, "size").setValue<unsigned int>(table ? static_cast<unsigned>(table->pstates.size()) : 0u);
+        if (!table)
+            return;
         for (std::size_t p = 0; p < table->pstates.size(); ++p) {
             const int pi = static_cast<int>(p);
             owner.savePState(table->pstates[p], CPU_SETTINGS, t, pi);
@@ -311,10 +359,13 @@ private:
     }
 
     // Every stored table is read before any table or register changes: a missing key fails the
-    // load, and two P-states stored on one register refuse it, with every table and register as
-    // it was. Then the "System" snapshot and the tables are written.
+    // load, and stored indexes that do not place every P-state on a register of its own refuse
+    // it, with every table and register as it was. Then the "System" snapshot and the tables are
+    // written. Each table reads the stored table at its CPU's place.
     void loadCustomTables()
     {
+        if (!acceptsStoredTables())
+            return;
         if (tables) {
             std::unique_ptr<CorePStateTable::CorePStateTableList> registers(
                 PStatePageSupport::hardwareTables(accessor, "stored P-states placed without the registers' own fields"));
@@ -323,11 +374,9 @@ private:
                 CorePStateTable* table = (*tables)[t];
                 const CorePStateTable* own =
                     registers ? registers->tableForCPU(PStatePageSupport::tableCPU(table)) : nullptr;
-                loaded.push_back(readCustomTable(table, own, static_cast<int>(t), Types::boostStates(accessor, table)));
-                if (holdsOneIndexTwice(loaded.back())) {
-                    PStatePageSupport::warnSharedStoredIndex(&owner);
-                    return;
-                }
+                loaded.push_back(readCustomTable(table, own,
+                                                 PStatePageSupport::tablePlace(accessor, PStatePageSupport::tableCPU(table)),
+                                                 Types::boostStates(accessor, table)));
             }
             restoreSystemPStateTables();
             for (std::size_t t = 0; t < tables->size(); ++t)
@@ -339,16 +388,9 @@ private:
         emit owner.pstatesModified();
     }
 
-    static bool holdsOneIndexTwice(const std::vector<std::unique_ptr<CorePState>>& pstates)
-    {
-        std::vector<int> indexes;
-        for (const std::unique_ptr<CorePState>& pstate : pstates)
-            indexes.push_back(pstate->hardwareIndex());
-        return PStatePageSupport::sharesAnIndex(indexes);
-    }
-
     // The stored P-states of table t, cut or extended to the stored size, each on its stored
-    // hardware index (by position where the configuration holds none). A P-state starts as a
+    // hardware index (by position where the configuration holds none; checkStoredTables has
+    // refused every other case). A P-state starts as a
     // copy of the table's P-state on its index, else of what its register holds (registers),
     // else of the one before it, so that the fields the configuration does not hold keep the
     // values of their register. None when there is nothing to store them in.
@@ -356,6 +398,8 @@ private:
                                                              int t, int boostStates)
     {
         std::vector<std::unique_ptr<CorePState>> loaded;
+        if (t < 0)
+            return loaded;
         const unsigned n = PStatePageSupport::tableKey(t, "size").getValue<unsigned int>();
         if (n == 0 || table->pstates.empty()) {
             // A table without P-states would leave nothing to write or to show.
@@ -363,9 +407,9 @@ private:
             return loaded;
         }
         std::vector<int> indexes;
-        if (!PStatePageSupport::storedHardwareIndexes(t, n, indexes))
-            for (unsigned i = 0; i < n; ++i)
-                indexes.push_back(static_cast<int>(i));
+        PStatePageSupport::storedHardwareIndexes(t, n, registerLimit(), indexes);
+        if (indexes.size() != n)
+            return loaded;
         for (unsigned i = 0; i < n; ++i) {
             const int index = indexes[i];
             const CorePState* from = withIndex(table, index);
@@ -402,6 +446,12 @@ private:
         table->pstates.clear();
         for (std::unique_ptr<CorePState>& pstate : loaded)
             table->pstates.push_back(pstate.release());
+    }
+
+    // The indexes a stored table may name: the registers, or any while no table is written to them.
+    static int registerLimit()
+    {
+        return PStatePageSupport::indexLimit(!PStatePageSupport::topLevelBool("useCOFVID"), View::MAX_ROWS);
     }
 
     static constexpr const char* CPU_SETTINGS = "cpuSettings";

@@ -44,6 +44,11 @@ void PStateConfigPage::onChange()
     emit change();
 }
 
+bool PStateConfigPage::acceptsStoredTables()
+{
+    return flow->acceptsStoredTables();
+}
+
 void PStateConfigPage::onConfigLoaded()
 {
     flow->onConfigLoaded();

@@ -21,6 +21,7 @@ public:
     ~PStateConfigPage() override;
 
     bool needsReload() override;
+    bool acceptsStoredTables() override;
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;

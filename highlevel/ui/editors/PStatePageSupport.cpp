@@ -3,6 +3,7 @@
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
+#include "app/ValueIterator.h"
 #include "features/CPUBoostSettings.h"
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -209,7 +210,7 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
 {
     for (std::size_t t = 0; t < count; ++t) {
         const int ti = static_cast<int>(t);
-        const unsigned n = storedPStateCount(ti);
+        const unsigned n = storedPStatesAt(ti);
         for (unsigned i = 0; i < n; ++i) {
             const int p = static_cast<int>(i);
             if (withEnable)
@@ -272,8 +273,8 @@ const char* const HARDWARE_INDEX_KEY = "HwIndex";
 namespace {
 // Hardware indexes are eight bits wide in every family's P-state.
 constexpr unsigned MAX_HARDWARE_INDEX = 0xFF;
+} // namespace
 
-// The stored value of a key; false while it has none.
 bool storedUnsigned(Configuration& key, unsigned& value)
 {
     try {
@@ -285,31 +286,72 @@ bool storedUnsigned(Configuration& key, unsigned& value)
         return false;
     }
 }
-} // namespace
 
 void writeInitialHardwareIndex()
 {
     storeHardwareIndex("cpuSettings", 0, 0, 0);
+    // The key keeps its type and loses the value: a table stored without indexes would
+    // otherwise seem to hold one for its first P-state alone, which refuses a load.
+    pstateKey("cpuSettings", 0, 0, HARDWARE_INDEX_KEY).clear();
 }
 
-bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes)
+namespace {
+void logUnloadable(int table, const char* why)
+{
+    logWarn << L"Stored P-state table " << table << L": " << why << L"; the configuration is not loaded" << std::flush;
+}
+} // namespace
+
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes)
 {
     indexes.clear();
+    std::vector<int> stored;
     for (unsigned p = 0; p < count; ++p) {
         unsigned value = 0;
-        if (!storedUnsigned(pstateKey("cpuSettings", table, static_cast<int>(p), HARDWARE_INDEX_KEY), value)) {
-            indexes.clear();
-            return false;
-        }
-        if (value > MAX_HARDWARE_INDEX) {
-            logWarn << L"Stored P-state table " << table << L": hardware index " << value << L" of P-state " << p
-                    << L" names no register; the table loads by position" << std::flush;
-            indexes.clear();
-            return false;
-        }
-        indexes.push_back(static_cast<int>(value));
+        if (storedUnsigned(pstateKey("cpuSettings", table, static_cast<int>(p), HARDWARE_INDEX_KEY), value))
+            stored.push_back(value < static_cast<unsigned>(registers) ? static_cast<int>(value) : registers);
     }
-    return true;
+    if (stored.empty()) {
+        for (unsigned p = 0; p < count; ++p)
+            indexes.push_back(static_cast<int>(p));
+        return StoredIndexes::ByPosition;
+    }
+    if (stored.size() != count) {
+        logUnloadable(table, "a P-state has no hardware index while others have one");
+        return StoredIndexes::Unloadable;
+    }
+    if (std::find(stored.begin(), stored.end(), registers) != stored.end()) {
+        logUnloadable(table, "a hardware index names no P-state register");
+        return StoredIndexes::Unloadable;
+    }
+    if (sharesAnIndex(stored)) {
+        logUnloadable(table, "two P-states name one P-state register");
+        return StoredIndexes::Shared;
+    }
+    if (!std::is_sorted(stored.begin(), stored.end())) {
+        logUnloadable(table, "the hardware indexes do not ascend");
+        return StoredIndexes::Unloadable;
+    }
+    indexes = stored;
+    return StoredIndexes::ByIndex;
+}
+
+int indexLimit(bool writesRegisters, int registers)
+{
+    return writesRegisters ? registers : static_cast<int>(MAX_HARDWARE_INDEX) + 1;
+}
+
+bool loadable(StoredIndexes kind)
+{
+    return kind == StoredIndexes::ByIndex || kind == StoredIndexes::ByPosition;
+}
+
+void refuseStoredIndexes(QWidget* parent, StoredIndexes kind)
+{
+    if (kind == StoredIndexes::Shared)
+        warnSharedStoredIndex(parent);
+    else if (kind == StoredIndexes::Unloadable)
+        MessageBoxes::showIncompatibleConfiguration(parent);
 }
 
 void storeHardwareIndex(const std::string& root, int table, int pstate, int index)
@@ -318,15 +360,39 @@ void storeHardwareIndex(const std::string& root, int table, int pstate, int inde
     pstateKey(root, table, pstate, HARDWARE_INDEX_KEY).setFileOnly();
 }
 
+int tablePlace(SystemAccessor* accessor, const CPU* cpu)
+{
+    const CPUTopology* topology = accessor ? accessor->topology() : nullptr;
+    if (!topology || !cpu)
+        return -1;
+    const CPUTopology::CPUs& cpus = topology->cpus();
+    for (std::size_t c = 0; c < cpus.size(); ++c)
+        if (cpus[c] == cpu || (cpus[c] && cpus[c]->apicId == cpu->apicId))
+            return static_cast<int>(c);
+    return -1;
+}
+
+unsigned storedElementCount(const std::string& root, int table)
+{
+    Configuration& config = Configuration::instance();
+    if (table < 0 || static_cast<unsigned>(table) >= config.child(root).child("pstateTable").size())
+        return 0;
+    ValueIterator element = config.child(root).child("pstateTable").begin();
+    for (int t = 0; t < table; ++t)
+        ++element;
+    return element.childSize("pstate");
+}
+
+unsigned storedPStatesAt(int table)
+{
+    const unsigned tables = Configuration::instance().child("cpuSettings").child("pstateTable").size();
+    return static_cast<unsigned>(table) < tables ? storedElementCount("cpuSettings", table) : storedPStateCount(table);
+}
+
 std::map<int, int> storedPositionsByIndex(const std::string& root, int table)
 {
     std::map<int, int> positions;
-    const unsigned count = Configuration::instance()
-                               .child(root)
-                               .child("pstateTable")
-                               .index(static_cast<unsigned>(table))
-                               .child("pstate")
-                               .size();
+    const unsigned count = storedElementCount(root, table);
     for (unsigned p = 0; p < count; ++p) {
         unsigned value = 0;
         if (storedUnsigned(pstateKey(root, table, static_cast<int>(p), HARDWARE_INDEX_KEY), value)

@@ -181,14 +181,44 @@ void warnSharedIndex(QWidget* parent);
 
 // The key, beside a stored P-state's fields, that holds its hardware index.
 extern const char* const HARDWARE_INDEX_KEY;
-// Types that key (as stored P-state 0 of table 0 on register 0) and lets only a loaded file
-// give it values: an index kept from an earlier Save would put the P-states of a file without
+// Types that key (leaving it no value) and lets only a loaded file give it values: an index kept from an earlier Save would put the P-states of a file without
 // indexes on that Save's registers instead of by position.
 void writeInitialHardwareIndex();
-// The stored hardware indexes of P-states 0 .. count - 1 of stored table t. False, and the
-// table loads by position, when one of them has none (a file from before the key) or one that
-// names no P-state register (logged).
-bool storedHardwareIndexes(int table, unsigned count, std::vector<int>& indexes);
+// How stored table t places its P-states 0 .. count - 1 on the family's registers (register
+// count), with the indexes it gives them: ByIndex when every P-state has a stored index, each
+// below registers, and they ascend; ByPosition (0 .. count - 1) when none has one (a file from
+// before the key). A shared index, or any other mix (an index missing or empty for some
+// P-states, past the last register, descending), refuses the load (logged, no indexes).
+enum class StoredIndexes
+{
+    ByIndex,
+    ByPosition,
+    Shared,
+    Unloadable
+};
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes);
+// The limit of stored indexes: registers where the page writes the tables to them, else any
+// index a P-state can hold (rows beyond the registers are allowed there).
+int indexLimit(bool writesRegisters, int registers);
+// Whether a load may go on with indexes of that kind.
+bool loadable(StoredIndexes kind);
+// The box of a load refused for its stored indexes: the warning of two P-states on one
+// register, or the configuration error box.
+void refuseStoredIndexes(QWidget* parent, StoredIndexes kind);
+// The stored value of an unsigned key; false, reading nothing, while it has none.
+bool storedUnsigned(Configuration& key, unsigned& value);
+
+// Stored tables, and the snapshot under "System", keep one place per CPU, its position in the
+// topology (matched by APIC ID): a CPU without a table leaves its place empty, so that no
+// other CPU's table moves into it. -1 for a CPU the topology lacks.
+int tablePlace(SystemAccessor* accessor, const CPU* cpu);
+// The number of P-states stored under <root>/pstateTable[t], walking to none of them: 0 when
+// the place is empty or lies past the stored tables.
+unsigned storedElementCount(const std::string& root, int table);
+// Families without a stored size: the P-state count of stored table t where the configuration
+// holds that table (0 for an empty place), else as storedPStateCount, whose walk gives the
+// missing table one P-state without keys, so that reading it fails the load.
+unsigned storedPStatesAt(int table);
 // Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
 // to loaded files as writeInitialHardwareIndex does).
 void storeHardwareIndex(const std::string& root, int table, int pstate, int index);

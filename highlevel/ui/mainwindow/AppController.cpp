@@ -446,17 +446,23 @@ void AppController::onLoadConfig()
                                                            QString(), QLatin1String(CONFIG_FILTER));
         if (name.isNull())
             return;
+        Configuration& config = Configuration::instance();
+        Configuration::Array before = config.copyTree();
+        const std::string rootName = config.rootName();
         ConfigurationFile file;
         if (!file.load(name, false)) {
-            MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
-                                   QStringLiteral("Configuration file could not be loaded. Configuration file "
-                                                  "is from incompatible system or Vantrel version."),
-                                   QMessageBox::Ok);
+            MessageBoxes::showIncompatibleConfiguration(this);
             return;
         }
         const size_t cpus = m_systemAccessor->topology()->cpus().size();
         if (static_cast<size_t>(colourEntries()) == cpus) {
             file.commit();
+            if (!m_tableController->configController()->acceptsStoredTables()) {
+                // Refused as a whole (the P-state page said why): the configuration stays as it was.
+                config.swapTree(before);
+                config.setRootName(rootName);
+                return;
+            }
             // Only a file that loaded becomes the one Save writes to.
             m_configFileName = name;
             emit configLoaded();

@@ -434,8 +434,16 @@ void ConfigController::onAutoModeSet(bool automatic)
 // The colour and per-CPU transition pages, which cannot throw, take the file before any
 // family page, so that a family page that throws cannot leave them on the values shown
 // before (a later Save CPUs would store those over the file's).
+bool ConfigController::acceptsStoredTables()
+{
+    return !m_pstatePage || m_pstatePage->acceptsStoredTables();
+}
+
 void ConfigController::onConfigLoaded()
 {
+    // Stored tables that cannot be loaded refuse the whole load before any page writes a register.
+    if (!acceptsStoredTables())
+        return;
     reloadPerCPUPages();
     refreshFromConfig();
     const bool keepsSource = loadKeepsTableSource();

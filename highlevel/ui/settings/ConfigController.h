@@ -88,6 +88,11 @@ signals:
     void nbpstatesLoaded(NBPStateTable::NBPStateTableList* tables);
     void configMadeVisible();
 
+public:
+    // Whether the P-state tables a loaded configuration stores can be loaded; when they cannot,
+    // the P-state page has shown why, and no page may take the load.
+    bool acceptsStoredTables();
+
 public slots:
     void onAutoModeSet(bool automatic);
     // A configuration was loaded and committed (a file, or the command line): the dialog and

@@ -415,6 +415,8 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
         key(base + "Enable").setValue<bool>(true);
         for (const char* field : {"FID", "DID", "VID", "NbFID", "NbVID"})
             key(base + field).setValue<unsigned int>(1);
+        // The load above stored every P-state with its index; the added ones need theirs.
+        key(base + "HwIndex").setValue<unsigned int>(static_cast<unsigned>(p));
     }
     page->onConfigLoaded();
     ASSERT_EQ((*tables)[0]->pstates.size(), 5u);

@@ -966,6 +966,61 @@ TEST(LaterPStatePages, SavedCustomTableLoadsBackOntoItsRegisters)
     }
 }
 
+// Every CPU's P-state registers its own: the VIDs of CPU k raised by k.
+void giveEveryCPUItsOwnVids(sim::Machine& machine)
+{
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (uint32_t n = 0; n < 8; ++n)
+            machine.pokeMsr(cpu, PSTATE_MSR + n, machine.peekMsr(cpu, PSTATE_MSR + n) + (uint64_t(cpu) << 9));
+}
+
+// The registers of the snapshot (and of a Save) taken while CPU 1's P-state registers could not
+// be read; the file saved and opened on a machine whose registers all read: every CPU ends
+// with what it held on the first machine, CPU 1 with its own registers, and no CPU with
+// another's.
+TEST(LaterPStatePages, FileFromARunWithAnUnreadableCPUGivesEveryCPUItsOwnRegisters)
+{
+    for (const char* preset : {"vesk", "sorn", "pirk", "cadi", "mure", "taly"}) {
+        for (bool custom : {false, true}) {
+            SCOPED_TRACE(std::string(preset) + (custom ? " custom Save" : " snapshot"));
+            QTemporaryDir dir;
+            const QString file = dir.filePath("saved.vnx");
+            std::vector<uint64_t> expected;
+            {
+                LaterPStatePage p(preset, [](sim::Machine& m) {
+                    giveEveryCPUItsOwnVids(m);
+                    for (uint32_t n = 0; n < 8; ++n)
+                        m.addFault(sim::Fault::msr(PSTATE_MSR + n, sim::Access::Read, 1));
+                });
+                setNoWrite(preset, false);
+                if (custom) {
+                    const int last = p.grid()->rowCount() - 1;
+                    qobject_cast<QCheckBox*>(p.grid()->cellWidget(last, 0))->setChecked(false);
+                    p.save();
+                    ASSERT_EQ(key("cpuSettings/pstateTable[0]/source").getValue<std::string>(), "custom");
+                }
+                ASSERT_TRUE(p.boxes.empty()) << p.boxes.front();
+                expected = p.registers();
+                Configuration::instance().setRootName("XVR_Vantrel");
+                ASSERT_TRUE(ConfigurationFile().save(file));
+            }
+            LaterPStatePage fresh(preset, giveEveryCPUItsOwnVids);
+            setNoWrite(preset, false);
+            ASSERT_TRUE(ConfigurationFile().load(file, true));
+            fresh.page->onConfigLoaded();
+            EXPECT_TRUE(fresh.boxes.empty()) << fresh.boxes.front();
+            std::vector<uint64_t> loaded = fresh.registers();
+            if (custom) {
+                // PstateMaxVal follows every table of the node, and CPU 1 had none in the first
+                // run: only the P-state registers are compared.
+                loaded.pop_back();
+                expected.pop_back();
+            }
+            EXPECT_EQ(loaded, expected);
+        }
+    }
+}
+
 TEST(LaterPStatePages, LoadWithTwoPStatesOnOneRegisterIsRefusedBeforeAnyWrite)
 {
     for (const char* preset : {"vesk", "taly", "sorn", "cadi"}) {
