@@ -92,6 +92,10 @@ public:
                 if (const State* state = dynamic_cast<const State*>((*table)[position]))
                     Keys::store(nodeId, int(position), *state);
             }
+            // A table shorter now (an NB P-state register not read) than in a file saved
+            // elsewhere: the file still loads.
+            for (int position = int(table->size()); position < Keys::POSITIONS; ++position)
+                Keys::clearPosition(nodeId, position);
         }
     }
 
@@ -149,14 +153,15 @@ private:
     }
 
     // Every key of the table is read before the table changes, so a missing key leaves it as
-    // it was. A size of 0, or no state left to write, leaves the table and the registers
-    // alone: an empty table would leave the engine nothing to run on a failed reload.
+    // it was. No size, a size of 0, or no state left to write, leaves the table and the
+    // registers alone: an empty table would leave the engine nothing to run on a failed reload.
     void loadTable(NBPStateTable* table)
     {
         if (!table || table->empty() || !table->front()->node())
             return;
         const Node* node = table->front()->node();
-        const unsigned size = nbkeys::readNode(node->id, "NBPStateSize");
+        unsigned size = 0;
+        nbkeys::takeNode(node->id, "NBPStateSize", size);
         std::vector<std::unique_ptr<NBPState>> states;
         for (unsigned position = 0; position < size; ++position) {
             if (NBPState* state = Keys::load(m_accessor, node, int(position)))

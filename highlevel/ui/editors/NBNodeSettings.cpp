@@ -3,6 +3,8 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 
+#include <functional>
+
 namespace nbkeys {
 
 namespace {
@@ -22,6 +24,28 @@ Configuration& nodeChild(int node)
     return Configuration::instance().child("NodeSetting").child(nodeName(node));
 }
 
+// Finds the key afresh for each access (every walk through the tree ends at its root).
+typedef std::function<Configuration&()> KeyOf;
+
+// The type is set before the value goes, so that a file carrying the key loads.
+void clear(const KeyOf& key)
+{
+    key().setValue<unsigned int>(0);
+    key().clear();
+}
+
+// Logged so that a load that left a field alone can be told from one that set it.
+bool take(const KeyOf& key, const std::string& path, unsigned& value)
+{
+    if (!key().begin().hasValue()) {
+        logDebug << "NB settings: " << path.c_str() << " holds no value read from the hardware; the field keeps its value"
+                 << std::flush;
+        return false;
+    }
+    value = key().getValue<unsigned int>();
+    return true;
+}
+
 } // namespace
 
 unsigned readNode(int node, const char* key)
@@ -34,6 +58,11 @@ void writeNode(int node, const char* key, unsigned value)
     nodeChild(node).child(key).setValue<unsigned int>(value);
 }
 
+void clearNode(int node, const char* key)
+{
+    clear([node, key]() -> Configuration& { return nodeChild(node).child(key); });
+}
+
 unsigned readState(int node, int position, const char* key)
 {
     return nodeChild(node).child(stateName(position)).child(key).getValue<unsigned int>();
@@ -42,6 +71,37 @@ unsigned readState(int node, int position, const char* key)
 void writeState(int node, int position, const char* key, unsigned value)
 {
     nodeChild(node).child(stateName(position)).child(key).setValue<unsigned int>(value);
+}
+
+void clearState(int node, int position, const char* key)
+{
+    clear([node, position, key]() -> Configuration& {
+        return nodeChild(node).child(stateName(position)).child(key);
+    });
+}
+
+void clearPosition(int node, int position, const std::vector<const char*>& keys)
+{
+    for (const char* key : keys)
+        nodeChild(node).child(stateName(position)).child(key).setValue<unsigned int>(0);
+    nodeChild(node).child(stateName(position)).clear();
+}
+
+bool takeNode(int node, const char* key, unsigned& value)
+{
+    return take([node, key]() -> Configuration& { return nodeChild(node).child(key); }, nodePath(node, key), value);
+}
+
+bool takeState(int node, int position, const char* key, unsigned& value)
+{
+    return take([node, position, key]() -> Configuration& {
+        return nodeChild(node).child(stateName(position)).child(key);
+    }, statePath(node, position, key), value);
+}
+
+bool takeStateField(int node, int position, const char* key, uint32_t mask, unsigned& value)
+{
+    return takeState(node, position, key, value) && fits(statePath(node, position, key), value, mask);
 }
 
 std::string nodePath(int node, const char* key)

@@ -3,16 +3,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The per-node keys of the Cadi and Mure NB pages: NodeSetting/Node<n>/<key> and, per NB
-// P-state at position i of the node's table, NodeSetting/Node<n>/NBData<i>/<key>; every value
-// an unsigned int.
+// The per-node keys of the NB pages: NodeSetting/Node<n>/<key> and, per NB P-state at
+// position i of the node's table, NodeSetting/Node<n>/NBData<i>/<key>; every value an
+// unsigned int.
+//
+// The key of a field whose register could not be read holds no value (`clearNode`,
+// `clearState`): a file saved meanwhile carries none for it, and a load (`takeNode`,
+// `takeState`) leaves that field as the register holds it. Such a key still has its type, so
+// that a file carrying it loads.
 namespace nbkeys {
 
 unsigned readNode(int node, const char* key);
 void writeNode(int node, const char* key, unsigned value);
+void clearNode(int node, const char* key);
 unsigned readState(int node, int position, const char* key);
 void writeState(int node, int position, const char* key, unsigned value);
+void clearState(int node, int position, const char* key);
+// The position holds no key, but each of the named keys has its type, so that a file with a
+// longer table loads.
+void clearPosition(int node, int position, const std::vector<const char*>& keys);
+
+// The key's value; false, with a debug line, when the key is absent or holds no value.
+bool takeNode(int node, const char* key, unsigned& value);
+bool takeState(int node, int position, const char* key, unsigned& value);
+// takeState for a register field: false as well, with one warning, when the value does not
+// fit the mask.
+bool takeStateField(int node, int position, const char* key, uint32_t mask, unsigned& value);
 
 // The key's path for messages ("NodeSetting/Node1/NBData0/FID").
 std::string nodePath(int node, const char* key);

@@ -4,11 +4,13 @@
 
 #include "app/LogStream.h"
 #include "features/NBPStateSornPirk.h"
+#include "highlevel/ui/editors/FieldBoxes.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "highlevel/ui/editors/NBPStateSornTexts.h"
 #include "highlevel/ui/editors/NBSettingsErr.h"
 #include "lowlevel/BitField.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidgetItem>
@@ -30,6 +32,7 @@ const int VID_WITHOUT_CTRL_DIS_IN_HARDWARE = 1;
 const int VID_WITHOUT_CTRL_DIS_TICKED = 2;
 const int CTRL_DIS_LOCKED = 3;
 const int NBP1_VID_LOCKED = 4;
+const int F6X90_UNREAD = 5;
 
 // The page's keys are those of node 0.
 const int NODE0 = 0;
@@ -96,17 +99,30 @@ struct LoadedField
     uint32_t value;
 };
 
-// The keys in their order; a value too wide for its field is left out (and logged).
+// The keys in their order; a key without a value, or a value too wide for its field, is left
+// out (and logged).
 template <size_t N>
 std::vector<LoadedField> loadKeys(const KeyField (&fields)[N])
 {
     std::vector<LoadedField> loaded;
     for (const KeyField& f : fields) {
-        const unsigned value = readKey(f.key);
-        if (fits(f.key, value, f.mask))
+        unsigned value = 0;
+        if (nbkeys::takeNode(NODE0, f.key, value) && fits(f.key, value, f.mask))
             loaded.push_back({&f, value});
     }
     return loaded;
+}
+
+// The keys of a register read, or, when the read failed, the keys without a value.
+template <size_t N>
+void storeKeys(const KeyField (&fields)[N], bool read, uint32_t value)
+{
+    for (const KeyField& f : fields) {
+        if (read)
+            writeKey(f.key, field(value, f.shift, f.mask));
+        else
+            nbkeys::clearNode(NODE0, f.key);
+    }
 }
 
 // Under NbPsLock the register keeps its NbPsCtrlDis, as a save would have to; `ctrlDisKept`
@@ -205,27 +221,37 @@ void NBPStateEditorSorn::setTableList(NBPStateTable::NBPStateTableList* tables)
     m_tables = tables;
 }
 
-// A failed read leaves the boxes as they were: a value never read is never shown.
+// After a failed read the boxes show no value and Save leaves the register alone: a value
+// never read is neither shown nor written.
 void NBPStateEditorSorn::showControlBits()
 {
     PCIRegister f6x90;
-    if (!m_registers.read(f6x90.initF6x90()))
+    if (!m_registers.read(f6x90.initF6x90())) {
+        m_f6x90Read = false;
+        showF6x90NoValue();
+        setF6x90Enabled(false);
         return;
-    m_ui->m_NbPsForceReqChk->setChecked(field(f6x90.value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK));
-    m_ui->m_NbPsCtrlDis->setChecked(field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
+    }
+    fieldbox::showBit(m_ui->m_NbPsForceReqChk, field(f6x90.value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_NbPsCtrlDis, field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
 }
 
+// Every bit of D18F6x90 shown comes from one read, so that Save never writes a bit whose box
+// shows no value beside others that show one.
 void NBPStateEditorSorn::refresh()
 {
-    showControlBits();
     PCIRegister f6x94;
     PCIRegister f6x90;
     m_f6x94Read = m_registers.read(f6x94.initF6x94());
     m_f6x90Read = m_registers.read(f6x90.initF6x90());
     if (m_f6x94Read)
         showF6x94(f6x94.value);
+    else
+        showF6x94NoValue();
     if (m_f6x90Read)
         showF6x90(f6x90.value);
+    else
+        showF6x90NoValue();
     setF6x94Enabled(m_f6x94Read);
     setF6x90Enabled(m_f6x90Read);
     showStates();
@@ -248,8 +274,17 @@ void NBPStateEditorSorn::showF6x94(uint32_t value)
     fillTimerCombo(m_ui->m_NbPsNonC0TimerCmb, field(value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK),
                    c0TimerNames);
     fillThresholdCombo(field(value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK));
-    m_ui->m_CpuPstateThrEnCheck->setChecked(field(value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK));
-    m_ui->m_NbPs1N0TransDmaChk->setChecked(field(value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_CpuPstateThrEnCheck, field(value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_NbPs1N0TransDmaChk, field(value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK));
+}
+
+void NBPStateEditorSorn::showF6x94NoValue()
+{
+    for (QComboBox* box : {m_ui->m_NbPs0ResTmrMinCmb, m_ui->m_NbPs1ResTmrMinCmb, m_ui->m_NbPsC0TimerCmb,
+                           m_ui->m_NbPsNonC0TimerCmb, m_ui->m_CpuPstateThrCmb})
+        fieldbox::showNoValue(box);
+    fieldbox::showNoValue(m_ui->m_CpuPstateThrEnCheck);
+    fieldbox::showNoValue(m_ui->m_NbPs1N0TransDmaChk);
 }
 
 void NBPStateEditorSorn::showF6x90(uint32_t value)
@@ -257,7 +292,15 @@ void NBPStateEditorSorn::showF6x90(uint32_t value)
     const bool locked = field(value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
     m_ui->m_NBLock->setText(locked ? nbLockEnabledText : nbLockDisabledText);
     setCtrlDisLocked(locked);
-    m_ui->m_NbPs1GnbSlowIgnChk->setChecked(field(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_NbPs1GnbSlowIgnChk, field(value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_NbPsForceReqChk, field(value, F6x90_NBPS_FORCE_REQ_BIT, FIELD1_MASK));
+    fieldbox::showBit(m_ui->m_NbPsCtrlDis, field(value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
+}
+
+void NBPStateEditorSorn::showF6x90NoValue()
+{
+    for (QCheckBox* box : {m_ui->m_NbPs1GnbSlowIgnChk, m_ui->m_NbPsForceReqChk, m_ui->m_NbPsCtrlDis})
+        fieldbox::showNoValue(box);
 }
 
 // The widgets of a register the last refresh could not read stay disabled, so that no value
@@ -389,13 +432,20 @@ bool NBPStateEditorSorn::nbp1VidChanged() const
     return false;
 }
 
+// Without D18F6x90 neither NbPsLock nor NbPsCtrlDis is known, so no VID may change. A
+// NbPsCtrlDis box showing no value leaves the bit as it is.
 void NBPStateEditorSorn::validate()
 {
     PCIRegister f6x90;
-    m_registers.read(f6x90.initF6x90());
+    if (!m_registers.read(f6x90.initF6x90())) {
+        if (vidsChanged())
+            throw NBSettingsErr("D18F6x90 could not be read. NB Vid cannot be changed.", F6X90_UNREAD);
+        return;
+    }
     const bool locked = field(f6x90.value, F6x90_NBPS_LOCK_BIT, FIELD1_MASK);
     const bool ctrlDisSet = field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK);
-    const bool ctrlDisTicked = m_ui->m_NbPsCtrlDis->isChecked();
+    const bool ctrlDisTicked =
+        fieldbox::showsValue(m_ui->m_NbPsCtrlDis) ? m_ui->m_NbPsCtrlDis->isChecked() : ctrlDisSet;
     if (locked && ctrlDisTicked != ctrlDisSet)
         throw NBSettingsErr("", CTRL_DIS_LOCKED);
     if (locked && nbp1VidChanged())
@@ -442,26 +492,16 @@ void NBPStateEditorSorn::save()
     storeToConfig();
 }
 
-// The keys of a register that cannot be read keep what they hold.
+// The keys of a register that cannot be read, and the VID key of a state whose register was
+// not read, hold no value.
 void NBPStateEditorSorn::storeToConfig()
 {
     PCIRegister f6x94;
     PCIRegister f6x90;
     const bool f6x94Read = m_registers.read(f6x94.initF6x94());
     const bool f6x90Read = m_registers.read(f6x90.initF6x90());
-    if (f6x94Read) {
-        writeKey("NbPs0ResTmrMin", field(f6x94.value, F6x94_NBPS0_RES_TMR_MIN_SHIFT, FIELD3_MASK));
-        writeKey("NbPs1ResTmrMin", field(f6x94.value, F6x94_NBPS1_RES_TMR_MIN_SHIFT, FIELD3_MASK));
-        writeKey("NbPsC0Timer", field(f6x94.value, F6x94_NBPS_C0_TIMER_SHIFT, FIELD3_MASK));
-        writeKey("NbPsNonC0Timer", field(f6x94.value, F6x94_NBPS_NON_C0_TIMER_SHIFT, FIELD3_MASK));
-        writeKey("NbPs1NoTransOnDma", field(f6x94.value, F6x94_NBPS1_NO_TRANS_ON_DMA_BIT, FIELD1_MASK));
-        writeKey("CpuPstateThrEn", field(f6x94.value, F6x94_CPU_PSTATE_THR_EN_BIT, FIELD1_MASK));
-        writeKey("CpuPstateThr", field(f6x94.value, F6x94_CPU_PSTATE_THR_SHIFT, FIELD3_MASK));
-    }
-    if (f6x90Read) {
-        writeKey("NbPs1GnbSlowIgn", field(f6x90.value, F6x90_NBPS1_GNB_SLOW_IGN_BIT, FIELD1_MASK));
-        writeKey("NbPsCtrlDis", field(f6x90.value, F6x90_NBPS_CTRL_DIS_BIT, FIELD1_MASK));
-    }
+    storeKeys(F6x94_FIELDS, f6x94Read, f6x94.value);
+    storeKeys(F6x90_FIELDS, f6x90Read, f6x90.value);
     if (m_syncOrder != 0) {
         writeKey("SyncOrder", 1);
     } else {
@@ -472,8 +512,14 @@ void NBPStateEditorSorn::storeToConfig()
     writeKey("Delay", unsigned(m_ui->m_asyncDelaySpinBox->value()));
     if (NBPStateTable* table = nodeTable()) {
         for (NBPState* pstate : *table) {
-            if (const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate))
-                writeKey(state->index() == 1 ? "NBVid1" : "NBVid0", state->vid());
+            const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
+            if (!state)
+                continue;
+            const char* key = state->index() == 1 ? "NBVid1" : "NBVid0";
+            if (state->wasRead())
+                writeKey(key, state->vid());
+            else
+                nbkeys::clearNode(NODE0, key);
         }
     }
 }
@@ -514,10 +560,12 @@ void NBPStateEditorSorn::loadFromConfig()
 }
 
 // A VID differing from the table's is written only while NbPsCtrlDis is set, and the NBP1
-// VID not at all under NbPsLock: a file may not do what the page forbids.
+// VID not at all under NbPsLock: a file may not do what the page forbids. A key without a
+// value leaves its VID as it is.
 void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
 {
-    const unsigned vids[2] = {readKey("NBVid0"), readKey("NBVid1")};
+    unsigned vids[2] = {0, 0};
+    const bool stored[2] = {nbkeys::takeNode(NODE0, "NBVid0", vids[0]), nbkeys::takeNode(NODE0, "NBVid1", vids[1])};
     NBPStateTable* table = nodeTable();
     if (!table)
         return;
@@ -528,7 +576,7 @@ void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
         const int row = rowOf(*state);
         const char* key = row == 1 ? "NBVid1" : "NBVid0";
         const unsigned vid = vids[row];
-        if (!fits(key, vid, VID_MASK) || vid == state->vid())
+        if (!stored[row] || !fits(key, vid, VID_MASK) || vid == state->vid())
             continue;
         if (!ctrlDisSet || (locked && row == 1)) {
             logWarn << nbkeys::nodePath(NODE0, key).c_str() << L" = " << vid

@@ -83,6 +83,9 @@ private:
     void setCtrlDisLocked(bool locked);
     void showF6x94(uint32_t value);
     void showF6x90(uint32_t value);
+    // The boxes of a register that could not be read show no value.
+    void showF6x94NoValue();
+    void showF6x90NoValue();
     void setF6x94Enabled(bool enabled);
     void setF6x90Enabled(bool enabled);
     void loadVids(bool ctrlDisSet, bool locked);

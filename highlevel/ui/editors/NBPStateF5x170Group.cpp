@@ -3,6 +3,7 @@
 #include "app/LogStream.h"
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
+#include "highlevel/ui/editors/FieldBoxes.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "lowlevel/BitField.h"
 #include "lowlevel/SystemAccessor.h"
@@ -80,9 +81,18 @@ void NBPStateF5x170Group::showValue(int field, uint32_t value) const
 {
     QWidget* widget = widgetOf(field);
     if (QCheckBox* check = qobject_cast<QCheckBox*>(widget))
-        check->setChecked(value != 0);
+        fieldbox::showBit(check, value != 0);
     else
         static_cast<QComboBox*>(widget)->setCurrentIndex(int(value));
+}
+
+void NBPStateF5x170Group::showNoValue(int field) const
+{
+    QWidget* widget = widgetOf(field);
+    if (QCheckBox* check = qobject_cast<QCheckBox*>(widget))
+        fieldbox::showNoValue(check);
+    else
+        fieldbox::showNoValue(static_cast<QComboBox*>(widget));
 }
 
 bool NBPStateF5x170Group::read(const Node* node, PCIRegister& reg) const
@@ -104,6 +114,8 @@ void NBPStateF5x170Group::show()
     for (int field = 0; field < 6; ++field) {
         if (m_read)
             showValue(field, (reg.value >> FIELDS[field].shift) & FIELDS[field].mask);
+        else
+            showNoValue(field);
         widgetOf(field)->setEnabled(m_read);
     }
 }
@@ -134,26 +146,34 @@ void NBPStateF5x170Group::apply(const Node* node) const
         logWarn << L"Writing D18F5x170 of node " << nodeIdOf(node) << L" failed" << std::flush;
 }
 
-// The keys of a register that cannot be read keep what they hold.
+// The keys of a register that cannot be read hold no value.
 void NBPStateF5x170Group::store() const
 {
     PCIRegister reg;
-    if (!read(m_node, reg))
-        return;
-    for (const Field& field : FIELDS)
-        nbkeys::writeNode(nodeIdOf(m_node), field.key, (reg.value >> field.shift) & field.mask);
+    const bool regRead = read(m_node, reg);
+    for (const Field& field : FIELDS) {
+        if (regRead)
+            nbkeys::writeNode(nodeIdOf(m_node), field.key, (reg.value >> field.shift) & field.mask);
+        else
+            nbkeys::clearNode(nodeIdOf(m_node), field.key);
+    }
 }
 
-// Every key is read, and a value too wide refused, before the lock is taken.
+// Every key is read, and a value too wide refused, before the lock is taken. A key without a
+// value leaves its field alone; without any, the register is not touched.
 void NBPStateF5x170Group::loadFromConfig() const
 {
     const int nodeId = nodeIdOf(m_node);
-    unsigned values[6];
+    unsigned values[6] = {};
     bool fits[6];
-    for (int field = 0; field < 6; ++field)
-        values[field] = nbkeys::readNode(nodeId, FIELDS[field].key);
-    for (int field = 0; field < 6; ++field)
-        fits[field] = nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask);
+    bool any = false;
+    for (int field = 0; field < 6; ++field) {
+        fits[field] = nbkeys::takeNode(nodeId, FIELDS[field].key, values[field])
+                      && nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask);
+        any = any || fits[field];
+    }
+    if (!any)
+        return;
     bool written = true;
     {
         std::lock_guard<std::mutex> lock(NodeRegisterLock::forDevice(nbnode::deviceOf(m_node)));

@@ -38,14 +38,16 @@ public:
 
     // The threshold box lists "0" to "7", the three others "0" to "3".
     void fillBoxes();
-    // Shows the register of the editor's node; after a failed read the widgets are disabled,
-    // so that a value never read is neither shown nor written.
+    // Shows the register of the editor's node; after a failed read the widgets are disabled
+    // and show no value, so that a value never read is neither shown nor written.
     void show();
     // The fields of the given node's register from the widgets.
     void apply(const Node* node) const;
-    // The six keys of the editor's node from its register, as read now.
+    // The six keys of the editor's node from its register, as read now; without a value when
+    // the read fails.
     void store() const;
-    // The six keys of the editor's node into its register.
+    // The six keys of the editor's node into its register; a key without a value leaves its
+    // field as it is.
     void loadFromConfig() const;
 
 private:
@@ -63,6 +65,7 @@ private:
     // The widget's value; false for a box without a current item.
     bool valueOf(int field, uint32_t& value) const;
     void showValue(int field, uint32_t value) const;
+    void showNoValue(int field) const;
 
     SystemAccessor* m_accessor;
     const Node* m_node;

@@ -3,6 +3,7 @@
 #include "app/LogStream.h"
 #include "features/NBPStateNode.h"
 #include "features/PCIAccess.h"
+#include "highlevel/ui/editors/FieldBoxes.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "lowlevel/BitField.h"
 #include "lowlevel/PCI.h"
@@ -95,9 +96,12 @@ void NBPStateFastMstateDisGroup::show()
         set[dct] = bitfield::bit(value, FAST_MSTATE_DIS_BIT);
         return true;
     });
+    // A controller not read shows no value: neither ticked nor clear.
     for (int dct = 0; dct < DCT_COUNT; ++dct) {
         if (m_read[dct])
-            box(dct)->setChecked(set[dct]);
+            fieldbox::showBit(box(dct), set[dct]);
+        else
+            fieldbox::showNoValue(box(dct));
         box(dct)->setEnabled(m_read[dct]);
     }
 }
@@ -113,8 +117,8 @@ void NBPStateFastMstateDisGroup::apply() const
     });
 }
 
-// The key of a controller whose register cannot be read keeps what it holds. The keys are
-// written once the lock is released.
+// The key of a controller whose register cannot be read holds no value. The keys are written
+// once the lock is released.
 void NBPStateFastMstateDisGroup::store() const
 {
     bool read[DCT_COUNT] = {false, false};
@@ -126,18 +130,22 @@ void NBPStateFastMstateDisGroup::store() const
     for (int dct = 0; dct < DCT_COUNT; ++dct) {
         if (read[dct])
             nbkeys::writeNode(m_nodeId, keyOf(dct), bitfield::field(values[dct], FAST_MSTATE_DIS_BIT, BIT_MASK));
+        else
+            nbkeys::clearNode(m_nodeId, keyOf(dct));
     }
 }
 
-// Both keys are read, and a value too wide refused, before the lock is taken.
+// Both keys are read, and a value too wide refused, before the lock is taken. A key without a
+// value leaves its controller alone; without any, nothing is selected.
 void NBPStateFastMstateDisGroup::loadFromConfig() const
 {
     bool fits[DCT_COUNT];
-    unsigned stored[DCT_COUNT];
+    unsigned stored[DCT_COUNT] = {0, 0};
     for (int dct = 0; dct < DCT_COUNT; ++dct)
-        stored[dct] = nbkeys::readNode(m_nodeId, keyOf(dct));
-    for (int dct = 0; dct < DCT_COUNT; ++dct)
-        fits[dct] = nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), stored[dct], BIT_MASK);
+        fits[dct] = nbkeys::takeNode(m_nodeId, keyOf(dct), stored[dct])
+                    && nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), stored[dct], BIT_MASK);
+    if (!fits[0] && !fits[1])
+        return;
     eachController([this, &fits, &stored](int dct) {
         uint32_t value = 0;
         if (!fits[dct] || !readF2x2E0(value))

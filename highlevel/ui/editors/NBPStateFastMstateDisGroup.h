@@ -20,7 +20,8 @@ public:
 
     NBPStateFastMstateDisGroup(SystemAccessor* accessor, int nodeId, QCheckBox* dct0, QCheckBox* dct1);
 
-    // A controller whose register could not be read gets a disabled box, left alone on Save.
+    // A controller whose register could not be read gets a disabled box showing no value,
+    // left alone on Save; its key holds no value, and a load leaves the controller alone.
     void show();
     void apply() const;
     void store() const;

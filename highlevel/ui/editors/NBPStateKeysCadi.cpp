@@ -5,39 +5,62 @@
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "lowlevel/Node.h"
 
+#include <utility>
+
 namespace {
 constexpr unsigned BIT_MASK = 1;
 }
 
+static_assert(NBPStateKeysCadi::POSITIONS == NBPStateCadi::STATE_COUNT, "one position per NB P-state");
+
+void NBPStateKeysCadi::clearPosition(int nodeId, int position)
+{
+    nbkeys::clearPosition(nodeId, position, {"DID", "ENABLED", "FID", "ID", "VID"});
+}
+
+// A state whose register was not read keeps its ID alone; its fields hold no value.
 void NBPStateKeysCadi::store(int nodeId, int position, const NBPStateCadi& state)
 {
-    nbkeys::writeState(nodeId, position, "DID", state.did());
-    nbkeys::writeState(nodeId, position, "ENABLED", state.enable() ? 1 : 0);
-    nbkeys::writeState(nodeId, position, "FID", state.fid());
+    const bool read = state.wasRead();
     nbkeys::writeState(nodeId, position, "ID", state.index());
-    nbkeys::writeState(nodeId, position, "VID", state.vid());
+    const std::pair<const char*, unsigned> fields[] = {
+        {"DID", state.did()}, {"ENABLED", state.enable() ? 1u : 0u}, {"FID", state.fid()}, {"VID", state.vid()}};
+    for (const auto& field : fields) {
+        if (read)
+            nbkeys::writeState(nodeId, position, field.first, field.second);
+        else
+            nbkeys::clearState(nodeId, position, field.first);
+    }
 }
 
 NBPState* NBPStateKeysCadi::load(SystemAccessor* accessor, const Node* node, int position)
 {
     const int nodeId = node ? node->id : 0;
-    const unsigned did = nbkeys::readState(nodeId, position, "DID");
-    const unsigned enabled = nbkeys::readState(nodeId, position, "ENABLED");
-    const unsigned fid = nbkeys::readState(nodeId, position, "FID");
-    const unsigned id = nbkeys::readState(nodeId, position, "ID");
-    const unsigned vid = nbkeys::readState(nodeId, position, "VID");
+    unsigned id = 0;
+    unsigned did = 0;
+    unsigned enabled = 0;
+    unsigned fid = 0;
+    unsigned vid = 0;
+    const bool hasId = nbkeys::takeState(nodeId, position, "ID", id);
+    const bool hasDid = nbkeys::takeStateField(nodeId, position, "DID", BIT_MASK, did);
+    const bool hasEnabled = nbkeys::takeState(nodeId, position, "ENABLED", enabled);
+    const bool hasFid = nbkeys::takeStateField(nodeId, position, "FID", NBPStateCadi::FID_MASK, fid);
+    const bool hasVid = nbkeys::takeStateField(nodeId, position, "VID", NBPStateCadi::VID_MASK, vid);
+    if (!hasId)
+        return nullptr;
     if (id >= NBPStateCadi::STATE_COUNT) {
         logWarn << nbkeys::statePath(nodeId, position, "ID").c_str() << L" = " << id
                 << L" names no NB P-state; the state is skipped" << std::flush;
         return nullptr;
     }
     NBPStateCadi* state = new NBPStateCadi(accessor, uint8_t(id), node);
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "DID"), did, BIT_MASK))
+    if (hasDid)
         state->setDid(uint8_t(did));
-    state->setEnable(enabled != 0 ? 1 : 0);
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "FID"), fid, NBPStateCadi::FID_MASK))
+    if (hasEnabled)
+        state->setEnable(enabled != 0 ? 1 : 0);
+    if (hasFid)
         state->setFid(uint8_t(fid));
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "VID"), vid, NBPStateCadi::VID_MASK))
+    if (hasVid)
         state->setVid(uint8_t(vid));
     return state;
 }

@@ -11,11 +11,17 @@ class NBPStateKeysCadi
 {
 public:
     using State = NBPStateCadi;
+    // The positions a node's table may have.
+    static constexpr int POSITIONS = 4;
 
+    // A state whose register was not read stores its ID alone, its fields without a value.
     static void store(int nodeId, int position, const NBPStateCadi& state);
+    // The keys of a position the node's table does not reach: none, each with its type.
+    static void clearPosition(int nodeId, int position);
     // The stored state at the position, made from the current contents of its register with
-    // the stored fields in place; null, with a warning, for an ID above 3. A stored field
-    // wider than its register field keeps the register's value.
+    // the stored fields in place; null without an ID, and, with a warning, for an ID above 3.
+    // A stored field without a value, or wider than its register field, keeps the register's
+    // value.
     static NBPState* load(SystemAccessor* accessor, const Node* node, int position);
 };
 

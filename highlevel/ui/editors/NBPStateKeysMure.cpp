@@ -6,43 +6,70 @@
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "lowlevel/Node.h"
 
+#include <utility>
+
 namespace {
 constexpr unsigned BIT_MASK = 1;
 constexpr unsigned VID_MASK = 0xFF;
 }
 
+static_assert(NBPStateKeysMure::POSITIONS == NBPStateCadi::STATE_COUNT, "one position per NB P-state");
+
+void NBPStateKeysMure::clearPosition(int nodeId, int position)
+{
+    nbkeys::clearPosition(nodeId, position, {"DID", "ENABLED", "FID", "ID", "MEMPSTATE", "VID"});
+}
+
+// A state whose register was not read keeps its ID alone; its fields hold no value.
 void NBPStateKeysMure::store(int nodeId, int position, const NBPStateMure& state)
 {
-    nbkeys::writeState(nodeId, position, "DID", state.did());
-    nbkeys::writeState(nodeId, position, "ENABLED", state.enable() ? 1 : 0);
-    nbkeys::writeState(nodeId, position, "FID", state.fid());
-    nbkeys::writeState(nodeId, position, "MEMPSTATE", state.flag() ? 1 : 0);
+    const bool read = state.wasRead();
     nbkeys::writeState(nodeId, position, "ID", state.index());
-    nbkeys::writeState(nodeId, position, "VID", state.vid());
+    const std::pair<const char*, unsigned> fields[] = {{"DID", state.did()},
+                                                       {"ENABLED", state.enable() ? 1u : 0u},
+                                                       {"FID", state.fid()},
+                                                       {"MEMPSTATE", state.flag() ? 1u : 0u},
+                                                       {"VID", state.vid()}};
+    for (const auto& field : fields) {
+        if (read)
+            nbkeys::writeState(nodeId, position, field.first, field.second);
+        else
+            nbkeys::clearState(nodeId, position, field.first);
+    }
 }
 
 NBPState* NBPStateKeysMure::load(SystemAccessor* accessor, const Node* node, int position)
 {
     const int nodeId = node ? node->id : 0;
-    const unsigned did = nbkeys::readState(nodeId, position, "DID");
-    const unsigned enabled = nbkeys::readState(nodeId, position, "ENABLED");
-    const unsigned fid = nbkeys::readState(nodeId, position, "FID");
-    const unsigned memPState = nbkeys::readState(nodeId, position, "MEMPSTATE");
-    const unsigned id = nbkeys::readState(nodeId, position, "ID");
-    const unsigned vid = nbkeys::readState(nodeId, position, "VID");
+    unsigned id = 0;
+    unsigned did = 0;
+    unsigned enabled = 0;
+    unsigned fid = 0;
+    unsigned memPState = 0;
+    unsigned vid = 0;
+    const bool hasId = nbkeys::takeState(nodeId, position, "ID", id);
+    const bool hasDid = nbkeys::takeStateField(nodeId, position, "DID", BIT_MASK, did);
+    const bool hasEnabled = nbkeys::takeState(nodeId, position, "ENABLED", enabled);
+    const bool hasFid = nbkeys::takeStateField(nodeId, position, "FID", NBPStateMure::FID_MASK, fid);
+    const bool hasMemPState = nbkeys::takeState(nodeId, position, "MEMPSTATE", memPState);
+    const bool hasVid = nbkeys::takeStateField(nodeId, position, "VID", VID_MASK, vid);
+    if (!hasId)
+        return nullptr;
     if (id >= NBPStateCadi::STATE_COUNT) {
         logWarn << nbkeys::statePath(nodeId, position, "ID").c_str() << L" = " << id
                 << L" names no NB P-state; the state is skipped" << std::flush;
         return nullptr;
     }
     NBPStateMure* state = new NBPStateMure(accessor, uint8_t(id), node);
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "DID"), did, BIT_MASK))
+    if (hasDid)
         state->setDid(uint8_t(did));
-    state->setEnable(enabled != 0 ? 1 : 0);
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "FID"), fid, NBPStateMure::FID_MASK))
+    if (hasEnabled)
+        state->setEnable(enabled != 0 ? 1 : 0);
+    if (hasFid)
         state->setFid(uint8_t(fid));
-    state->setFlag(memPState != 0 ? 1 : 0);
-    if (nbkeys::fits(nbkeys::statePath(nodeId, position, "VID"), vid, VID_MASK))
+    if (hasMemPState)
+        state->setFlag(memPState != 0 ? 1 : 0);
+    if (hasVid)
         state->setVid(uint8_t(vid));
     return state;
 }

@@ -12,8 +12,12 @@ class NBPStateKeysMure
 {
 public:
     using State = NBPStateMure;
+    // The positions a node's table may have.
+    static constexpr int POSITIONS = 4;
 
     static void store(int nodeId, int position, const NBPStateMure& state);
+    // The keys of a position the node's table does not reach: none, each with its type.
+    static void clearPosition(int nodeId, int position);
     // As NBPStateKeysCadi::load, with MemPstate (any value other than 0 sets it).
     static NBPState* load(SystemAccessor* accessor, const Node* node, int position);
 };

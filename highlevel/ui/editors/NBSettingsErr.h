@@ -6,7 +6,8 @@
 
 // NB settings that may not be saved. Callers look at the code: 1 and 2, NB VIDs changed
 // without NbPsCtrlDis in force; 3 and 4, NbPsCtrlDis or the NbPs1 VID changed while the NB
-// P-state lock is set.
+// P-state lock is set; 5, NB VIDs changed while D18F6x90 could not be read, with the message
+// to show.
 class NBSettingsErr : public std::exception
 {
 public:

@@ -817,6 +817,8 @@ bool ConfigController::validateNBPage()
         } else if (error.code() == 3 || error.code() == 4) {
             MessageBoxes::information(this, QStringLiteral("Vantrel"),
                                       QStringLiteral("NbPsLock is enabled. NBPsCtrlDis and NbPs1Vid cannot be edited."));
+        } else if (*error.what()) {
+            MessageBoxes::information(this, QStringLiteral("Vantrel"), QString::fromUtf8(error.what()));
         }
         return false;
     }

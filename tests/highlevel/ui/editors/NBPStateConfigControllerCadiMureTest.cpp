@@ -632,25 +632,24 @@ TEST_F(NBPageCadiMureTest, TwoMureNodesLoadTheHighestNodesFastMstateDis)
     EXPECT_EQ(devicesWriting("2:2E0"), std::set<std::string>{"18"});
 }
 
-TEST_F(NBPageCadiMureTest, MissingStateKeyStopsTheLoadAfterTheEarlierTables)
+// A key the tree lacks (a state beyond the stored ones) skips that state, with a log line;
+// the rest of the load goes on.
+TEST_F(NBPageCadiMureTest, MissingStateKeySkipsThatStateAndTheLoadGoesOn)
 {
     build("cadi-2node");
     setStateKey(0, 0, "FID", 0x13);
     setNodeKey(1, "NBPStateSize", 5); // NBData4 of node 1 does not exist
     setStateKey(1, 0, "FID", 0x14);
-    const uint32_t node1 = reg(1, 5, F5x160);
     const uint32_t f5x170 = reg(0, 5, F5x170);
-    setNodeKey(0, "NbPstateHi", ((f5x170 >> 6) & 3) ^ 1);
-    try {
-        load();
-        FAIL() << "no exception";
-    } catch (const ConfigException& e) {
-        EXPECT_STREQ(e.what(), "getValue() called before a value has been set.");
-    }
+    const uint32_t hi = ((f5x170 >> 6) & 3) ^ 1;
+    setNodeKey(0, "NbPstateHi", hi);
+    CapturedDebugLog log;
+    load();
+    EXPECT_EQ(linesWith(log, "NodeSetting/Node1/NBData4/ID holds no value"), 1);
     EXPECT_EQ((reg(0, 5, F5x160) >> 1) & 0x1F, 0x13u);
-    EXPECT_EQ(reg(1, 5, F5x160), node1);
-    EXPECT_EQ(reg(0, 5, F5x170), f5x170);
-    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ((reg(1, 5, F5x160) >> 1) & 0x1F, 0x14u);
+    EXPECT_EQ((reg(0, 5, F5x170) >> 6) & 3, hi);
+    EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(NBPageCadiMureTest, SavedFileLoadsBackToTheSameRegisters)
@@ -706,8 +705,9 @@ TEST(NBPStateConfigRegistry, CadiAndMureMakeTheirPages)
 
 namespace {
 
-// The receiver of every configuration load shows what a page throws and the program goes on.
-TEST(NBPageCadiLoadFailure, MissingKeyShowsTheErrorBoxAndKeepsTheEarlierTables)
+// A load through the receiver of every configuration load with a key the tree lacks: no box,
+// the state without its keys is skipped and every other stored value is written.
+TEST(NBPageCadiLoadFailure, MissingKeyShowsNoBoxAndTheLoadGoesOn)
 {
     Configuration::resetForTesting();
     std::vector<std::string> shown;
@@ -721,16 +721,11 @@ TEST(NBPageCadiLoadFailure, MissingKeyShowsTheErrorBoxAndKeepsTheEarlierTables)
         ASSERT_NE(table.configController(), nullptr);
         setStateKey(0, 0, "FID", 0x13);
         setNodeKey(1, "NBPStateSize", 3); // node 1's tree holds NBData0 and NBData1 only
+        setStateKey(1, 0, "FID", 0x14);
         table.onConfigLoaded();
-        EXPECT_EQ(shown, std::vector<std::string>{"Vantrel Error: getValue() called before a value has been set."});
+        EXPECT_TRUE(shown.empty()) << shown.front();
         EXPECT_EQ((machine.machine().peekNode(0, 5, F5x160) >> 1) & 0x1F, 0x13u);
-        // The program runs on: a later load with the key in place goes through. The failed
-        // read left the tree's cursor on the missing key until the next commit or rollback.
-        config().rollback();
-        setNodeKey(1, "NBPStateSize", 2);
-        shown.clear();
-        table.onConfigLoaded();
-        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ((machine.machine().peekNode(1, 5, F5x160) >> 1) & 0x1F, 0x14u);
     }
     MessageBoxes::setHandler(MessageBoxes::Handler());
     Configuration::resetForTesting();

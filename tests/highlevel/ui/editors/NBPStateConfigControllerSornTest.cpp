@@ -414,7 +414,8 @@ TEST_F(NBPageSornTest, UnreadF6x94IsNeverWritten)
     save();
     EXPECT_TRUE(writes("W 18 6:094").empty());
     EXPECT_FALSE(writes("W 18 6:090").empty());
-    EXPECT_EQ(nodeKey("NbPsC0Timer"), 7u);
+    // A value the register does not hold now is not kept for a file.
+    EXPECT_FALSE(config().child("NodeSetting").child("Node0").child("NbPsC0Timer").begin().hasValue());
 }
 
 TEST_F(NBPageSornTest, ReloadChainHandsOverTheNewListOrKeepsTheOld)
