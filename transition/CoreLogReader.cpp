@@ -9,10 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 const std::size_t readBufferSize = 1 << 16;
 // More digits than any time below one day has; a longer run is left to the careful parse.
@@ -33,7 +29,7 @@ std::string_view field(const char* begin, const char* end)
 
 CoreLogReader::CoreLogReader(const std::string& path)
     : m_path(path),
-      m_file(openRegularFile(path)),
+      m_file(std::fopen(path.c_str(), "rb")),
       m_buffer(new char[readBufferSize]),
       m_capacity(readBufferSize)
 {
@@ -43,9 +39,7 @@ CoreLogReader::CoreLogReader(const std::string& path)
 
     QFileInfo info(QString::fromStdString(path));
     m_apicId = info.baseName().toStdString();
-    struct stat opened;
-    if (::fstat(::fileno(m_file), &opened) == 0)
-        m_size = static_cast<uint64_t>(opened.st_size);
+    m_size = static_cast<uint64_t>(info.size());
 
     // A crash before the header reached the disk leaves NUL bytes where it should be.
     const char* header = nullptr;
@@ -53,22 +47,6 @@ CoreLogReader::CoreLogReader(const std::string& path)
     bool damaged = false;
     if (readLine(header, length, damaged) && damaged)
         ++m_damagedRows;
-}
-
-std::FILE* CoreLogReader::openRegularFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat opened;
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    const int flags = regular ? ::fcntl(fd, F_GETFL) : -1;
-    std::FILE* file = nullptr;
-    if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        file = ::fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
 }
 
 CoreLogReader::~CoreLogReader()

@@ -32,10 +32,6 @@ public:
     // is overlong or holds NUL bytes, or a time past the largest count.
     uint64_t damagedRows() const { return m_damagedRows; }
 
-    // A regular file opened for reading, or null. Anything else is refused
-    // without waiting: the open of a pipe would wait for a writer.
-    static std::FILE* openRegularFile(const std::string& path);
-
     bool ended() const { return m_ended; }
     bool needsRead() const { return m_needsRead; }
     void setNeedsRead(bool needsRead) { m_needsRead = needsRead; }

@@ -50,7 +50,7 @@ std::string pathIn(const std::string& directory, const std::string& name)
     return QDir(QString::fromStdString(directory)).filePath(QString::fromStdString(name)).toStdString();
 }
 
-bool readHeaderLine(std::istream& header, std::string& line)
+bool readHeaderLine(std::ifstream& header, std::string& line)
 {
     if (!std::getline(header, line))
         return false;
@@ -74,23 +74,6 @@ std::string errorText(int error)
 {
     char text[256];
     return ::strerror_r(error, text, sizeof text);
-}
-
-typedef std::unique_ptr<std::FILE, int (*)(std::FILE*)> InputFile;
-
-InputFile openInput(const std::string& path)
-{
-    return InputFile(CoreLogReader::openRegularFile(path), &std::fclose);
-}
-
-// The whole of a small file, such as the run's header.
-bool readWhole(std::FILE* file, std::string& text)
-{
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    return !std::ferror(file);
 }
 
 // The directory a file lies in.
@@ -340,15 +323,14 @@ private:
     int m_error = 0;
 };
 
-void copyTableDump(std::FILE* dump, LogWriter& out)
+void copyTableDump(std::ifstream& dump, LogWriter& out)
 {
     char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, dump)) > 0)
-        out.write(buffer, got);
+    while (dump.read(buffer, sizeof buffer) || dump.gcount() > 0)
+        out.write(buffer, static_cast<std::size_t>(dump.gcount()));
 }
 
-Readers openReaders(const std::string& logDirectory, std::istream& header)
+Readers openReaders(const std::string& logDirectory, std::ifstream& header)
 {
     Readers readers;
     std::string name;
@@ -637,26 +619,24 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     const std::string logDirectory = QDir(QString::fromStdString(directory)).absolutePath().toStdString();
     // The run directory is read before the user's log file is touched: a directory that
     // cannot be merged leaves that file as it was.
-    std::string headerText;
-    InputFile headerFile = openInput(pathIn(logDirectory, headerName));
-    if (!headerFile || !readWhole(headerFile.get(), headerText))
+    std::ifstream header(pathIn(logDirectory, headerName), std::ios::binary);
+    if (!header.is_open())
         throw TransitionLogsException("Could not open log header. No logs to consolidate.");
-    headerFile.reset();
-    InputFile dump = openInput(pathIn(logDirectory, tableDumpName));
-    if (!dump)
+    std::ifstream dump(pathIn(logDirectory, tableDumpName), std::ios::binary);
+    if (!dump.is_open())
         throw TransitionLogsException("Could not open PState Table from log.");
-    std::istringstream header(headerText);
     Readers readers = openReaders(logDirectory, header);
     if (readers.empty())
         throw TransitionLogsException("No logs to consolidate");
     std::string startTime;
     readHeaderLine(header, startTime);
+    header.close();
 
     LogWriter out(logFile);
     if (!out.isOpen())
         throw TransitionLogsException(fileFailure("Could not create log file", logFile, out.reason()));
-    copyTableDump(dump.get(), out);
-    dump.reset();
+    copyTableDump(dump, out);
+    dump.close();
     writeColumnHeaders(readers, startTime, out);
     mergeRows(readers, out, receiver);
     if (!out.commit())
