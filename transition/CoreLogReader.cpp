@@ -41,10 +41,12 @@ CoreLogReader::CoreLogReader(const std::string& path)
     m_apicId = info.baseName().toStdString();
     m_size = static_cast<uint64_t>(info.size());
 
+    // A crash before the header reached the disk leaves NUL bytes where it should be.
     const char* header = nullptr;
     std::size_t length = 0;
-    bool tooLong = false;
-    readLine(header, length, tooLong);
+    bool damaged = false;
+    if (readLine(header, length, damaged) && damaged)
+        ++m_damagedRows;
 }
 
 CoreLogReader::~CoreLogReader()
@@ -70,13 +72,14 @@ bool CoreLogReader::fill()
     return got > 0;
 }
 
-// A line counts only when it ends with a line end; a cut-off last line is the end of the log.
-// The line stays valid until the next read. A line longer than maxLineLength is passed over
-// up to its end without being kept, and reported as too long; so is a last one without a
-// line end, which no cut row makes so long (a crash leaves such a run of NUL bytes).
-bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLong)
+// A line counts only when it ends with a line end; a cut-off last line is the end of the log
+// (a row cut by a kill). The line stays valid until the next read. A line longer than
+// maxLineLength is passed over up to its end without being kept, and reported as damaged; so
+// is a last one without a line end that is that long or holds a NUL byte: no cut row looks
+// so, but a crash leaves NUL bytes where the data never reached the disk.
+bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& damaged)
 {
-    tooLong = false;
+    damaged = false;
     std::size_t searched = m_begin;
     while (true) {
         const void* found = std::memchr(m_buffer.get() + searched, '\n', m_end - searched);
@@ -89,18 +92,20 @@ bool CoreLogReader::readLine(const char*& line, std::size_t& length, bool& tooLo
             if (length > 0 && begin[length - 1] == '\r')
                 --length;
             if (length > maxLineLength)
-                tooLong = true;
+                damaged = true;
             line = begin;
             return true;
         }
         if (m_end - m_begin > maxLineLength) {
-            tooLong = true;
+            damaged = true;
             m_position += m_end - m_begin;
             m_begin = m_end;
         }
         searched = m_end - m_begin; // after fill() the unread part starts at 0
         if (!fill()) {
-            if (!tooLong)
+            if (std::memchr(m_buffer.get() + m_begin, '\0', m_end - m_begin))
+                damaged = true;
+            if (!damaged)
                 return false;
             m_position += m_end - m_begin;
             m_begin = m_end;
@@ -118,13 +123,13 @@ void CoreLogReader::read()
         return;
     const char* line = nullptr;
     std::size_t length = 0;
-    bool tooLong = false;
+    bool damaged = false;
     while (!m_ended) {
-        if (!readLine(line, length, tooLong)) {
+        if (!readLine(line, length, damaged)) {
             m_ended = true;
             return;
         }
-        if (!tooLong && parseRow(line, length))
+        if (!damaged && parseRow(line, length))
             return;
         ++m_damagedRows;
     }

@@ -13,7 +13,8 @@ class CoreLogReader
 public:
     static const uint64_t millisecondsPerDay = 86400000ULL;
 
-    // Opens the log and drops its header row; throws TransitionLogsException.
+    // Opens the log and drops its header row, which counts as damaged when it is no whole
+    // line (see readLine); throws TransitionLogsException.
     explicit CoreLogReader(const std::string& path);
     ~CoreLogReader();
     CoreLogReader(const CoreLogReader&) = delete;
@@ -27,7 +28,8 @@ public:
     // next read.
     void read();
     // Rows passed over so far: other than four fields, a time that is not a decimal count
-    // below one day, a line longer than maxLineLength, or a time past the largest count.
+    // below one day, a line longer than maxLineLength, a last line without a line end that
+    // is overlong or holds NUL bytes, or a time past the largest count.
     uint64_t damagedRows() const { return m_damagedRows; }
 
     bool ended() const { return m_ended; }
@@ -50,7 +52,7 @@ public:
     void close();
 
 private:
-    bool readLine(const char*& line, std::size_t& length, bool& tooLong);
+    bool readLine(const char*& line, std::size_t& length, bool& damaged);
     bool fill();
     bool readWholeRow();
     bool parseRow(const char* line, std::size_t length);

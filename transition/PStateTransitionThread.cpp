@@ -5,6 +5,7 @@
 #include "transition/PStateTransitionOrderer.h"
 #include "transition/PStateTransitionSynchronizer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 
@@ -124,10 +125,12 @@ void PStateTransitionThread::begin()
             m_loopMarker = first->clone();
     }
     m_logWriteFailed = false;
+    m_logWriteError = 0;
     if (m_logging) {
         m_log.open(m_logPath.c_str(), std::ios::out | std::ios::trunc);
         m_log << "timestamp,target,result,success\n";
         m_log.flush();
+        noteLogError();
         waitAtStartBarrier();
         m_clock.restart();
     }
@@ -218,6 +221,7 @@ void PStateTransitionThread::writeRowStart(const CorePState& target)
 {
     m_log << (m_clock.elapsed() % MS_PER_DAY) << ',' << pstateText(target);
     m_log.flush();
+    noteLogError();
 }
 
 // A failure row carries the state read back; when even that read fails the field stays
@@ -232,6 +236,15 @@ void PStateTransitionThread::writeRowEnd(const CorePState& target, bool ok)
     }
     m_log << '\n';
     m_log.flush();
+    noteLogError();
+}
+
+// Keeps the reason of the log's first failure, read right after the open or flush that
+// failed (a write cut short by a file-size limit or a full disk fails on the next one).
+void PStateTransitionThread::noteLogError()
+{
+    if (m_log.fail() && m_logWriteError == 0)
+        m_logWriteError = errno != 0 ? errno : EIO;
 }
 
 // The holder that current() fills is shared with the core's column, which refills it from
@@ -260,6 +273,7 @@ void PStateTransitionThread::end()
         if (m_log.is_open())
             m_log.close();
         // A failed open, write, flush or close leaves the stream failed until the next open.
+        noteLogError();
         m_logWriteFailed = m_log.fail();
     }
     if (m_loopCounting) {

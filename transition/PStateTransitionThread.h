@@ -48,6 +48,8 @@ public:
     // True when the log of the thread's last logged run could not be opened or written in
     // full (a full disk); read once the thread has ended.
     bool logWriteFailed() const { return m_logWriteFailed.load(); }
+    // The errno of that failure.
+    int logWriteError() const { return m_logWriteError.load(); }
 
     // Number of core threads that exist in the process; the start barrier of a logged run
     // waits for this many arrivals.
@@ -68,6 +70,7 @@ private:
     bool waitWhilePaused();
     void writeRowStart(const CorePState& target);
     void writeRowEnd(const CorePState& target, bool ok);
+    void noteLogError();
     std::string currentText();
     void countLoop(const CorePState& target);
     // Ends this thread and, in a synchronized run, the run: the other threads would
@@ -88,6 +91,7 @@ private:
     std::string m_logPath;
     std::ofstream m_log;
     std::atomic<bool> m_logWriteFailed{false};
+    std::atomic<int> m_logWriteError{0};
     bool m_paused;
     mutable std::mutex m_pauseMutex;
     std::condition_variable m_pauseCondition;

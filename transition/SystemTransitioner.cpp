@@ -461,14 +461,17 @@ void SystemTransitioner::stopAll(bool consolidate)
 void SystemTransitioner::noteCutLog()
 {
     std::string cut;
+    int error = 0;
     for (CoreTransitioner* core : m_cores) {
         if (core->thread().isLogging() && core->thread().logWriteFailed()) {
             cut = core->thread().logPath();
+            error = core->thread().logWriteError();
             break;
         }
     }
     std::lock_guard<std::mutex> lock(m_cutLogMutex);
     m_cutLog = cut;
+    m_cutLogError = error;
     m_cutLogDirectory = QDir(QString::fromStdString(m_logDirectory)).absolutePath().toStdString();
 }
 
@@ -508,14 +511,17 @@ void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const 
                                          const TransitionLogs::ProgressReceiver& progress)
 {
     std::string cut;
+    int error = 0;
     {
         std::lock_guard<std::mutex> lock(m_cutLogMutex);
         if (!m_cutLog.empty()
-            && QDir(QString::fromStdString(logDirectory)).absolutePath().toStdString() == m_cutLogDirectory)
+            && QDir(QString::fromStdString(logDirectory)).absolutePath().toStdString() == m_cutLogDirectory) {
             cut.swap(m_cutLog);
+            error = m_cutLogError;
+        }
     }
     if (!cut.empty())
-        throw TransitionLogsException(TransitionLogs::writeFailure(cut));
+        throw TransitionLogsException(TransitionLogs::writeFailure(cut, error));
     m_logs.consolidate(logDirectory, logFile, progress);
 }
 

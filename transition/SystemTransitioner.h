@@ -62,7 +62,7 @@ public:
     void allFirst();
     void allLast();
     // Throws TransitionLogsException. The first merge of a run whose per-core log could not
-    // be written in full refuses with "Could not write log file: <path>" and removes
+    // be written in full refuses with "Could not write log file: <path> (<reason>)" and removes
     // nothing; a later one merges what the logs hold.
     void consolidateLogs(const std::string& logDirectory, const std::string& logFile,
                          const TransitionLogs::ProgressReceiver& progress);
@@ -135,6 +135,7 @@ private:
     // run directory, until a merge has reported it. The merge runs on the consolidation
     // thread, hence the lock.
     std::string m_cutLog;
+    int m_cutLogError = 0;
     std::string m_cutLogDirectory;
     std::mutex m_cutLogMutex;
     int m_sortMode;

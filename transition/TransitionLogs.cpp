@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -27,7 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,24 +69,121 @@ std::string followLinks(const std::string& path)
     return file.filePath().toStdString();
 }
 
+// The text of an errno value; strerror's buffer is shared by all threads.
+std::string errorText(int error)
+{
+    char text[256];
+    return ::strerror_r(error, text, sizeof text);
+}
+
+// The directory a file lies in.
+std::string directoryOf(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+// Whether a name is "<prefix><pid>-<n>", the name of a file a merge writes beside its log;
+// gives the pid.
+bool isMergeFileName(const std::string& name, const std::string& prefix, pid_t& pid)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const char* const end = name.data() + name.size();
+    const std::from_chars_result parsed = std::from_chars(name.data() + prefix.size(), end, pid);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '-' || pid <= 0)
+        return false;
+    const char* digits = parsed.ptr + 1;
+    return digits != end && std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A merge killed while it wrote leaves its file beside the log; its process gone, nobody
+// will finish it. The files of processes that live (another merge of this log) are theirs.
+void removeLeftMergeFiles(const std::string& target)
+{
+    const std::string directory = directoryOf(target);
+    const std::string prefix = QFileInfo(QString::fromStdString(target)).fileName().toStdString() + ".merge-";
+    DIR* entries = ::opendir(directory.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        pid_t pid = 0;
+        if (!isMergeFileName(entry->d_name, prefix, pid) || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string file = pathIn(directory, entry->d_name);
+        struct stat left;
+        if (::lstat(file.c_str(), &left) == 0 && S_ISREG(left.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::closedir(entries);
+}
+
+// Whether a rename over the earlier log keeps what it is: its only name, a directory the
+// user may change, a file the user may write (which the old write in place needed).
+bool renameKeepsTheLog(const std::string& target, const struct stat& earlier)
+{
+    if (earlier.st_nlink > 1 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    const std::string directory = directoryOf(target);
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // In a sticky directory (/tmp) only the owners may replace another user's file.
+    struct stat parent;
+    const uid_t user = ::geteuid();
+    return ::stat(directory.c_str(), &parent) == 0
+           && (!(parent.st_mode & S_ISVTX) || user == 0 || user == earlier.st_uid || user == parent.st_uid);
+}
+
+// A reader of a piped log that goes away raises SIGPIPE, which would end the program before
+// it restores anything; held back in the merging thread, the write fails with EPIPE instead.
+class BrokenPipeHeld
+{
+public:
+    BrokenPipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_saved);
+    }
+    ~BrokenPipeHeld()
+    {
+        if (sigismember(&m_saved, SIGPIPE))
+            return;
+        // A signal raised by the writes waits for this thread; taken here, it never arrives.
+        const timespec none{0, 0};
+        while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
+    BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+    BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_saved;
+};
+
 // Buffered output of the consolidated log; rows are built in place to keep the merge cheap.
-// A regular file is written beside its place and renamed over it only when complete, so that
-// a merge cut short (a full disk) never replaces the user's earlier log; it keeps that log's
-// permissions and owner. Anything else (a device, a pipe) holds no earlier log and is
-// written directly. A write that fails is remembered and reported by commit().
+// A regular file is written beside its place, synced and renamed over it only when complete,
+// so that a merge cut short (a full disk) never replaces the user's earlier log; it keeps
+// that log's permissions and owner. Where a rename would change what the earlier log is (see
+// renameKeepsTheLog, or an owner that cannot be kept), the log is written in place as before,
+// and one the user may not write is refused. Anything else (a device, a pipe) holds no
+// earlier log and is written directly; a pipe nobody reads is refused, never waited for. The
+// first failure is remembered with its errno and reported by commit().
 class LogWriter
 {
 public:
     explicit LogWriter(const std::string& path) : m_target(followLinks(path))
     {
+        removeLeftMergeFiles(m_target);
         struct stat earlier;
         const bool exists = ::stat(m_target.c_str(), &earlier) == 0;
-        if (exists && !S_ISREG(earlier.st_mode)) {
-            m_file = std::fopen(m_target.c_str(), "wb");
-        } else {
+        if (!exists || (S_ISREG(earlier.st_mode) && renameKeepsTheLog(m_target, earlier)))
             m_file = openBeside(exists ? &earlier : nullptr);
-            m_beside = m_file != nullptr;
-        }
+        if (!m_file && m_error == 0)
+            m_file = openInPlace();
         if (m_file)
             std::setvbuf(m_file, nullptr, _IOFBF, outputBufferSize);
     }
@@ -91,29 +192,50 @@ public:
     LogWriter& operator=(const LogWriter&) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
+    // Why the log could not be opened or written.
+    std::string reason() const
+    {
+        if (m_error == ENXIO && m_pipe)
+            return "nobody reads the pipe";
+        return errorText(m_error);
+    }
     void write(const std::string& text) { write(text.data(), text.size()); }
     void write(const char* text, std::size_t size)
     {
-        if (!m_failed && std::fwrite(text, 1, size, m_file) != size)
-            m_failed = true;
+        if (m_error == 0 && std::fwrite(text, 1, size, m_file) != size)
+            fail();
     }
     // True when every byte reached the file and the file took the log's place.
     bool commit()
     {
-        if (m_file && std::fclose(m_file) != 0)
-            m_failed = true;
-        m_file = nullptr;
-        if (m_beside && !m_failed && std::rename(m_written.c_str(), m_target.c_str()) != 0)
-            m_failed = true;
-        if (m_failed)
+        if (m_file) {
+            if (std::fflush(m_file) != 0 || (m_regular && ::fsync(::fileno(m_file)) != 0))
+                fail();
+            if (std::fclose(m_file) != 0)
+                fail();
+            m_file = nullptr;
+        }
+        if (m_beside && m_error == 0) {
+            if (std::rename(m_written.c_str(), m_target.c_str()) == 0)
+                syncDirectory();
+            else
+                fail();
+        }
+        if (m_error != 0)
             discard();
         m_beside = false;
-        return !m_failed;
+        return m_error == 0;
     }
 
 private:
+    void fail()
+    {
+        if (m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
+    }
     // A new file beside the target, with the earlier log's permissions and owner when there
-    // is one, else as a new log file would be made.
+    // is one, else as a new log file would be made. Null, with no error, when the owner
+    // cannot be kept.
     std::FILE* openBeside(const struct stat* earlier)
     {
         const mode_t mode = earlier ? earlier->st_mode & 07777 : 0666;
@@ -122,26 +244,63 @@ private:
             m_written = m_target + ".merge-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
             fd = ::open(m_written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd < 0 && errno != EEXIST)
-                return nullptr;
+                break;
         }
-        if (fd < 0)
+        if (fd < 0) {
+            fail();
             return nullptr;
+        }
         std::FILE* file = nullptr;
         if (!earlier || keepOwnerAndMode(fd, *earlier))
             file = ::fdopen(fd, "wb");
         if (!file) {
             ::close(fd);
             std::remove(m_written.c_str());
+            return nullptr;
         }
+        m_beside = true;
+        m_regular = true;
         return file;
     }
-    // The creation mask may have narrowed the permissions. A user who may not give files
-    // away keeps the new file as its own.
+    // The creation mask may have narrowed the permissions.
     static bool keepOwnerAndMode(int fd, const struct stat& earlier)
     {
-        if (::fchmod(fd, earlier.st_mode & 07777) != 0)
-            return false;
-        return ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 || errno == EPERM;
+        return ::fchmod(fd, earlier.st_mode & 07777) == 0 && ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0;
+    }
+    // The target itself, truncated. Opened without waiting: a pipe nobody reads fails (ENXIO)
+    // instead of blocking until somebody comes; the writes then wait for the reader as usual.
+    std::FILE* openInPlace()
+    {
+        const int fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat opened;
+        if (fd < 0) {
+            fail();
+            m_pipe = ::stat(m_target.c_str(), &opened) == 0 && S_ISFIFO(opened.st_mode);
+            return nullptr;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        std::FILE* file = nullptr;
+        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::fstat(fd, &opened) == 0)
+            file = ::fdopen(fd, "wb");
+        if (!file) {
+            fail();
+            ::close(fd);
+            return nullptr;
+        }
+        m_regular = S_ISREG(opened.st_mode);
+        if (!m_regular)
+            m_brokenPipeHeld.reset(new BrokenPipeHeld);
+        return file;
+    }
+    // The rename lasts only once the directory reached the disk; a failure there loses
+    // nothing the rename had not already replaced.
+    void syncDirectory()
+    {
+        const int fd = ::open(directoryOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
     // Drops an unfinished file written beside the target.
     void discard()
@@ -157,8 +316,11 @@ private:
     std::string m_target;
     std::string m_written;
     std::FILE* m_file = nullptr;
+    std::unique_ptr<BrokenPipeHeld> m_brokenPipeHeld;
     bool m_beside = false;
-    bool m_failed = false;
+    bool m_regular = false;
+    bool m_pipe = false;
+    int m_error = 0;
 };
 
 void copyTableDump(std::ifstream& dump, LogWriter& out)
@@ -423,9 +585,14 @@ TransitionLogs::TransitionLogs(SystemTransitioner* systemTransitioner)
 {
 }
 
-std::string TransitionLogs::writeFailure(const std::string& path)
+std::string TransitionLogs::fileFailure(const std::string& what, const std::string& path, const std::string& reason)
 {
-    return "Could not write log file: " + path;
+    return what + ": " + QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString() + " (" + reason + ")";
+}
+
+std::string TransitionLogs::writeFailure(const std::string& path, int error)
+{
+    return fileFailure("Could not write log file", path, errorText(error));
 }
 
 std::string TransitionLogs::runDirectoryFor(const std::string& logFilePath)
@@ -467,13 +634,13 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
 
     LogWriter out(logFile);
     if (!out.isOpen())
-        throw TransitionLogsException("Could not create log file: " + logFile);
+        throw TransitionLogsException(fileFailure("Could not create log file", logFile, out.reason()));
     copyTableDump(dump, out);
     dump.close();
     writeColumnHeaders(readers, startTime, out);
     mergeRows(readers, out, receiver);
     if (!out.commit())
-        throw TransitionLogsException(writeFailure(logFile));
+        throw TransitionLogsException(fileFailure("Could not write log file", logFile, out.reason()));
 
     uint64_t damaged = 0;
     for (const auto& reader : readers)

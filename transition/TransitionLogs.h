@@ -27,8 +27,10 @@ public:
     static void consolidate(const std::string& logDirectory, const std::string& logFile,
                             const ProgressReceiver& receiver);
 
-    // The text of the error raised when a log could not be written in full.
-    static std::string writeFailure(const std::string& path);
+    // How every failure of a log file reads: "<what>: <absolute path> (<reason>)".
+    static std::string fileFailure(const std::string& what, const std::string& path, const std::string& reason);
+    // The text of the error raised when a log could not be written in full, errno its reason.
+    static std::string writeFailure(const std::string& path, int error);
 
     // The run directory that belongs to a log file.
     static std::string runDirectoryFor(const std::string& logFilePath);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +18,15 @@
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -442,6 +448,177 @@ TEST_F(VantrelProcessTest, RunOnAFullDiskExitsOneAndKeepsItsPerCoreLogs)
     EXPECT_EQ(PowerStore::activeName(), saver);
     for (const char* name : {"header.txt", "pstateTables.csv", "0.csv"})
         EXPECT_TRUE(QFileInfo::exists(path("F/") + name)) << name;
+}
+
+// A child for which permission bits hold: root passes them by, so a child of root runs as
+// the unprivileged user 65534 ("nobody"); any other user stays who it is.
+const uid_t unprivilegedId = 65534;
+
+class UnprivilegedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
+            ::_exit(126);
+    }
+};
+
+// Gives a directory and everything below it to the user an UnprivilegedProcess runs as.
+bool giveToUnprivilegedChild(const QString& directory)
+{
+    if (::geteuid() != 0)
+        return true;
+    bool given = ::lchown(directory.toLocal8Bit().constData(), unprivilegedId, unprivilegedId) == 0;
+    QDirIterator entries(directory, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        given = ::lchown(entries.next().toLocal8Bit().constData(), unprivilegedId, unprivilegedId) == 0 && given;
+    return given;
+}
+
+struct stat statOf(const QString& file)
+{
+    struct stat info {};
+    ::stat(file.toLocal8Bit().constData(), &info);
+    return info;
+}
+
+QByteArray contentOf(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>");
+}
+
+// Where a rename would change what the earlier log is (not writable, a second hard link, a
+// directory the user may not write), the merge writes the log in place as before; a log that
+// cannot be written is refused with its path and the reason, exit code 1 and the per-core
+// logs kept, and it stays as it was.
+TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefused)
+{
+    struct Case {
+        const char* name;
+        QString logOption;
+        QString logFile; // the file the option stands for
+        QString runDirectory;
+        std::function<void()> prepare;
+        int exitCode;
+    };
+    const QByteArray earlier = "earlier run\n";
+    auto writeEarlier = [&](const QString& file) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(earlier) == earlier.size();
+    };
+    const std::vector<Case> cases = {
+        {"read-only log", "L.csv", path("L.csv"), path("L"),
+         [&] { ASSERT_TRUE(writeEarlier(path("L.csv"))); ASSERT_EQ(::chmod(path("L.csv").toLocal8Bit().constData(), 0444), 0); },
+         1},
+        {"log with a second hard link", "L.csv", path("L.csv"), path("L"),
+         [&] {
+             ASSERT_TRUE(writeEarlier(path("L.csv")));
+             ASSERT_EQ(::link(path("L.csv").toLocal8Bit().constData(), path("other.csv").toLocal8Bit().constData()), 0);
+         },
+         0},
+        {"writable log in a read-only directory, through a link", "link.csv", path("ro/L.csv"), path("link"),
+         [&] {
+             ASSERT_TRUE(QDir(m_dir.path()).mkdir("ro"));
+             ASSERT_TRUE(writeEarlier(path("ro/L.csv")));
+             ASSERT_TRUE(QFile::link(path("ro/L.csv"), path("link.csv")));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            ::chmod(path(name).toLocal8Bit().constData(), 0755);
+            if (!QFile::remove(path(name)))
+                QDir(path(name)).removeRecursively();
+        }
+        c.prepare();
+        ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path())) << c.name;
+        if (QFileInfo::exists(path("ro"))) {
+            ASSERT_EQ(::chmod(path("ro").toLocal8Bit().constData(), 0555), 0);
+        }
+        const struct stat before = statOf(c.logFile);
+        // Nothing is left beside the log: no file of an unfinished merge.
+        const QStringList logNames = {QFileInfo(c.logFile).fileName() + "*"};
+        const QDir logDirectory(QFileInfo(c.logFile).path());
+        const QDir::Filters any = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+
+        UnprivilegedProcess process;
+        start(process, {"-loop", "2", "-log", c.logOption, "-quit"}, environment());
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << c.name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << "\n" << describe(outcome);
+
+        const struct stat after = statOf(c.logFile);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_nlink, before.st_nlink) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(contentOf(c.logFile).startsWith("PState source: ")) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(c.runDirectory)) << c.name;
+        } else {
+            EXPECT_TRUE(contentOf(c.logFile) == earlier) << c.name << ": " << contentOf(c.logFile).left(100).toStdString();
+            EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not create log file: " + c.logFile
+                                             + " (Permission denied)"))
+                << c.name << "\n" << describe(outcome);
+            EXPECT_TRUE(QFileInfo::exists(c.runDirectory + "/0.csv")) << c.name;
+        }
+        if (QFileInfo::exists(path("other.csv"))) {
+            EXPECT_TRUE(contentOf(path("other.csv")) == contentOf(c.logFile)) << c.name << ": the two names show different files";
+        }
+        EXPECT_EQ(QFileInfo(path(c.logOption)).isSymLink(), c.logOption != "L.csv") << c.name;
+        EXPECT_EQ(logDirectory.entryList(logNames, any), QStringList({QFileInfo(c.logFile).fileName()})) << c.name;
+    }
+    ::chmod(path("ro").toLocal8Bit().constData(), 0755);
+}
+
+// A log file that is a pipe: with nobody reading it the merge fails, as with any log that
+// cannot be written, instead of waiting for a reader for ever; a reader gets the log.
+TEST_F(VantrelProcessTest, ALogFileThatIsAPipeIsWrittenOnlyWhileSomebodyReadsIt)
+{
+    const int pipeTimeoutMs = 60000;
+    for (bool reader : {false, true}) {
+        QFile::remove(path("P.csv"));
+        ASSERT_EQ(::mkfifo(path("P.csv").toLocal8Bit().constData(), 0600), 0);
+        const int in = reader ? ::open(path("P.csv").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK) : -1;
+        ASSERT_EQ(in >= 0, reader);
+        QProcess process;
+        start(process, {"-loop", "2", "-log", "P.csv", "-quit"}, environment());
+        QByteArray received;
+        auto drain = [&] {
+            char buffer[4096];
+            for (ssize_t got; in >= 0 && (got = ::read(in, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, static_cast<int>(got));
+        };
+        // Bounded: a merge that waits for the pipe fails the test instead of hanging it.
+        QElapsedTimer timer;
+        timer.start();
+        bool finished = false;
+        while (!finished && timer.elapsed() < pipeTimeoutMs) {
+            finished = process.waitForFinished(50) || process.state() == QProcess::NotRunning;
+            drain();
+        }
+        drain();
+        if (in >= 0)
+            ::close(in);
+        const Outcome outcome = finish(process, finished ? 10000 : 1);
+        ASSERT_TRUE(finished) << "reader " << reader << ": the merge waits for the pipe\n" << describe(outcome);
+        if (reader) {
+            EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+            EXPECT_TRUE(received.startsWith("PState source: ")) << received.left(200).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path("P")));
+        } else {
+            EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+            EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not create log file: " + path("P.csv")
+                                             + " (nobody reads the pipe)"))
+                << describe(outcome);
+            EXPECT_TRUE(QFileInfo::exists(path("P/0.csv")));
+            QDir(path("P")).removeRecursively();
+        }
+    }
 }
 
 // The pid of a process that has ended.

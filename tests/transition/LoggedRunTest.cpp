@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -249,7 +250,10 @@ TEST_F(LoggedRun, ADiskThatFillsDuringTheRunKeepsTheRunDirectoryAndSaysSo)
         m_transitioner->consolidateLogs(run, m_logFile.toStdString(), nullptr);
         FAIL() << "the cut logs were merged";
     } catch (const TransitionLogsException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Could not write log file: " + run + "/", 0), 0u) << e.what();
+        const std::string failure = e.what();
+        EXPECT_EQ(failure.rfind("Could not write log file: " + run + "/", 0), 0u) << failure;
+        const std::string reason = " (File too large)";
+        EXPECT_EQ(failure.substr(failure.size() - std::min(failure.size(), reason.size())), reason) << failure;
     }
     for (const char* name : {"header.txt", "pstateTables.csv", "0.csv", "3.csv"})
         EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(run)).filePath(name))) << name;

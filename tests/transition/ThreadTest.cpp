@@ -1,4 +1,5 @@
 #include "tests/transition/FakeCore.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "transition/PStateCustomOrderer.h"
 #include "transition/PStateUpOrderer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -198,6 +200,34 @@ TEST(PStateTransitionThread, FailedLogWritesAreReportedWhenTheThreadEnds)
     system.core(0).thread().setLogPath(dir.filePath("0.csv").toStdString());
     runFor(system, system.driver().eventCount() + 3);
     EXPECT_FALSE(system.core(0).thread().logWriteFailed());
+}
+
+// A log that stops growing part-way (a file-size limit, a disk that fills): the header cut,
+// the first row refused whole, a row cut short. Each is a failure, kept with its reason.
+TEST(PStateTransitionThread, AShortOrRefusedLogWriteIsAFailureWithItsReason)
+{
+    const std::string header = "timestamp,target,result,success\n";
+    for (rlim_t limit : {rlim_t(10), rlim_t(header.size()), rlim_t(header.size() + 3)}) {
+        QTemporaryDir dir;
+        FakeSystem system({{3000, 2000}});
+        const std::string log = dir.filePath("0.csv").toStdString();
+        system.core(0).setOrderer(new PStateUpOrderer(&system.core(0)));
+        system.core(0).thread().setLogging(true);
+        system.core(0).thread().setLogPath(log);
+        {
+            FileSizeLimit full(limit);
+            runFor(system, 3);
+        }
+        EXPECT_TRUE(system.core(0).thread().logWriteFailed()) << limit;
+        EXPECT_EQ(system.core(0).thread().logWriteError(), EFBIG) << limit;
+        EXPECT_EQ(readFile(log).size(), limit);
+    }
+    FakeSystem system({{3000, 2000}});
+    system.core(0).setOrderer(new PStateUpOrderer(&system.core(0)));
+    system.core(0).thread().setLogging(true);
+    system.core(0).thread().setLogPath("/dev/full");
+    runFor(system, 3);
+    EXPECT_EQ(system.core(0).thread().logWriteError(), ENOSPC);
 }
 
 TEST(PStateTransitionThread, PStateTextOfStatesWithoutHardwareIndex)

@@ -14,9 +14,15 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,19 +219,40 @@ TEST(TransitionLogsConsolidate, Refusals)
     }
 }
 
-TEST(TransitionLogsConsolidate, UnwritableLogFileIsRefused)
+// The refusal names the log file by its absolute path and says why, as the per-core logs'
+// failures do.
+TEST(TransitionLogsConsolidate, UnwritableLogFileIsRefusedWithItsPathAndTheReason)
 {
-    RunDirectory run;
-    run.addCore("0", "0,1,1,P\n");
-    run.finish();
-    std::string target = run.dir() + "/no/such/dir/log.csv";
-    try {
-        TransitionLogs::consolidate(run.dir(), target, nullptr);
-        FAIL();
-    } catch (const TransitionLogsException& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not create log file: " + target);
+    struct Case {
+        const char* name;
+        std::string logFile; // relative to the run's parent directory
+        bool makeDirectory;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing directory", "no/such/dir/log.csv", false, "No such file or directory"},
+        {"a directory", "logs.csv", true, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        RunDirectory run;
+        run.addCore("0", "0,1,1,P\n");
+        run.finish();
+        const QString absolute = run.tempPath(c.logFile.c_str());
+        if (c.makeDirectory) {
+            ASSERT_TRUE(QDir().mkdir(absolute));
+        }
+        const QString working = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(run.tempPath("")));
+        std::string failure;
+        try {
+            TransitionLogs::consolidate(run.dir(), c.logFile, nullptr);
+        } catch (const TransitionLogsException& e) {
+            failure = e.what();
+        }
+        QDir::setCurrent(working);
+        EXPECT_EQ(failure, "Could not create log file: " + absolute.toStdString() + " (" + c.reason + ")") << c.name;
+        EXPECT_TRUE(QFile::exists(run.file("0.csv"))) << c.name;
     }
-    EXPECT_TRUE(run.exists());
 }
 
 TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
@@ -237,7 +264,7 @@ TEST(TransitionLogsConsolidate, AFailedWriteOfTheMergedLogKeepsTheRunDirectory)
         TransitionLogs::consolidate(run.dir(), "/dev/full", nullptr);
         FAIL();
     } catch (const TransitionLogsException& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not write log file: /dev/full");
+        EXPECT_EQ(std::string(e.what()), "Could not write log file: /dev/full (No space left on device)");
     }
     EXPECT_TRUE(QFile::exists(run.file("0.csv")));
     EXPECT_TRUE(QFile::exists(run.file("header.txt")));
@@ -286,7 +313,7 @@ TEST(TransitionLogsConsolidate, TheEarlierLogIsReplacedOnlyByACompleteMerge)
 
         const std::string log = readFile(earlier);
         if (c.limit) {
-            EXPECT_EQ(failure, "Could not write log file: " + run.logFile()) << c.name;
+            EXPECT_EQ(failure, "Could not write log file: " + run.logFile() + " (File too large)") << c.name;
             EXPECT_TRUE(log == "earlier run\n") << c.name << ": the log holds " << log.size() << " bytes";
             EXPECT_TRUE(run.exists()) << c.name;
         } else {
@@ -303,6 +330,116 @@ TEST(TransitionLogsConsolidate, TheEarlierLogIsReplacedOnlyByACompleteMerge)
         after.sort();
         EXPECT_EQ(after, before) << c.name << ": " << after.join(' ').toStdString();
     }
+}
+
+// A second hard link would be split from the log by a rename: such a log is written in
+// place, as before, and keeps its links; a write cut short is refused all the same.
+TEST(TransitionLogsConsolidate, ALogWithASecondHardLinkIsWrittenInPlace)
+{
+    std::string rows;
+    for (int i = 0; i < 4000; ++i)
+        rows += std::to_string(i) + ",1,1,P\n";
+    for (rlim_t limit : {rlim_t(0), rlim_t(16384)}) {
+        RunDirectory run;
+        run.addCore("0", rows);
+        run.finish();
+        const QString log = QString::fromStdString(run.logFile());
+        const QString other = run.tempPath("other.csv");
+        writeFile(log, "earlier run\n");
+        ASSERT_EQ(::link(log.toLocal8Bit().constData(), other.toLocal8Bit().constData()), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(log.toLocal8Bit().constData(), &before), 0);
+
+        std::string failure;
+        try {
+            std::unique_ptr<FileSizeLimit> limited(limit ? new FileSizeLimit(limit) : nullptr);
+            TransitionLogs::consolidate(run.dir(), run.logFile(), nullptr);
+        } catch (const TransitionLogsException& e) {
+            failure = e.what();
+        }
+
+        struct stat after;
+        ASSERT_EQ(::stat(log.toLocal8Bit().constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << limit;
+        EXPECT_EQ(after.st_nlink, 2u) << limit;
+        EXPECT_TRUE(readFile(other) == readFile(log)) << limit << ": the two names show different files";
+        if (limit) {
+            EXPECT_EQ(failure, "Could not write log file: " + run.logFile() + " (File too large)");
+            EXPECT_TRUE(QFile::exists(run.file("0.csv")));
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_NE(readFile(other).find("\n3999,1,1,P\n"), std::string::npos);
+            EXPECT_FALSE(run.exists());
+        }
+        QStringList names = QDir(run.tempPath("")).entryList(QDir::Files | QDir::System);
+        names.sort();
+        EXPECT_EQ(names, QStringList({"VantrelLog.csv", "other.csv"})) << names.join(' ').toStdString();
+    }
+}
+
+// A reader of a piped log that goes away part-way: the merge fails with the reason and keeps
+// the run directory; the program lives on (the broken pipe's signal would end it).
+TEST(TransitionLogsConsolidate, APipedLogWhoseReaderGoesAwayFailsWithTheReason)
+{
+    std::string rows;
+    for (int i = 0; i < 40000; ++i)
+        rows += std::to_string(i) + ",1,1,P\n"; // more than a pipe holds
+    RunDirectory run;
+    run.addCore("0", rows);
+    run.finish();
+    const std::string pipe = run.logFile();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string failure;
+    std::thread merge([&] {
+        try {
+            TransitionLogs::consolidate(run.dir(), pipe, nullptr);
+        } catch (const TransitionLogsException& e) {
+            failure = e.what();
+        }
+    });
+    // The reader goes once the merge has written (or, should it be refused at once, the
+    // guard's time has passed); either way the merge cannot wait for it for ever.
+    pollfd ready{reader, POLLIN, 0};
+    ::poll(&ready, 1, 60000);
+    ::close(reader);
+    merge.join();
+    EXPECT_EQ(failure, "Could not write log file: " + pipe + " (Broken pipe)");
+    EXPECT_TRUE(QFile::exists(run.file("0.csv")));
+}
+
+// A merge killed while it wrote leaves its file beside the log; the next merge of that log
+// removes it once its process has gone, and leaves alone what is not its own.
+TEST(TransitionLogsConsolidate, AFileLeftByAKilledMergeIsRemovedByTheNextMerge)
+{
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended);
+    const std::string living = std::to_string(::getppid());
+
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    run.finish();
+    const std::vector<std::string> removed = {"VantrelLog.csv.merge-" + gone + "-0",
+                                              "VantrelLog.csv.merge-" + gone + "-17"};
+    const std::vector<std::string> kept = {"VantrelLog.csv.merge-" + living + "-0",
+                                           "VantrelLog.csv.merge-" + gone + "-x",
+                                           "VantrelLog.csv.merge-" + gone,
+                                           "Other.csv.merge-" + gone + "-0",
+                                           "VantrelLog.csv.merge-" + gone + "-1.keep"};
+    for (const auto& names : {removed, kept})
+        for (const std::string& name : names)
+            writeFile(run.tempPath(name.c_str()), "part of a merge\n");
+
+    run.consolidate();
+    for (const std::string& name : removed)
+        EXPECT_FALSE(QFile::exists(run.tempPath(name.c_str()))) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(run.tempPath(name.c_str())), "part of a merge\n") << name;
 }
 
 // A header that lists no logs has nothing to merge: the user's log file and the directory
@@ -348,6 +485,11 @@ TEST(TransitionLogsConsolidate, DamagedRowsAreCountedLeftOutAndKeepTheDirectory)
         {"no fields and bad time", {h + "1,1,1,P\nxyz\n1x,2,2,P\n2,2,2,P\n"}, "1,1,1,P\n2,2,2,P\n", 2},
         {"crash tail without a line end", {h + "1,1,1,P\n" + crashTail}, "1,1,1,P\n", 1},
         {"overlong last line without a line end", {h + "1,1,1,P\n" + longLine}, "1,1,1,P\n", 1},
+        {"nothing but NUL bytes", {std::string(70000, '\0')}, "", 1},
+        {"one block of NUL bytes", {std::string(4096, '\0')}, "", 1},
+        {"a few NUL bytes", {std::string(40, '\0')}, "", 1},
+        {"NUL bytes after the rows", {h + "1,1,1,P\n" + std::string(30, '\0')}, "1,1,1,P\n", 1},
+        {"NUL bytes beside a sound core", {std::string(4096, '\0'), h + "1,3,3,P\n"}, "1,,,,3,3,P\n", 1},
         {"more than four fields beside a sound core",
          {h + "1,1,1,P,0\r\n2,2,2,P\n3,1,1,P,,\n", h + "1,3,3,P\n3,2,2,P\n"},
          "1,,,,3,3,P\n2,2,2,P,,,\n3,,,,2,2,P\n", 2},
