@@ -633,12 +633,6 @@ qint64 endedProcessId()
     return id;
 }
 
-QByteArray contentOf(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 struct FullDiskSchemeCase
 {
     const char* what;
