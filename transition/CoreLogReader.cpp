@@ -2,12 +2,16 @@
 
 #include "transition/TransitionLogsException.h"
 
+#include "app/InputFile.h"
+
 #include <QFileInfo>
 #include <QString>
 
 #include <charconv>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 const std::size_t readBufferSize = 1 << 16;
@@ -25,11 +29,25 @@ std::string_view field(const char* begin, const char* end)
 {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
+
+// A per-core log is a regular file; a pipe or a device in its place is refused at once
+// rather than waited on.
+std::FILE* openRegularFile(const std::string& path)
+{
+    InputFile file(path);
+    if (!file.isRegular())
+        return nullptr;
+    const int descriptor = file.release();
+    std::FILE* stream = ::fdopen(descriptor, "rb");
+    if (!stream)
+        ::close(descriptor);
+    return stream;
+}
 }
 
 CoreLogReader::CoreLogReader(const std::string& path)
     : m_path(path),
-      m_file(std::fopen(path.c_str(), "rb")),
+      m_file(openRegularFile(path)),
       m_buffer(new char[readBufferSize]),
       m_capacity(readBufferSize)
 {
