@@ -44,6 +44,11 @@ bool InputFile::isRegular() const
     return m_fd >= 0 && S_ISREG(m_status.st_mode);
 }
 
+bool InputFile::isPipe() const
+{
+    return m_fd >= 0 && S_ISFIFO(m_status.st_mode);
+}
+
 std::int64_t InputFile::size() const
 {
     return isRegular() ? static_cast<std::int64_t>(m_status.st_size) : 0;
@@ -116,18 +121,6 @@ bool InputFile::waitForData()
         return false;
     }
     return true;
-}
-
-int InputFile::release()
-{
-    if (m_fd < 0)
-        return -1;
-    const int flags = ::fcntl(m_fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
 }
 
 bool InputFile::isReadableRegularFile(const std::string& path)

@@ -23,16 +23,14 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     bool isRegular() const;
+    // A named or unnamed pipe; one that is open has a writer, or had one.
+    bool isPipe() const;
     // The size of a regular file; 0 for anything else, whose size nothing tells beforehand.
     std::int64_t size() const;
     // Up to length bytes: the count read, 0 at the end, -1 when the read failed.
     long read(char* data, std::size_t length);
     // Why the open or the last read failed.
     const std::string& errorText() const { return m_error; }
-
-    // Hands the descriptor over in blocking mode (for fdopen); the object no longer closes it.
-    // -1 when the file is not open.
-    int release();
 
     // True when the path names a regular file that opens for reading; never waits.
     static bool isReadableRegularFile(const std::string& path);

@@ -453,7 +453,7 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     const std::string logDirectory = QDir(QString::fromStdString(directory)).absolutePath().toStdString();
     // The run directory is read before the user's log file is touched: a directory that
     // cannot be merged leaves that file as it was.
-    // Only regular files are opened: a pipe in their place would wait for a writer.
+    // Only regular files are opened: a pipe in their place could wait for a writer.
     const std::string headerPath = pathIn(logDirectory, headerName);
     std::ifstream header;
     if (InputFile::isReadableRegularFile(headerPath))

@@ -1,6 +1,6 @@
-// Reconsolidate Logs reads whatever directory the user picks. A named pipe in place of one of
-// its files is not a log the program wrote: the merge refuses it at once instead of waiting
-// for a writer, and keeps the directory.
+// Reconsolidate Logs reads whatever directory the user picks. A named pipe that nobody writes
+// to, in place of one of its files, is refused at once instead of waited on, and the
+// directory is kept.
 
 #include "transition/TransitionLogs.h"
 #include "transition/TransitionLogsException.h"
