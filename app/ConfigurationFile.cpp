@@ -1,6 +1,7 @@
 #include "app/ConfigurationFile.h"
 
 #include "app/ConfigException.h"
+#include "app/InputFile.h"
 #include "app/ValueIterator.h"
 #include "platform/FileReplacement.h"
 
@@ -10,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -49,17 +51,27 @@ void printOpenFailure(const QString& fileName, const QFileDevice& file)
 }
 
 // Reads no more than limit bytes, whatever the file is: a pipe or a device has no size to
-// check beforehand and may never end.
-QByteArray readAtMost(QFile& file, qint64 limit)
+// check beforehand and may never end. False when a read failed.
+bool readAtMost(InputFile& file, qint64 limit, QByteArray& content)
 {
-    QByteArray content;
+    const int chunk = 1 << 16;
     while (content.size() < limit) {
-        const QByteArray part = file.read(limit - content.size());
-        if (part.isEmpty())
+        const int wanted = static_cast<int>(std::min<qint64>(chunk, limit - content.size()));
+        const int before = content.size();
+        content.resize(before + wanted);
+        const long got = file.read(content.data() + before, static_cast<std::size_t>(wanted));
+        content.resize(before + static_cast<int>(std::max(got, 0L)));
+        if (got < 0)
+            return false;
+        if (got == 0)
             break;
-        content += part;
     }
-    return content;
+    return true;
+}
+
+void printFailure(const char* what, const QString& fileName, const InputFile& file)
+{
+    std::cout << what << ' ' << fileName.toStdString() << ": " << file.errorText() << std::endl;
 }
 
 void printFileFailure(const char* what, const QString& fileName, const std::string& reason)
@@ -139,17 +151,21 @@ void ConfigurationFile::writeElement(const ValueIterator& element, QDomNode& par
 
 bool ConfigurationFile::load(const QString& fileName, bool commit)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printOpenFailure(fileName, file);
+    // Never waits in the open: a pipe nobody writes to is refused as a file that cannot be opened.
+    InputFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.isOpen()) {
+        printFailure("Could not open file", fileName, file);
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {
         printTooLarge(fileName, std::to_string(file.size()));
         return false;
     }
-    const QByteArray content = readAtMost(file, MAX_FILE_SIZE + 1);
-    file.close();
+    QByteArray content;
+    if (!readAtMost(file, MAX_FILE_SIZE + 1, content)) {
+        printFailure("Could not read file", fileName, file);
+        return false;
+    }
     if (content.size() > MAX_FILE_SIZE) {
         printTooLarge(fileName, "more than " + std::to_string(MAX_FILE_SIZE));
         return false;

@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
 const int HANDLED[] = {SIGINT, SIGTERM, SIGHUP};
+const char* const HOLD_CLOSE_VARIABLE = "VANTREL_TEST_HOLD_CLOSE";
 
 // Written by the handler, which may do little else: the signal's number goes through the
 // pipe to the event loop.
@@ -21,16 +24,11 @@ TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent),
       m_notifier(nullptr)
 {
-    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    catchSignals();
+    if (s_pipe[0] < 0)
         return;
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, SIGNAL(activated(int)), this, SLOT(onReadable()));
-    struct sigaction action = {};
-    action.sa_handler = &TerminationSignals::handle;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int number : HANDLED)
-        sigaction(number, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
@@ -45,9 +43,28 @@ TerminationSignals::~TerminationSignals()
     }
 }
 
+void TerminationSignals::catchSignals()
+{
+    if (s_pipe[0] >= 0)
+        return;
+    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = &TerminationSignals::handle;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : HANDLED)
+        sigaction(number, &action, nullptr);
+}
+
 int TerminationSignals::received()
 {
     return s_received.load();
+}
+
+int TerminationSignals::wakeDescriptor()
+{
+    return s_pipe[0];
 }
 
 void TerminationSignals::handle(int signal)
@@ -63,6 +80,24 @@ void TerminationSignals::handle(int signal)
 void TerminationSignals::onReadable()
 {
     unsigned char number = 0;
-    while (::read(s_pipe[0], &number, 1) == 1)
+    bool any = false;
+    while (::read(s_pipe[0], &number, 1) == 1) {
+        any = true;
         emit terminationRequested(number);
+    }
+    if (any)
+        holdCloseForTest();
+}
+
+// The close has begun; only the second signal's handler ends the process from here.
+void TerminationSignals::holdCloseForTest()
+{
+    const char* hold = std::getenv(HOLD_CLOSE_VARIABLE);
+    if (!hold || std::strcmp(hold, "1") != 0)
+        return;
+    const char line[] = "Close held until a second termination signal\n";
+    const ssize_t written = ::write(2, line, sizeof line - 1);
+    static_cast<void>(written);
+    for (;;)
+        ::pause();
 }

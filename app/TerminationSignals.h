@@ -10,17 +10,31 @@ class QSocketNotifier;
 // that the program closes as when the user closes its window: the run stops, its logs are
 // merged, registers and power scheme are restored. A second one while the first is handled
 // ends the process at once with 128 + its number. One instance at a time.
+//
+// The signals are caught from catchSignals() on, start-up included: one that comes before the event
+// loop runs is kept, and delivered once it runs; a wait outside the event loop polls
+// wakeDescriptor() beside its own and ends when received() is set.
+//
+// For tests: with VANTREL_TEST_HOLD_CLOSE=1 the close that the first signal starts is held
+// (after "Close held until a second termination signal" on standard error) until a second
+// signal ends the process, however quickly the close would have finished.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
 
 public:
+    // Needs the application object, for the notifier; catches the signals if catchSignals() has not.
     explicit TerminationSignals(QObject* parent = nullptr);
     // Puts the default handling back.
     ~TerminationSignals() override;
 
+    // Catches the signals from now on, before any object exists. Idempotent.
+    static void catchSignals();
     // The number of the first signal received; 0 while none came.
     static int received();
+    // Readable once a signal has come (and until the event loop has taken it); -1 while the
+    // signals are not caught.
+    static int wakeDescriptor();
 
 signals:
     void terminationRequested(int signal);
@@ -30,6 +44,7 @@ private slots:
 
 private:
     static void handle(int signal);
+    static void holdCloseForTest();
 
     QSocketNotifier* m_notifier;
 };

@@ -124,6 +124,29 @@ bool isSupportedCPU()
     return false;
 }
 
+bool terminating()
+{
+    return TerminationSignals::received() != 0;
+}
+
+// Once a termination signal has come nobody waits for an answer: what a box would say goes
+// to standard error, and the program ends.
+void showFatalError(const QString& text)
+{
+    if (terminating())
+        writeToStandardError(QStringLiteral("Vantrel Error: ") + text);
+    else
+        MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), text, QMessageBox::Ok);
+}
+
+void showCommandlineError(const QString& text)
+{
+    if (terminating())
+        writeToStandardError(QStringLiteral("Commandline Error: ") + text);
+    else
+        showCommandlineDialog(text, nullptr);
+}
+
 void logLine(const wchar_t* text)
 {
     logDebug << text << std::flush;
@@ -174,6 +197,9 @@ int run(Platform& platform, TerminationSignals& terminations)
     accessor->setPCI(routing);
     platform.pci = routing;
     logLine(L"Lowlevel objects created successfully.");
+    // Nothing has been changed yet that the window would have to put back.
+    if (terminating())
+        return 0;
     logLine(L"Initializing interface...");
 
     const std::pair<SystemAccessor*, PowerSchemeManager*> param(accessor, platform.powerSchemes.get());
@@ -184,11 +210,20 @@ int run(Platform& platform, TerminationSignals& terminations)
         throw std::runtime_error("CPU not supported.");
     platform.window = window;
     // A signal that ends the program closes the window as the user would.
+    QObject::disconnect(&terminations, SIGNAL(terminationRequested(int)), qApp, SLOT(quit()));
     QObject::connect(&terminations, SIGNAL(terminationRequested(int)), window, SLOT(close()));
     logLine(L"Done.");
 
-    window->onStart();
-    window->show();
+    if (!terminating())
+        window->onStart();
+    if (terminating()) {
+        // A signal came in start-up, while the window was made or the options applied: the
+        // window closes at once, and asks for it here, since a box's loop may have taken the
+        // signal's delivery already.
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    } else {
+        window->show();
+    }
     const int result = QApplication::exec();
     return result != 0 ? result : window->exitCode();
 }
@@ -196,6 +231,9 @@ int run(Platform& platform, TerminationSignals& terminations)
 
 int main(int argc, char** argv)
 {
+    // From the first moment on, SIGINT, SIGTERM and SIGHUP end the program through its own
+    // close, which puts back whatever it has changed by then.
+    TerminationSignals::catchSignals();
     // Under a file-size limit (ulimit -f, a service's LimitFSIZE=) a write past it would kill
     // the process before it restores anything; ignored, that write fails with EFBIG and takes
     // the full-disk path: the run ends with its logs kept, registers and scheme restored.
@@ -212,6 +250,9 @@ int main(int argc, char** argv)
 
     VantrelApplication app(argc, argv);
     QObject::connect(&app, SIGNAL(lastWindowClosed()), &app, SLOT(quit()));
+    TerminationSignals terminations;
+    // Until the window exists, a signal ends whatever event loop runs (a box of start-up).
+    QObject::connect(&terminations, SIGNAL(terminationRequested(int)), &app, SLOT(quit()));
     if (nonInteractive())
         answerCommandlineDialogOnStandardError();
 
@@ -219,28 +260,24 @@ int main(int argc, char** argv)
     // A script that asked for a run and got none must see that it failed.
     const int noRunExitCode = CommandlineController::asksForUnattendedRun(QCoreApplication::arguments()) ? 1 : 0;
     static SingleInstanceMutex instanceMutex(productId);
-    if (instanceMutex.alreadyRunning()) {
-        MessageBoxes::critical(nullptr, QStringLiteral("Error"),
-                               QStringLiteral("Only one instance of Vantrel may run at a time"), QMessageBox::Ok);
-        return noRunExitCode;
-    }
-
-    TerminationSignals terminations;
     int exitCode = 1;
-    {
+    if (instanceMutex.alreadyRunning()) {
+        if (!terminating())
+            MessageBoxes::critical(nullptr, QStringLiteral("Error"),
+                                   QStringLiteral("Only one instance of Vantrel may run at a time"), QMessageBox::Ok);
+        exitCode = noRunExitCode;
+    } else {
         Platform platform;
         try {
             exitCode = run(platform, terminations);
         } catch (const CommandlineError& error) {
-            showCommandlineDialog(QString::fromLatin1(error.what()), nullptr);
+            showCommandlineError(QString::fromLatin1(error.what()));
             exitCode = noRunExitCode;
         } catch (const std::runtime_error& error) {
-            MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), QString::fromUtf8(error.what()),
-                                   QMessageBox::Ok);
+            showFatalError(QString::fromUtf8(error.what()));
             exitCode = 1;
         } catch (...) {
-            MessageBoxes::critical(nullptr, QStringLiteral("Vantrel Error"), QStringLiteral("Unknown Fatal Error"),
-                                   QMessageBox::Ok);
+            showFatalError(QStringLiteral("Unknown Fatal Error"));
             exitCode = 1;
         }
     }

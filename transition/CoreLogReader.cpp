@@ -2,6 +2,8 @@
 
 #include "transition/TransitionLogsException.h"
 
+#include "app/InputFile.h"
+
 #include <QFileInfo>
 #include <QString>
 
@@ -25,17 +27,26 @@ std::string_view field(const char* begin, const char* end)
 {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
+
+// A per-core log is a regular file, or a pipe that a process writes to; a pipe without a
+// writer, a directory or a device is refused at once rather than waited on or read forever.
+std::unique_ptr<InputFile> openLog(const std::string& path)
+{
+    std::unique_ptr<InputFile> file(new InputFile(path));
+    if (!file->isRegular() && !file->isPipe())
+        return nullptr;
+    return file;
+}
 }
 
 CoreLogReader::CoreLogReader(const std::string& path)
     : m_path(path),
-      m_file(std::fopen(path.c_str(), "rb")),
+      m_file(openLog(path)),
       m_buffer(new char[readBufferSize]),
       m_capacity(readBufferSize)
 {
     if (!m_file)
         throw TransitionLogsException("Could not open core log file: " + path);
-    std::setvbuf(m_file, nullptr, _IONBF, 0); // the reader buffers itself
 
     QFileInfo info(QString::fromStdString(path));
     m_apicId = info.baseName().toStdString();
@@ -65,10 +76,14 @@ bool CoreLogReader::fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    const std::size_t got = std::fread(m_buffer.get() + m_end, 1, m_capacity - m_end, m_file);
+    const long got = m_file->read(m_buffer.get() + m_end, m_capacity - m_end);
+    // A read that failed, or a pipe's wait that a termination signal ended, is not the end of
+    // the log: the merge fails and keeps the run directory.
+    if (got < 0)
+        throw TransitionLogsException("Could not read core log file: " + m_path + ": " + m_file->errorText());
     if (got == 0)
         m_atEnd = true;
-    m_end += got;
+    m_end += static_cast<std::size_t>(got);
     return got > 0;
 }
 
@@ -208,8 +223,5 @@ bool CoreLogReader::accept(uint64_t stamp, const char* first, const char* end)
 
 void CoreLogReader::close()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    m_file.reset();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class InputFile;
+
 // Reads one core's transition log row by row during a consolidation.
 class CoreLogReader
 {
@@ -59,7 +61,7 @@ private:
     bool accept(uint64_t stamp, const char* first, const char* end);
 
     std::string m_path;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<InputFile> m_file;
     // Rows are cut straight out of this buffer; [m_begin, m_end) is not yet consumed.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;

@@ -1,5 +1,6 @@
 #include "transition/TransitionLogs.h"
 
+#include "app/InputFile.h"
 #include "lowlevel/CPU.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
@@ -619,10 +620,17 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     const std::string logDirectory = QDir(QString::fromStdString(directory)).absolutePath().toStdString();
     // The run directory is read before the user's log file is touched: a directory that
     // cannot be merged leaves that file as it was.
-    std::ifstream header(pathIn(logDirectory, headerName), std::ios::binary);
+    // Only regular files are opened: a pipe in their place could wait for a writer.
+    const std::string headerPath = pathIn(logDirectory, headerName);
+    std::ifstream header;
+    if (InputFile::isReadableRegularFile(headerPath))
+        header.open(headerPath, std::ios::binary);
     if (!header.is_open())
         throw TransitionLogsException("Could not open log header. No logs to consolidate.");
-    std::ifstream dump(pathIn(logDirectory, tableDumpName), std::ios::binary);
+    const std::string dumpPath = pathIn(logDirectory, tableDumpName);
+    std::ifstream dump;
+    if (InputFile::isReadableRegularFile(dumpPath))
+        dump.open(dumpPath, std::ios::binary);
     if (!dump.is_open())
         throw TransitionLogsException("Could not open PState Table from log.");
     Readers readers = openReaders(logDirectory, header);

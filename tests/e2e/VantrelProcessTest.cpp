@@ -32,6 +32,9 @@ namespace {
 
 // Every process is bounded; a run that hangs fails its test instead of the suite.
 const int PROCESS_TIMEOUT_MS = 120000;
+// A run that should end on its own within a few seconds; one still running after this waits
+// for something that never comes, and is killed so that its test fails.
+const int HANG_BOUND_MS = 60000;
 
 struct Outcome
 {
@@ -790,11 +793,14 @@ TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredAtTheNextStart)
     EXPECT_EQ(PowerStore::activeName(), saver);
 }
 
-// A second signal while the first one's close runs ends the program at once.
+// A second signal while the first one's close runs ends the program at once. The test hook
+// holds the first close until the second signal has come, however fast the close would be.
 TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
 {
+    QProcessEnvironment env = environment();
+    env.insert("VANTREL_TEST_HOLD_CLOSE", "1");
     QProcess process;
-    start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, environment());
+    start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, env);
     QElapsedTimer waited;
     waited.start();
     while (!QFileInfo::exists(path("L/0.csv")) && waited.elapsed() < PROCESS_TIMEOUT_MS)
@@ -802,12 +808,72 @@ TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
     ASSERT_EQ(process.state(), QProcess::Running);
     const pid_t pid = static_cast<pid_t>(process.processId());
     ::kill(pid, SIGTERM);
-    QThread::msleep(100);
+    QString seen;
+    ASSERT_TRUE(waitForError(process, seen, "Close held until a second termination signal")) << seen.toStdString();
     ::kill(pid, SIGTERM);
     const Outcome outcome = finish(process);
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << describe(outcome);
     EXPECT_FALSE(outcome.err.contains("Restoring registers")) << describe(outcome);
+}
+
+// A named pipe in the test's directory, removed with it.
+bool makeFifo(const QString& name)
+{
+    return ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+}
+
+// A shell's `mkfifo settings.vnx; vantrel -load settings.vnx` with nobody writing: the load is
+// refused at once as any configuration that cannot be read, and the script learns it.
+TEST_F(VantrelProcessTest, AConfigurationPipeWithoutAWriterIsRefusedAtOnce)
+{
+    PowerStore store(path("power.json"));
+    const std::string saver = activateSaverScheme();
+    ASSERT_FALSE(saver.empty());
+    ASSERT_TRUE(makeFifo(path("settings.vnx")));
+
+    QProcess process;
+    start(process, {"-load", "settings.vnx", "-loop", "1", "-logenable", "0", "-quit"}, environment());
+    const Outcome outcome = finish(process, HANG_BOUND_MS);
+    ASSERT_TRUE(outcome.finished) << "still waiting after " << HANG_BOUND_MS << " ms\n" << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Commandline Error: Could not load configuration file: settings.vnx"))
+        << describe(outcome);
+    EXPECT_EQ(PowerStore::activeName(), saver);
+    EXPECT_FALSE(QFileInfo::exists(path("power.json.previous")));
+}
+
+// A signal in start-up, caught while -load waits for a writer that holds the pipe open and
+// writes nothing: the program ends with the scheme and the registers put back.
+TEST_F(VantrelProcessTest, ATerminationSignalInStartUpEndsTheProgramAndPutsBackWhatItChanged)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = "signal " + std::to_string(signal);
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+        QFile::remove(path("held.vnx"));
+        ASSERT_TRUE(makeFifo(path("held.vnx")));
+        // Read and write: the open never waits, and the pipe has a writer that never writes.
+        const int writer = ::open(QFile::encodeName(path("held.vnx")).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+
+        QProcess process;
+        start(process, {"-load", "held.vnx", "-loop", "1", "-logenable", "0", "-quit"}, environment());
+        QString seen;
+        const bool parsing = waitForError(process, seen, "Parsing Commandline Options");
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        Outcome outcome = finish(process, HANG_BOUND_MS);
+        ::close(writer);
+        outcome.err.prepend(seen);
+        ASSERT_TRUE(parsing) << name << "\n" << describe(outcome);
+        ASSERT_TRUE(outcome.finished) << name << ": still running after " << HANG_BOUND_MS << " ms\n"
+                                      << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 128 + signal) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << name;
+    }
 }
 
 } // namespace

@@ -351,7 +351,8 @@ TEST_F(AppControllerTest, AMergeCountsAsRunningUntilItsEndIsHandled)
 // log file are its own until its merge: the reconsolidation is refused and the run merges its
 // logs when it ends. Beside an unlogged run the reconsolidation goes on, and its failure,
 // before or after the run's end, is not the run's: the exit code stays 0. The picked
-// directory's first log is a pipe, so that its merge waits until the test feeds it.
+// directory's first log is a pipe that the test holds open for writing, so that its merge
+// waits until the test feeds it.
 TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwnMergeAndExitCode)
 {
     struct Case {
@@ -378,15 +379,18 @@ TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwn
     QFile tables(picked + "/pstateTables.csv");
     ASSERT_TRUE(tables.open(QIODevice::WriteOnly));
     tables.close();
-    // Opens the pipe once the merge reads it, writes a row and closes it.
+    // A pipe nobody writes to is refused at once; held open (read and write, so that the
+    // open never waits), it has a writer that the merge waits on.
+    int pipe = -1;
+    const auto holdPicked = [&] {
+        pipe = ::open(QFile::encodeName(picked + "/0.csv").constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(pipe, 0);
+    };
+    // Writes a row; the merge reads it, whether it opened the pipe before or after, while the
+    // test holds it open.
     const auto feedPicked = [&] {
-        int pipe = -1;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (pipe = ::open(QFile::encodeName(picked + "/0.csv").constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
-            30000));
         const char rows[] = "timestamp,target,result,success\n0,1,1,P\n";
         EXPECT_EQ(::write(pipe, rows, sizeof rows - 1), static_cast<ssize_t>(sizeof rows - 1));
-        ::close(pipe);
     };
     for (const Case& c : cases) {
         boxes.clear();
@@ -397,6 +401,7 @@ TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwn
         MessageBoxes::setFileHandler([&](const MessageBoxes::FileRequest& request) {
             return request.kind == MessageBoxes::FileDialogKind::Directory ? picked : dir.filePath("merged.csv");
         });
+        holdPicked();
         action("m_reconsolidateLogs")->trigger();
         const bool reconsolidating = table().isConsolidating();
         if (reconsolidating && c.fedBeforeTheEnd) {
@@ -407,6 +412,7 @@ TEST_F(AppControllerTest, ReconsolidationDuringAnUnattendedRunLeavesTheRunItsOwn
         if (reconsolidating && !c.fedBeforeTheEnd)
             feedPicked();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000)) << c.name;
+        ::close(pipe);
         EXPECT_EQ(window->exitCode(), 0) << c.name;
         EXPECT_EQ(boxes.join('\n').toStdString(), c.box.toStdString()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("L"))) << c.name;
