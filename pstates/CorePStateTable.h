@@ -68,6 +68,10 @@ public:
     // pages' VID choices.
     virtual uint8_t maxVid() const = 0;
     virtual uint8_t minVid() const = 0;
+    // The CPU the table was built for, also when it holds no P-state (none of its registers
+    // could be read, or none could be made): a table's P-states name the CPUs they apply to,
+    // which are not always its own.
+    virtual const CPU* cpu() const = 0;
 
     std::vector<CorePState*> pstates;
     Source source;
