@@ -71,6 +71,10 @@ public:
     // A P-state was left out because its register could not be read, so the table does not
     // show all that the registers hold. False for tables not read from registers.
     virtual bool missesUnreadRegister() const { return false; }
+    // The CPU the table was built for, also when it holds no P-state (none of its registers
+    // could be read, or none could be made): a table's P-states name the CPUs they apply to,
+    // which are not always its own.
+    virtual const CPU* cpu() const = 0;
 
     std::vector<CorePState*> pstates;
     Source source;

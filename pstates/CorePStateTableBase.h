@@ -58,8 +58,7 @@ public:
     // The first CPU of the first P-state; for a table without P-states the table's CPU, or
     // null where the family names no node then.
     const CPU* nodeCPU() const;
-    // The CPU the table was read for.
-    const CPU* cpu() const { return m_cpu; }
+    const CPU* cpu() const override { return m_cpu; }
     // The hardware indexes of the P-state registers that could not be read as the table was
     // built, less those the table holds a P-state of or has written since.
     std::set<int> unreadRegisters() const;

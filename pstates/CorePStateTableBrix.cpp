@@ -34,6 +34,7 @@ CorePStateBrix* tryBuild(const SystemAccessor& accessor, const CPU* cpu, const E
 
 CorePStateTableBrix::CorePStateTableBrix(const SystemAccessor& accessor, const CPU* cpu,
                                          const std::vector<PSSEntry>& entries)
+    : m_cpu(cpu)
 {
     readLimits(accessor, cpu);
     source = Pss;
@@ -43,6 +44,7 @@ CorePStateTableBrix::CorePStateTableBrix(const SystemAccessor& accessor, const C
 
 CorePStateTableBrix::CorePStateTableBrix(const SystemAccessor& accessor, const CPU* cpu,
                                          const std::vector<XPSSEntry>& entries)
+    : m_cpu(cpu)
 {
     readLimits(accessor, cpu);
     source = Xpss;
@@ -51,6 +53,7 @@ CorePStateTableBrix::CorePStateTableBrix(const SystemAccessor& accessor, const C
 }
 
 CorePStateTableBrix::CorePStateTableBrix(const SystemAccessor& accessor, const CPU* cpu)
+    : m_cpu(cpu)
 {
     readLimits(accessor, cpu);
     source = Generated;

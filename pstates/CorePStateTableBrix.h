@@ -57,6 +57,7 @@ public:
     bool writeToHardware(Source source) override;
     uint8_t maxVid() const override { return m_maxVid; }
     uint8_t minVid() const override { return m_minVid; }
+    const CPU* cpu() const override { return m_cpu; }
     uint8_t maxFid() const { return m_maxFid; }
     uint8_t startFid() const { return m_startFid; }
     uint8_t startVid() const { return m_startVid; }
@@ -75,6 +76,7 @@ private:
     void generate(const SystemAccessor& accessor, const CPU* cpu);
     void add(CorePStateBrix* pstate);
 
+    const CPU* m_cpu;
     uint8_t m_maxFid = 0;
     uint8_t m_startFid = 0;
     uint8_t m_startVid = 0;

@@ -101,6 +101,7 @@ public:
     bool writeToHardware(Source) override { return true; }
     uint8_t maxVid() const override { return 0; }
     uint8_t minVid() const override { return 127; }
+    const CPU* cpu() const override { return pstates.empty() ? nullptr : pstates.front()->cpu(); }
 };
 
 // A table of P-states of the given frequencies (MHz, in table order); the first `boosted`

@@ -6,6 +6,7 @@
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateBrix.h"
 
@@ -34,20 +35,22 @@ PStateConfigControllerBrix::PStateConfigControllerBrix(SystemAccessor* accessor,
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack);
-    if (tables) {
-        for (CorePStateTable* table : *tables) {
-            // Every table of a node lists the node's CPUs: one view, on the node's first table.
-            const CPU* key = tableCPU(table);
-            if (pages.count(key))
-                continue;
-            PStateEditControllerBrix* view = new PStateEditControllerBrix(accessor, table, allowUnfusedValues, stack);
-            pages[key] = view;
-            connect(view, SIGNAL(change()), this, SLOT(onChange()));
-            stack->addWidget(view);
-        }
+    // The P-states of a node's tables list the node's CPUs: one view per node, keyed by its
+    // first CPU, on the node's first table that holds P-states; every node has its own.
+    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+    for (const CPU* cpu : cpus) {
+        const CPU* key = cpu->node && !cpu->node->cpus.empty() ? cpu->node->cpus.front() : cpu;
+        if (pages.count(key))
+            continue;
+        PStateEditControllerBrix* view =
+            makeView<PStateEditControllerBrix>(accessor, tables, key, allowUnfusedValues, stack);
+        if (!view)
+            break;
+        pages[key] = view;
+        connect(view, SIGNAL(change()), this, SLOT(onChange()));
+        stack->addWidget(view);
     }
     writeInitialKeys();
-    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
     if (!cpus.empty())
         onCPUSelected(cpus.front());
 }

@@ -38,16 +38,18 @@ PStateConfigControllerTaly::PStateConfigControllerTaly(SystemAccessor* accessor,
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack);
-    if (tables) {
-        for (CorePStateTable* table : *tables) {
-            PStateEditControllerTaly* view = new PStateEditControllerTaly(accessor, table, allowUnfusedValues, stack);
-            pages[tableCPU(table)] = view;
-            connect(view, SIGNAL(change()), this, SLOT(onChange()));
-            stack->addWidget(view);
-        }
+    // Every CPU has its own view, also one whose registers could not be read.
+    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+    for (const CPU* cpu : cpus) {
+        PStateEditControllerTaly* view =
+            makeView<PStateEditControllerTaly>(accessor, tables, cpu, allowUnfusedValues, stack);
+        if (!view)
+            break;
+        pages[cpu] = view;
+        connect(view, SIGNAL(change()), this, SLOT(onChange()));
+        stack->addWidget(view);
     }
     writeInitialKeys();
-    const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
     if (!cpus.empty())
         onCPUSelected(cpus.front());
 }
@@ -87,6 +89,7 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     std::vector<std::set<int>> before;
     for (const CorePStateTable* table : *tables)
         before.push_back(hardwareIndexes(table));
+    warnUnreadCPUs(accessor, *tables, cpus);
     const std::set<int> unreadOnShown = unreadRegisters(shown->table());
     clearStoredTables();
     for (std::size_t t = 0; t < tables->size(); ++t) {

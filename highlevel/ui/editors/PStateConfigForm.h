@@ -50,24 +50,21 @@ public:
     PStateConfigForm(const PStateConfigForm&) = delete;
     PStateConfigForm& operator=(const PStateConfigForm&) = delete;
 
-    // Notes one page per table and makes the first table's view, stores the blank keys and the
-    // register snapshot, and shows the first CPU's view. The owner's slot onChange() hears
-    // every view.
+    // Notes one page per CPU, stores the blank keys and the register snapshot, and shows the
+    // first CPU's view. Every CPU has its own page, also one whose registers could not be
+    // read (its table holds no P-state, or the list has none): it shows no other CPU's rows.
+    // The owner's slot onChange() hears every view.
     void build() override
     {
         stack = new QStackedWidget(&owner);
         QHBoxLayout* layout = new QHBoxLayout(&owner);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(stack);
-        if (tables) {
-            for (CorePStateTable* table : *tables)
-                pages[PStatePageSupport::tableCPU(table)] = Page{table, nullptr};
-            if (!tables->empty())
-                viewOf(pages[PStatePageSupport::tableCPU(tables->front())]);
-        }
+        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
+        for (const CPU* cpu : cpus)
+            pages[cpu] = Page{PStatePageSupport::tableShownFor(tables, cpu), nullptr};
         writeInitialKeys();
         saveSystemPStateTables();
-        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
         if (!cpus.empty())
             onCPUSelected(cpus.front());
     }
@@ -101,6 +98,7 @@ public:
         std::vector<std::set<int>> before;
         for (const CorePStateTable* table : *tables)
             before.push_back(hardwareIndexes(table));
+        warnUnreadCPUs(accessor, *tables, cpus);
         const std::set<int> unreadOnShown = unreadRegisters(shown->table());
         for (std::size_t t = 0; t < tables->size(); ++t) {
             CorePStateTable* table = (*tables)[t];
@@ -306,7 +304,7 @@ private:
     void pointPagesAt(const CorePStateTable::CorePStateTableList* list)
     {
         for (auto& entry : pages) {
-            entry.second.table = list ? list->tableForCPU(entry.first) : nullptr;
+            entry.second.table = PStatePageSupport::tableShownFor(list, entry.first);
             if (entry.second.view)
                 entry.second.view->setTable(entry.second.table);
         }

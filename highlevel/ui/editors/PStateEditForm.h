@@ -103,9 +103,10 @@ public:
         reset();
     }
 
+    // A view without rows (its CPU's registers could not be read) has nothing to save.
     bool isModified(CorePStateTable* table) const override
     {
-        if (!m_table || !table)
+        if (!m_table || !table || rows.empty())
             return false;
         return PStatePageSupport::rowsDifferFrom<PState>(rows, *table, &sameFields);
     }
@@ -114,9 +115,10 @@ public:
     {
         if (!m_table || !table || rows.empty())
             return;
+        // The rows are made for the table's own CPU, never for the shown one.
         const CPU* cpu = PStatePageSupport::tableCPU(table);
         if (!cpu)
-            cpu = rows.front()->pstate()->cpu();
+            return;
         for (CorePState* pstate : table->pstates)
             delete pstate;
         table->pstates.clear();
@@ -180,8 +182,9 @@ private:
 
     void updateButtons()
     {
-        // A new row takes its CPU from the table's first P-state: no table, no actions.
-        bool usable = m_table && PStatePageSupport::tableCPU(m_table);
+        // No table, or one none of whose registers could be read: nothing to edit, and nothing
+        // is written to them blind.
+        bool usable = m_table && PStatePageSupport::tableCPU(m_table) && !m_table->pstates.empty();
         ui->m_selectAll->setEnabled(usable);
         ui->m_delete->setEnabled(usable);
         ui->m_add->setEnabled(usable);

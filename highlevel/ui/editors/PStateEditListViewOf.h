@@ -67,9 +67,10 @@ public:
         reset();
     }
 
+    // A view without rows (no P-state of its CPU could be read or made) has nothing to save.
     bool isModified(const CorePStateTable* table) const
     {
-        if (!m_table || !table)
+        if (!m_table || !table || rows.empty())
             return false;
         return PStatePageSupport::rowsDifferFrom<PState>(
             rows, *table, [this](const PState& row, const PState& other) { return sameFields(row, other); });
@@ -80,9 +81,10 @@ public:
     {
         if (!m_table || !table || rows.empty())
             return;
+        // The rows are made for the table's own CPU, never for the shown one.
         const CPU* cpu = PStatePageSupport::tableCPU(table);
         if (!cpu)
-            cpu = rows.front()->pstate()->cpu();
+            return;
         for (CorePState* pstate : table->pstates)
             delete pstate;
         table->pstates.clear();
@@ -175,8 +177,8 @@ private:
 
     void updateButtons()
     {
-        // A new row takes its CPU from the table's first P-state: no table, no actions.
-        bool usable = m_table && PStatePageSupport::tableCPU(m_table);
+        // No table, or one none of whose P-states could be read or made: nothing to edit.
+        bool usable = m_table && PStatePageSupport::tableCPU(m_table) && !m_table->pstates.empty();
         widgets.selectAll->setEnabled(usable);
         widgets.remove->setEnabled(usable);
         widgets.add->setEnabled(usable);

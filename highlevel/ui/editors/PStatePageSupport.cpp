@@ -15,6 +15,7 @@
 #include "pstates/CorePStateTableBase.h"
 #include "pstates/CorePStateTableWriter.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
+#include "pstates/PStateControl.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -94,9 +95,28 @@ CorePStateTable::CorePStateTableList* hardwareTables(SystemAccessor* accessor, c
 
 const CPU* tableCPU(const CorePStateTable* table)
 {
-    if (!table || table->pstates.empty() || table->pstates.front()->cpus().empty())
+    return table ? table->cpu() : nullptr;
+}
+
+CorePStateTable* tableShownFor(const CorePStateTable::CorePStateTableList* tables, const CPU* cpu)
+{
+    if (!tables || !cpu)
         return nullptr;
-    return table->pstates.front()->cpus().front();
+    if (CorePStateTable* table = tables->tableForCPU(cpu))
+        return table;
+    for (CorePStateTable* table : *tables)
+        if (table && table->cpu() && table->cpu()->apicId == cpu->apicId)
+            return table;
+    return nullptr;
+}
+
+void warnUnreadCPUs(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+                    const CPUTopology::CPUs& cpus)
+{
+    for (const CPU* cpu : cpus)
+        if (cpu && !tables.tableForCPU(cpu) && PStateControl::isSupported(*accessor, cpu))
+            logWarn << L"The P-state registers of CPU " << cpu->apicId
+                    << L" could not be read; nothing is written to them, they stay as they are" << std::flush;
 }
 
 void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what)

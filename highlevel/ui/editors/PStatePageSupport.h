@@ -47,8 +47,16 @@ int boostStateCount(SystemAccessor* accessor);
 // warning naming the purpose, when no list could be built. Owned by the caller.
 CorePStateTable::CorePStateTableList* hardwareTables(SystemAccessor* accessor, const char* purpose);
 
-// The first CPU of the CPU list of the table's first P-state; null for an empty table.
+// The CPU the table was built for, also when it holds no P-state; null for no table.
 const CPU* tableCPU(const CorePStateTable* table);
+// The table a CPU's view shows: the one holding the CPU's P-states, else the one built for the
+// CPU, which holds none (none of its registers could be read); null when the list has neither.
+CorePStateTable* tableShownFor(const CorePStateTable::CorePStateTableList* tables, const CPU* cpu);
+// Before a save applies the shown rows: one warning for each ticked CPU with P-state control
+// that no table holds a P-state of. Its registers could not be read, so nothing is written to
+// them blind: it keeps them as they are.
+void warnUnreadCPUs(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+                    const CPUTopology::CPUs& cpus);
 
 // Logs one warning naming the table's CPU when a write it ignores failed.
 void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what);
@@ -281,7 +289,23 @@ template <class View>
 void pointViewsAt(const std::map<const CPU*, View*>& views, const CorePStateTable::CorePStateTableList* tables)
 {
     for (const auto& entry : views)
-        entry.second->setTable(tables ? tables->tableForCPU(entry.first) : nullptr);
+        entry.second->setTable(tableShownFor(tables, entry.first));
+}
+
+// A view of the table shown for the CPU (tableShownFor). A view is made from a table: without
+// one for the CPU it is made from the list's first and then emptied, so that the CPU shows no
+// other CPU's rows. Null when the list holds no table at all.
+template <class View>
+View* makeView(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList* tables, const CPU* cpu,
+               bool allowUnfusedValues, QWidget* parent)
+{
+    if (!tables || tables->empty())
+        return nullptr;
+    CorePStateTable* table = tableShownFor(tables, cpu);
+    View* view = new View(accessor, table ? table : tables->front(), allowUnfusedValues, parent);
+    if (!table)
+        view->setTable(nullptr);
+    return view;
 }
 
 template <class View>

@@ -151,6 +151,12 @@ public:
         CorePStateTableListFactoryParam param(&platform.accessor(), CorePStateTable::Msr, true, false);
         tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
             platform.accessor(), param));
+        openPage();
+    }
+    // The page anew over the tables as they are.
+    void openPage()
+    {
+        page.reset();
         page.reset(FamilyFactory<PStateConfigController, PStateConfigParam>::createForSystem(
             platform.accessor(), PStateConfigParam{&platform.accessor(), tables.get(), nullptr}));
     }
@@ -1334,6 +1340,31 @@ void expectRegisters(sim::Machine& machine, const RegisterState& expected)
         EXPECT_EQ(now.nodes[node], expected.nodes[node]) << "D18F3xDC of node " << node;
 }
 
+// Chooses another VID for P0 in the shown view, as the user does; the code chosen.
+unsigned chooseAnotherP0Vid(LaterPStatePage& p, int vidColumn)
+{
+    QComboBox* vid = p.combo(0, vidColumn);
+    const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
+    emit vid->textActivated(chosen);
+    return chosen.toUInt(nullptr, 16);
+}
+
+// The CPU's C001_0064 in expected with the VID field (mask at bit 9) set to vid.
+void expectP0Vid(RegisterState& expected, int cpu, uint64_t mask, unsigned vid)
+{
+    uint64_t& p0 = expected.msrs[static_cast<std::size_t>(cpu * 8)];
+    p0 = (p0 & ~(mask << 9)) | (uint64_t(vid) << 9);
+}
+
+// The tables as the program reads them from the registers.
+std::unique_ptr<CorePStateTable::CorePStateTableList> registerTables(LaterPStatePage& p)
+{
+    return std::unique_ptr<CorePStateTable::CorePStateTableList>(
+        FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
+            p.platform.accessor(),
+            CorePStateTableListFactoryParam(&p.platform.accessor(), CorePStateTable::Msr, true, false)));
+}
+
 // Every enabled P-state of every CPU's table that the family's driver cannot reach, as a
 // logged loop would meet them: "CPU n hw h". The boosted ones are requested as P0, which the
 // processor may not boost from: each test compares with what was reached before.
@@ -1515,13 +1546,9 @@ TEST(LaterPStatePages, RegisterUnreadOnTheShownCPUStaysOnTheOtherTickedCPUs)
             ASSERT_EQ(std::count(indexes.begin(), indexes.end(), c.unread), 0);
 
             RegisterState expected = registerState(machine);
-            QComboBox* vid = p.combo(0, c.vidColumn);
-            const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
-            emit vid->textActivated(chosen);
-            for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
-                uint64_t& p0 = expected.msrs[static_cast<std::size_t>(cpu * 8)];
-                p0 = (p0 & ~(c.vidMask << 9)) | (uint64_t(chosen.toUInt(nullptr, 16)) << 9);
-            }
+            const unsigned chosen = chooseAnotherP0Vid(p, c.vidColumn);
+            for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+                expectP0Vid(expected, cpu, c.vidMask, chosen);
             LogCapture log;
             p.save();
             EXPECT_TRUE(p.boxes.empty());
@@ -1583,6 +1610,78 @@ TEST(LaterPStatePages, TalyLoadDisablesOnlyAfterTheTableWasWritten)
     p.page->onConfigLoaded();
     machine.clearFaults();
     expectRegisters(machine, expected);
+}
+
+// No P-state register of one CPU could be read as the tables were built: the list then lacks
+// its table, or keeps its place with a table that holds no P-states. That CPU still gets a
+// view of its own, which shows no rows and offers no action. A Save to every CPU, of an edit
+// on another CPU or of that CPU's own view, writes nothing blind to its registers: they stay
+// as they were (one log line names the CPU), and every other CPU takes exactly the edit.
+TEST(LaterPStatePages, CPUWithNoReadableRegisterGetsItsOwnViewAndKeepsItsRegisters)
+{
+    struct Case { const char* preset; int unread; int vidColumn; uint64_t vidMask; };
+    for (const Case& c : {Case{"vesk", 2, 3, 0x7F}, Case{"sorn", 2, SORN_PIRK.vid, 0x7F},
+                          Case{"cadi", 2, CADI_MURE.vid, 0x7F}, Case{"taly", 1, 3, 0x7F},
+                          Case{"pirk", 1, SORN_PIRK.vid, 0x7F}, Case{"mure", 3, CADI_MURE.vid, 0xFF}})
+        for (bool keptPlace : {false, true})
+            for (bool unreadShown : {false, true}) {
+                SCOPED_TRACE(std::string(c.preset) + ", CPU " + std::to_string(c.unread)
+                             + (keptPlace ? " has an empty table" : " has no table")
+                             + (unreadShown ? ", its view shown" : ", another CPU's view shown"));
+                LaterPStatePage p(c.preset, [&c](sim::Machine& machine) {
+                    for (uint32_t n = 0; n < 8; ++n)
+                        machine.addFault(sim::Fault::msr(PSTATE_MSR + n, sim::Access::Read, c.unread));
+                });
+                sim::Machine& machine = p.platform.machine();
+                machine.clearFaults();
+                setNoWrite(c.preset, false);
+                CPU* unread = cpuAt(p, c.unread);
+                ASSERT_EQ(p.tables->tableForCPU(unread), nullptr);
+                if (keptPlace) {
+                    std::unique_ptr<CorePStateTable::CorePStateTableList> read = registerTables(p);
+                    CorePStateTable* empty = read->tableForCPU(unread);
+                    for (CorePState* pstate : empty->pstates)
+                        delete pstate;
+                    empty->pstates.clear();
+                    read->erase(std::find(read->begin(), read->end(), empty));
+                    p.tables->insert(p.tables->begin() + c.unread, empty);
+                    p.openPage();
+                }
+                const int other = c.unread == 0 ? 1 : 0;
+                p.page->onCPUSelected(cpuAt(p, other));
+                QWidget* otherView = p.shown();
+                RegisterState expected = registerState(machine);
+                if (unreadShown) {
+                    p.page->onCPUSelected(unread);
+                    EXPECT_NE(p.shown(), otherView);
+                    EXPECT_EQ(p.grid()->rowCount(), 0);
+                    for (const char* button : {"m_add", "m_delete", "m_selectAll"})
+                        EXPECT_FALSE(p.shown()->findChild<QPushButton*>(button)->isEnabled()) << button;
+                }
+                // The user changes P0's VID wherever the shown view offers one.
+                if (p.grid()->rowCount() > 0) {
+                    const unsigned chosen = chooseAnotherP0Vid(p, c.vidColumn);
+                    for (int cpu = 0; cpu < machine.cpuCount() && !unreadShown; ++cpu)
+                        if (cpu != c.unread)
+                            expectP0Vid(expected, cpu, c.vidMask, chosen);
+                }
+                LogCapture log;
+                p.save();
+                EXPECT_TRUE(p.boxes.empty());
+                expectRegisters(machine, expected);
+                const std::string named =
+                    "The P-state registers of CPU " + std::to_string(unread->apicId) + " could not be read";
+                EXPECT_EQ(log.count(named), unreadShown ? 0 : 1) << log.text();
+
+                // Read again once the registers answer: the CPU's own view shows its table.
+                std::unique_ptr<CorePStateTable::CorePStateTableList> again = registerTables(p);
+                p.page->onPStatesUpdated(again.get());
+                p.tables.swap(again);
+                p.page->onCPUSelected(unread);
+                EXPECT_NE(p.shown(), otherView);
+                EXPECT_EQ(p.grid()->rowCount(), static_cast<int>(p.tables->tableForCPU(unread)->pstates.size()));
+                EXPECT_TRUE(p.shown()->findChild<QPushButton*>("m_add")->isEnabled());
+            }
 }
 
 } // namespace
