@@ -1,18 +1,32 @@
 #include "platform/FileReplacement.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
 
 // As the kernel's own limit on links in one path.
 const int maxLinkDepth = 40;
-// Files left beside by earlier saves of this process that are still open elsewhere.
+// Files left beside by earlier writes of this process that are still open elsewhere.
 const int maxBesideAttempts = 100;
+// Small writes (a configuration, the start of a log) gather here; a large block, as the
+// merge builds its rows, goes out at once.
+const std::size_t bufferSize = 1 << 16;
+
+const char* besideInfix(FileReplacement::Beside beside)
+{
+    return beside == FileReplacement::Beside::Merge ? ".merge-" : ".save-";
+}
 
 std::string directoryOf(const std::string& path)
 {
@@ -20,6 +34,20 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text of an errno value; strerror's buffer is shared by all threads, and a merge writes
+// in a thread of its own.
+std::string errorText(int error)
+{
+    char text[256];
+    return ::strerror_r(error, text, sizeof text);
 }
 
 // The file a name stands for: a link is followed, so that the link stays and the file it
@@ -38,24 +66,83 @@ std::string followLinks(const std::string& path)
     return target;
 }
 
-// The user may write it, and its mode does not say that nobody should (which root would
-// otherwise override).
-bool mayBeWritten(const std::string& path, const struct stat& earlier)
+// Whether a name is "<prefix><pid>-<n>", the name of a file written beside; gives the pid.
+bool isBesideFileName(const std::string& name, const std::string& prefix, pid_t& pid)
 {
-    return (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const char* const end = name.data() + name.size();
+    const std::from_chars_result parsed = std::from_chars(name.data() + prefix.size(), end, pid);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '-' || pid <= 0)
+        return false;
+    const char* digits = parsed.ptr + 1;
+    return digits != end && std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The creation mask may have narrowed the permissions. A user who may not give files away
-// keeps the new file as its own.
+bool isLeftBesideFileName(const std::string& name, const std::string& target)
+{
+    for (FileReplacement::Beside beside : {FileReplacement::Beside::Save, FileReplacement::Beside::Merge}) {
+        pid_t pid = 0;
+        if (isBesideFileName(name, target + besideInfix(beside), pid))
+            return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    }
+    return false;
+}
+
+// A writer killed while it wrote leaves its file beside the target; its process gone, nobody
+// will finish it. The files of processes that live (another write of the file) are theirs.
+void removeLeftBesideFiles(const std::string& target)
+{
+    const std::string directory = directoryOf(target);
+    const std::string name = fileNameOf(target);
+    DIR* entries = ::opendir(directory.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isLeftBesideFileName(entry->d_name, name))
+            continue;
+        const std::string file = directory + "/" + entry->d_name;
+        struct stat left;
+        if (::lstat(file.c_str(), &left) == 0 && S_ISREG(left.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::closedir(entries);
+}
+
+// Why the user may not write the file, or 0: its mode may say that nobody should (which
+// root would otherwise override).
+int whyNotWritable(const std::string& path, const struct stat& earlier)
+{
+    if ((earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Whether a rename over the earlier file keeps what it is: its only name, in a directory the
+// user may change.
+bool renameKeepsTheFile(const std::string& path, const struct stat& earlier)
+{
+    if (earlier.st_nlink > 1)
+        return false;
+    const std::string directory = directoryOf(path);
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // In a sticky directory (/tmp) only the owners may replace another user's file.
+    struct stat parent;
+    const uid_t user = ::geteuid();
+    return ::stat(directory.c_str(), &parent) == 0
+           && (!(parent.st_mode & S_ISVTX) || user == 0 || user == earlier.st_uid || user == parent.st_uid);
+}
+
+// The creation mask may have narrowed the permissions; the owner goes first, as a change of
+// owner clears the set-id bits.
 bool keepOwnerAndMode(int fd, const struct stat& earlier)
 {
-    if (::fchmod(fd, earlier.st_mode & 07777) != 0)
-        return false;
-    return ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 || errno == EPERM;
+    return ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 && ::fchmod(fd, earlier.st_mode & 07777) == 0;
 }
 
 // So that the rename itself survives a crash. The file is in place either way: a failure
-// here is not one of the save.
+// here is not one of the write.
 void syncDirectory(const std::string& directory)
 {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,28 +154,53 @@ void syncDirectory(const std::string& directory)
 
 } // namespace
 
-FileReplacement::FileReplacement(const std::string& path) : m_target(followLinks(path))
+// A reader of a pipe that goes away raises SIGPIPE, which would end the program before it
+// restores anything; held back in the writing thread, the write fails with EPIPE instead.
+class FileReplacement::BrokenPipeHeld
 {
+public:
+    BrokenPipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_saved);
+    }
+    ~BrokenPipeHeld()
+    {
+        if (sigismember(&m_saved, SIGPIPE))
+            return;
+        // A signal raised by the writes waits for this thread; taken here, it never arrives.
+        const timespec none{0, 0};
+        while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
+    BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+    BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_saved;
+};
+
+FileReplacement::FileReplacement(const std::string& path, Beside beside) : m_target(followLinks(path))
+{
+    removeLeftBesideFiles(m_target);
     struct stat earlier;
     if (::stat(m_target.c_str(), &earlier) != 0) {
-        openBeside(nullptr);
+        openBeside(nullptr, beside);
         return;
     }
     if (!S_ISREG(earlier.st_mode)) {
-        openInPlace(O_NONBLOCK);
+        openInPlace(O_NONBLOCK, earlier);
         return;
     }
-    if (!mayBeWritten(m_target, earlier)) {
-        fail(EACCES);
+    if (const int refused = whyNotWritable(m_target, earlier)) {
+        fail(refused);
         return;
     }
-    // A rename would split a second hard link from the file, and needs a directory the user
-    // may write.
-    if (earlier.st_nlink > 1 || ::access(directoryOf(m_target).c_str(), W_OK | X_OK) != 0) {
-        openInPlace(O_TRUNC);
-        return;
-    }
-    openBeside(&earlier);
+    if (!renameKeepsTheFile(m_target, earlier) || (!openBeside(&earlier, beside) && !m_failed))
+        openInPlace(O_TRUNC, earlier);
 }
 
 FileReplacement::~FileReplacement()
@@ -96,47 +208,83 @@ FileReplacement::~FileReplacement()
     discard();
 }
 
-void FileReplacement::openBeside(const struct stat* earlier)
+// False, with no failure, when the new file could not take the earlier one's owner or mode.
+bool FileReplacement::openBeside(const struct stat* earlier, Beside beside)
 {
     const mode_t mode = earlier ? earlier->st_mode & 07777 : 0666;
+    const std::string prefix = m_target + besideInfix(beside) + std::to_string(::getpid()) + "-";
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < maxBesideAttempts; ++attempt) {
-        m_written = m_target + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        m_written = prefix + std::to_string(attempt);
         fd = ::open(m_written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         fail(errno);
-        return;
+        return false;
     }
     if (earlier && !keepOwnerAndMode(fd, *earlier)) {
-        fail(errno);
         ::close(fd);
         ::unlink(m_written.c_str());
-        return;
+        return false;
     }
     m_fd = fd;
     m_beside = true;
+    m_regular = true;
+    return true;
 }
 
 // A pipe is opened without waiting for a reader: with none, the open fails at once.
-void FileReplacement::openInPlace(int flags)
+void FileReplacement::openInPlace(int flags, const struct stat& earlier)
 {
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | flags);
-    if (m_fd < 0) {
-        if (errno == ENXIO)
+    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(earlier.st_mode)) {
+            m_nobodyReads = true;
             m_failure = "it is a pipe that nobody reads";
-        else
+            m_failed = true;
+        } else {
             fail(errno);
-        m_failed = true;
+        }
         return;
     }
-    if (flags & O_NONBLOCK)
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        fail(errno);
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_regular = S_ISREG(opened.st_mode);
+    if (!m_regular)
+        m_brokenPipeHeld.reset(new BrokenPipeHeld);
 }
 
 void FileReplacement::write(const char* data, std::size_t size)
+{
+    if (m_fd < 0 || m_failed)
+        return;
+    if (size > bufferSize - m_used) {
+        flush();
+        if (size >= bufferSize) {
+            writeOut(data, size);
+            return;
+        }
+    }
+    if (!m_buffer)
+        m_buffer.reset(new char[bufferSize]);
+    std::memcpy(m_buffer.get() + m_used, data, size);
+    m_used += size;
+}
+
+void FileReplacement::flush()
+{
+    writeOut(m_buffer.get(), m_used);
+    m_used = 0;
+}
+
+void FileReplacement::writeOut(const char* data, std::size_t size)
 {
     while (m_fd >= 0 && !m_failed && size > 0) {
         const ssize_t written = ::write(m_fd, data, size);
@@ -158,8 +306,9 @@ bool FileReplacement::commit()
             fail(EBADF);
         return false;
     }
-    // A device or a pipe cannot be synced (EINVAL); what it took is all there is.
-    if (!m_failed && ::fsync(m_fd) != 0 && errno != EINVAL)
+    flush();
+    // A device or a pipe holds no file to sync; what it took is all there is.
+    if (m_regular && !m_failed && ::fsync(m_fd) != 0)
         fail(errno);
     if (::close(m_fd) != 0 && !m_failed)
         fail(errno);
@@ -181,7 +330,7 @@ void FileReplacement::fail(int error)
     if (m_failed)
         return;
     m_failed = true;
-    m_failure = std::strerror(error);
+    m_failure = errorText(error);
 }
 
 // Drops an unfinished file written beside the target.
@@ -193,4 +342,5 @@ void FileReplacement::discard()
     if (m_beside)
         ::unlink(m_written.c_str());
     m_beside = false;
+    m_brokenPipeHeld.reset();
 }

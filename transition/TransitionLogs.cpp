@@ -2,6 +2,7 @@
 
 #include "app/InputFile.h"
 #include "lowlevel/CPU.h"
+#include "platform/FileReplacement.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "transition/CoreLogReader.h"
@@ -15,12 +16,8 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <charconv>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -29,20 +26,12 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const char* const tableDumpName = "pstateTables.csv";
 const char* const headerName = "header.txt";
 const std::size_t outputBufferSize = 1 << 20;
 const std::size_t smallCopy = 16;
-const int maxLinkDepth = 32;
-const int maxBesideAttempts = 100;
 
 typedef std::vector<std::unique_ptr<CoreLogReader>> Readers;
 
@@ -60,16 +49,6 @@ bool readHeaderLine(std::ifstream& header, std::string& line)
     return true;
 }
 
-// The file a log file name stands for: links are followed, so that a merge replaces the
-// file and leaves the link.
-std::string followLinks(const std::string& path)
-{
-    QFileInfo file(QString::fromStdString(path));
-    for (int depth = 0; depth < maxLinkDepth && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.filePath().toStdString();
-}
-
 // The text of an errno value; strerror's buffer is shared by all threads.
 std::string errorText(int error)
 {
@@ -77,254 +56,13 @@ std::string errorText(int error)
     return ::strerror_r(error, text, sizeof text);
 }
 
-// The directory a file lies in.
-std::string directoryOf(const std::string& path)
+// Why the log could not be opened or written, as the log's messages say it.
+std::string reasonOf(const FileReplacement& out)
 {
-    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    return out.nobodyReads() ? "nobody reads the pipe" : out.failure();
 }
 
-// Whether a name is "<prefix><pid>-<n>", the name of a file a merge writes beside its log;
-// gives the pid.
-bool isMergeFileName(const std::string& name, const std::string& prefix, pid_t& pid)
-{
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const char* const end = name.data() + name.size();
-    const std::from_chars_result parsed = std::from_chars(name.data() + prefix.size(), end, pid);
-    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '-' || pid <= 0)
-        return false;
-    const char* digits = parsed.ptr + 1;
-    return digits != end && std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A merge killed while it wrote leaves its file beside the log; its process gone, nobody
-// will finish it. The files of processes that live (another merge of this log) are theirs.
-void removeLeftMergeFiles(const std::string& target)
-{
-    const std::string directory = directoryOf(target);
-    const std::string prefix = QFileInfo(QString::fromStdString(target)).fileName().toStdString() + ".merge-";
-    DIR* entries = ::opendir(directory.c_str());
-    if (!entries)
-        return;
-    while (const dirent* entry = ::readdir(entries)) {
-        pid_t pid = 0;
-        if (!isMergeFileName(entry->d_name, prefix, pid) || pid == ::getpid())
-            continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        const std::string file = pathIn(directory, entry->d_name);
-        struct stat left;
-        if (::lstat(file.c_str(), &left) == 0 && S_ISREG(left.st_mode))
-            ::unlink(file.c_str());
-    }
-    ::closedir(entries);
-}
-
-// Whether a rename over the earlier log keeps what it is: its only name, a directory the
-// user may change, a file the user may write (which the old write in place needed).
-bool renameKeepsTheLog(const std::string& target, const struct stat& earlier)
-{
-    if (earlier.st_nlink > 1 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
-    const std::string directory = directoryOf(target);
-    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    // In a sticky directory (/tmp) only the owners may replace another user's file.
-    struct stat parent;
-    const uid_t user = ::geteuid();
-    return ::stat(directory.c_str(), &parent) == 0
-           && (!(parent.st_mode & S_ISVTX) || user == 0 || user == earlier.st_uid || user == parent.st_uid);
-}
-
-// A reader of a piped log that goes away raises SIGPIPE, which would end the program before
-// it restores anything; held back in the merging thread, the write fails with EPIPE instead.
-class BrokenPipeHeld
-{
-public:
-    BrokenPipeHeld()
-    {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_saved);
-    }
-    ~BrokenPipeHeld()
-    {
-        if (sigismember(&m_saved, SIGPIPE))
-            return;
-        // A signal raised by the writes waits for this thread; taken here, it never arrives.
-        const timespec none{0, 0};
-        while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
-    }
-    BrokenPipeHeld(const BrokenPipeHeld&) = delete;
-    BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
-
-private:
-    sigset_t m_pipe;
-    sigset_t m_saved;
-};
-
-// Buffered output of the consolidated log; rows are built in place to keep the merge cheap.
-// A regular file is written beside its place, synced and renamed over it only when complete,
-// so that a merge cut short (a full disk) never replaces the user's earlier log; it keeps
-// that log's permissions and owner. Where a rename would change what the earlier log is (see
-// renameKeepsTheLog, or an owner that cannot be kept), the log is written in place as before,
-// and one the user may not write is refused. Anything else (a device, a pipe) holds no
-// earlier log and is written directly; a pipe nobody reads is refused, never waited for. The
-// first failure is remembered with its errno and reported by commit().
-class LogWriter
-{
-public:
-    explicit LogWriter(const std::string& path) : m_target(followLinks(path))
-    {
-        removeLeftMergeFiles(m_target);
-        struct stat earlier;
-        const bool exists = ::stat(m_target.c_str(), &earlier) == 0;
-        if (!exists || (S_ISREG(earlier.st_mode) && renameKeepsTheLog(m_target, earlier)))
-            m_file = openBeside(exists ? &earlier : nullptr);
-        if (!m_file && m_error == 0)
-            m_file = openInPlace();
-        if (m_file)
-            std::setvbuf(m_file, nullptr, _IOFBF, outputBufferSize);
-    }
-    ~LogWriter() { discard(); }
-    LogWriter(const LogWriter&) = delete;
-    LogWriter& operator=(const LogWriter&) = delete;
-
-    bool isOpen() const { return m_file != nullptr; }
-    // Why the log could not be opened or written.
-    std::string reason() const
-    {
-        if (m_error == ENXIO && m_pipe)
-            return "nobody reads the pipe";
-        return errorText(m_error);
-    }
-    void write(const std::string& text) { write(text.data(), text.size()); }
-    void write(const char* text, std::size_t size)
-    {
-        if (m_error == 0 && std::fwrite(text, 1, size, m_file) != size)
-            fail();
-    }
-    // True when every byte reached the file and the file took the log's place.
-    bool commit()
-    {
-        if (m_file) {
-            if (std::fflush(m_file) != 0 || (m_regular && ::fsync(::fileno(m_file)) != 0))
-                fail();
-            if (std::fclose(m_file) != 0)
-                fail();
-            m_file = nullptr;
-        }
-        if (m_beside && m_error == 0) {
-            if (std::rename(m_written.c_str(), m_target.c_str()) == 0)
-                syncDirectory();
-            else
-                fail();
-        }
-        if (m_error != 0)
-            discard();
-        m_beside = false;
-        return m_error == 0;
-    }
-
-private:
-    void fail()
-    {
-        if (m_error == 0)
-            m_error = errno != 0 ? errno : EIO;
-    }
-    // A new file beside the target, with the earlier log's permissions and owner when there
-    // is one, else as a new log file would be made. Null, with no error, when the owner
-    // cannot be kept.
-    std::FILE* openBeside(const struct stat* earlier)
-    {
-        const mode_t mode = earlier ? earlier->st_mode & 07777 : 0666;
-        int fd = -1;
-        for (int attempt = 0; fd < 0 && attempt < maxBesideAttempts; ++attempt) {
-            m_written = m_target + ".merge-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            fd = ::open(m_written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0) {
-            fail();
-            return nullptr;
-        }
-        std::FILE* file = nullptr;
-        if (!earlier || keepOwnerAndMode(fd, *earlier))
-            file = ::fdopen(fd, "wb");
-        if (!file) {
-            ::close(fd);
-            std::remove(m_written.c_str());
-            return nullptr;
-        }
-        m_beside = true;
-        m_regular = true;
-        return file;
-    }
-    // The creation mask may have narrowed the permissions.
-    static bool keepOwnerAndMode(int fd, const struct stat& earlier)
-    {
-        return ::fchmod(fd, earlier.st_mode & 07777) == 0 && ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0;
-    }
-    // The target itself, truncated. Opened without waiting: a pipe nobody reads fails (ENXIO)
-    // instead of blocking until somebody comes; the writes then wait for the reader as usual.
-    std::FILE* openInPlace()
-    {
-        const int fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat opened;
-        if (fd < 0) {
-            fail();
-            m_pipe = ::stat(m_target.c_str(), &opened) == 0 && S_ISFIFO(opened.st_mode);
-            return nullptr;
-        }
-        const int flags = ::fcntl(fd, F_GETFL);
-        std::FILE* file = nullptr;
-        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::fstat(fd, &opened) == 0)
-            file = ::fdopen(fd, "wb");
-        if (!file) {
-            fail();
-            ::close(fd);
-            return nullptr;
-        }
-        m_regular = S_ISREG(opened.st_mode);
-        if (!m_regular)
-            m_brokenPipeHeld.reset(new BrokenPipeHeld);
-        return file;
-    }
-    // The rename lasts only once the directory reached the disk; a failure there loses
-    // nothing the rename had not already replaced.
-    void syncDirectory()
-    {
-        const int fd = ::open(directoryOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-    // Drops an unfinished file written beside the target.
-    void discard()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-        if (m_beside)
-            std::remove(m_written.c_str());
-        m_beside = false;
-    }
-
-    std::string m_target;
-    std::string m_written;
-    std::FILE* m_file = nullptr;
-    std::unique_ptr<BrokenPipeHeld> m_brokenPipeHeld;
-    bool m_beside = false;
-    bool m_regular = false;
-    bool m_pipe = false;
-    int m_error = 0;
-};
-
-void copyTableDump(std::ifstream& dump, LogWriter& out)
+void copyTableDump(std::ifstream& dump, FileReplacement& out)
 {
     char buffer[1 << 14];
     while (dump.read(buffer, sizeof buffer) || dump.gcount() > 0)
@@ -350,7 +88,7 @@ Readers openReaders(const std::string& logDirectory, std::ifstream& header)
     return readers;
 }
 
-void writeColumnHeaders(const Readers& readers, const std::string& startTime, LogWriter& out)
+void writeColumnHeaders(const Readers& readers, const std::string& startTime, FileReplacement& out)
 {
     std::ostringstream text;
     text << "Run started: " << startTime << "\n\n  APICID:";
@@ -454,7 +192,7 @@ private:
 class RowBuffer
 {
 public:
-    explicit RowBuffer(LogWriter& out) : m_out(out), m_data(new char[outputBufferSize]) {}
+    explicit RowBuffer(FileReplacement& out) : m_out(out), m_data(new char[outputBufferSize]) {}
     RowBuffer(const RowBuffer&) = delete;
     RowBuffer& operator=(const RowBuffer&) = delete;
 
@@ -492,7 +230,7 @@ public:
     }
 
 private:
-    LogWriter& m_out;
+    FileReplacement& m_out;
     std::unique_ptr<char[]> m_data;
     std::size_t m_used = 0;
 };
@@ -500,7 +238,7 @@ private:
 // One output row per timestamp and pass: every core whose waiting row carries the smallest
 // timestamp fills its column block, all others leave it empty. Only the logs that gave a row
 // read their next one, after the row is out.
-void mergeRows(Readers& readers, LogWriter& out, const TransitionLogs::ProgressReceiver& receiver)
+void mergeRows(Readers& readers, FileReplacement& out, const TransitionLogs::ProgressReceiver& receiver)
 {
     RowBuffer rows(out);
     const std::string emptyColumns(3 * readers.size(), ',');
@@ -640,15 +378,15 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
     readHeaderLine(header, startTime);
     header.close();
 
-    LogWriter out(logFile);
+    FileReplacement out(logFile, FileReplacement::Beside::Merge);
     if (!out.isOpen())
-        throw TransitionLogsException(fileFailure("Could not create log file", logFile, out.reason()));
+        throw TransitionLogsException(fileFailure("Could not create log file", logFile, reasonOf(out)));
     copyTableDump(dump, out);
     dump.close();
     writeColumnHeaders(readers, startTime, out);
     mergeRows(readers, out, receiver);
     if (!out.commit())
-        throw TransitionLogsException(fileFailure("Could not write log file", logFile, out.reason()));
+        throw TransitionLogsException(fileFailure("Could not write log file", logFile, reasonOf(out)));
 
     uint64_t damaged = 0;
     for (const auto& reader : readers)
@@ -687,19 +425,22 @@ void TransitionLogs::writeRunDirectory(const QDir& directory)
     } catch (const SystemTransitionerException& e) {
         throw TransitionLogsException(e.what());
     }
-    std::ofstream header(directory.filePath(headerName).toStdString(), std::ios::binary | std::ios::trunc);
-    if (!header.is_open())
-        throw TransitionLogsException("Could not create log header");
+    // Synced and checked like every file the program writes: a run whose header did not reach
+    // the disk could not be merged later.
+    const std::string headerPath = directory.absoluteFilePath(headerName).toStdString();
+    FileReplacement header(headerPath);
+    if (!header.isOpen())
+        throw TransitionLogsException(fileFailure("Could not create log header", headerPath, header.failure()));
+    std::string names;
     for (CoreTransitioner* core : m_systemTransitioner->coreTransitioners()) {
         std::string name = std::to_string(logApicId(*core)) + ".csv";
         core->thread().setLogging(true);
         core->thread().setLogPath(directory.absoluteFilePath(QString::fromStdString(name)).toStdString());
-        header << name << '\n';
+        names += name + '\n';
     }
-    header << '\n' << QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() << '\n';
-    header.close();
-    if (header.fail())
-        throw TransitionLogsException("Could not create log header");
+    header.write(names + '\n' + QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() + '\n');
+    if (!header.commit())
+        throw TransitionLogsException(fileFailure("Could not create log header", headerPath, header.failure()));
 }
 
 // A core's log is named after the first CPU of the first P-state of its table.

@@ -377,6 +377,28 @@ TEST(TransitionLogsConsolidate, ALogWithASecondHardLinkIsWrittenInPlace)
     }
 }
 
+// A log its user made read-only is refused, whoever merges: root, whom no mode bit stops,
+// would otherwise replace it. It stays as it was, and so do the per-core logs.
+TEST(TransitionLogsConsolidate, AReadOnlyLogIsRefusedWhoeverMerges)
+{
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    run.finish();
+    const QString log = QString::fromStdString(run.logFile());
+    writeFile(log, "earlier run\n");
+    ASSERT_EQ(::chmod(log.toLocal8Bit().constData(), 0444), 0);
+    std::string failure;
+    try {
+        TransitionLogs::consolidate(run.dir(), run.logFile(), nullptr);
+    } catch (const TransitionLogsException& e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure, "Could not create log file: " + run.logFile() + " (Permission denied)");
+    EXPECT_EQ(readFile(log), "earlier run\n");
+    EXPECT_EQ(QFileInfo(log).permissions() & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_TRUE(QFile::exists(run.file("0.csv")));
+}
+
 // A reader of a piped log that goes away part-way: the merge fails with the reason and keeps
 // the run directory; the program lives on (the broken pipe's signal would end it).
 TEST(TransitionLogsConsolidate, APipedLogWhoseReaderGoesAwayFailsWithTheReason)
