@@ -1,6 +1,8 @@
 #include "app/Logger.h"
 #include "app/LogStream.h"
 
+#include <mutex>
+
 namespace {
 
 using AppenderRegistry = std::map<std::wstring, Appender*>;
@@ -11,6 +13,15 @@ AppenderRegistry& globalAppenders()
 {
     static AppenderRegistry* registry = new AppenderRegistry;
     return *registry;
+}
+
+// Guards every logger's threshold and appenders and the registry, so that statements from
+// several threads reach each appender one at a time. A leaf lock: an appender takes none of the
+// program's locks. Never destroyed, as the registry.
+std::mutex& appenderMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 } // namespace
@@ -37,6 +48,7 @@ Logger::~Logger()
 
 void Logger::log(const std::wstring& message, int level)
 {
+    std::lock_guard<std::mutex> lock(appenderMutex());
     if (level < m_threshold)
         return;
     for (auto& entry : m_appenders)
@@ -49,11 +61,13 @@ void Logger::log(const std::wstring& message, int level)
 
 void Logger::setThreshold(int threshold)
 {
+    std::lock_guard<std::mutex> lock(appenderMutex());
     m_threshold = threshold;
 }
 
 void Logger::addGlobalAppender(const Appender& appender)
 {
+    std::lock_guard<std::mutex> lock(appenderMutex());
     AppenderRegistry& registry = globalAppenders();
     auto existing = registry.find(appender.name());
     if (existing != registry.end()) {
@@ -67,6 +81,7 @@ void Logger::addGlobalAppender(const Appender& appender)
 
 void Logger::removeGlobalAppenders()
 {
+    std::lock_guard<std::mutex> lock(appenderMutex());
     AppenderRegistry& registry = globalAppenders();
     for (auto& entry : registry)
         delete entry.second;

@@ -7,7 +7,11 @@
 #include <string>
 
 // Passes log statements at or above its threshold to its own appenders and, when additive,
-// to every appender of the process-wide registry. Takes no lock: only the GUI thread logs.
+// to every appender of the process-wide registry. log is safe from any thread: one lock, taken
+// by every logger and the registry, hands each statement to the appenders whole. The level
+// streams of app/LogStream.h are shared objects that hold the statement being written, so
+// only the GUI thread writes to them; the transition engine's worker threads and the log
+// merge's thread never log (they report through their messages and exceptions).
 class Logger
 {
 public:

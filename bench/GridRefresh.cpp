@@ -8,11 +8,11 @@
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/sysinfo/CPUInfoControllerVesk.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
-#include "transition/SystemTransitioner.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
+#include "transition/SystemTransitioner.h"
 
 #include <benchmark/benchmark.h>
 

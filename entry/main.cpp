@@ -1,4 +1,3 @@
-#include "app/CommandlineController.h"
 #include "app/CommandlineError.h"
 #include "app/CommandlineErrorDialog.h"
 #include "app/FamilyFactory.h"
@@ -19,6 +18,7 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/win32/Win32.h"
+#include "transition/CommandlineController.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,6 @@
 #include "pstates/CorePStateCadi.h"
 
 #include "lowlevel/CPU.h"
-#include "lowlevel/MSR.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/PSSEntry.h"
 #include "lowlevel/SystemAccessor.h"
@@ -70,7 +69,7 @@ CorePStateCadi::CorePStateCadi(VidWidth width, const SystemAccessor& accessor, c
     : m_vidWidth(width)
 {
     initialise(cpu);
-    m_pssEntry.reset(new PSSEntry(entry));
+    m_pssEntry = entry;
     m_boostStateCount = readBoostStateCount(accessor);
     const uint32_t n = entry.Control;
     uint32_t msr = 0;
@@ -87,7 +86,7 @@ CorePStateCadi::CorePStateCadi(VidWidth width, const SystemAccessor& accessor, c
     : m_vidWidth(width)
 {
     initialise(cpu);
-    m_xpssEntry.reset(new XPSSEntry(entry));
+    m_xpssEntry = entry;
     if (entry.Control.size() != XPSS_CONTROL_SIZE)
         throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
     m_boostStateCount = readBoostStateCount(accessor);
@@ -118,25 +117,6 @@ CorePStateCadi::CorePStateCadi(VidWidth width, const SystemAccessor& accessor, c
     m_softwareIndex = m_hardwareIndex - m_boostStateCount;
 }
 
-CorePStateCadi::CorePStateCadi(const CorePStateCadi& other)
-    : CorePState(other),
-      m_vidWidth(other.m_vidWidth),
-      m_cpu(other.m_cpu),
-      m_enabled(other.m_enabled),
-      m_fid(other.m_fid),
-      m_vid(other.m_vid),
-      m_did(other.m_did),
-      m_nbPState(other.m_nbPState),
-      m_iddDiv(other.m_iddDiv),
-      m_iddValue(other.m_iddValue),
-      m_boostStateCount(other.m_boostStateCount),
-      m_hardwareIndex(other.m_hardwareIndex),
-      m_softwareIndex(other.m_softwareIndex),
-      m_cpus(1, other.m_cpu),
-      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
-      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
-{
-}
 
 CorePStateCadi::~CorePStateCadi() = default;
 
@@ -202,22 +182,16 @@ double CorePStateCadi::currentAmps() const
 
 bool CorePStateCadi::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
 {
-    MSR* access = accessor.msr(m_cpu);
-    if (!access)
-        return false;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access->read(msr, high, low, 0, 0, false))
-        return false;
-    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    value = RegisterFields::place(value, m_nbPState, NBPSTATE_SHIFT, 1u);
-    value = RegisterFields::place(value, m_vid, VID_SHIFT, vidMask());
-    value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
-    value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
-    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0, false);
+    return RegisterFields::updateMsr(accessor, m_cpu, msr, [this](uint64_t value) {
+        value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+        value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+        value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+        value = RegisterFields::place(value, m_nbPState, NBPSTATE_SHIFT, 1u);
+        value = RegisterFields::place(value, m_vid, VID_SHIFT, vidMask());
+        value = RegisterFields::place(value, m_did, DID_SHIFT, DID_MASK);
+        value = RegisterFields::place(value, m_fid, FID_SHIFT, FID_MASK);
+        return value;
+    });
 }
 
 bool CorePStateCadi::msrForControl(uint64_t control, int boosted, uint32_t& msr)

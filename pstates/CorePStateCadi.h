@@ -1,10 +1,12 @@
 #ifndef VANTREL_PSTATES_COREPSTATECADI_H
 #define VANTREL_PSTATES_COREPSTATECADI_H
 
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ public:
     CorePStateCadi(const SystemAccessor& accessor, const CPU* cpu, uint32_t msr, bool includeDisabled);
     // From the fused register at offset D18F4x1E0 + 4n.
     CorePStateCadi(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset, bool includeDisabled);
-    CorePStateCadi(const CorePStateCadi& other);
+    CorePStateCadi(const CorePStateCadi& other) = default;
     CorePStateCadi& operator=(const CorePStateCadi&) = delete;
     ~CorePStateCadi() override;
 
@@ -78,8 +80,8 @@ public:
     const CPU* cpu() const override { return m_cpu; }
     uint32_t nbFrequency() const override { return 0; }
     double nbVoltage() const override { return 0.0; }
-    const PSSEntry* pssEntry() const override { return m_pssEntry.get(); }
-    const XPSSEntry* xpssEntry() const override { return m_xpssEntry.get(); }
+    const PSSEntry* pssEntry() const override { return m_pssEntry ? &*m_pssEntry : nullptr; }
+    const XPSSEntry* xpssEntry() const override { return m_xpssEntry ? &*m_xpssEntry : nullptr; }
 
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void setFid(uint8_t fid) override { m_fid = fid; }
@@ -142,8 +144,8 @@ private:
     int m_hardwareIndex = 255;
     int m_softwareIndex = 255;
     std::vector<const CPU*> m_cpus;
-    std::unique_ptr<PSSEntry> m_pssEntry;
-    std::unique_ptr<XPSSEntry> m_xpssEntry;
+    std::optional<PSSEntry> m_pssEntry;
+    std::optional<XPSSEntry> m_xpssEntry;
 };
 
 #endif

@@ -1,7 +1,6 @@
 #include "pstates/CorePStateSornPirk.h"
 
 #include "lowlevel/CPU.h"
-#include "lowlevel/MSR.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/PSSEntry.h"
 #include "lowlevel/SystemAccessor.h"
@@ -48,7 +47,7 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
     : m_boostSupported(boostSupported)
 {
     initialise(cpu);
-    m_pssEntry.reset(new PSSEntry(entry));
+    m_pssEntry = entry;
     const int boosted = readBoostedCount(accessor);
     const uint32_t n = entry.Control;
     uint32_t msr = 0;
@@ -65,7 +64,7 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
     : m_boostSupported(boostSupported)
 {
     initialise(cpu);
-    m_xpssEntry.reset(new XPSSEntry(entry));
+    m_xpssEntry = entry;
     if (entry.Control.size() != XPSS_CONTROL_SIZE)
         throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
     const int boosted = readBoostedCount(accessor);
@@ -115,29 +114,6 @@ CorePStateSornPirk::CorePStateSornPirk(const SystemAccessor& accessor, const CPU
     m_softwareIndex = m_hardwareIndex - boosted;
 }
 
-CorePStateSornPirk::CorePStateSornPirk(const CorePStateSornPirk& other)
-    : CorePState(other),
-      m_fidOffset32(other.m_fidOffset32),
-      m_boostSupported(other.m_boostSupported),
-      m_code3to0(other.m_code3to0),
-      m_code8to4(other.m_code8to4),
-      m_cpu(other.m_cpu),
-      m_enabled(other.m_enabled),
-      m_vid(other.m_vid),
-      m_nbDivisor(other.m_nbDivisor),
-      m_nbVid(other.m_nbVid),
-      m_iddDiv(other.m_iddDiv),
-      m_iddValue(other.m_iddValue),
-      m_mainPllFid(other.m_mainPllFid),
-      m_mainPllFidEnabled(other.m_mainPllFidEnabled),
-      m_boostedCount(other.m_boostedCount),
-      m_hardwareIndex(other.m_hardwareIndex),
-      m_softwareIndex(other.m_softwareIndex),
-      m_cpus(1, other.m_cpu),
-      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
-      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
-{
-}
 
 CorePStateSornPirk::~CorePStateSornPirk() = default;
 
@@ -187,21 +163,15 @@ double CorePStateSornPirk::currentAmps() const
 
 bool CorePStateSornPirk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) const
 {
-    MSR* access = accessor.msr(m_cpu);
-    if (!access)
-        return false;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!access->read(msr, high, low, 0, 0, false))
-        return false;
-    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
-    value = RegisterFields::place(value, m_code8to4, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
-    value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
-    value = RegisterFields::place(value, m_code3to0, LOW_CODE_SHIFT, LOW_CODE_MASK);
-    value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
-    value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
-    return access->write(msr, static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value), 0, 0, false);
+    return RegisterFields::updateMsr(accessor, m_cpu, msr, [this](uint64_t value) {
+        value = RegisterFields::place(value, m_enabled ? 1u : 0u, ENABLE_SHIFT, 1u);
+        value = RegisterFields::place(value, m_code8to4, HIGH_CODE_SHIFT, HIGH_CODE_MASK);
+        value = RegisterFields::place(value, m_vid, VID_SHIFT, VID_MASK);
+        value = RegisterFields::place(value, m_code3to0, LOW_CODE_SHIFT, LOW_CODE_MASK);
+        value = RegisterFields::place(value, m_iddDiv, IDDDIV_SHIFT, IDDDIV_MASK);
+        value = RegisterFields::place(value, m_iddValue, IDDVALUE_SHIFT, IDDVALUE_MASK);
+        return value;
+    });
 }
 
 void CorePStateSornPirk::readNbFields(const SystemAccessor& accessor)

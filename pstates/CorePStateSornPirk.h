@@ -1,10 +1,12 @@
 #ifndef VANTREL_PSTATES_COREPSTATESORNPIRK_H
 #define VANTREL_PSTATES_COREPSTATESORNPIRK_H
 
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,8 @@ public:
     const CPU* cpu() const override { return m_cpu; }
     uint32_t nbFrequency() const override;
     double nbVoltage() const override;
-    const PSSEntry* pssEntry() const override { return m_pssEntry.get(); }
-    const XPSSEntry* xpssEntry() const override { return m_xpssEntry.get(); }
+    const PSSEntry* pssEntry() const override { return m_pssEntry ? &*m_pssEntry : nullptr; }
+    const XPSSEntry* xpssEntry() const override { return m_xpssEntry ? &*m_xpssEntry : nullptr; }
 
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void setVid(uint8_t vid) override { m_vid = vid; }
@@ -125,7 +127,7 @@ protected:
                        bool includeDisabled, bool boostSupported);
     CorePStateSornPirk(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset,
                        bool includeDisabled, bool boostSupported);
-    CorePStateSornPirk(const CorePStateSornPirk& other);
+    CorePStateSornPirk(const CorePStateSornPirk& other) = default;
     CorePStateSornPirk& operator=(const CorePStateSornPirk&) = delete;
 
     // Equal codes, VID and CPU (by APIC ID); the family classes check their own class first.
@@ -164,8 +166,8 @@ private:
     int m_hardwareIndex = 255;
     int m_softwareIndex = 255;
     std::vector<const CPU*> m_cpus;
-    std::unique_ptr<PSSEntry> m_pssEntry;
-    std::unique_ptr<XPSSEntry> m_xpssEntry;
+    std::optional<PSSEntry> m_pssEntry;
+    std::optional<XPSSEntry> m_xpssEntry;
 };
 
 #endif

@@ -53,7 +53,7 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu,
                                const PSSEntry& entry, bool includeDisabled)
 {
     initialise(cpu);
-    m_pssEntry.reset(new PSSEntry(entry));
+    m_pssEntry = entry;
     buildFromControl(accessor, entry.Control, includeDisabled, "PSS");
 }
 
@@ -61,7 +61,7 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu,
                                const XPSSEntry& entry, bool includeDisabled)
 {
     initialise(cpu);
-    m_xpssEntry.reset(new XPSSEntry(entry));
+    m_xpssEntry = entry;
     if (entry.Control.size() != XPSS_CONTROL_SIZE)
         throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
     const uint64_t control = XPSSEntry::littleEndianValue(entry.Control);
@@ -97,50 +97,7 @@ CorePStateTaly::CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu, u
     guard.restore();
 }
 
-CorePStateTaly::CorePStateTaly(const CorePStateTaly& other)
-    : CorePState(other),
-      m_cpu(other.m_cpu),
-      m_enabled(other.m_enabled),
-      m_fid(other.m_fid),
-      m_vid(other.m_vid),
-      m_did(other.m_did),
-      m_nbFid(other.m_nbFid),
-      m_nbFidEnabled(other.m_nbFidEnabled),
-      m_memClkFreq(other.m_memClkFreq),
-      m_memClkFreqValid(other.m_memClkFreqValid),
-      m_nbVid(other.m_nbVid),
-      m_iddDiv(other.m_iddDiv),
-      m_iddValue(other.m_iddValue),
-      m_index(other.m_index),
-      m_cpus(1, other.m_cpu),
-      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
-      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
-{
-}
 
-CorePStateTaly& CorePStateTaly::operator=(const CorePStateTaly& other)
-{
-    if (this != &other) {
-        CorePStateTaly copy(other);
-        m_cpu = copy.m_cpu;
-        m_enabled = copy.m_enabled;
-        m_fid = copy.m_fid;
-        m_vid = copy.m_vid;
-        m_did = copy.m_did;
-        m_nbFid = copy.m_nbFid;
-        m_nbFidEnabled = copy.m_nbFidEnabled;
-        m_memClkFreq = copy.m_memClkFreq;
-        m_memClkFreqValid = copy.m_memClkFreqValid;
-        m_nbVid = copy.m_nbVid;
-        m_iddDiv = copy.m_iddDiv;
-        m_iddValue = copy.m_iddValue;
-        m_index = copy.m_index;
-        m_cpus.swap(copy.m_cpus);
-        m_pssEntry.swap(copy.m_pssEntry);
-        m_xpssEntry.swap(copy.m_xpssEntry);
-    }
-    return *this;
-}
 
 CorePStateTaly::~CorePStateTaly() = default;
 

@@ -1,10 +1,12 @@
 #ifndef VANTREL_PSTATES_COREPSTATETALY_H
 #define VANTREL_PSTATES_COREPSTATETALY_H
 
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +73,8 @@ public:
     // From the fused register at offset D18F4x1E0 + 4n, read under an NbCfgBitGuard.
     CorePStateTaly(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset,
                    bool includeDisabled);
-    CorePStateTaly(const CorePStateTaly& other);
-    CorePStateTaly& operator=(const CorePStateTaly& other);
+    CorePStateTaly(const CorePStateTaly& other) = default;
+    CorePStateTaly& operator=(const CorePStateTaly& other) = default;
     ~CorePStateTaly() override;
 
     CorePStateTaly* clone() const override;
@@ -93,8 +95,8 @@ public:
     const CPU* cpu() const override { return m_cpu; }
     uint32_t nbFrequency() const override;
     double nbVoltage() const override;
-    const PSSEntry* pssEntry() const override { return m_pssEntry.get(); }
-    const XPSSEntry* xpssEntry() const override { return m_xpssEntry.get(); }
+    const PSSEntry* pssEntry() const override { return m_pssEntry ? &*m_pssEntry : nullptr; }
+    const XPSSEntry* xpssEntry() const override { return m_xpssEntry ? &*m_xpssEntry : nullptr; }
 
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void setFid(uint8_t fid) override { m_fid = fid; }
@@ -151,8 +153,8 @@ private:
     uint8_t m_iddValue = 0;
     int m_index = 255;
     std::vector<const CPU*> m_cpus;
-    std::unique_ptr<PSSEntry> m_pssEntry;
-    std::unique_ptr<XPSSEntry> m_xpssEntry;
+    std::optional<PSSEntry> m_pssEntry;
+    std::optional<XPSSEntry> m_xpssEntry;
 };
 
 #endif

@@ -47,7 +47,7 @@ CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu,
                                const PSSEntry& entry, bool includeDisabled)
 {
     initialise(cpu);
-    m_pssEntry.reset(new PSSEntry(entry));
+    m_pssEntry = entry;
     m_boostStateCount = readBoostStateCount(accessor);
     const uint32_t n = entry.Control;
     uint32_t msr = 0;
@@ -64,7 +64,7 @@ CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu,
                                const XPSSEntry& entry, bool includeDisabled)
 {
     initialise(cpu);
-    m_xpssEntry.reset(new XPSSEntry(entry));
+    m_xpssEntry = entry;
     if (entry.Control.size() != XPSS_CONTROL_SIZE)
         throw CorePStateError("XPSS Control size incorrect (must be 64 bits)");
     m_boostStateCount = readBoostStateCount(accessor);
@@ -115,52 +115,7 @@ CorePStateVesk::CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, u
     m_softwareIndex = m_hardwareIndex - m_boostStateCount;
 }
 
-CorePStateVesk::CorePStateVesk(const CorePStateVesk& other)
-    : CorePState(other),
-      m_cpu(other.m_cpu),
-      m_enabled(other.m_enabled),
-      m_fid(other.m_fid),
-      m_vid(other.m_vid),
-      m_did(other.m_did),
-      m_nbFidEnabled(other.m_nbFidEnabled),
-      m_nbFid(other.m_nbFid),
-      m_nbDid(other.m_nbDid),
-      m_nbVid(other.m_nbVid),
-      m_iddDiv(other.m_iddDiv),
-      m_iddValue(other.m_iddValue),
-      m_boostStateCount(other.m_boostStateCount),
-      m_hardwareIndex(other.m_hardwareIndex),
-      m_softwareIndex(other.m_softwareIndex),
-      m_cpus(1, other.m_cpu),
-      m_pssEntry(other.m_pssEntry ? new PSSEntry(*other.m_pssEntry) : nullptr),
-      m_xpssEntry(other.m_xpssEntry ? new XPSSEntry(*other.m_xpssEntry) : nullptr)
-{
-}
 
-CorePStateVesk& CorePStateVesk::operator=(const CorePStateVesk& other)
-{
-    if (this != &other) {
-        CorePStateVesk copy(other);
-        m_cpu = copy.m_cpu;
-        m_enabled = copy.m_enabled;
-        m_fid = copy.m_fid;
-        m_vid = copy.m_vid;
-        m_did = copy.m_did;
-        m_nbFidEnabled = copy.m_nbFidEnabled;
-        m_nbFid = copy.m_nbFid;
-        m_nbDid = copy.m_nbDid;
-        m_nbVid = copy.m_nbVid;
-        m_iddDiv = copy.m_iddDiv;
-        m_iddValue = copy.m_iddValue;
-        m_boostStateCount = copy.m_boostStateCount;
-        m_hardwareIndex = copy.m_hardwareIndex;
-        m_softwareIndex = copy.m_softwareIndex;
-        m_cpus.swap(copy.m_cpus);
-        m_pssEntry.swap(copy.m_pssEntry);
-        m_xpssEntry.swap(copy.m_xpssEntry);
-    }
-    return *this;
-}
 
 CorePStateVesk::~CorePStateVesk() = default;
 

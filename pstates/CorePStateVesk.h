@@ -1,10 +1,12 @@
 #ifndef VANTREL_PSTATES_COREPSTATEVESK_H
 #define VANTREL_PSTATES_COREPSTATEVESK_H
 
+#include "lowlevel/PSSEntry.h"
+#include "lowlevel/XPSSEntry.h"
 #include "pstates/CorePState.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 class SystemAccessor;
@@ -75,8 +77,8 @@ public:
     // From the fused register at offset D18F4x1E0 + 4n.
     CorePStateVesk(const SystemAccessor& accessor, const CPU* cpu, uint16_t offset,
                    bool includeDisabled);
-    CorePStateVesk(const CorePStateVesk& other);
-    CorePStateVesk& operator=(const CorePStateVesk& other);
+    CorePStateVesk(const CorePStateVesk& other) = default;
+    CorePStateVesk& operator=(const CorePStateVesk& other) = default;
     ~CorePStateVesk() override;
 
     CorePStateVesk* clone() const override;
@@ -97,8 +99,8 @@ public:
     const CPU* cpu() const override { return m_cpu; }
     uint32_t nbFrequency() const override;
     double nbVoltage() const override;
-    const PSSEntry* pssEntry() const override { return m_pssEntry.get(); }
-    const XPSSEntry* xpssEntry() const override { return m_xpssEntry.get(); }
+    const PSSEntry* pssEntry() const override { return m_pssEntry ? &*m_pssEntry : nullptr; }
+    const XPSSEntry* xpssEntry() const override { return m_xpssEntry ? &*m_xpssEntry : nullptr; }
 
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void setFid(uint8_t fid) override { m_fid = fid; }
@@ -155,8 +157,8 @@ private:
     int m_hardwareIndex = 255;
     int m_softwareIndex = 255;
     std::vector<const CPU*> m_cpus;
-    std::unique_ptr<PSSEntry> m_pssEntry;
-    std::unique_ptr<XPSSEntry> m_xpssEntry;
+    std::optional<PSSEntry> m_pssEntry;
+    std::optional<XPSSEntry> m_xpssEntry;
 };
 
 #endif

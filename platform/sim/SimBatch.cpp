@@ -2,7 +2,6 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/ToolsDevice.h"
-#include "platform/win32/Win32.h"
 
 #include <cstring>
 
@@ -58,8 +57,7 @@ bool setAffinity(Machine& machine, const unsigned char* record, uint32_t length)
 {
     if (length != TOOLS_AFFINITY_RECORD)
         return false;
-    // Only the calling thread can be moved, named by its pseudo-handle.
-    if (load<uint64_t>(record + AFFINITY_HANDLE) != reinterpret_cast<uintptr_t>(GetCurrentThread()))
+    if (load<uint64_t>(record + AFFINITY_HANDLE) != CURRENT_THREAD_PSEUDO_HANDLE)
         return false;
     return machine.setThreadMask(load<uint64_t>(record + AFFINITY_MASK)) != 0;
 }

@@ -40,6 +40,10 @@ constexpr uint32_t TOOLS_FIDVID_RECORD = 8;
 constexpr uint32_t TOOLS_MAP_RECORD = 33;
 constexpr uint32_t TOOLS_AFFINITY_RECORD = 16;
 
+// The pseudo-handle by which a thread names itself (GetCurrentThread answers it); an
+// affinity record may move only the calling thread.
+constexpr uint64_t CURRENT_THREAD_PSEUDO_HANDLE = ~uint64_t(1);
+
 // Nonzero status values the simulated driver answers with.
 constexpr uint32_t TOOLS_STATUS_FAILED = 1;
 constexpr uint32_t TOOLS_STATUS_NOT_FOUND = 2;

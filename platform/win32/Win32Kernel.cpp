@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Exports.h"
 
 #include "platform/sim/Machine.h"
+#include "platform/sim/ToolsDevice.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +22,7 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(LONG_PTR(-1));
-const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(LONG_PTR(-2));
+const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(sim::CURRENT_THREAD_PSEUDO_HANDLE));
 
 constexpr DWORD PAGE_BYTES = 4096;
 constexpr DWORD ALLOCATION_GRANULARITY = 65536;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -206,6 +209,34 @@ TEST_F(LoggerTest, NonAsciiTextReachesTheAppenderUnchanged)
     logDebug << L"Frequenz \u00e4 \u65e5\u672c \U0001F600" << std::flush;
 
     EXPECT_EQ(out.str(), L"Frequenz \u00e4 \u65e5\u672c \U0001F600\n");
+}
+
+// Statements logged at once from several threads each arrive whole, as one line.
+TEST_F(LoggerTest, StatementsFromSeveralThreadsArriveWhole)
+{
+    std::wostringstream out;
+    startUp(out);
+    constexpr int THREADS = 4;
+    constexpr int STATEMENTS = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < STATEMENTS; ++i)
+                rootLogger.log(L"thread " + std::to_wstring(t) + L" statement " + std::to_wstring(i), LogLevel::WARN);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::set<std::wstring> lines;
+    std::wistringstream in(out.str());
+    std::wstring line;
+    while (std::getline(in, line))
+        lines.insert(line);
+    ASSERT_EQ(size_t(THREADS * STATEMENTS), lines.size());
+    for (int t = 0; t < THREADS; ++t)
+        for (int i : {0, STATEMENTS - 1})
+            EXPECT_EQ(1u, lines.count(L"thread " + std::to_wstring(t) + L" statement " + std::to_wstring(i)));
 }
 
 } // namespace

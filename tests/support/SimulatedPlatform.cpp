@@ -3,11 +3,11 @@
 #include "features/CPUBoostSettingsInstances.h"
 #include "highlevel/ui/settings/NodeBoostConfigFactoryVesk.h"
 #include "highlevel/ui/settings/PerCPUBoostConfigFactoryVesk.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopologyXVR.h"
 #include "lowlevel/PCI_gen.h"
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/SystemAccessor.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "highlevel/ui/MessageBoxes.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -22,12 +22,12 @@
 #include "highlevel/ui/editors/PStateConfigParam.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Machine.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

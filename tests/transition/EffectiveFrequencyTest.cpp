@@ -1,13 +1,13 @@
 #include "tests/transition/SimSystem.h"
 
 #include "app/FamilyFactory.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/sim/Profile.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/CorePStateVesk.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CorePStateTransitionerVesk.h"
 

@@ -20,16 +20,33 @@
 #include <stdexcept>
 #include <vector>
 
+// What the Cadi and Mure NB page asks of its editors, whatever the family's types.
+class NBNodePagesFlow
+{
+public:
+    using Reload = std::function<void()>;
+
+    virtual ~NBNodePagesFlow() = default;
+    // Throws NBSettingsErr when the shown editor's settings may not be saved; no editor
+    // passes (Save reports it).
+    virtual void validateShown() const = 0;
+    virtual void showNode(int nodeId) = 0;
+    virtual void refreshAll() = 0;
+    virtual void takeTables(NBPStateTable::NBPStateTableList* tables) = 0;
+    virtual void storeTables() const = 0;
+    virtual void save(const CPUTopology::CPUs& cpus, const Reload& reload) = 0;
+    virtual void loadConfig(const Reload& reload) = 0;
+};
+
 // What the Cadi and Mure NB pages share: one editor per node on a stack, and the flows of
 // the page (save to the nodes of the ticked CPUs, cancel, selection, reload, store and load
 // of the tables). Editor is the family's editor widget; Keys stores and loads the family's
 // NB P-states (State) under NodeSetting/Node<n>/NBData<i>.
 template <class Editor, class Keys>
-class NBNodePages
+class NBNodePages : public NBNodePagesFlow
 {
 public:
     using State = typename Keys::State;
-    using Reload = std::function<void()>;
 
     NBNodePages(SystemAccessor* accessor, NBPStateTable::NBPStateTableList* tables, QStackedWidget* stack)
         : m_accessor(accessor), m_stack(stack), m_tables(tables)
@@ -56,20 +73,26 @@ public:
 
     Editor* shownOrNull() const { return qobject_cast<Editor*>(m_stack->currentWidget()); }
 
-    void showNode(int nodeId)
+    void validateShown() const override
+    {
+        if (Editor* editor = shownOrNull())
+            editor->validate();
+    }
+
+    void showNode(int nodeId) override
     {
         const auto found = m_editors.find(unsigned(nodeId));
         if (found != m_editors.end())
             m_stack->setCurrentWidget(found->second);
     }
 
-    void refreshAll()
+    void refreshAll() override
     {
         for (const auto& entry : m_editors)
             entry.second->refresh();
     }
 
-    void takeTables(NBPStateTable::NBPStateTableList* tables)
+    void takeTables(NBPStateTable::NBPStateTableList* tables) override
     {
         m_tables = tables;
         for (const auto& entry : m_editors) {
@@ -79,7 +102,7 @@ public:
         storeTables();
     }
 
-    void storeTables() const
+    void storeTables() const override
     {
         if (!m_tables)
             return;
@@ -101,7 +124,7 @@ public:
 
     // The shown editor goes to every node of the CPUs. After a failure the editors show the
     // hardware again and the exception goes on; what was written stays written.
-    void save(const CPUTopology::CPUs& cpus, const Reload& reload)
+    void save(const CPUTopology::CPUs& cpus, const Reload& reload) override
     {
         Editor* editor = shown();
         try {
@@ -128,7 +151,7 @@ public:
     }
 
     // The stored tables, then the stored D18F5x170 fields of every node, go to the hardware.
-    void loadConfig(const Reload& reload)
+    void loadConfig(const Reload& reload) override
     {
         if (m_tables) {
             for (NBPStateTable* table : *m_tables)

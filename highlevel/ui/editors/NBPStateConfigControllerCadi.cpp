@@ -1,8 +1,8 @@
 #include "highlevel/ui/editors/NBPStateConfigControllerCadi.h"
 
+#include "features/NBPStateCadi.h"
 #include "highlevel/ui/editors/NBNodePages.h"
 #include "highlevel/ui/editors/NBPStateEditorCadi.h"
-#include "features/NBPStateCadi.h"
 #include "highlevel/ui/editors/NBPStateKeysCadi.h"
 
 #include <QHBoxLayout>
@@ -11,22 +11,31 @@
 NBPStateConfigControllerCadi::NBPStateConfigControllerCadi(SystemAccessor* accessor,
                                                            NBPStateTable::NBPStateTableList* tables,
                                                            QWidget* parent)
-    : NBPStateConfigController(parent), m_accessor(accessor), m_stack(new QStackedWidget(this))
+    : NBPStateConfigControllerCadi(parent)
+{
+    setPages(std::make_unique<NBNodePages<NBPStateEditorCadi, NBPStateKeysCadi>>(accessor, tables, m_stack));
+}
+
+NBPStateConfigControllerCadi::NBPStateConfigControllerCadi(QWidget* parent)
+    : NBPStateConfigController(parent), m_stack(new QStackedWidget(this))
 {
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
-    m_pages.reset(new NBNodePages<NBPStateEditorCadi, NBPStateKeysCadi>(accessor, tables, m_stack));
-    storeNBPStates();
 }
 
 NBPStateConfigControllerCadi::~NBPStateConfigControllerCadi() = default;
 
+void NBPStateConfigControllerCadi::setPages(std::unique_ptr<NBNodePagesFlow> pages)
+{
+    m_pages = std::move(pages);
+    storeNBPStates();
+}
+
 // Nothing on this page can refuse a save, not even a missing editor: Save reports that.
 void NBPStateConfigControllerCadi::validate()
 {
-    if (NBPStateEditorCadi* editor = m_pages->shownOrNull())
-        editor->validate();
+    m_pages->validateShown();
 }
 
 void NBPStateConfigControllerCadi::storeNBPStates()

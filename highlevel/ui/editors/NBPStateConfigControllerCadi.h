@@ -5,15 +5,12 @@
 
 #include <memory>
 
-class NBPStateEditorCadi;
-class NBPStateKeysCadi;
+class NBNodePagesFlow;
 class QStackedWidget;
 class SystemAccessor;
-template <class Editor, class Keys>
-class NBNodePages;
 
 // The NB page of Cadi: one editor per node. Save writes the shown editor to every node of the
-// ticked CPUs.
+// ticked CPUs. Mure's page is this page over its own editors and keys.
 class NBPStateConfigControllerCadi : public NBPStateConfigController
 {
     Q_OBJECT
@@ -36,10 +33,16 @@ public slots:
     void onnbpstatesLoaded(NBPStateTable::NBPStateTableList* tables) override;
     void OnConfigMadeVisible() override;
 
+protected:
+    // A page without editors yet: the family's constructor gives them through setPages.
+    explicit NBPStateConfigControllerCadi(QWidget* parent);
+    QStackedWidget* stack() const { return m_stack; }
+    // Takes the editors on the stack and stores their tables.
+    void setPages(std::unique_ptr<NBNodePagesFlow> pages);
+
 private:
-    SystemAccessor* m_accessor;
     QStackedWidget* m_stack;
-    std::unique_ptr<NBNodePages<NBPStateEditorCadi, NBPStateKeysCadi>> m_pages;
+    std::unique_ptr<NBNodePagesFlow> m_pages;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "ui_AppView.h"
 
 #include "app/Appender.h"
-#include "app/CommandlineController.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/LogStream.h"
@@ -14,6 +13,7 @@
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/WindowSwitches.h"
+#include "transition/CommandlineController.h"
 #include "transition/SystemTransitioner.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "app/ValueIterator.h"

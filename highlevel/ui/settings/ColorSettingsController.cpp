@@ -3,7 +3,7 @@
 #include "ui_ColorSettingsView.h"
 
 #include "app/Configuration.h"
-#include "highlevel/ui/mainwindow/ColorSwatch.h"
+#include "highlevel/ui/settings/ColorSwatch.h"
 #include "lowlevel/CPU.h"
 
 #include <string>

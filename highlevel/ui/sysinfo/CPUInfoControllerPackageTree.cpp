@@ -6,11 +6,11 @@
 #include "features/Temperature.h"
 #include "highlevel/ui/sysinfo/CPUInfoValues.h"
 #include "lowlevel/CPU.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/Package.h"
 #include "lowlevel/SystemAccessor.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 #include <QString>
 #include <QTreeWidget>

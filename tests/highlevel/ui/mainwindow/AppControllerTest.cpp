@@ -1,6 +1,5 @@
 #include "highlevel/ui/mainwindow/AppController.h"
 
-#include "app/CommandlineController.h"
 #include "app/Configuration.h"
 #include "app/Product.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -11,6 +10,7 @@
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/support/FileSizeLimit.h"
 #include "transition/AllComboTransitionSynchronizer.h"
+#include "transition/CommandlineController.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateRandomOrderer.h"
 #include "transition/SequentialTransitionSynchronizer.h"

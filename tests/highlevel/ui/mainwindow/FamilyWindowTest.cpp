@@ -4,7 +4,6 @@
 
 #include "highlevel/ui/mainwindow/AppController.h"
 
-#include "app/CommandlineController.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/ValueIterator.h"
@@ -25,6 +24,7 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "pstates/CorePState.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/CommandlineController.h"
 #include "transition/CorePStateTransitionerBase.h"
 #include "transition/CorePStateTransitionerVesk.h"
 #include "transition/SystemTransitioner.h"

@@ -4,7 +4,6 @@
 
 #include "highlevel/ui/settings/ConfigController.h"
 
-#include "app/CommandlineController.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/FamilyFactory.h"
@@ -13,10 +12,10 @@
 #include "features/CPUBoostSettingsParams.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
-#include "highlevel/ui/mainwindow/ColorSwatch.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ColorSwatch.h"
 #include "highlevel/ui/settings/PerCPUTransitionController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
@@ -24,6 +23,7 @@
 #include "tests/highlevel/ui/settings/FakeSettingsPages.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
+#include "transition/CommandlineController.h"
 #include "transition/CoreTransitioner.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "app/Configuration.h"
 #include "highlevel/ui/MessageBoxes.h"
-#include "highlevel/ui/mainwindow/ColorSwatch.h"
+#include "highlevel/ui/settings/ColorSwatch.h"
 #include "lowlevel/CPU.h"
 
 #include <QComboBox>

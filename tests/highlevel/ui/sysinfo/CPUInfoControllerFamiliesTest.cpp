@@ -13,12 +13,12 @@
 #include "highlevel/ui/sysinfo/CPUInfoControllerTaly.h"
 #include "highlevel/ui/sysinfo/CPUInfoFactoryParam.h"
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/Node.h"
 #include "tests/highlevel/ui/sysinfo/CPUInfoTreeTestSupport.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 #include "app/Logger.h"
 #include "app/OStreamAppender.h"
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "lowlevel/CPUTopology.h"
 #include "platform/sim/ThermalRegisters.h"
 #include "pstates/CorePStateTableVesk.h"
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QStringList>

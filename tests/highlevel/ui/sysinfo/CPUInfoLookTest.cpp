@@ -7,8 +7,8 @@
 #include "highlevel/ui/mainwindow/AppControllerVesk.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QTabWidget>

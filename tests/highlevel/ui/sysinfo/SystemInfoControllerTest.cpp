@@ -1,6 +1,6 @@
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
 
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 #include "tests/highlevel/ui/sysinfo/UiTestMachine.h"
 

@@ -1,4 +1,4 @@
-#include "highlevel/ui/mainwindow/ColorSwatch.h"
+#include "highlevel/ui/settings/ColorSwatch.h"
 
 #include "highlevel/ui/MessageBoxes.h"
 

@@ -1,4 +1,4 @@
-#include "lowlevel/CPUEffectiveFrequencyRegistry.h"
+#include "transition/CPUEffectiveFrequencyRegistry.h"
 
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"

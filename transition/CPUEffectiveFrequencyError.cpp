@@ -1,4 +1,4 @@
-#include "lowlevel/CPUEffectiveFrequencyError.h"
+#include "transition/CPUEffectiveFrequencyError.h"
 
 CPUEffectiveFrequencyError::CPUEffectiveFrequencyError(const std::string& message)
     : std::runtime_error(message)

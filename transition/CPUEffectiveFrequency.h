@@ -1,9 +1,9 @@
-#ifndef VANTREL_LOWLEVEL_CPUEFFECTIVEFREQUENCY_H
-#define VANTREL_LOWLEVEL_CPUEFFECTIVEFREQUENCY_H
+#ifndef VANTREL_TRANSITION_CPUEFFECTIVEFREQUENCY_H
+#define VANTREL_TRANSITION_CPUEFFECTIVEFREQUENCY_H
 
-#include "lowlevel/CPUEffectiveFrequencyError.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
+#include "transition/CPUEffectiveFrequencyError.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "lowlevel/CPUEffectiveFrequency.h"
+#include "transition/CPUEffectiveFrequency.h"
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"

@@ -1,4 +1,4 @@
-#include "app/CommandlineController.h"
+#include "transition/CommandlineController.h"
 
 #include "app/CommandlineError.h"
 #include "app/Configuration.h"
