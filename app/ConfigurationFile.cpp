@@ -44,12 +44,6 @@ bool nestingWithinLimit(const QByteArray& content)
     return true;
 }
 
-void printOpenFailure(const QString& fileName, const QFileDevice& file)
-{
-    std::cout << "Could not open file " << fileName.toStdString() << ": " << file.errorString().toStdString()
-              << std::endl;
-}
-
 // Reads no more than limit bytes, whatever the file is: a pipe or a device has no size to
 // check beforehand and may never end. False when a read failed.
 bool readAtMost(InputFile& file, qint64 limit, QByteArray& content)
