@@ -17,8 +17,9 @@ class ChildIterator;
 // The process-wide tree of settings. Keys hold arrays of elements; each element holds a
 // committed value (what reads return) and a pending value (what a file load or the
 // sync-mode choice fills before a commit or rollback). Callers walk to a key with a chain
-// such as instance().child("general").child("logfile").getValue<std::string>(); the call
-// that ends the chain puts the cursor back on the root. Used on the GUI thread only.
+// such as instance().child(ConfigKeys::GENERAL).child(ConfigKeys::LOG_FILE).getValue<std::string>()
+// (the key names are those of app/ConfigKeys.h); the call that ends the chain puts the cursor
+// back on the root. Used on the GUI thread only.
 class Configuration
 {
 public:

@@ -1,5 +1,6 @@
 #include "features/CPUBoostSettingsCadi.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/BoostRegisterAccess.h"
 #include "features/BoostSettingsConfig.h"
@@ -155,18 +156,18 @@ void CPUBoostSettingsCadi::saveToConfig()
     for (const auto& entry : m_nodes) {
         const int id = entry.first;
         const NodeRecord& rec = entry.second;
-        K::node(id, "NumBoostStates").setValue<unsigned int>(rec.numBoostStates);
-        K::node(id, "MinResTimer").setValue<unsigned int>(rec.minResTimer);
-        K::node(id, "TDPLimitPState").setValue<unsigned int>(rec.tdpLimitPState);
-        K::node(id, "ApmMasterEn").setValue<bool>(rec.apmMasterEn);
-        K::node(id, "BoostSrc").setValue<unsigned int>(rec.boostSrc);
-        K::node(id, "CSampleTimer").setValue<unsigned int>(rec.cSampleTimer);
-        K::node(id, "FastCSampleTimer").setValue<unsigned int>(K::flagValue(rec.fastCSampleTimer));
-        K::node(id, "CStateCnt").setValue<unsigned int>(rec.cStateCnt);
-        K::node(id, "CStateBoost").setValue<unsigned int>(rec.cStateBoost);
+        K::node(id, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(rec.numBoostStates);
+        K::node(id, ConfigKeys::MIN_RES_TIMER).setValue<unsigned int>(rec.minResTimer);
+        K::node(id, ConfigKeys::TDP_LIMIT_PSTATE).setValue<unsigned int>(rec.tdpLimitPState);
+        K::node(id, ConfigKeys::APM_MASTER_EN).setValue<bool>(rec.apmMasterEn);
+        K::node(id, ConfigKeys::BOOST_SRC).setValue<unsigned int>(rec.boostSrc);
+        K::node(id, ConfigKeys::C_SAMPLE_TIMER).setValue<unsigned int>(rec.cSampleTimer);
+        K::node(id, ConfigKeys::FAST_C_SAMPLE_TIMER).setValue<unsigned int>(K::flagValue(rec.fastCSampleTimer));
+        K::node(id, ConfigKeys::C_STATE_CNT).setValue<unsigned int>(rec.cStateCnt);
+        K::node(id, ConfigKeys::C_STATE_BOOST).setValue<unsigned int>(rec.cStateBoost);
     }
     for (const CPU* cpu : m_accessor->topology()->cpus())
-        K::cpu(cpu, "CpbDis").setValue<bool>(m_cpbDis[keyOf(*cpu)]);
+        K::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(m_cpbDis[keyOf(*cpu)]);
 }
 
 // Every key of every node and CPU is read before anything changes.
@@ -178,20 +179,22 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
         const int id = node->id;
         NodeRecord rec = m_nodes[id];
         unsigned int fast = 0;
-        ok = ok && K::read(K::node(id, "NumBoostStates"), rec.numBoostStates) &&
-             K::read(K::node(id, "MinResTimer"), rec.minResTimer) &&
-             K::read(K::node(id, "TDPLimitPState"), rec.tdpLimitPState) &&
-             K::read(K::node(id, "BoostSrc"), rec.boostSrc) && K::read(K::node(id, "CSampleTimer"), rec.cSampleTimer) &&
-             K::read(K::node(id, "FastCSampleTimer"), fast) && K::read(K::node(id, "CStateCnt"), rec.cStateCnt) &&
-             K::read(K::node(id, "CStateBoost"), rec.cStateBoost) &&
-             K::read(K::node(id, "ApmMasterEn"), rec.apmMasterEn);
+        ok = ok && K::read(K::node(id, ConfigKeys::NUM_BOOST_STATES), rec.numBoostStates)
+            && K::read(K::node(id, ConfigKeys::MIN_RES_TIMER), rec.minResTimer)
+            && K::read(K::node(id, ConfigKeys::TDP_LIMIT_PSTATE), rec.tdpLimitPState)
+            && K::read(K::node(id, ConfigKeys::BOOST_SRC), rec.boostSrc)
+            && K::read(K::node(id, ConfigKeys::C_SAMPLE_TIMER), rec.cSampleTimer)
+            && K::read(K::node(id, ConfigKeys::FAST_C_SAMPLE_TIMER), fast)
+            && K::read(K::node(id, ConfigKeys::C_STATE_CNT), rec.cStateCnt)
+            && K::read(K::node(id, ConfigKeys::C_STATE_BOOST), rec.cStateBoost)
+            && K::read(K::node(id, ConfigKeys::APM_MASTER_EN), rec.apmMasterEn);
         rec.fastCSampleTimer = fast != 0;
         skipWiderThanField(id, rec);
         loaded.nodes[id] = rec;
     }
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         bool value = false;
-        ok = ok && K::read(K::cpu(cpu, "CpbDis"), value);
+        ok = ok && K::read(K::cpu(cpu, ConfigKeys::CPB_DIS), value);
         loaded.cpbDis.emplace_back(keyOf(*cpu), value);
     }
     return ok;

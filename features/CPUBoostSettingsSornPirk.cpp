@@ -1,5 +1,6 @@
 #include "features/CPUBoostSettingsSornPirk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/BoostSettingsConfig.h"
 #include "features/CPUBoostSettingsErr.h"
@@ -201,41 +202,44 @@ void CPUBoostSettingsSornPirk::saveToConfig()
 {
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         const CoreFlags& flags = flagsOf(*cpu);
-        BoostSettingsConfig::cpu(cpu, "CpbDis").setValue<bool>(flags.cpbDis);
-        BoostSettingsConfig::cpu(cpu, "ForceBoost").setValue<bool>(flags.forceBoost);
-        BoostSettingsConfig::cpu(cpu, "ForceThrottle").setValue<bool>(flags.forceThrottle);
+        BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(flags.cpbDis);
+        BoostSettingsConfig::cpu(cpu, ConfigKeys::FORCE_BOOST).setValue<bool>(flags.forceBoost);
+        BoostSettingsConfig::cpu(cpu, ConfigKeys::FORCE_THROTTLE).setValue<bool>(flags.forceThrottle);
     }
-    BoostSettingsConfig::node(NODE0, "BoostLock").setValue<bool>(m_currentBoostLock);
-    BoostSettingsConfig::node(NODE0, "NumBoostStates").setValue<unsigned int>(m_currentNumBoostStates);
-    BoostSettingsConfig::node(NODE0, "BoostSrc").setValue<unsigned int>(m_boostSrc);
-    BoostSettingsConfig::node(NODE0, "GnbBoostEn").setValue<bool>(m_gnbBoostEn);
-    BoostSettingsConfig::node(NODE0, "MinResTimer").setValue<unsigned int>(m_minResTimer);
-    BoostSettingsConfig::node(NODE0, "ThrottleOneCore").setValue<bool>(m_throttleOneCore);
-    BoostSettingsConfig::node(NODE0, "BoostEnAllCore").setValue<bool>(m_boostEnAllCores);
-    BoostSettingsConfig::node(NODE0, "CSampleTimer").setValue<unsigned int>(m_cSampleTimer);
-    BoostSettingsConfig::node(NODE0, "FastCSampleTimer")
+    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK).setValue<bool>(m_currentBoostLock);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(m_currentNumBoostStates);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC).setValue<unsigned int>(m_boostSrc);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::GNB_BOOST_EN).setValue<bool>(m_gnbBoostEn);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::MIN_RES_TIMER).setValue<unsigned int>(m_minResTimer);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::THROTTLE_ONE_CORE).setValue<bool>(m_throttleOneCore);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_EN_ALL_CORE).setValue<bool>(m_boostEnAllCores);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::C_SAMPLE_TIMER).setValue<unsigned int>(m_cSampleTimer);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::FAST_C_SAMPLE_TIMER)
         .setValue<unsigned int>(BoostSettingsConfig::flagValue(m_fastCSampleTimer));
-    BoostSettingsConfig::node(NODE0, "ThrottleCoreTimer").setValue<unsigned int>(m_throttleCoreTimer);
-    BoostSettingsConfig::node(NODE0, "AutomaticMode").setValue<bool>(m_appliedMode == AUTOMATIC_MODE);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::THROTTLE_CORE_TIMER).setValue<unsigned int>(m_throttleCoreTimer);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::AUTOMATIC_MODE).setValue<bool>(m_appliedMode == AUTOMATIC_MODE);
 }
 
 // Every key is read before anything is written, so a file that lacks one changes nothing.
 bool CPUBoostSettingsSornPirk::readConfig(Loaded& c)
 {
     typedef BoostSettingsConfig K;
-    bool ok = K::read(K::node(NODE0, "BoostLock"), c.boostLock) && K::read(K::node(NODE0, "GnbBoostEn"), c.gnbBoostEn) &&
-              K::read(K::node(NODE0, "AutomaticMode"), c.automaticMode) &&
-              K::read(K::node(NODE0, "BoostEnAllCore"), c.boostEnAllCores) &&
-              K::read(K::node(NODE0, "ThrottleOneCore"), c.throttleOneCore) &&
-              K::read(K::node(NODE0, "NumBoostStates"), c.numBoostStates) &&
-              K::read(K::node(NODE0, "MinResTimer"), c.minResTimer) && K::read(K::node(NODE0, "BoostSrc"), c.boostSrc) &&
-              K::read(K::node(NODE0, "ThrottleCoreTimer"), c.throttleCoreTimer) &&
-              K::read(K::node(NODE0, "CSampleTimer"), c.cSampleTimer) &&
-              K::read(K::node(NODE0, "FastCSampleTimer"), c.fastCSampleTimer);
+    bool ok = K::read(K::node(NODE0, ConfigKeys::BOOST_LOCK), c.boostLock)
+        && K::read(K::node(NODE0, ConfigKeys::GNB_BOOST_EN), c.gnbBoostEn)
+        && K::read(K::node(NODE0, ConfigKeys::AUTOMATIC_MODE), c.automaticMode)
+        && K::read(K::node(NODE0, ConfigKeys::BOOST_EN_ALL_CORE), c.boostEnAllCores)
+        && K::read(K::node(NODE0, ConfigKeys::THROTTLE_ONE_CORE), c.throttleOneCore)
+        && K::read(K::node(NODE0, ConfigKeys::NUM_BOOST_STATES), c.numBoostStates)
+        && K::read(K::node(NODE0, ConfigKeys::MIN_RES_TIMER), c.minResTimer)
+        && K::read(K::node(NODE0, ConfigKeys::BOOST_SRC), c.boostSrc)
+        && K::read(K::node(NODE0, ConfigKeys::THROTTLE_CORE_TIMER), c.throttleCoreTimer)
+        && K::read(K::node(NODE0, ConfigKeys::C_SAMPLE_TIMER), c.cSampleTimer)
+        && K::read(K::node(NODE0, ConfigKeys::FAST_C_SAMPLE_TIMER), c.fastCSampleTimer);
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         Loaded::Cpu entry{static_cast<unsigned int>(cpu->coreId), false, false, false};
-        ok = ok && K::read(K::cpu(cpu, "CpbDis"), entry.cpbDis) && K::read(K::cpu(cpu, "ForceBoost"), entry.forceBoost) &&
-             K::read(K::cpu(cpu, "ForceThrottle"), entry.forceThrottle);
+        ok = ok && K::read(K::cpu(cpu, ConfigKeys::CPB_DIS), entry.cpbDis)
+            && K::read(K::cpu(cpu, ConfigKeys::FORCE_BOOST), entry.forceBoost)
+            && K::read(K::cpu(cpu, ConfigKeys::FORCE_THROTTLE), entry.forceThrottle);
         c.cpus.push_back(entry);
     }
     return ok;

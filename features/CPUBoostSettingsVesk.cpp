@@ -1,5 +1,6 @@
 #include "features/CPUBoostSettingsVesk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/BoostSettingsConfig.h"
 #include "features/CPUBoostSettingsErr.h"
@@ -100,21 +101,22 @@ bool CPUBoostSettingsVesk::writeNodeBoost()
 void CPUBoostSettingsVesk::saveToConfig()
 {
     for (const CPU* cpu : m_accessor->topology()->cpus())
-        BoostSettingsConfig::cpu(cpu, "CpbDis").setValue<bool>(m_cpbDis[cpu->apicId]);
-    BoostSettingsConfig::node(NODE0, "BoostLock").setValue<bool>(m_currentBoostLock);
-    BoostSettingsConfig::node(NODE0, "BoostSrc").setValue<unsigned int>(m_boostSrc);
-    BoostSettingsConfig::node(NODE0, "NumBoostStates").setValue<unsigned int>(m_currentNumBoostStates);
+        BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(m_cpbDis[cpu->apicId]);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK).setValue<bool>(m_currentBoostLock);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC).setValue<unsigned int>(m_boostSrc);
+    BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(m_currentNumBoostStates);
 }
 
 // Every key is read before anything is written, so a file that lacks one changes nothing.
 bool CPUBoostSettingsVesk::readConfig(Loaded& loaded)
 {
-    bool ok = BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "NumBoostStates"), loaded.numBoostStates) &&
-              BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "BoostSrc"), loaded.boostSrc) &&
-              BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, "BoostLock"), loaded.boostLock);
+    bool ok = BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES),
+                                        loaded.numBoostStates)
+        && BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC), loaded.boostSrc)
+        && BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK), loaded.boostLock);
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         bool value = false;
-        ok = ok && BoostSettingsConfig::read(BoostSettingsConfig::cpu(cpu, "CpbDis"), value);
+        ok = ok && BoostSettingsConfig::read(BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS), value);
         loaded.cpbDis.emplace_back(cpu->apicId, value);
     }
     return ok;

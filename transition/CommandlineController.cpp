@@ -1,6 +1,7 @@
 #include "transition/CommandlineController.h"
 
 #include "app/CommandlineError.h"
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/LogStream.h"
@@ -147,7 +148,7 @@ void CommandlineController::parseAndRun(const QStringList& arguments)
             fail("Unknown command: " + argument.toStdString());
         }
     }
-    Configuration::instance().child("general").child("loggingEnabled").setValue<bool>(m_loggingSwitch != 0);
+    Configuration::instance().child(ConfigKeys::GENERAL).child(ConfigKeys::LOGGING_ENABLED).setValue<bool>(m_loggingSwitch != 0);
     if (m_configurationChanged) {
         logDebug << L"Configuration Changed" << std::flush;
         emit configChanged();
@@ -182,9 +183,9 @@ void CommandlineController::applyMode(Argument& current, Argument end)
             if (!readInteger(part, index))
                 fail("Non-integer PState index in custom ordering: " + part.toStdString());
         }
-        writeForEveryCPU("customOrder", list.toStdString());
+        writeForEveryCPU(ConfigKeys::CUSTOM_ORDER, list.toStdString());
     }
-    writeForEveryCPU("transitionOrder", order.toStdString());
+    writeForEveryCPU(ConfigKeys::TRANSITION_ORDER, order.toStdString());
     m_configurationChanged = true;
 }
 
@@ -195,7 +196,7 @@ void CommandlineController::applySync(Argument& current, Argument end)
     const QString mode = firstContaining(SYNC_MODES, *current);
     if (mode.isEmpty())
         fail("Unknown synchronization mode: " + current->toStdString());
-    Configuration::instance().child("syncmode").setValue<std::string>(mode.toStdString());
+    Configuration::instance().child(ConfigKeys::SYNC_MODE).setValue<std::string>(mode.toStdString());
     m_configurationChanged = true;
 }
 
@@ -208,8 +209,8 @@ void CommandlineController::applyDelay(Argument& current, Argument end)
         fail("Delay must be specified as an integer.");
     if (delay > MAX_DELAY_MS)
         fail("Delay must be specified as an integer from 0 to " + std::to_string(MAX_DELAY_MS) + ".");
-    Configuration::instance().child("syncdelay").setValue<int>(delay);
-    writeForEveryCPU("delay", delay);
+    Configuration::instance().child(ConfigKeys::SYNC_DELAY).setValue<int>(delay);
+    writeForEveryCPU(ConfigKeys::DELAY, delay);
     m_configurationChanged = true;
 }
 
@@ -227,7 +228,7 @@ void CommandlineController::applyLog(Argument& current, Argument end)
 {
     if (!nextArgument(current, end))
         fail("No log file specified with -log command.");
-    Configuration::instance().child("general").child("logfile").setValue<std::string>(current->toStdString());
+    Configuration::instance().child(ConfigKeys::GENERAL).child(ConfigKeys::LOG_FILE).setValue<std::string>(current->toStdString());
     m_configurationChanged = true;
 }
 
@@ -267,9 +268,9 @@ void CommandlineController::writeForEveryCPU(const std::string& key, const std::
 {
     for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
         Configuration::instance()
-            .child("cpuSettings")
-            .child("genericTransitionSettings")
-            .child("CPU" + std::to_string(cpu->apicId))
+            .child(ConfigKeys::CPU_SETTINGS)
+            .child(ConfigKeys::GENERIC_TRANSITION_SETTINGS)
+            .child(ConfigKeys::numbered(ConfigKeys::CPU, cpu->apicId))
             .child(key)
             .setValue<std::string>(value);
     }
@@ -279,9 +280,9 @@ void CommandlineController::writeForEveryCPU(const std::string& key, int value)
 {
     for (const CPU* cpu : m_systemAccessor->topology()->cpus()) {
         Configuration::instance()
-            .child("cpuSettings")
-            .child("genericTransitionSettings")
-            .child("CPU" + std::to_string(cpu->apicId))
+            .child(ConfigKeys::CPU_SETTINGS)
+            .child(ConfigKeys::GENERIC_TRANSITION_SETTINGS)
+            .child(ConfigKeys::numbered(ConfigKeys::CPU, cpu->apicId))
             .child(key)
             .setValue<int>(value);
     }

@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/NBPState.h"
 #include "features/NBPStateTable.h"
@@ -110,7 +111,7 @@ public:
             if (!table || table->empty() || !table->front()->node())
                 continue;
             const int nodeId = table->front()->node()->id;
-            nbkeys::writeNode(nodeId, "NBPStateSize", unsigned(table->size()));
+            nbkeys::writeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, unsigned(table->size()));
             for (std::size_t position = 0; position < table->size(); ++position) {
                 if (const State* state = dynamic_cast<const State*>((*table)[position]))
                     Keys::store(nodeId, int(position), *state);
@@ -184,7 +185,7 @@ private:
             return;
         const Node* node = table->front()->node();
         unsigned size = 0;
-        nbkeys::takeNode(node->id, "NBPStateSize", size);
+        nbkeys::takeNode(node->id, ConfigKeys::NB_PSTATE_SIZE, size);
         std::vector<std::unique_ptr<NBPState>> states;
         for (unsigned position = 0; position < size; ++position) {
             if (NBPState* state = Keys::load(m_accessor, node, int(position)))

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/NBNodeSettings.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 
@@ -11,17 +12,17 @@ namespace {
 
 std::string nodeName(int node)
 {
-    return "Node" + std::to_string(node);
+    return ConfigKeys::numbered(ConfigKeys::NODE, node);
 }
 
 std::string stateName(int position)
 {
-    return "NBData" + std::to_string(position);
+    return ConfigKeys::numbered(ConfigKeys::NB_DATA, position);
 }
 
 Configuration& nodeChild(int node)
 {
-    return Configuration::instance().child("NodeSetting").child(nodeName(node));
+    return Configuration::instance().child(ConfigKeys::NODE_SETTING).child(nodeName(node));
 }
 
 // Finds the key afresh for each access (every walk through the tree ends at its root).
@@ -106,12 +107,12 @@ bool takeStateField(int node, int position, const char* key, uint32_t mask, unsi
 
 std::string nodePath(int node, const char* key)
 {
-    return "NodeSetting/" + nodeName(node) + "/" + key;
+    return std::string(ConfigKeys::NODE_SETTING) + "/" + nodeName(node) + "/" + key;
 }
 
 std::string statePath(int node, int position, const char* key)
 {
-    return "NodeSetting/" + nodeName(node) + "/" + stateName(position) + "/" + key;
+    return std::string(ConfigKeys::NODE_SETTING) + "/" + nodeName(node) + "/" + stateName(position) + "/" + key;
 }
 
 bool fits(const std::string& path, unsigned value, uint32_t mask)

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/NBPStateEditor.h"
 
+#include "app/ConfigKeys.h"
 #include "features/NBPState.h"
 #include "features/NBPStateTableOnNode.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
@@ -112,7 +113,7 @@ void NBPStateEditor::loadF5x170FromConfig()
 void NBPStateEditor::storeF5x170()
 {
     m_f5x170->store();
-    nbkeys::writeNode(m_node ? m_node->id : 0, "Delay", 0);
+    nbkeys::writeNode(m_node ? m_node->id : 0, ConfigKeys::NB_DELAY, 0);
     storeOwnRegisters();
 }
 

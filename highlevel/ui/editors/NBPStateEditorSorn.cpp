@@ -2,6 +2,7 @@
 
 #include "ui_NBPStateEditorSorn.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/NBPStateSornPirk.h"
 #include "highlevel/ui/editors/FieldBoxes.h"
@@ -369,7 +370,7 @@ void NBPStateEditorSorn::showStates()
 // the page shows "Sync With Core PStates".
 void NBPStateEditorSorn::showSyncSettings()
 {
-    m_ui->m_attachToExecChk->setChecked(readKey("ExecuteAll") != 0);
+    m_ui->m_attachToExecChk->setChecked(readKey(ConfigKeys::EXECUTE_ALL) != 0);
     if (m_syncOrder == 1) {
         m_ui->m_NBCPUSyncCmb->setEnabled(true);
         m_ui->m_NBCPUSyncCmb->setCurrentIndex(m_threshold);
@@ -503,19 +504,19 @@ void NBPStateEditorSorn::storeToConfig()
     storeKeys(F6x94_FIELDS, f6x94Read, f6x94.value);
     storeKeys(F6x90_FIELDS, f6x90Read, f6x90.value);
     if (m_syncOrder != 0) {
-        writeKey("SyncOrder", 1);
+        writeKey(ConfigKeys::SYNC_ORDER, 1);
     } else {
-        writeKey("SyncOrder", 0);
-        writeKey("ExecuteAll", m_executeAll == 1 ? 1 : 0);
+        writeKey(ConfigKeys::SYNC_ORDER, 0);
+        writeKey(ConfigKeys::EXECUTE_ALL, m_executeAll == 1 ? 1 : 0);
     }
-    writeKey("CorePStateSync", m_threshold);
-    writeKey("Delay", unsigned(m_ui->m_asyncDelaySpinBox->value()));
+    writeKey(ConfigKeys::CORE_PSTATE_SYNC, m_threshold);
+    writeKey(ConfigKeys::NB_DELAY, unsigned(m_ui->m_asyncDelaySpinBox->value()));
     if (NBPStateTable* table = nodeTable()) {
         for (NBPState* pstate : *table) {
             const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
             if (!state)
                 continue;
-            const char* key = state->index() == 1 ? "NBVid1" : "NBVid0";
+            const char* key = state->index() == 1 ? ConfigKeys::NB_VID1 : ConfigKeys::NB_VID0;
             if (state->wasRead())
                 writeKey(key, state->vid());
             else
@@ -543,14 +544,15 @@ void NBPStateEditorSorn::loadFromConfig()
     if (ctrlDisKept)
         logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
 
-    if (readKey("SyncOrder") != 0) {
+    if (readKey(ConfigKeys::SYNC_ORDER) != 0) {
         m_syncOrder = 1;
-        m_threshold = uint8_t(readKey("CorePStateSync"));
+        m_threshold = uint8_t(readKey(ConfigKeys::CORE_PSTATE_SYNC));
     } else {
         m_syncOrder = 0;
-        m_executeAll = readKey("ExecuteAll") != 0 ? 1 : 0;
+        m_executeAll = readKey(ConfigKeys::EXECUTE_ALL) != 0 ? 1 : 0;
     }
-    m_ui->m_asyncDelaySpinBox->setValue(int(std::min<unsigned>(readKey("Delay"), unsigned(m_ui->m_asyncDelaySpinBox->maximum()))));
+    m_ui->m_asyncDelaySpinBox->setValue(
+        int(std::min<unsigned>(readKey(ConfigKeys::NB_DELAY), unsigned(m_ui->m_asyncDelaySpinBox->maximum()))));
 
     PCIRegister after;
     const bool afterRead = m_registers.read(after.initF6x90());
@@ -565,7 +567,8 @@ void NBPStateEditorSorn::loadFromConfig()
 void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
 {
     unsigned vids[2] = {0, 0};
-    const bool stored[2] = {nbkeys::takeNode(NODE0, "NBVid0", vids[0]), nbkeys::takeNode(NODE0, "NBVid1", vids[1])};
+    const bool stored[2] = {nbkeys::takeNode(NODE0, ConfigKeys::NB_VID0, vids[0]),
+                            nbkeys::takeNode(NODE0, ConfigKeys::NB_VID1, vids[1])};
     NBPStateTable* table = nodeTable();
     if (!table)
         return;
@@ -574,7 +577,7 @@ void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
         if (!state)
             continue;
         const int row = rowOf(*state);
-        const char* key = row == 1 ? "NBVid1" : "NBVid0";
+        const char* key = row == 1 ? ConfigKeys::NB_VID1 : ConfigKeys::NB_VID0;
         const unsigned vid = vids[row];
         if (!stored[row] || !fits(key, vid, VID_MASK) || vid == state->vid())
             continue;

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/NBPStateKeysCadi.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/NBPStateCadi.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
@@ -15,16 +16,20 @@ static_assert(NBPStateKeysCadi::POSITIONS == NBPStateCadi::STATE_COUNT, "one pos
 
 void NBPStateKeysCadi::clearPosition(int nodeId, int position)
 {
-    nbkeys::clearPosition(nodeId, position, {"DID", "ENABLED", "FID", "ID", "VID"});
+    nbkeys::clearPosition(
+        nodeId, position,
+        {ConfigKeys::DID, ConfigKeys::NB_ENABLED, ConfigKeys::FID, ConfigKeys::NB_ID, ConfigKeys::VID});
 }
 
 // A state whose register was not read keeps its ID alone; its fields hold no value.
 void NBPStateKeysCadi::store(int nodeId, int position, const NBPStateCadi& state)
 {
     const bool read = state.wasRead();
-    nbkeys::writeState(nodeId, position, "ID", state.index());
-    const std::pair<const char*, unsigned> fields[] = {
-        {"DID", state.did()}, {"ENABLED", state.enable() ? 1u : 0u}, {"FID", state.fid()}, {"VID", state.vid()}};
+    nbkeys::writeState(nodeId, position, ConfigKeys::NB_ID, state.index());
+    const std::pair<const char*, unsigned> fields[] = {{ConfigKeys::DID, state.did()},
+                                                       {ConfigKeys::NB_ENABLED, state.enable() ? 1u : 0u},
+                                                       {ConfigKeys::FID, state.fid()},
+                                                       {ConfigKeys::VID, state.vid()}};
     for (const auto& field : fields) {
         if (read)
             nbkeys::writeState(nodeId, position, field.first, field.second);
@@ -41,15 +46,15 @@ NBPState* NBPStateKeysCadi::load(SystemAccessor* accessor, const Node* node, int
     unsigned enabled = 0;
     unsigned fid = 0;
     unsigned vid = 0;
-    const bool hasId = nbkeys::takeState(nodeId, position, "ID", id);
-    const bool hasDid = nbkeys::takeStateField(nodeId, position, "DID", BIT_MASK, did);
-    const bool hasEnabled = nbkeys::takeState(nodeId, position, "ENABLED", enabled);
-    const bool hasFid = nbkeys::takeStateField(nodeId, position, "FID", NBPStateCadi::FID_MASK, fid);
-    const bool hasVid = nbkeys::takeStateField(nodeId, position, "VID", NBPStateCadi::VID_MASK, vid);
+    const bool hasId = nbkeys::takeState(nodeId, position, ConfigKeys::NB_ID, id);
+    const bool hasDid = nbkeys::takeStateField(nodeId, position, ConfigKeys::DID, BIT_MASK, did);
+    const bool hasEnabled = nbkeys::takeState(nodeId, position, ConfigKeys::NB_ENABLED, enabled);
+    const bool hasFid = nbkeys::takeStateField(nodeId, position, ConfigKeys::FID, NBPStateCadi::FID_MASK, fid);
+    const bool hasVid = nbkeys::takeStateField(nodeId, position, ConfigKeys::VID, NBPStateCadi::VID_MASK, vid);
     if (!hasId)
         return nullptr;
     if (id >= NBPStateCadi::STATE_COUNT) {
-        logWarn << nbkeys::statePath(nodeId, position, "ID").c_str() << L" = " << id
+        logWarn << nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID).c_str() << L" = " << id
                 << L" names no NB P-state; the state is skipped" << std::flush;
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/NBPStateKeysMure.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/NBPStateCadi.h"
 #include "features/NBPStateMure.h"
@@ -17,19 +18,21 @@ static_assert(NBPStateKeysMure::POSITIONS == NBPStateCadi::STATE_COUNT, "one pos
 
 void NBPStateKeysMure::clearPosition(int nodeId, int position)
 {
-    nbkeys::clearPosition(nodeId, position, {"DID", "ENABLED", "FID", "ID", "MEMPSTATE", "VID"});
+    nbkeys::clearPosition(nodeId, position,
+                          {ConfigKeys::DID, ConfigKeys::NB_ENABLED, ConfigKeys::FID, ConfigKeys::NB_ID,
+                           ConfigKeys::MEM_PSTATE, ConfigKeys::VID});
 }
 
 // A state whose register was not read keeps its ID alone; its fields hold no value.
 void NBPStateKeysMure::store(int nodeId, int position, const NBPStateMure& state)
 {
     const bool read = state.wasRead();
-    nbkeys::writeState(nodeId, position, "ID", state.index());
-    const std::pair<const char*, unsigned> fields[] = {{"DID", state.did()},
-                                                       {"ENABLED", state.enable() ? 1u : 0u},
-                                                       {"FID", state.fid()},
-                                                       {"MEMPSTATE", state.flag() ? 1u : 0u},
-                                                       {"VID", state.vid()}};
+    nbkeys::writeState(nodeId, position, ConfigKeys::NB_ID, state.index());
+    const std::pair<const char*, unsigned> fields[] = {{ConfigKeys::DID, state.did()},
+                                                       {ConfigKeys::NB_ENABLED, state.enable() ? 1u : 0u},
+                                                       {ConfigKeys::FID, state.fid()},
+                                                       {ConfigKeys::MEM_PSTATE, state.flag() ? 1u : 0u},
+                                                       {ConfigKeys::VID, state.vid()}};
     for (const auto& field : fields) {
         if (read)
             nbkeys::writeState(nodeId, position, field.first, field.second);
@@ -47,16 +50,16 @@ NBPState* NBPStateKeysMure::load(SystemAccessor* accessor, const Node* node, int
     unsigned fid = 0;
     unsigned memPState = 0;
     unsigned vid = 0;
-    const bool hasId = nbkeys::takeState(nodeId, position, "ID", id);
-    const bool hasDid = nbkeys::takeStateField(nodeId, position, "DID", BIT_MASK, did);
-    const bool hasEnabled = nbkeys::takeState(nodeId, position, "ENABLED", enabled);
-    const bool hasFid = nbkeys::takeStateField(nodeId, position, "FID", NBPStateMure::FID_MASK, fid);
-    const bool hasMemPState = nbkeys::takeState(nodeId, position, "MEMPSTATE", memPState);
-    const bool hasVid = nbkeys::takeStateField(nodeId, position, "VID", VID_MASK, vid);
+    const bool hasId = nbkeys::takeState(nodeId, position, ConfigKeys::NB_ID, id);
+    const bool hasDid = nbkeys::takeStateField(nodeId, position, ConfigKeys::DID, BIT_MASK, did);
+    const bool hasEnabled = nbkeys::takeState(nodeId, position, ConfigKeys::NB_ENABLED, enabled);
+    const bool hasFid = nbkeys::takeStateField(nodeId, position, ConfigKeys::FID, NBPStateMure::FID_MASK, fid);
+    const bool hasMemPState = nbkeys::takeState(nodeId, position, ConfigKeys::MEM_PSTATE, memPState);
+    const bool hasVid = nbkeys::takeStateField(nodeId, position, ConfigKeys::VID, VID_MASK, vid);
     if (!hasId)
         return nullptr;
     if (id >= NBPStateCadi::STATE_COUNT) {
-        logWarn << nbkeys::statePath(nodeId, position, "ID").c_str() << L" = " << id
+        logWarn << nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID).c_str() << L" = " << id
                 << L" names no NB P-state; the state is skipped" << std::flush;
         return nullptr;
     }

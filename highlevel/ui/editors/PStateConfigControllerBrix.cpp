@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerBrix.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/editors/PStateEditControllerBrix.h"
@@ -23,7 +24,7 @@ constexpr unsigned FID_BITS = 6;
 constexpr unsigned VID_BITS_OLD_REVISION = 5;
 constexpr unsigned VID_BITS = 6;
 
-const char* const CPU_SETTINGS = "cpuSettings";
+using ConfigKeys::CPU_SETTINGS;
 } // namespace
 
 PStateConfigControllerBrix::PStateConfigControllerBrix(SystemAccessor* accessor,
@@ -60,9 +61,9 @@ PStateConfigControllerBrix::~PStateConfigControllerBrix() = default;
 // The first typed write of a key fixes its type, so that a file holding custom tables loads.
 void PStateConfigControllerBrix::writeInitialKeys()
 {
-    tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
-    pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
-    pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+    tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::FID).setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
     storedPStatesFromFilesOnly();
 }
 
@@ -93,12 +94,12 @@ void PStateConfigControllerBrix::onSave(CPUTopology::CPUs& cpus)
 
 void PStateConfigControllerBrix::storeTable(int t, const CorePStateTable* table)
 {
-    tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
     for (std::size_t p = 0; p < table->pstates.size(); ++p) {
         const CorePState* pstate = table->pstates[p];
         const int pi = static_cast<int>(p);
-        pstateKey(CPU_SETTINGS, t, pi, "FID").setValue<unsigned int>(pstate->fid());
-        pstateKey(CPU_SETTINGS, t, pi, "VID").setValue<unsigned int>(pstate->vid());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
     }
 }
 
@@ -114,7 +115,7 @@ void PStateConfigControllerBrix::onPStatesUpdated(CorePStateTable::CorePStateTab
     if (!tables)
         return;
     for (std::size_t t = 0; t < tables->size(); ++t)
-        tableKey(static_cast<int>(t), "source").setValue<std::string>(sourceNameOf((*tables)[t]->source));
+        tableKey(static_cast<int>(t), ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf((*tables)[t]->source));
 }
 
 void PStateConfigControllerBrix::onCPUSelected(const CPU* cpu)
@@ -136,7 +137,7 @@ void PStateConfigControllerBrix::onChange()
 
 void PStateConfigControllerBrix::onConfigLoaded()
 {
-    std::string word = tableKey(0, "source").getValue<std::string>();
+    std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
@@ -149,7 +150,7 @@ void PStateConfigControllerBrix::onConfigLoaded()
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {
-        readStoredKeys(tables->size(), false, {"FID", "VID"});
+        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
     }
@@ -177,11 +178,11 @@ void PStateConfigControllerBrix::loadCustomTable(CorePStateTable* table, int t)
         CorePStateBrix& brix = dynamic_cast<CorePStateBrix&>(*table->pstates[i]);
         const int p = static_cast<int>(i);
         uint8_t code = brix.fid();
-        if (loadCode(CPU_SETTINGS, t, p, "FID", FID_BITS, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::FID, FID_BITS, code))
             brix.setFid(code);
         const unsigned vidBits = brix.revision() >= CorePStateBrix::SIX_BIT_VID_REVISION ? VID_BITS : VID_BITS_OLD_REVISION;
         code = brix.vid();
-        if (loadCode(CPU_SETTINGS, t, p, "VID", vidBits, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, vidBits, code))
             brix.setVid(code);
     }
 }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerCadi.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerCadi.h"
@@ -53,27 +54,27 @@ void PStateConfigControllerCadi::loadPState(CorePState* pstate, const std::strin
 void PStateConfigControllerCadi::saveFields(const CorePStateCadi& pstate, const std::string& root, int table,
                                             int pstateIndex)
 {
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(pstate.isEnabled());
-    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(pstate.fid());
-    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(pstate.did());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(pstate.vid());
-    pstateKey(root, table, pstateIndex, "NBPState").setValue<unsigned int>(pstate.nbPState() ? 1u : 0u);
+    pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).setValue<bool>(pstate.isEnabled());
+    pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(pstate.fid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(pstate.did());
+    pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pstate.vid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::NB_PSTATE).setValue<unsigned int>(pstate.nbPState() ? 1u : 0u);
 }
 
 void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::string& root, int table,
                                             int pstateIndex, unsigned vidBits)
 {
-    pstate.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
+    pstate.setEnabled(pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).getValue<bool>());
     uint8_t code = pstate.fid();
-    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::FID, FID_BITS, code))
         pstate.setFid(code);
     code = pstate.did();
-    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID, DID_BITS, code))
         pstate.setDid(code);
     code = pstate.vid();
-    if (loadCode(root, table, pstateIndex, "VID", vidBits, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::VID, vidBits, code))
         pstate.setVid(code);
     // Only the low eight bits count: 256 loads as a clear flag.
-    const unsigned nbPState = pstateKey(root, table, pstateIndex, "NBPState").getValue<unsigned int>();
+    const unsigned nbPState = pstateKey(root, table, pstateIndex, ConfigKeys::NB_PSTATE).getValue<unsigned int>();
     pstate.setNbPState((nbPState & 0xFFu) ? 1 : 0);
 }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerPirk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerPirk.h"
@@ -39,31 +40,31 @@ PStateConfigControllerPirk::PStateConfigControllerPirk(SystemAccessor* accessor,
     : PStateConfigPage(parent)
 {
     // This page edits the P-state registers themselves, so the firmware-driven mode is off.
-    Configuration::instance().child("TrackPMin").setValue<bool>(true);
-    Configuration::instance().child("useCOFVID").setValue<bool>(false);
+    Configuration::instance().child(ConfigKeys::TRACK_PMIN).setValue<bool>(true);
+    Configuration::instance().child(ConfigKeys::USE_COFVID).setValue<bool>(false);
     build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerPirk::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStatePirk& pirk = dynamic_cast<CorePStatePirk&>(*pstate);
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(pirk.isEnabled());
-    pstateKey(root, table, pstateIndex, "DIDLSD").setValue<unsigned int>(pirk.didLsd());
-    pstateKey(root, table, pstateIndex, "DIDMSD").setValue<unsigned int>(pirk.didMsd());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(pirk.vid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).setValue<bool>(pirk.isEnabled());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID_LSD).setValue<unsigned int>(pirk.didLsd());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID_MSD).setValue<unsigned int>(pirk.didMsd());
+    pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pirk.vid());
 }
 
 void PStateConfigControllerPirk::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStatePirk& pirk = dynamic_cast<CorePStatePirk&>(*pstate);
-    pirk.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
+    pirk.setEnabled(pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).getValue<bool>());
     uint8_t code = pirk.didMsd();
-    if (loadCode(root, table, pstateIndex, "DIDMSD", DIDMSD_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID_MSD, DIDMSD_BITS, code))
         pirk.setDidMsd(code);
     code = pirk.didLsd();
-    if (loadCode(root, table, pstateIndex, "DIDLSD", DIDLSD_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID_LSD, DIDLSD_BITS, code))
         pirk.setDidLsd(code);
     code = pirk.vid();
-    if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         pirk.setVid(code);
 }

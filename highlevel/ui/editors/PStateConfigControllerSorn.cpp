@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerSorn.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerSorn.h"
@@ -38,31 +39,31 @@ PStateConfigControllerSorn::PStateConfigControllerSorn(SystemAccessor* accessor,
     : PStateConfigPage(parent)
 {
     // This page edits the P-state registers themselves, so the firmware-driven mode is off.
-    Configuration::instance().child("TrackPMin").setValue<bool>(true);
-    Configuration::instance().child("useCOFVID").setValue<bool>(false);
+    Configuration::instance().child(ConfigKeys::TRACK_PMIN).setValue<bool>(true);
+    Configuration::instance().child(ConfigKeys::USE_COFVID).setValue<bool>(false);
     build(std::unique_ptr<PStateConfigFlow>(new PStateConfigForm<Types>(*this, accessor, tables)));
 }
 
 void PStateConfigControllerSorn::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStateSorn& sorn = dynamic_cast<CorePStateSorn&>(*pstate);
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(sorn.isEnabled());
-    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(sorn.fid());
-    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(sorn.did());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(sorn.vid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).setValue<bool>(sorn.isEnabled());
+    pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(sorn.fid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(sorn.did());
+    pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(sorn.vid());
 }
 
 void PStateConfigControllerSorn::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStateSorn& sorn = dynamic_cast<CorePStateSorn&>(*pstate);
-    sorn.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
+    sorn.setEnabled(pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).getValue<bool>());
     uint8_t code = sorn.fid();
-    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::FID, FID_BITS, code))
         sorn.setFid(code);
     code = sorn.did();
-    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID, DID_BITS, code))
         sorn.setDid(code);
     code = sorn.vid();
-    if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         sorn.setVid(code);
 }

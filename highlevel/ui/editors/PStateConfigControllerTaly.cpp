@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerTaly.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/editors/PStateEditControllerTaly.h"
@@ -26,7 +27,7 @@ constexpr unsigned FID_BITS = 6;
 constexpr unsigned DID_BITS = 3;
 constexpr unsigned VID_BITS = 7;
 
-const char* const CPU_SETTINGS = "cpuSettings";
+using ConfigKeys::CPU_SETTINGS;
 } // namespace
 
 PStateConfigControllerTaly::PStateConfigControllerTaly(SystemAccessor* accessor,
@@ -59,11 +60,11 @@ PStateConfigControllerTaly::~PStateConfigControllerTaly() = default;
 // The first typed write of a key fixes its type, so that a file holding custom tables loads.
 void PStateConfigControllerTaly::writeInitialKeys()
 {
-    tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
-    pstateKey(CPU_SETTINGS, 0, 0, "Enable").setValue<bool>(false);
-    pstateKey(CPU_SETTINGS, 0, 0, "FID").setValue<unsigned int>(0);
-    pstateKey(CPU_SETTINGS, 0, 0, "DID").setValue<unsigned int>(0);
-    pstateKey(CPU_SETTINGS, 0, 0, "VID").setValue<unsigned int>(0);
+    tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::ENABLE).setValue<bool>(false);
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::FID).setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::DID).setValue<unsigned int>(0);
+    pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
     writeInitialHardwareIndex();
     storedPStatesFromFilesOnly();
 }
@@ -100,7 +101,7 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     warnUnreadKept(shown->table());
     storeTables();
     pointViewsAt(pages, tables);
-    if (topLevelBool("usePStateControl")) {
+    if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL)) {
         // A table whose write failed keeps its registers, the deleted P-states' with them.
         const std::vector<bool> written = applyToHardware();
         for (std::size_t t = 0; t < tables->size(); ++t)
@@ -121,17 +122,18 @@ void PStateConfigControllerTaly::storeTables()
 
 void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
 {
-    tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
     if (!table)
         return;
     for (std::size_t p = 0; p < table->pstates.size(); ++p) {
         const CorePState* pstate = table->pstates[p];
         const int pi = static_cast<int>(p);
-        pstateKey(CPU_SETTINGS, t, pi, "Enable").setValue<bool>(pstate->isEnabled());
-        pstateKey(CPU_SETTINGS, t, pi, "FID").setValue<unsigned int>(pstate->fid());
-        pstateKey(CPU_SETTINGS, t, pi, "DID").setValue<unsigned int>(pstate->did());
-        pstateKey(CPU_SETTINGS, t, pi, "VID").setValue<unsigned int>(pstate->vid());
-        pstateKey(CPU_SETTINGS, t, pi, HARDWARE_INDEX_KEY).setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::ENABLE).setValue<bool>(pstate->isEnabled());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
+        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::HW_INDEX)
+            .setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
     }
 }
 
@@ -152,9 +154,10 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
         clearStoredTables();
         storeTables();
     } else {
-        tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+        tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
     }
-    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && topLevelBool("usePStateControl"))
+    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom)
+        && topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
         applyToHardware();
 }
 
@@ -177,7 +180,7 @@ void PStateConfigControllerTaly::onChange()
 
 void PStateConfigControllerTaly::onConfigLoaded()
 {
-    std::string word = tableKey(0, "source").getValue<std::string>();
+    std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
@@ -208,12 +211,12 @@ bool PStateConfigControllerTaly::hidesSource(CorePStateTable::Source source) con
 // The indexes a stored table may name: the registers, or any while no table is written to them.
 int PStateConfigControllerTaly::registerLimit()
 {
-    return indexLimit(topLevelBool("usePStateControl"), CorePStateTaly::PSTATE_REGISTER_COUNT);
+    return indexLimit(topLevelBool(ConfigKeys::USE_PSTATE_CONTROL), CorePStateTaly::PSTATE_REGISTER_COUNT);
 }
 
 bool PStateConfigControllerTaly::acceptsStoredTables()
 {
-    if (tableKey(0, "source").getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
         return true;
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c) {
@@ -241,7 +244,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     }
     if (!acceptsStoredTables())
         return;
-    readStoredKeys(accessor->topology()->cpus().size(), true, {"FID", "DID", "VID"});
+    readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
     std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {
@@ -261,7 +264,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     // As after a Save: a register the loaded table gives up does not come back from the
     // registers (a table saved in power measurement mode leaves P-state register 0 unused),
     // unless the table's write failed.
-    if (topLevelBool("usePStateControl"))
+    if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
         for (std::size_t t = 0; t < tables->size() && t < lastWritten.size(); ++t)
             if (lastWritten[t])
                 disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
@@ -306,15 +309,15 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
         CorePStateTaly& taly = *loaded.back();
         const int p = static_cast<int>(i);
         taly.setHardwareIndex(indexes[i]);
-        taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, "Enable").getValue<bool>());
+        taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, ConfigKeys::ENABLE).getValue<bool>());
         uint8_t code = taly.fid();
-        if (loadCode(CPU_SETTINGS, t, p, "FID", FID_BITS, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::FID, FID_BITS, code))
             taly.setFid(code);
         code = taly.did();
-        if (loadCode(CPU_SETTINGS, t, p, "DID", DID_BITS, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::DID, DID_BITS, code))
             taly.setDid(code);
         code = taly.vid();
-        if (loadCode(CPU_SETTINGS, t, p, "VID", VID_BITS, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, VID_BITS, code))
             taly.setVid(code);
     }
     for (CorePState* pstate : table->pstates)

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStateConfigControllerVesk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/editors/PStateConfigForm.h"
 #include "highlevel/ui/editors/PStateEditControllerVesk.h"
@@ -46,31 +47,31 @@ PStateConfigControllerVesk::PStateConfigControllerVesk(SystemAccessor* accessor,
 void PStateConfigControllerVesk::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStateVesk& vesk = dynamic_cast<CorePStateVesk&>(*pstate);
-    pstateKey(root, table, pstateIndex, "Enable").setValue<bool>(vesk.isEnabled());
-    pstateKey(root, table, pstateIndex, "FID").setValue<unsigned int>(vesk.fid());
-    pstateKey(root, table, pstateIndex, "DID").setValue<unsigned int>(vesk.did());
-    pstateKey(root, table, pstateIndex, "VID").setValue<unsigned int>(vesk.vid());
-    pstateKey(root, table, pstateIndex, "NbFID").setValue<unsigned int>(vesk.nbFid());
-    pstateKey(root, table, pstateIndex, "NbVID").setValue<unsigned int>(vesk.nbVid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).setValue<bool>(vesk.isEnabled());
+    pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(vesk.fid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(vesk.did());
+    pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(vesk.vid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::NB_FID).setValue<unsigned int>(vesk.nbFid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::NB_VID).setValue<unsigned int>(vesk.nbVid());
 }
 
 void PStateConfigControllerVesk::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
 {
     CorePStateVesk& vesk = dynamic_cast<CorePStateVesk&>(*pstate);
-    vesk.setEnabled(pstateKey(root, table, pstateIndex, "Enable").getValue<bool>());
+    vesk.setEnabled(pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).getValue<bool>());
     uint8_t code = vesk.fid();
-    if (loadCode(root, table, pstateIndex, "FID", FID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::FID, FID_BITS, code))
         vesk.setFid(code);
     code = vesk.did();
-    if (loadCode(root, table, pstateIndex, "DID", DID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID, DID_BITS, code))
         vesk.setDid(code);
     code = vesk.vid();
-    if (loadCode(root, table, pstateIndex, "VID", VID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         vesk.setVid(code);
     code = vesk.nbFid();
-    if (loadCode(root, table, pstateIndex, "NbFID", NBFID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::NB_FID, NBFID_BITS, code))
         vesk.setNbFid(code);
     code = vesk.nbVid();
-    if (loadCode(root, table, pstateIndex, "NbVID", NBVID_BITS, code))
+    if (loadCode(root, table, pstateIndex, ConfigKeys::NB_VID, NBVID_BITS, code))
         vesk.setNbVid(code);
 }

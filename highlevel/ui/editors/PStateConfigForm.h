@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
@@ -72,7 +73,7 @@ public:
     bool needsReload() const override
     {
         using PStatePageSupport::topLevelBool;
-        if (topLevelBool("useCOFVID") || topLevelBool("displayDisabledPStates") || !tables)
+        if (topLevelBool(ConfigKeys::USE_COFVID) || topLevelBool(ConfigKeys::DISPLAY_DISABLED_PSTATES) || !tables)
             return false;
         for (CorePStateTable* table : *tables)
             for (CorePState* pstate : table->pstates)
@@ -108,7 +109,7 @@ public:
         warnUnreadKept(shown->table());
         storeTables();
         pointPagesAt(tables);
-        if (!topLevelBool("useCOFVID")) {
+        if (!topLevelBool(ConfigKeys::USE_COFVID)) {
             // A table whose write failed keeps its registers, the deleted P-states' with them.
             const std::vector<bool> written = writeTables(tables, "Writing the P-state registers");
             for (std::size_t t = 0; t < tables->size(); ++t)
@@ -139,9 +140,9 @@ public:
             // The word "custom" alone would load tables that were never stored.
             storeTables();
         } else {
-            tableKey(0, "source").setValue<std::string>(sourceNameOf(source));
+            tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
         }
-        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool("useCOFVID"))
+        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool(ConfigKeys::USE_COFVID))
             applyToHardware();
     }
 
@@ -161,7 +162,7 @@ public:
 
     void onConfigLoaded() override
     {
-        std::string word = PStatePageSupport::tableKey(0, "source").getValue<std::string>();
+        std::string word = PStatePageSupport::tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
         if (word == sourceNameOf(CorePStateTable::Custom)) {
             loadCustomTables();
             return;
@@ -189,13 +190,13 @@ public:
         // The snapshot holds what this one read, each P-state with its register: an element of an
         // earlier, longer snapshot would stand for a register this one could not read. Only a
         // loaded file gives the snapshot its P-states, so that one the file lacks restores none.
-        Configuration::instance().child(SYSTEM).child("pstateTable").child("pstate").setFileOnly();
-        Configuration::instance().child(SYSTEM).child("pstateTable").clear();
+        Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).child(ConfigKeys::PSTATE).setFileOnly();
+        Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).clear();
         const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
         for (std::size_t c = 0; c < cpus.size(); ++c) {
             const int ti = static_cast<int>(c);
             // The CPU's place, also when none of its registers could be read.
-            Configuration::instance().child(SYSTEM).child("pstateTable").index(static_cast<unsigned>(c)).size();
+            Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).index(static_cast<unsigned>(c)).size();
             const CorePStateTable* table = list ? list->tableForCPU(cpus[c]) : nullptr;
             if (!table)
                 continue;
@@ -249,13 +250,13 @@ public:
     PStatePageSupport::StoredIndexes checkStoredTables() const
     {
         using namespace PStatePageSupport;
-        if (tableKey(0, "source").getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
             return StoredIndexes::ByIndex;
         const std::size_t places = accessor->topology()->cpus().size();
         for (std::size_t c = 0; c < places; ++c) {
             const int ti = static_cast<int>(c);
             unsigned n = 0;
-            if (storedElementCount(CPU_SETTINGS, ti) == 0 || !storedUnsigned(tableKey(ti, "size"), n))
+            if (storedElementCount(CPU_SETTINGS, ti) == 0 || !storedUnsigned(tableKey(ti, ConfigKeys::SIZE), n))
                 continue;
             std::vector<int> indexes;
             const StoredIndexes kind = storedHardwareIndexes(ti, n, registerLimit(), indexes);
@@ -325,8 +326,8 @@ private:
     void storeTable(int t, const CorePStateTable* table)
     {
         using namespace PStatePageSupport;
-        tableKey(t, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-        tableKey(t, "size").setValue<unsigned int>(table ? static_cast<unsigned>(table->pstates.size()) : 0u);
+        tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+        tableKey(t, ConfigKeys::SIZE).setValue<unsigned int>(table ? static_cast<unsigned>(table->pstates.size()) : 0u);
         if (!table)
             return;
         for (std::size_t p = 0; p < table->pstates.size(); ++p) {
@@ -340,8 +341,8 @@ private:
     void writeInitialKeys()
     {
         using PStatePageSupport::tableKey;
-        tableKey(0, "source").setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
-        tableKey(0, "size").setValue<unsigned int>(1);
+        tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
+        tableKey(0, ConfigKeys::SIZE).setValue<unsigned int>(1);
         std::unique_ptr<PState> blank;
         if (tables && !tables->empty() && !tables->front()->pstates.empty())
             blank.reset(dynamic_cast<PState*>(tables->front()->pstates.front()->clone()));
@@ -398,7 +399,7 @@ private:
         std::vector<std::unique_ptr<CorePState>> loaded;
         if (t < 0)
             return loaded;
-        const unsigned n = PStatePageSupport::tableKey(t, "size").getValue<unsigned int>();
+        const unsigned n = PStatePageSupport::tableKey(t, ConfigKeys::SIZE).getValue<unsigned int>();
         if (n == 0 || table->pstates.empty()) {
             // A table without P-states would leave nothing to write or to show.
             logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
@@ -449,11 +450,11 @@ private:
     // The indexes a stored table may name: the registers, or any while no table is written to them.
     static int registerLimit()
     {
-        return PStatePageSupport::indexLimit(!PStatePageSupport::topLevelBool("useCOFVID"), View::MAX_ROWS);
+        return PStatePageSupport::indexLimit(!PStatePageSupport::topLevelBool(ConfigKeys::USE_COFVID), View::MAX_ROWS);
     }
 
-    static constexpr const char* CPU_SETTINGS = "cpuSettings";
-    static constexpr const char* SYSTEM = "System";
+    static constexpr const char* CPU_SETTINGS = ConfigKeys::CPU_SETTINGS;
+    static constexpr const char* SYSTEM = ConfigKeys::SYSTEM;
 
     PStateConfigController& owner;
     SystemAccessor* accessor;

@@ -1,6 +1,7 @@
 #include "highlevel/ui/editors/PStateEditControllerTaly.h"
 #include "ui_PStateEditViewTaly.h"
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "pstates/CorePStateTableTaly.h"
 
@@ -61,7 +62,7 @@ void PStateEditControllerTaly::tableChanged()
 
 int PStateEditControllerTaly::rowLimit() const
 {
-    if (!topLevelBool("usePStateControl"))
+    if (!topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
         return std::numeric_limits<int>::max();
     const CorePStateTableTaly* taly = dynamic_cast<const CorePStateTableTaly*>(m_table);
     return taly && taly->hasFMaxWorkaround() ? MAX_ROWS_FMAX_WORKAROUND : MAX_ROWS;

@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITFORM_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATEEDITFORM_H
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateEditFlow.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
@@ -194,7 +195,7 @@ private:
     {
         if (!m_table)
             return;
-        bool useCOFVID = PStatePageSupport::topLevelBool("useCOFVID");
+        bool useCOFVID = PStatePageSupport::topLevelBool(ConfigKeys::USE_COFVID);
         if (!useCOFVID && rows.size() >= static_cast<std::size_t>(Types::MAX_ROWS)) {
             PStatePageSupport::warnRowLimit(view);
             return;

@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/PStatePageSupport.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -36,16 +37,20 @@ Configuration& pstateKey(const std::string& root, int table, int pstate, const s
 {
     return Configuration::instance()
         .child(root)
-        .child("pstateTable")
+        .child(ConfigKeys::PSTATE_TABLE)
         .index(static_cast<unsigned>(table))
-        .child("pstate")
+        .child(ConfigKeys::PSTATE)
         .index(static_cast<unsigned>(pstate))
         .child(field);
 }
 
 Configuration& tableKey(int table, const std::string& field)
 {
-    return Configuration::instance().child("cpuSettings").child("pstateTable").index(static_cast<unsigned>(table)).child(field);
+    return Configuration::instance()
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(static_cast<unsigned>(table))
+        .child(field);
 }
 
 bool topLevelBool(const std::string& name)
@@ -209,21 +214,26 @@ void trimInsertPoints(QComboBox* insertPoint, int rows)
 unsigned storedPStateCount(int table)
 {
     return Configuration::instance()
-        .child("cpuSettings")
-        .child("pstateTable")
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
         .index(static_cast<unsigned>(table))
-        .child("pstate")
+        .child(ConfigKeys::PSTATE)
         .size();
 }
 
 void storedPStatesFromFilesOnly()
 {
-    Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("pstate").setFileOnly();
+    Configuration::instance()
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(0)
+        .child(ConfigKeys::PSTATE)
+        .setFileOnly();
 }
 
 void clearStoredTables()
 {
-    Configuration::instance().child("cpuSettings").child("pstateTable").clear();
+    Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).clear();
 }
 
 void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields)
@@ -234,9 +244,9 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
         for (unsigned i = 0; i < n; ++i) {
             const int p = static_cast<int>(i);
             if (withEnable)
-                pstateKey("cpuSettings", ti, p, "Enable").getValue<bool>();
+                pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
             for (const std::string& field : fields)
-                pstateKey("cpuSettings", ti, p, field).getValue<unsigned int>();
+                pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
         }
     }
 }
@@ -288,8 +298,6 @@ void warnNoFreeRegister(QWidget* parent)
                           "No PState register is free at or below the insert point.", QMessageBox::Ok);
 }
 
-const char* const HARDWARE_INDEX_KEY = "HwIndex";
-
 namespace {
 // Hardware indexes are eight bits wide in every family's P-state.
 constexpr unsigned MAX_HARDWARE_INDEX = 0xFF;
@@ -309,10 +317,10 @@ bool storedUnsigned(Configuration& key, unsigned& value)
 
 void writeInitialHardwareIndex()
 {
-    storeHardwareIndex("cpuSettings", 0, 0, 0);
+    storeHardwareIndex(ConfigKeys::CPU_SETTINGS, 0, 0, 0);
     // The key keeps its type and loses the value: a table stored without indexes would
     // otherwise seem to hold one for its first P-state alone, which refuses a load.
-    pstateKey("cpuSettings", 0, 0, HARDWARE_INDEX_KEY).clear();
+    pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::HW_INDEX).clear();
 }
 
 namespace {
@@ -328,7 +336,8 @@ StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, st
     std::vector<int> stored;
     for (unsigned p = 0; p < count; ++p) {
         unsigned value = 0;
-        if (storedUnsigned(pstateKey("cpuSettings", table, static_cast<int>(p), HARDWARE_INDEX_KEY), value))
+        if (storedUnsigned(pstateKey(ConfigKeys::CPU_SETTINGS, table, static_cast<int>(p), ConfigKeys::HW_INDEX),
+                           value))
             stored.push_back(value < static_cast<unsigned>(registers) ? static_cast<int>(value) : registers);
     }
     if (stored.empty()) {
@@ -376,8 +385,8 @@ void refuseStoredIndexes(QWidget* parent, StoredIndexes kind)
 
 void storeHardwareIndex(const std::string& root, int table, int pstate, int index)
 {
-    pstateKey(root, table, pstate, HARDWARE_INDEX_KEY).setValue<unsigned int>(static_cast<unsigned>(index));
-    pstateKey(root, table, pstate, HARDWARE_INDEX_KEY).setFileOnly();
+    pstateKey(root, table, pstate, ConfigKeys::HW_INDEX).setValue<unsigned int>(static_cast<unsigned>(index));
+    pstateKey(root, table, pstate, ConfigKeys::HW_INDEX).setFileOnly();
 }
 
 int tablePlace(SystemAccessor* accessor, const CPU* cpu)
@@ -395,18 +404,20 @@ int tablePlace(SystemAccessor* accessor, const CPU* cpu)
 unsigned storedElementCount(const std::string& root, int table)
 {
     Configuration& config = Configuration::instance();
-    if (table < 0 || static_cast<unsigned>(table) >= config.child(root).child("pstateTable").size())
+    if (table < 0 || static_cast<unsigned>(table) >= config.child(root).child(ConfigKeys::PSTATE_TABLE).size())
         return 0;
-    ValueIterator element = config.child(root).child("pstateTable").begin();
+    ValueIterator element = config.child(root).child(ConfigKeys::PSTATE_TABLE).begin();
     for (int t = 0; t < table; ++t)
         ++element;
-    return element.childSize("pstate");
+    return element.childSize(ConfigKeys::PSTATE);
 }
 
 unsigned storedPStatesAt(int table)
 {
-    const unsigned tables = Configuration::instance().child("cpuSettings").child("pstateTable").size();
-    return static_cast<unsigned>(table) < tables ? storedElementCount("cpuSettings", table) : storedPStateCount(table);
+    const unsigned tables
+        = Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).size();
+    return static_cast<unsigned>(table) < tables ? storedElementCount(ConfigKeys::CPU_SETTINGS, table)
+                                                 : storedPStateCount(table);
 }
 
 std::map<int, int> storedPositionsByIndex(const std::string& root, int table)
@@ -415,7 +426,7 @@ std::map<int, int> storedPositionsByIndex(const std::string& root, int table)
     const unsigned count = storedElementCount(root, table);
     for (unsigned p = 0; p < count; ++p) {
         unsigned value = 0;
-        if (storedUnsigned(pstateKey(root, table, static_cast<int>(p), HARDWARE_INDEX_KEY), value)
+        if (storedUnsigned(pstateKey(root, table, static_cast<int>(p), ConfigKeys::HW_INDEX), value)
             && value <= MAX_HARDWARE_INDEX)
             positions.emplace(static_cast<int>(value), static_cast<int>(p));
     }

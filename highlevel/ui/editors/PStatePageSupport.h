@@ -187,10 +187,9 @@ bool rowsShareAnIndex(const std::vector<Row*>& rows)
 }
 void warnSharedIndex(QWidget* parent);
 
-// The key, beside a stored P-state's fields, that holds its hardware index.
-extern const char* const HARDWARE_INDEX_KEY;
-// Types that key (leaving it no value) and lets only a loaded file give it values: an index kept from an earlier Save would put the P-states of a file without
-// indexes on that Save's registers instead of by position.
+// Types the key that holds a stored P-state's hardware index (ConfigKeys::HW_INDEX), leaving it
+// no value, and lets only a loaded file give it values: an index kept from an earlier Save would
+// put the P-states of a file without indexes on that Save's registers instead of by position.
 void writeInitialHardwareIndex();
 // How stored table t places its P-states 0 .. count - 1 on the family's registers (register
 // count), with the indexes it gives them: ByIndex when every P-state has a stored index, each

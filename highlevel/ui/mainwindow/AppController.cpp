@@ -3,6 +3,7 @@
 #include "ui_AppView.h"
 
 #include "app/Appender.h"
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/LogStream.h"
@@ -44,7 +45,7 @@ const char* const CONFIG_FILTER = "Vantrel Config (*.vnx)";
 int colourEntries()
 {
     Configuration& config = Configuration::instance();
-    ValueIterator colours = config.child("cpuSettings").child("colors").begin();
+    ValueIterator colours = config.child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::COLORS).begin();
     int count = 0;
     for (ChildIterator child = colours.childrenBegin(); child != colours.childrenEnd(); ++child)
         ++count;
@@ -95,7 +96,7 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
         log << L"Backing Up Power Schemes" << std::flush;
         selectFixedPowerScheme();
     }
-    Configuration::instance().child("displayAllNBPStates").setValue<bool>(false);
+    Configuration::instance().child(ConfigKeys::DISPLAY_ALL_NB_PSTATES).setValue<bool>(false);
     log << L"AppController constructor done" << std::flush;
 }
 
@@ -329,13 +330,13 @@ void AppController::reloadTablesUnlessCustom()
 
 void AppController::onRestoreRegistersToggled(bool enabled)
 {
-    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("restoreRegisters", enabled); });
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write(ConfigKeys::RESTORE_REGISTERS, enabled); });
 }
 
 void AppController::onDisplayDisabledPStatesToggled(bool enabled)
 {
     MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("displayDisabledPStates", enabled);
+        WindowSwitches::write(ConfigKeys::DISPLAY_DISABLED_PSTATES, enabled);
         reloadTablesUnlessCustom();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "ui_AppView.h"
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/mainwindow/WindowSwitches.h"
 
 AppControllerBrix::AppControllerBrix(SystemAccessor* systemAccessor, PowerSchemeManager* powerSchemeManager)
@@ -15,8 +16,8 @@ AppControllerBrix::AppControllerBrix(SystemAccessor* systemAccessor, PowerScheme
     WindowSwitches::hide(ui.m_action_powerMeasurementMode);
     WindowSwitches::hide(ui.m_action_displayDisabledPStates);
 
-    WindowSwitches::write("restoreRegisters", false);
-    WindowSwitches::write("displayDisabledPStates", false);
+    WindowSwitches::write(ConfigKeys::RESTORE_REGISTERS, false);
+    WindowSwitches::write(ConfigKeys::DISPLAY_DISABLED_PSTATES, false);
 }
 
 AppControllerBrix::~AppControllerBrix() = default;

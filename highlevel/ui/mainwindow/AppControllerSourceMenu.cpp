@@ -2,6 +2,7 @@
 
 #include "ui_AppView.h"
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/WindowSwitches.h"
@@ -26,8 +27,8 @@ AppControllerSourceMenu::AppControllerSourceMenu(SystemAccessor* systemAccessor,
     connect(m_sources.cofvid(), SIGNAL(toggled(bool)), this, SLOT(onCOFVID(bool)));
     m_sources.boostAware()->setChecked(true);
 
-    WindowSwitches::write("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
-    WindowSwitches::write("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
+    WindowSwitches::write(ConfigKeys::RESTORE_REGISTERS, ui.m_action_restoreRegisters->isChecked());
+    WindowSwitches::write(ConfigKeys::DISPLAY_DISABLED_PSTATES, ui.m_action_displayDisabledPStates->isChecked());
     connect(ui.m_action_restoreRegisters, SIGNAL(toggled(bool)), this, SLOT(onRestoreRegistersToggled(bool)));
     connect(ui.m_action_displayDisabledPStates, SIGNAL(toggled(bool)), this,
             SLOT(onDisplayDisabledPStatesToggled(bool)));
@@ -68,8 +69,8 @@ void AppControllerSourceMenu::onConfigLoaded()
     if (isRunning())
         return;
     MessageBoxes::guarded(this, [this] {
-        form().m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
-        form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));
+        form().m_action_restoreRegisters->setChecked(WindowSwitches::read(ConfigKeys::RESTORE_REGISTERS));
+        form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read(ConfigKeys::DISPLAY_DISABLED_PSTATES));
         m_sources.checkFromConfig();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "ui_AppView.h"
 
+#include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -37,10 +38,10 @@ AppControllerTaly::AppControllerTaly(SystemAccessor* systemAccessor, PowerScheme
     if (!fmaxWorkaround)
         WindowSwitches::hide(ui.m_action_powerMeasurementMode);
 
-    WindowSwitches::write("usePStateControl", ui.m_action_usePStateControl->isChecked());
-    WindowSwitches::write("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
-    WindowSwitches::write("powerMeasurementMode", ui.m_action_powerMeasurementMode->isChecked());
-    WindowSwitches::write("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
+    WindowSwitches::write(ConfigKeys::USE_PSTATE_CONTROL, ui.m_action_usePStateControl->isChecked());
+    WindowSwitches::write(ConfigKeys::RESTORE_REGISTERS, ui.m_action_restoreRegisters->isChecked());
+    WindowSwitches::write(ConfigKeys::POWER_MEASUREMENT_MODE, ui.m_action_powerMeasurementMode->isChecked());
+    WindowSwitches::write(ConfigKeys::DISPLAY_DISABLED_PSTATES, ui.m_action_displayDisabledPStates->isChecked());
     connect(ui.m_action_usePStateControl, SIGNAL(toggled(bool)), this, SLOT(onUsePStateToggled(bool)));
     connect(ui.m_action_restoreRegisters, SIGNAL(toggled(bool)), this, SLOT(onRestoreRegistersToggled(bool)));
     connect(ui.m_action_powerMeasurementMode, SIGNAL(toggled(bool)), this,
@@ -101,7 +102,7 @@ void AppControllerTaly::onLoadFused()
 void AppControllerTaly::onUsePStateToggled(bool enabled)
 {
     MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("usePStateControl", enabled);
+        WindowSwitches::write(ConfigKeys::USE_PSTATE_CONTROL, enabled);
         CorePStateTransitioner* driver = tableController()->systemTransitioner()->corePStateTransitioner();
         if (CorePStateTransitionerTaly* taly = dynamic_cast<CorePStateTransitionerTaly*>(driver))
             taly->setTransitionSource(enabled ? CorePStateTransitionerBase::PStateControl
@@ -116,11 +117,11 @@ void AppControllerTaly::onConfigLoaded()
         return;
     MessageBoxes::guarded(this, [this] {
         Ui::AppView& ui = form();
-        ui.m_action_usePStateControl->setChecked(WindowSwitches::read("usePStateControl"));
-        ui.m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
+        ui.m_action_usePStateControl->setChecked(WindowSwitches::read(ConfigKeys::USE_PSTATE_CONTROL));
+        ui.m_action_restoreRegisters->setChecked(WindowSwitches::read(ConfigKeys::RESTORE_REGISTERS));
         // Also when the action is hidden: the file asks for the mode.
-        ui.m_action_powerMeasurementMode->setChecked(WindowSwitches::read("powerMeasurementMode"));
-        ui.m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));
+        ui.m_action_powerMeasurementMode->setChecked(WindowSwitches::read(ConfigKeys::POWER_MEASUREMENT_MODE));
+        ui.m_action_displayDisabledPStates->setChecked(WindowSwitches::read(ConfigKeys::DISPLAY_DISABLED_PSTATES));
     });
 }
 
@@ -137,7 +138,7 @@ void AppControllerTaly::runStateChanged()
 void AppControllerTaly::onPowerMeasurementModeToggled(bool enabled)
 {
     MessageBoxes::guarded(this, [this, enabled] {
-        WindowSwitches::write("powerMeasurementMode", enabled);
+        WindowSwitches::write(ConfigKeys::POWER_MEASUREMENT_MODE, enabled);
         if (enabled)
             powerMeasurementOn();
         else

@@ -2,6 +2,7 @@
 
 #include "ui_AppView.h"
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/WindowSwitches.h"
@@ -42,8 +43,8 @@ AppControllerVesk::AppControllerVesk(SystemAccessor* systemAccessor, PowerScheme
     if (m_boostCapable)
         createTransitionSourceMenu();
 
-    WindowSwitches::write("restoreRegisters", ui.m_action_restoreRegisters->isChecked());
-    WindowSwitches::write("displayDisabledPStates", ui.m_action_displayDisabledPStates->isChecked());
+    WindowSwitches::write(ConfigKeys::RESTORE_REGISTERS, ui.m_action_restoreRegisters->isChecked());
+    WindowSwitches::write(ConfigKeys::DISPLAY_DISABLED_PSTATES, ui.m_action_displayDisabledPStates->isChecked());
     connect(ui.m_action_usePStateControl, SIGNAL(toggled(bool)), this, SLOT(onUsePStateToggled(bool)));
     connect(ui.m_action_restoreRegisters, SIGNAL(toggled(bool)), this, SLOT(onRestoreRegistersToggled(bool)));
     connect(ui.m_action_displayDisabledPStates, SIGNAL(toggled(bool)), this,
@@ -82,9 +83,9 @@ void AppControllerVesk::createTransitionSourceMenu()
 
 void AppControllerVesk::checkTransitionSourceFromConfig()
 {
-    if (WindowSwitches::read("usePStateControl"))
+    if (WindowSwitches::read(ConfigKeys::USE_PSTATE_CONTROL))
         m_pstateCtrlMSR->setChecked(true);
-    else if (WindowSwitches::read("useBoostAware"))
+    else if (WindowSwitches::read(ConfigKeys::USE_BOOST_AWARE))
         m_boostAware->setChecked(true);
 }
 
@@ -119,7 +120,7 @@ void AppControllerVesk::onBoostAware(bool checked)
 
 void AppControllerVesk::onUsePStateToggled(bool enabled)
 {
-    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write("usePStateControl", enabled); });
+    MessageBoxes::guarded(this, [enabled] { WindowSwitches::write(ConfigKeys::USE_PSTATE_CONTROL, enabled); });
 }
 
 void AppControllerVesk::onConfigLoaded()
@@ -128,8 +129,8 @@ void AppControllerVesk::onConfigLoaded()
     if (isRunning())
         return;
     MessageBoxes::guarded(this, [this] {
-        form().m_action_restoreRegisters->setChecked(WindowSwitches::read("restoreRegisters"));
-        form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read("displayDisabledPStates"));
+        form().m_action_restoreRegisters->setChecked(WindowSwitches::read(ConfigKeys::RESTORE_REGISTERS));
+        form().m_action_displayDisabledPStates->setChecked(WindowSwitches::read(ConfigKeys::DISPLAY_DISABLED_PSTATES));
         if (m_boostCapable)
             checkTransitionSourceFromConfig();
     });

@@ -2,6 +2,7 @@
 
 #include "ui_GfxNbPstateDisView.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -13,8 +14,8 @@ namespace {
 Configuration& dwellKey(const Node* node, const char* name)
 {
     return Configuration::instance()
-        .child("cpuSettings")
-        .child("gfxNbPstateDis")
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::GFX_NB_PSTATE_DIS)
         .index(unsigned(node->id))
         .child(name);
 }
@@ -94,8 +95,8 @@ void GfxNbPstateDisController::onConfigChanged()
 {
     MessageBoxes::guarded(this, [this] {
         logDebug << L"GfxNbPstateDisController Config changed" << std::flush;
-        m_model.thread().setSetFor(dwellKey(m_node, "setFor").getValue<int>());
-        m_model.thread().setClearFor(dwellKey(m_node, "clearFor").getValue<int>());
+        m_model.thread().setSetFor(dwellKey(m_node, ConfigKeys::SET_FOR).getValue<int>());
+        m_model.thread().setClearFor(dwellKey(m_node, ConfigKeys::CLEAR_FOR).getValue<int>());
     });
 }
 

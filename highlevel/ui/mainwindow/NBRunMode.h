@@ -1,13 +1,17 @@
 #ifndef VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBRUNMODE_H
 #define VANTREL_HIGHLEVEL_UI_MAINWINDOW_NBRUNMODE_H
 
+class Configuration;
+
 // How the NB threads run beside the cores, as node 0's settings say: with SyncOrder 0 and
 // ExecuteAll 1 every node's NB thread runs beside the cores; with SyncOrder 1 node 0's NB
 // follows the cores; otherwise an NB run is a solo run.
 class NBRunMode
 {
 public:
-    // NodeSetting/Node0/<key>; throws what the configuration throws for a missing key.
+    // The key NodeSetting/Node0/<key>, cursor on it.
+    static Configuration& node0Key(const char* key);
+    // Its value; throws what the configuration throws for a missing key.
     static unsigned int node0Setting(const char* key);
     // The mode the settings hold now.
     static NBRunMode current();

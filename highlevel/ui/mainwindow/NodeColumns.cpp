@@ -1,11 +1,13 @@
 #include "highlevel/ui/mainwindow/NodeColumns.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/mainwindow/MemoryButtons.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBButtons.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
+#include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "highlevel/ui/mainwindow/RunLock.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/Node.h"
@@ -36,7 +38,7 @@ Configuration& nodeSetting(const NodeNBTransitioner* controller, const char* key
 {
     const Node* node = controller->node();
     int nodeId = node ? node->id : 0;
-    return config().child("NodeSetting").child("Node" + std::to_string(nodeId)).child(key);
+    return config().child(ConfigKeys::NODE_SETTING).child(ConfigKeys::numbered(ConfigKeys::NODE, nodeId)).child(key);
 }
 }
 
@@ -62,8 +64,8 @@ void NodeColumns::createNBColumns(QObject* table, ConfigController* configContro
         m_nbFrame->hide();
         return;
     }
-    config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
-    config().child("NodeSetting").child("Node0").child("CorePStateSync").setValue<unsigned int>(1);
+    NBRunMode::node0Key(ConfigKeys::SYNC_ORDER).setValue<unsigned int>(0);
+    NBRunMode::node0Key(ConfigKeys::CORE_PSTATE_SYNC).setValue<unsigned int>(1);
     m_nbShown = true;
     logLine(L"Creating NBPState GUI controllers");
     logLine(L"Creating NBPState labels");
@@ -79,7 +81,7 @@ void NodeColumns::createNBColumns(QObject* table, ConfigController* configContro
     }
     for (NodeNBTransitioner* controller : m_nbControllers) {
         controller->setOrderer(new NBPStateUpOrderer(controller));
-        controller->setDelay(static_cast<int>(nodeSetting(controller, "Delay").getValue<unsigned int>()));
+        controller->setDelay(static_cast<int>(nodeSetting(controller, ConfigKeys::NB_DELAY).getValue<unsigned int>()));
     }
 }
 
@@ -184,5 +186,5 @@ void NodeColumns::applyNBDelays()
     if (!m_nbShown)
         return;
     for (NodeNBTransitioner* controller : m_systemTransitioner.nbTransitioners())
-        controller->setDelay(static_cast<int>(nodeSetting(controller, "Delay").getValue<unsigned int>()));
+        controller->setDelay(static_cast<int>(nodeSetting(controller, ConfigKeys::NB_DELAY).getValue<unsigned int>()));
 }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/PStateButton.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/mainwindow/PStatePopupController.h"
 #include "lowlevel/CPU.h"
@@ -10,9 +11,9 @@ namespace
 QColor configuredColor(int apicId, const char* key)
 {
     return Configuration::instance()
-        .child("cpuSettings")
-        .child("colors")
-        .child("CPU" + std::to_string(apicId))
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::COLORS)
+        .child(ConfigKeys::numbered(ConfigKeys::CPU, apicId))
         .child(key)
         .getValue<QColor>();
 }
@@ -79,10 +80,10 @@ void PStateButton::pstateFailed(CorePState* target)
 void PStateButton::refreshColors()
 {
     int apicId = m_pstate->cpus().front()->apicId;
-    m_colors.active = configuredColor(apicId, "activeColor");
-    m_colors.inactive = configuredColor(apicId, "inactiveColor");
-    m_colors.error = configuredColor(apicId, "errorColor");
-    m_colors.disabled = configuredColor(apicId, "disabledColor");
+    m_colors.active = configuredColor(apicId, ConfigKeys::ACTIVE_COLOR);
+    m_colors.inactive = configuredColor(apicId, ConfigKeys::INACTIVE_COLOR);
+    m_colors.error = configuredColor(apicId, ConfigKeys::ERROR_COLOR);
+    m_colors.disabled = configuredColor(apicId, ConfigKeys::DISABLED_COLOR);
     if (!m_pstate->isEnabled())
         setColor(m_colors.disabled);
 }

@@ -2,6 +2,7 @@
 #include "ui_PStateTableView.h"
 
 #include "app/ConfigException.h"
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -15,6 +16,7 @@
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
+#include "highlevel/ui/mainwindow/NBRunMode.h"
 #include "highlevel/ui/mainwindow/PStateLabelsController.h"
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 #include "highlevel/ui/settings/ConfigController.h"
@@ -186,7 +188,7 @@ bool PStateTableController::restoreRegistersOnce()
     if (m_registersRestored)
         return true;
     m_registersRestored = true;
-    if (!switchOr("restoreRegisters", true))
+    if (!switchOr(ConfigKeys::RESTORE_REGISTERS, true))
         return true;
     try {
         return m_systemTransitioner.restoreRegisters();
@@ -228,10 +230,10 @@ QGroupBox* PStateTableController::memoryFrame() const
 
 void PStateTableController::writeStartupConfiguration()
 {
-    config().setRootName("XVR_Vantrel");
-    config().child("version").setValue<std::string>(productVersionString());
-    config().child("NodeSetting").child("Node0").child("SyncOrder").setValue<unsigned int>(0);
-    config().child("NodeSetting").child("Node0").child("ExecuteAll").setValue<unsigned int>(0);
+    config().setRootName(ConfigKeys::ROOT);
+    config().child(ConfigKeys::VERSION).setValue<std::string>(productVersionString());
+    NBRunMode::node0Key(ConfigKeys::SYNC_ORDER).setValue<unsigned int>(0);
+    NBRunMode::node0Key(ConfigKeys::EXECUTE_ALL).setValue<unsigned int>(0);
 }
 
 // The runs' signals are the table's: the columns, the rows and the windows listen here.
@@ -633,7 +635,7 @@ void PStateTableController::load(CorePStateTable::Source source, bool registersR
             return;
         }
     }
-    const bool includeDisabled = switchOr("displayDisabledPStates", false);
+    const bool includeDisabled = switchOr(ConfigKeys::DISPLAY_DISABLED_PSTATES, false);
     if (m_systemTransitioner.loadPStates(source, true, includeDisabled)) {
         m_ui->m_loadErrorLabel->hide();
         takeLoadedTables();
@@ -678,7 +680,7 @@ void PStateTableController::rereadPStates()
 void PStateTableController::loadNBPStates()
 {
     MessageBoxes::guarded(this, [this] {
-        if (m_systemTransitioner.loadNBPStates(switchOr("displayAllNBPStates", false))) {
+        if (m_systemTransitioner.loadNBPStates(switchOr(ConfigKeys::DISPLAY_ALL_NB_PSTATES, false))) {
             nbpstatesUpdated();
             m_configController->emitNBPStatesLoaded(m_systemTransitioner.nbPStateTables());
         }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/RunControl.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -108,7 +109,7 @@ void RunControl::onExecuteAll()
         // A second start would restart threads that already run.
         if (m_running)
             return;
-        const std::string mode = config().child("syncmode").getValue<std::string>();
+        const std::string mode = config().child(ConfigKeys::SYNC_MODE).getValue<std::string>();
         const NBRunMode nbMode = NBRunMode::current();
         const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
         const std::vector<NodeNBTransitioner*>& nbControllers = m_systemTransitioner.nbTransitioners();
@@ -118,7 +119,7 @@ void RunControl::onExecuteAll()
             NBPStateFollower* follower = nullptr;
             // Without NB controllers there is no node 0 to follow; the run goes on without.
             if (nbMode.node0FollowsCores() && !nbControllers.empty()) {
-                const unsigned int coreSync = NBRunMode::node0Setting("CorePStateSync");
+                const unsigned int coreSync = NBRunMode::node0Setting(ConfigKeys::CORE_PSTATE_SYNC);
                 follower = new NBPStateFollower;
                 follower->setThreshold(0, static_cast<uint8_t>(coreSync & THRESHOLD_MASK));
                 follower->setController(0, nbControllers.front());
@@ -190,7 +191,7 @@ void RunControl::onStopAll()
             for (NodeNBTransitioner* controller : *m_nbControllers)
                 controller->stop();
         }
-        if (logged && config().child("general").child("loggingEnabled").getValue<bool>()) {
+        if (logged && config().child(ConfigKeys::GENERAL).child(ConfigKeys::LOGGING_ENABLED).getValue<bool>()) {
             m_progressDialog->setValue(0);
             m_progressTimer.start(PROGRESS_INTERVAL_MS);
             logDebug << L"Start consolidating logs" << std::flush;

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/RunSettings.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
@@ -26,12 +27,12 @@ std::string cpuKey(const CoreTransitioner* core)
 {
     const std::vector<const CPU*>* cpus = core->cpus();
     int apicId = cpus && !cpus->empty() ? cpus->front()->apicId : 0;
-    return "CPU" + std::to_string(apicId);
+    return ConfigKeys::numbered(ConfigKeys::CPU, apicId);
 }
 
 Configuration& transitionSettings(const CoreTransitioner* core)
 {
-    return config().child("cpuSettings").child("genericTransitionSettings").child(cpuKey(core));
+    return config().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::GENERIC_TRANSITION_SETTINGS).child(cpuKey(core));
 }
 
 int sortModeOf(const std::string& text)
@@ -64,19 +65,19 @@ RunSettings::RunSettings(SystemTransitioner* systemTransitioner)
 
 void RunSettings::applyCoreSettings()
 {
-    const int syncDelay = config().child("syncdelay").getValue<int>();
+    const int syncDelay = config().child(ConfigKeys::SYNC_DELAY).getValue<int>();
     const std::vector<CoreTransitioner*>& cores = m_systemTransitioner.coreTransitioners();
     // Deleted only once every orderer that drew from it has been replaced; should a key be
     // missing half-way, it is left alive rather than dangling under a kept orderer.
     SyncRandomPicker* previous = m_randomPicker;
     m_randomPicker = nullptr;
-    const bool syncRandom = config().child("syncRandom").getValue<bool>();
+    const bool syncRandom = config().child(ConfigKeys::SYNC_RANDOM).getValue<bool>();
     if (syncRandom)
         m_randomPicker = new SyncRandomPicker(&cores);
     int randomOrderers = 0;
     for (CoreTransitioner* core : cores) {
-        const std::string order = transitionSettings(core).child("transitionOrder").getValue<std::string>();
-        const int delay = transitionSettings(core).child("delay").getValue<int>();
+        const std::string order = transitionSettings(core).child(ConfigKeys::TRANSITION_ORDER).getValue<std::string>();
+        const int delay = transitionSettings(core).child(ConfigKeys::DELAY).getValue<int>();
         core->setSyncDelay(syncDelay);
         core->setDelay(delay);
         if (order == "Up") {
@@ -87,7 +88,7 @@ void RunSettings::applyCoreSettings()
             core->setOrderer(new PStateRandomOrderer(core, m_randomPicker));
             ++randomOrderers;
         } else if (order == "Custom") {
-            const std::string custom = transitionSettings(core).child("customOrder").getValue<std::string>();
+            const std::string custom = transitionSettings(core).child(ConfigKeys::CUSTOM_ORDER).getValue<std::string>();
             core->setOrderer(new PStateCustomOrderer(customOrderOf(custom), core));
         } else if (dynamic_cast<PStateRandomOrderer*>(core->orderer())) {
             // A kept Random orderer would still draw from the picker deleted below; it
@@ -103,15 +104,16 @@ void RunSettings::applyCoreSettings()
 
 void RunSettings::applyLogFilePath()
 {
-    if (config().child("general").child("loggingEnabled").getValue<bool>())
-        m_systemTransitioner.setLogFilePath(config().child("general").child("logfile").getValue<std::string>());
+    if (config().child(ConfigKeys::GENERAL).child(ConfigKeys::LOGGING_ENABLED).getValue<bool>())
+        m_systemTransitioner.setLogFilePath(
+            config().child(ConfigKeys::GENERAL).child(ConfigKeys::LOG_FILE).getValue<std::string>());
     else
         m_systemTransitioner.setLogFilePath(std::string());
 }
 
 void RunSettings::applySortMode()
 {
-    const int mode = sortModeOf(config().child("general").child("sorting").getValue<std::string>());
+    const int mode = sortModeOf(config().child(ConfigKeys::GENERAL).child(ConfigKeys::SORTING).getValue<std::string>());
     if (mode >= 0)
         m_systemTransitioner.setSortMode(mode);
 }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/TransitionSourceMenu.h"
 
+#include "app/ConfigKeys.h"
 #include "highlevel/ui/mainwindow/WindowSwitches.h"
 
 #include <QAction>
@@ -37,16 +38,16 @@ QAction* TransitionSourceMenu::addAction(QMainWindow* window, const char* text, 
 
 void TransitionSourceMenu::writeKeys(Source source)
 {
-    WindowSwitches::write("usePStateControl", source == PStateControl);
-    WindowSwitches::write("useBoostAware", source == BoostAware);
-    WindowSwitches::write("useCOFVID", source == COFVID);
+    WindowSwitches::write(ConfigKeys::USE_PSTATE_CONTROL, source == PStateControl);
+    WindowSwitches::write(ConfigKeys::USE_BOOST_AWARE, source == BoostAware);
+    WindowSwitches::write(ConfigKeys::USE_COFVID, source == COFVID);
 }
 
 void TransitionSourceMenu::checkFromConfig()
 {
-    if (WindowSwitches::read("usePStateControl"))
+    if (WindowSwitches::read(ConfigKeys::USE_PSTATE_CONTROL))
         m_pstateCtrlMSR->setChecked(true);
-    else if (WindowSwitches::read("useBoostAware"))
+    else if (WindowSwitches::read(ConfigKeys::USE_BOOST_AWARE))
         m_boostAware->setChecked(true);
     else
         m_cofvid->setChecked(true);

@@ -2,6 +2,7 @@
 
 #include "ui_ColorSettingsView.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/ColorSwatch.h"
 #include "lowlevel/CPU.h"
@@ -20,9 +21,9 @@ const Qt::GlobalColor DEFAULT_ERROR = Qt::red;
 Configuration& colorKey(const CPU* cpu, const char* name)
 {
     return Configuration::instance()
-        .child("cpuSettings")
-        .child("colors")
-        .child("CPU" + std::to_string(cpu->apicId))
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::COLORS)
+        .child(ConfigKeys::numbered(ConfigKeys::CPU, cpu->apicId))
         .child(name);
 }
 
@@ -56,24 +57,24 @@ ColorSettingsController::~ColorSettingsController()
 
 void ColorSettingsController::writeDefaults(const CPU* cpu)
 {
-    colorKey(cpu, "activeColor").setValue<QColor>(QColor(DEFAULT_ACTIVE));
-    colorKey(cpu, "inactiveColor").setValue<QColor>(QColor(DEFAULT_INACTIVE));
-    colorKey(cpu, "disabledColor").setValue<QColor>(QColor(DEFAULT_DISABLED));
-    colorKey(cpu, "errorColor").setValue<QColor>(QColor(DEFAULT_ERROR));
+    colorKey(cpu, ConfigKeys::ACTIVE_COLOR).setValue<QColor>(QColor(DEFAULT_ACTIVE));
+    colorKey(cpu, ConfigKeys::INACTIVE_COLOR).setValue<QColor>(QColor(DEFAULT_INACTIVE));
+    colorKey(cpu, ConfigKeys::DISABLED_COLOR).setValue<QColor>(QColor(DEFAULT_DISABLED));
+    colorKey(cpu, ConfigKeys::ERROR_COLOR).setValue<QColor>(QColor(DEFAULT_ERROR));
 }
 
 void ColorSettingsController::storeFor(const CPU* cpu) const
 {
-    colorKey(cpu, "activeColor").setValue<QColor>(m_active->color());
-    colorKey(cpu, "inactiveColor").setValue<QColor>(m_inactive->color());
-    colorKey(cpu, "disabledColor").setValue<QColor>(m_disabled->color());
-    colorKey(cpu, "errorColor").setValue<QColor>(m_error->color());
+    colorKey(cpu, ConfigKeys::ACTIVE_COLOR).setValue<QColor>(m_active->color());
+    colorKey(cpu, ConfigKeys::INACTIVE_COLOR).setValue<QColor>(m_inactive->color());
+    colorKey(cpu, ConfigKeys::DISABLED_COLOR).setValue<QColor>(m_disabled->color());
+    colorKey(cpu, ConfigKeys::ERROR_COLOR).setValue<QColor>(m_error->color());
 }
 
 void ColorSettingsController::reloadFromConfig()
 {
-    m_active->setColor(colorKey(m_cpu, "activeColor").getValue<QColor>());
-    m_inactive->setColor(colorKey(m_cpu, "inactiveColor").getValue<QColor>());
-    m_disabled->setColor(colorKey(m_cpu, "disabledColor").getValue<QColor>());
-    m_error->setColor(colorKey(m_cpu, "errorColor").getValue<QColor>());
+    m_active->setColor(colorKey(m_cpu, ConfigKeys::ACTIVE_COLOR).getValue<QColor>());
+    m_inactive->setColor(colorKey(m_cpu, ConfigKeys::INACTIVE_COLOR).getValue<QColor>());
+    m_disabled->setColor(colorKey(m_cpu, ConfigKeys::DISABLED_COLOR).getValue<QColor>());
+    m_error->setColor(colorKey(m_cpu, ConfigKeys::ERROR_COLOR).getValue<QColor>());
 }

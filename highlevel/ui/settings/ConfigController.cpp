@@ -2,6 +2,7 @@
 
 #include "ui_ConfigView.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -376,13 +377,29 @@ ConfigController::~ConfigController()
 // The six general and synchronisation keys, from the widgets as they stand.
 void ConfigController::writeGeneralKeys()
 {
+    writeLoggingKeys();
+    writeSyncKeys();
+}
+
+// general/: logging and sorting.
+void ConfigController::writeLoggingKeys()
+{
     Configuration& config = Configuration::instance();
-    config.child("general").child("loggingEnabled").setValue<bool>(m_ui->m_general_loggingEnabled->isChecked());
-    config.child("general").child("logfile").setValue<std::string>(m_ui->m_general_logfile->text().toStdString());
-    config.child("general").child("sorting").setValue<std::string>(checkedSorting().toStdString());
-    config.child("syncmode").setValue<std::string>(m_ui->m_cpu_synchMode->currentText().toStdString());
-    config.child("syncdelay").setValue<int>(m_ui->m_syncDelay->value());
-    config.child("syncRandom").setValue<bool>(m_ui->m_syncRandom->isChecked());
+    config.child(ConfigKeys::GENERAL)
+        .child(ConfigKeys::LOGGING_ENABLED)
+        .setValue<bool>(m_ui->m_general_loggingEnabled->isChecked());
+    config.child(ConfigKeys::GENERAL)
+        .child(ConfigKeys::LOG_FILE)
+        .setValue<std::string>(m_ui->m_general_logfile->text().toStdString());
+    config.child(ConfigKeys::GENERAL).child(ConfigKeys::SORTING).setValue<std::string>(checkedSorting().toStdString());
+}
+
+void ConfigController::writeSyncKeys()
+{
+    Configuration& config = Configuration::instance();
+    config.child(ConfigKeys::SYNC_MODE).setValue<std::string>(m_ui->m_cpu_synchMode->currentText().toStdString());
+    config.child(ConfigKeys::SYNC_DELAY).setValue<int>(m_ui->m_syncDelay->value());
+    config.child(ConfigKeys::SYNC_RANDOM).setValue<bool>(m_ui->m_syncRandom->isChecked());
 }
 
 QString ConfigController::checkedSorting() const
@@ -485,7 +502,11 @@ void ConfigController::rereadTables()
     std::string word;
     storedTableSource(word);
     emit rereadPStates();
-    Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+    Configuration::instance()
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(0)
+        .child(ConfigKeys::SOURCE)
         .setValue<std::string>(word);
 }
 
@@ -494,7 +515,7 @@ void ConfigController::rereadTables()
 bool ConfigController::storedTableSource(std::string& word)
 {
     ValueIterator node = Configuration::instance().rootIterator();
-    for (const char* key : {"cpuSettings", "pstateTable", "source"}) {
+    for (const char* key : {ConfigKeys::CPU_SETTINGS, ConfigKeys::PSTATE_TABLE, ConfigKeys::SOURCE}) {
         if (node.childSize(key) == 0)
             return false;
         node = node.child(key, 0);
@@ -749,10 +770,7 @@ bool ConfigController::promptSaveCPUs()
 
 bool ConfigController::saveGeneralSettings()
 {
-    Configuration& config = Configuration::instance();
-    config.child("general").child("loggingEnabled").setValue<bool>(m_ui->m_general_loggingEnabled->isChecked());
-    config.child("general").child("logfile").setValue<std::string>(m_ui->m_general_logfile->text().toStdString());
-    config.child("general").child("sorting").setValue<std::string>(checkedSorting().toStdString());
+    writeLoggingKeys();
     m_generalChanged = false;
     return true;
 }
@@ -773,10 +791,7 @@ bool ConfigController::saveCPUSettings()
     emit saveCPUs(cpus);
     storePerCPUPages(cpus);
 
-    Configuration& config = Configuration::instance();
-    config.child("syncmode").setValue<std::string>(m_ui->m_cpu_synchMode->currentText().toStdString());
-    config.child("syncdelay").setValue<int>(m_ui->m_syncDelay->value());
-    config.child("syncRandom").setValue<bool>(m_ui->m_syncRandom->isChecked());
+    writeSyncKeys();
 
     if ((boost && boost->numBoostStatesChangedSinceSnapshot()) ||
         (m_pstatePage && m_pstatePage->needsReload()))
@@ -901,7 +916,7 @@ bool ConfigController::eventFilter(QObject* watched, QEvent* event)
 void ConfigController::onSyncModeActivated(const QString& mode)
 {
     MessageBoxes::guarded(this, [this, &mode] {
-        Configuration::instance().child("syncmode").setTempValue<std::string>(mode.toStdString());
+        Configuration::instance().child(ConfigKeys::SYNC_MODE).setTempValue<std::string>(mode.toStdString());
         setSyncDelayEnabled(mode);
         // The pop-up closes before the box takes the chosen mode.
         m_ui->m_transitionModeHelp->setText(m_modeHelp.value(mode));
@@ -947,21 +962,22 @@ void ConfigController::onPStatesModified()
 void ConfigController::refreshFromConfig()
 {
     Configuration& config = Configuration::instance();
-    m_ui->m_general_loggingEnabled->setChecked(config.child("general").child("loggingEnabled").getValue<bool>());
+    m_ui->m_general_loggingEnabled->setChecked(
+        config.child(ConfigKeys::GENERAL).child(ConfigKeys::LOGGING_ENABLED).getValue<bool>());
     m_ui->m_general_logfile->setText(
-        QString::fromStdString(config.child("general").child("logfile").getValue<std::string>()));
-    const QString mode = QString::fromStdString(config.child("syncmode").getValue<std::string>());
+        QString::fromStdString(config.child(ConfigKeys::GENERAL).child(ConfigKeys::LOG_FILE).getValue<std::string>()));
+    const QString mode = QString::fromStdString(config.child(ConfigKeys::SYNC_MODE).getValue<std::string>());
     m_ui->m_cpu_synchMode->setCurrentIndex(
         m_ui->m_cpu_synchMode->findText(mode, Qt::MatchExactly | Qt::MatchCaseSensitive));
     // The runs read the delay as it stands: one the box cannot show is not taken.
     m_ui->m_syncDelay->setValue(
-        TimingConfigKey::takeOrKeep([&config]() -> Configuration& { return config.child("syncdelay"); }, "syncdelay",
-                                    m_ui->m_syncDelay->maximum(), m_ui->m_syncDelay->value()));
-    m_ui->m_syncRandom->setChecked(config.child("syncRandom").getValue<bool>());
+        TimingConfigKey::takeOrKeep([&config]() -> Configuration& { return config.child(ConfigKeys::SYNC_DELAY); },
+                                    ConfigKeys::SYNC_DELAY, m_ui->m_syncDelay->maximum(), m_ui->m_syncDelay->value()));
+    m_ui->m_syncRandom->setChecked(config.child(ConfigKeys::SYNC_RANDOM).getValue<bool>());
     setSyncDelayEnabled(m_ui->m_cpu_synchMode->currentText());
     m_ui->m_transitionModeHelp->setText(m_modeHelp.value(m_ui->m_cpu_synchMode->currentText()));
     const QString sorting =
-        QString::fromStdString(config.child("general").child("sorting").getValue<std::string>());
+        QString::fromStdString(config.child(ConfigKeys::GENERAL).child(ConfigKeys::SORTING).getValue<std::string>());
     for (QAbstractButton* button : m_sortGroup->buttons()) {
         if (button->text() == sorting) {
             button->setChecked(true);

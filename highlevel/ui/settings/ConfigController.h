@@ -145,6 +145,8 @@ private:
     PerCPUTransitionController* transitionPage(const CPU* cpu);
     void putInPlace(QStackedWidget* stack, const CPU* cpu, QWidget* page);
     void writeGeneralKeys();
+    void writeLoggingKeys();
+    void writeSyncKeys();
     void refreshFromConfig();
     bool testsRunning() const;
     bool loadKeepsTableSource() const;

@@ -1,5 +1,6 @@
 #include "highlevel/ui/settings/PerCPUTransitionSettings.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/ConfigController.h"
@@ -13,9 +14,9 @@ namespace {
 Configuration& transitionKey(const CPU* cpu, const char* name)
 {
     return Configuration::instance()
-        .child("cpuSettings")
-        .child("genericTransitionSettings")
-        .child("CPU" + std::to_string(cpu->apicId))
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::GENERIC_TRANSITION_SETTINGS)
+        .child(ConfigKeys::numbered(ConfigKeys::CPU, cpu->apicId))
         .child(name);
 }
 
@@ -48,38 +49,40 @@ const QStringList& PerCPUTransitionSettings::orders()
 
 void PerCPUTransitionSettings::store(const CPU* cpu, const QString& order, int delay, const QString& customOrder)
 {
-    transitionKey(cpu, "transitionOrder").setValue<std::string>(order.toStdString());
-    transitionKey(cpu, "delay").setValue<int>(delay);
-    transitionKey(cpu, "customOrder").setValue<std::string>(customOrder.toStdString());
+    transitionKey(cpu, ConfigKeys::TRANSITION_ORDER).setValue<std::string>(order.toStdString());
+    transitionKey(cpu, ConfigKeys::DELAY).setValue<int>(delay);
+    transitionKey(cpu, ConfigKeys::CUSTOM_ORDER).setValue<std::string>(customOrder.toStdString());
 }
 
 // The custom order counts only with the order "Custom", which needs a usable one.
 void PerCPUTransitionSettings::takeStoredValues()
 {
     const QString previousOrder = m_order;
-    const QString order = QString::fromStdString(transitionKey(m_cpu, "transitionOrder").getValue<std::string>());
+    const QString order
+        = QString::fromStdString(transitionKey(m_cpu, ConfigKeys::TRANSITION_ORDER).getValue<std::string>());
     if (orders().contains(order, Qt::CaseSensitive))
         m_order = order;
     else
-        refuse("transitionOrder", order, m_order);
+        refuse(ConfigKeys::TRANSITION_ORDER, order, m_order);
 
-    const int delay = transitionKey(m_cpu, "delay").getValue<int>();
+    const int delay = transitionKey(m_cpu, ConfigKeys::DELAY).getValue<int>();
     if (delay >= 0 && delay <= DELAY_MAX_MS) {
         m_delay = delay;
     } else {
-        refuse("delay", QString::number(delay), QString::number(m_delay));
-        transitionKey(m_cpu, "delay").setValue<int>(m_delay);
+        refuse(ConfigKeys::DELAY, QString::number(delay), QString::number(m_delay));
+        transitionKey(m_cpu, ConfigKeys::DELAY).setValue<int>(m_delay);
     }
 
-    const QString custom = QString::fromStdString(transitionKey(m_cpu, "customOrder").getValue<std::string>());
+    const QString custom
+        = QString::fromStdString(transitionKey(m_cpu, ConfigKeys::CUSTOM_ORDER).getValue<std::string>());
     if (m_order != QLatin1String(CUSTOM) || isCustomOrder(custom)) {
         m_customOrder = custom;
         return;
     }
-    refuse("customOrder", custom, m_customOrder);
+    refuse(ConfigKeys::CUSTOM_ORDER, custom, m_customOrder);
     if (!isCustomOrder(m_customOrder)) {
         m_order = previousOrder;
-        refuse("transitionOrder", QLatin1String(CUSTOM), m_order);
+        refuse(ConfigKeys::TRANSITION_ORDER, QLatin1String(CUSTOM), m_order);
     }
 }
 
@@ -87,6 +90,6 @@ void PerCPUTransitionSettings::refuse(const char* name, const QString& loaded, c
 {
     logWarn << "Transition settings of CPU" << m_cpu->apicId << ": " << name << " \"" << loaded.toStdWString()
             << "\" cannot be used; the CPU keeps \"" << kept.toStdWString() << "\"" << std::flush;
-    if (std::string(name) != "delay")
+    if (std::string(name) != ConfigKeys::DELAY)
         transitionKey(m_cpu, name).setValue<std::string>(kept.toStdString());
 }

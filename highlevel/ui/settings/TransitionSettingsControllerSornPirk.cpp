@@ -1,5 +1,6 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerSornPirk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
@@ -30,7 +31,7 @@ constexpr int THREE_BIT_MAX = 7;
 
 Configuration& key(const char* name)
 {
-    return Configuration::instance().child("cpuSettings").child("transitionSettings").child(name);
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS).child(name);
 }
 
 // A box showing no value (its register's read failed) leaves the bit as read.
@@ -89,8 +90,8 @@ void TransitionSettingsControllerSornPirk::initialise(const Form& form, Transiti
     connect(m_vsRampSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
     // The keys get their types at start-up, so that a file carrying them loads; a field whose
     // first read fails then leaves its key without a value (storeConfig).
-    key("vsRampSlamTime").setValue<int>(0);
-    for (const char* bit : {"PkgC6Dis", "CoreC6Dis", "CstPminEn"})
+    key(ConfigKeys::VS_RAMP_SLAM_TIME).setValue<int>(0);
+    for (const char* bit : {ConfigKeys::PKG_C6_DIS, ConfigKeys::CORE_C6_DIS, ConfigKeys::CST_PMIN_EN})
         key(bit).setValue<bool>(false);
     readRegisters();
     storeConfig();
@@ -121,10 +122,10 @@ void TransitionSettingsControllerSornPirk::readCStateBits()
 
 void TransitionSettingsControllerSornPirk::storeConfig()
 {
-    TimingConfigKey::store(key("vsRampSlamTime"), m_vsRampSlamTime->currentIndex());
-    storeBit(key("PkgC6Dis"), chkPkgC6Dis);
-    storeBit(key("CoreC6Dis"), chkCoreC6Dis);
-    storeBit(key("CstPminEn"), chkCstPminEn);
+    TimingConfigKey::store(key(ConfigKeys::VS_RAMP_SLAM_TIME), m_vsRampSlamTime->currentIndex());
+    storeBit(key(ConfigKeys::PKG_C6_DIS), chkPkgC6Dis);
+    storeBit(key(ConfigKeys::CORE_C6_DIS), chkCoreC6Dis);
+    storeBit(key(ConfigKeys::CST_PMIN_EN), chkCstPminEn);
 }
 
 bool TransitionSettingsControllerSornPirk::readF4x1AC(uint32_t& value) const
@@ -206,11 +207,11 @@ void TransitionSettingsControllerSornPirk::onPStatesUpdated(CorePStateTable::Cor
 void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;
-    if (TimingConfigKey::take(key, "vsRampSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value))
         m_vsRampSlamTime->setCurrentIndex(value);
-    loadBit(chkPkgC6Dis, "PkgC6Dis");
-    loadBit(chkCoreC6Dis, "CoreC6Dis");
-    loadBit(chkCstPminEn, "CstPminEn");
+    loadBit(chkPkgC6Dis, ConfigKeys::PKG_C6_DIS);
+    loadBit(chkCoreC6Dis, ConfigKeys::CORE_C6_DIS);
+    loadBit(chkCstPminEn, ConfigKeys::CST_PMIN_EN);
     logDebug << "Transition settings: configuration load writes D18F4x1AC bits 28-30 of node 0" << std::flush;
     writeCStateBits("configuration load");
     readCStateBits();

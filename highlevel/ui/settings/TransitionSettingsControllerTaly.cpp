@@ -2,6 +2,7 @@
 
 #include "ui_TransitionSettingsViewTaly.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
@@ -18,7 +19,7 @@ constexpr int THREE_BIT_MAX = 7;
 
 Configuration& key(const char* name)
 {
-    return Configuration::instance().child("cpuSettings").child("transitionSettings").child(name);
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS).child(name);
 }
 
 } // namespace
@@ -36,8 +37,8 @@ TransitionSettingsControllerTaly::TransitionSettingsControllerTaly(SystemAccesso
     connect(m_ui->m_vsSlamTime, SIGNAL(activated(int)), this, SLOT(onChange()));
     // The keys get their types at start-up, so that a file carrying them loads; a field whose
     // first read fails then leaves its key without a value (storeConfig).
-    key("altVIDSlamTime").setValue<int>(0);
-    key("vsSlamTime").setValue<int>(0);
+    key(ConfigKeys::ALT_VID_SLAM_TIME).setValue<int>(0);
+    key(ConfigKeys::VS_SLAM_TIME).setValue<int>(0);
     readRegisters();
     storeConfig();
 }
@@ -59,8 +60,8 @@ void TransitionSettingsControllerTaly::readRegisters()
 
 void TransitionSettingsControllerTaly::storeConfig()
 {
-    TimingConfigKey::store(key("altVIDSlamTime"), m_ui->m_altVidSlamTime->currentIndex());
-    TimingConfigKey::store(key("vsSlamTime"), m_ui->m_vsSlamTime->currentIndex());
+    TimingConfigKey::store(key(ConfigKeys::ALT_VID_SLAM_TIME), m_ui->m_altVidSlamTime->currentIndex());
+    TimingConfigKey::store(key(ConfigKeys::VS_SLAM_TIME), m_ui->m_vsSlamTime->currentIndex());
 }
 
 // Node-wide fields: which CPUs are ticked does not matter beyond there being one. The keys
@@ -99,9 +100,9 @@ void TransitionSettingsControllerTaly::onPStatesUpdated(CorePStateTable::CorePSt
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
     int value = 0;
-    if (TimingConfigKey::take(key, "altVIDSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, ConfigKeys::ALT_VID_SLAM_TIME, THREE_BIT_MAX, value))
         m_ui->m_altVidSlamTime->setCurrentIndex(value);
-    if (TimingConfigKey::take(key, "vsSlamTime", THREE_BIT_MAX, value))
+    if (TimingConfigKey::take(key, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value))
         m_ui->m_vsSlamTime->setCurrentIndex(value);
     storeConfig();
 }

@@ -2,6 +2,7 @@
 
 #include "ui_TransitionSettingsViewBrix.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "lowlevel/CPU.h"
@@ -106,33 +107,33 @@ void TransitionSettingsEditorBrix::setWidgets()
 
 Configuration& TransitionSettingsEditorBrix::key(const char* name) const
 {
-    return Configuration::instance().child("cpuSettings").child("transitionSettings")
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS)
         .index(unsigned(m_nodeIndex)).child(name);
 }
 
 void TransitionSettingsEditorBrix::storeConfig()
 {
-    key("writeToPort80").setValue<bool>(m_ui->m_writeToPort80->isChecked());
-    key("rampVoltOffset").setValue<int>(m_ui->m_rampVoltOffset->currentIndex());
-    key("isochronusReliefTime").setValue<int>(m_ui->m_isochronusReliefTime->currentIndex());
-    key("voltStabilizationTime").setValue<int>(m_ui->m_voltStabilizationTime->value());
-    key("stopGrantTimeoutCount").setValue<int>(m_ui->m_stopGrantTimeoutCount->value());
+    key(ConfigKeys::WRITE_TO_PORT80).setValue<bool>(m_ui->m_writeToPort80->isChecked());
+    key(ConfigKeys::RAMP_VOLT_OFFSET).setValue<int>(m_ui->m_rampVoltOffset->currentIndex());
+    key(ConfigKeys::ISOCHRONUS_RELIEF_TIME).setValue<int>(m_ui->m_isochronusReliefTime->currentIndex());
+    key(ConfigKeys::VOLT_STABILIZATION_TIME).setValue<int>(m_ui->m_voltStabilizationTime->value());
+    key(ConfigKeys::STOP_GRANT_TIMEOUT_COUNT).setValue<int>(m_ui->m_stopGrantTimeoutCount->value());
 }
 
 // The widgets and the working record from the node's keys; no P-state changes until a save.
 // A key outside its field is refused (logged) and the editor keeps its value.
 void TransitionSettingsEditorBrix::loadConfig()
 {
-    m_timings.writeToPort80 = key("writeToPort80").getValue<bool>();
+    m_timings.writeToPort80 = key(ConfigKeys::WRITE_TO_PORT80).getValue<bool>();
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return key(name); };
     int value = 0;
-    if (TimingConfigKey::take(keyOf, "rampVoltOffset", CODE_MAX, value))
+    if (TimingConfigKey::take(keyOf, ConfigKeys::RAMP_VOLT_OFFSET, CODE_MAX, value))
         m_timings.rampVoltOffset = value;
-    if (TimingConfigKey::take(keyOf, "isochronusReliefTime", CODE_MAX, value))
+    if (TimingConfigKey::take(keyOf, ConfigKeys::ISOCHRONUS_RELIEF_TIME, CODE_MAX, value))
         m_timings.isochronusReliefTime = value;
-    if (TimingConfigKey::take(keyOf, "voltStabilizationTime", VOLT_STABILIZATION_TIME_MAX, value))
+    if (TimingConfigKey::take(keyOf, ConfigKeys::VOLT_STABILIZATION_TIME, VOLT_STABILIZATION_TIME_MAX, value))
         m_timings.voltStabilizationTime = value;
-    if (TimingConfigKey::take(keyOf, "stopGrantTimeoutCount", STOP_GRANT_TIMEOUT_COUNT_MAX, value))
+    if (TimingConfigKey::take(keyOf, ConfigKeys::STOP_GRANT_TIMEOUT_COUNT, STOP_GRANT_TIMEOUT_COUNT_MAX, value))
         m_timings.stopGrantTimeoutCount = value;
     setWidgets();
 }

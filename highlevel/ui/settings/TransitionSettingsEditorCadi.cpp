@@ -2,6 +2,7 @@
 
 #include "ui_TransitionSettingsViewCadi.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
@@ -40,8 +41,9 @@ TransitionSettingsEditorCadi::~TransitionSettingsEditorCadi()
 // The node's key lies under its PCI device number: Node24 for node 0, Node25 for node 1.
 Configuration& TransitionSettingsEditorCadi::key() const
 {
-    return Configuration::instance().child("cpuSettings").child("TransitionSettings")
-        .child("Node" + std::to_string(int(m_node->device()))).child("VSRampSlamTime");
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::NODE_TRANSITION_SETTINGS)
+        .child(ConfigKeys::numbered(ConfigKeys::NODE, int(m_node->device())))
+        .child(ConfigKeys::NODE_VS_RAMP_SLAM_TIME);
 }
 
 void TransitionSettingsEditorCadi::readRegisters()
@@ -79,7 +81,7 @@ void TransitionSettingsEditorCadi::loadConfig()
 {
     unsigned value = 0;
     const TimingConfigKey::KeyOf keyOf = [this](const char*) -> Configuration& { return key(); };
-    if (TimingConfigKey::takeUnsigned(keyOf, "VSRampSlamTime", VS_RAMP_SLAM_TIME.mask, value)) {
+    if (TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value)) {
         logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_node->id
                  << std::flush;
         TimingRegisterField::warnUnlessWritten(writeField(m_node, value), "VSRampSlamTime", m_node->id);

@@ -2,6 +2,7 @@
 
 #include "ui_TransitionSettingsViewVesk.h"
 
+#include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
@@ -60,11 +61,12 @@ TransitionSettingsEditorVesk::TransitionSettingsEditorVesk(SystemAccessor* acces
 
     // The keys get their types at start-up, so that a file carrying them loads; a field whose
     // first read fails then leaves its key without a value (storeConfig).
-    for (const char* name : {"pllLockTime", "slamVIDMode", "vsRampTime", "vsSlamTime"})
+    for (const char* name :
+         {ConfigKeys::PLL_LOCK_TIME, ConfigKeys::SLAM_VID_MODE, ConfigKeys::VS_RAMP_TIME, ConfigKeys::VS_SLAM_TIME})
         transitionKey(name).setValue<int>(0);
     if (m_altVid) {
-        transitionKey("altvidVSSlamTime").setValue<int>(0);
-        transitionKey("slamTimeMode").setValue<int>(0);
+        transitionKey(ConfigKeys::ALTVID_VS_SLAM_TIME).setValue<int>(0);
+        transitionKey(ConfigKeys::SLAM_TIME_MODE).setValue<int>(0);
     }
     readRegisters();
     storeGfxNbPstateDisConfig(this);
@@ -111,13 +113,13 @@ void TransitionSettingsEditorVesk::buildSlamTimeModeTable()
 
 Configuration& TransitionSettingsEditorVesk::transitionKey(const char* name) const
 {
-    return Configuration::instance().child("cpuSettings").child("transitionSettings")
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS)
         .index(unsigned(m_node->id)).child(name);
 }
 
 Configuration& TransitionSettingsEditorVesk::gfxKey(const char* name) const
 {
-    return Configuration::instance().child("cpuSettings").child("gfxNbPstateDis")
+    return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::GFX_NB_PSTATE_DIS)
         .index(unsigned(m_node->id)).child(name);
 }
 
@@ -177,13 +179,14 @@ void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk&
 // A field without a value (its read failed) leaves its key without one.
 void TransitionSettingsEditorVesk::storeConfig()
 {
-    TimingConfigKey::store(transitionKey("pllLockTime"), pllLockTimeValue());
-    TimingConfigKey::store(transitionKey("slamVIDMode"), m_ui->m_SlamVidMode->currentIndex());
-    TimingConfigKey::store(transitionKey("vsRampTime"), m_ui->m_vsRampTime->currentIndex());
-    TimingConfigKey::store(transitionKey("vsSlamTime"), m_ui->m_vsSlamTime->currentIndex());
+    TimingConfigKey::store(transitionKey(ConfigKeys::PLL_LOCK_TIME), pllLockTimeValue());
+    TimingConfigKey::store(transitionKey(ConfigKeys::SLAM_VID_MODE), m_ui->m_SlamVidMode->currentIndex());
+    TimingConfigKey::store(transitionKey(ConfigKeys::VS_RAMP_TIME), m_ui->m_vsRampTime->currentIndex());
+    TimingConfigKey::store(transitionKey(ConfigKeys::VS_SLAM_TIME), m_ui->m_vsSlamTime->currentIndex());
     if (m_altVid) {
-        TimingConfigKey::store(transitionKey("altvidVSSlamTime"), m_ui->m_altvidVSSlamTime->currentIndex());
-        TimingConfigKey::store(transitionKey("slamTimeMode"), m_ui->m_slamTimeMode->currentIndex());
+        TimingConfigKey::store(transitionKey(ConfigKeys::ALTVID_VS_SLAM_TIME),
+                               m_ui->m_altvidVSSlamTime->currentIndex());
+        TimingConfigKey::store(transitionKey(ConfigKeys::SLAM_TIME_MODE), m_ui->m_slamTimeMode->currentIndex());
     }
 }
 
@@ -195,29 +198,29 @@ void TransitionSettingsEditorVesk::loadConfig()
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
     int fields = 0;
     int value = 0;
-    if (TimingConfigKey::take(keyOf, "pllLockTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::PLL_LOCK_TIME, THREE_BIT_MAX, value)) {
         m_pllLockTimeWithoutItem = value;
         m_ui->m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
         fields |= PllLockTime;
     }
-    if (TimingConfigKey::take(keyOf, "slamVIDMode", ONE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_VID_MODE, ONE_BIT_MAX, value)) {
         m_ui->m_SlamVidMode->setCurrentIndex(value);
         fields |= SlamVidMode;
     }
-    if (TimingConfigKey::take(keyOf, "vsRampTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_RAMP_TIME, THREE_BIT_MAX, value)) {
         m_ui->m_vsRampTime->setCurrentIndex(value);
         fields |= VsRampTime;
     }
-    if (TimingConfigKey::take(keyOf, "vsSlamTime", THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value)) {
         m_ui->m_vsSlamTime->setCurrentIndex(value);
         fields |= VsSlamTime;
     }
     if (m_altVid) {
-        if (TimingConfigKey::take(keyOf, "altvidVSSlamTime", THREE_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, ConfigKeys::ALTVID_VS_SLAM_TIME, THREE_BIT_MAX, value)) {
             m_ui->m_altvidVSSlamTime->setCurrentIndex(value);
             fields |= AltvidVSSlamTime;
         }
-        if (TimingConfigKey::take(keyOf, "slamTimeMode", TWO_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_TIME_MODE, TWO_BIT_MAX, value)) {
             m_ui->m_slamTimeMode->setCurrentIndex(value);
             fields |= SlamTimeMode;
         }
@@ -230,20 +233,21 @@ void TransitionSettingsEditorVesk::loadConfig()
 
 void TransitionSettingsEditorVesk::storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source)
 {
-    gfxKey("setFor").setValue<int>(source->m_ui->m_gfxnb_setFor->value());
-    gfxKey("clearFor").setValue<int>(source->m_ui->m_gfxnb_clearFor->value());
-    gfxKey("cycleDuringExecAll").setValue<bool>(source->m_ui->m_gfxnb_cycleDuringExecAll->isChecked());
+    gfxKey(ConfigKeys::SET_FOR).setValue<int>(source->m_ui->m_gfxnb_setFor->value());
+    gfxKey(ConfigKeys::CLEAR_FOR).setValue<int>(source->m_ui->m_gfxnb_clearFor->value());
+    gfxKey(ConfigKeys::CYCLE_DURING_EXEC_ALL).setValue<bool>(source->m_ui->m_gfxnb_cycleDuringExecAll->isChecked());
 }
 
 void TransitionSettingsEditorVesk::loadGfxNbPstateDisConfig()
 {
     // The dwell thread reads these keys as they stand: one the box cannot show is not taken.
-    m_ui->m_gfxnb_setFor->setValue(TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("setFor"); },
-                                                         "setFor", GFX_SET_FOR_MAX_MS, m_ui->m_gfxnb_setFor->value()));
+    m_ui->m_gfxnb_setFor->setValue(
+        TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey(ConfigKeys::SET_FOR); },
+                                    ConfigKeys::SET_FOR, GFX_SET_FOR_MAX_MS, m_ui->m_gfxnb_setFor->value()));
     m_ui->m_gfxnb_clearFor->setValue(
-        TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey("clearFor"); }, "clearFor",
-                                    GFX_CLEAR_FOR_MAX_MS, m_ui->m_gfxnb_clearFor->value()));
-    m_ui->m_gfxnb_cycleDuringExecAll->setChecked(gfxKey("cycleDuringExecAll").getValue<bool>());
+        TimingConfigKey::takeOrKeep([this]() -> Configuration& { return gfxKey(ConfigKeys::CLEAR_FOR); },
+                                    ConfigKeys::CLEAR_FOR, GFX_CLEAR_FOR_MAX_MS, m_ui->m_gfxnb_clearFor->value()));
+    m_ui->m_gfxnb_cycleDuringExecAll->setChecked(gfxKey(ConfigKeys::CYCLE_DURING_EXEC_ALL).getValue<bool>());
 }
 
 void TransitionSettingsEditorVesk::onChange()
