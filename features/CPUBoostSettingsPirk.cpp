@@ -1,6 +1,6 @@
 #include "features/CPUBoostSettingsPirk.h"
 
 CPUBoostSettingsPirk::CPUBoostSettingsPirk(SystemAccessor* accessor)
-    : CPUBoostSettingsSornPirk(accessor, 2, false)
+    : CPUBoostSettingsSornPirk(accessor, 2)
 {
 }

@@ -4,8 +4,7 @@
 #include "features/CPUBoostSettingsSornPirk.h"
 
 // Pirk: force bits of cores 0 and 1 (D18F4x15C[17:16] and [9:8]; [19:18] and [11:10] are
-// written back as read). Its readCoreBoost does not save: the configuration receives the
-// per-CPU values at the next readNodeBoost.
+// written back as read).
 class CPUBoostSettingsPirk : public CPUBoostSettingsSornPirk
 {
 public:

@@ -1,6 +1,6 @@
 #include "features/CPUBoostSettingsSorn.h"
 
 CPUBoostSettingsSorn::CPUBoostSettingsSorn(SystemAccessor* accessor)
-    : CPUBoostSettingsSornPirk(accessor, 4, true)
+    : CPUBoostSettingsSornPirk(accessor, 4)
 {
 }

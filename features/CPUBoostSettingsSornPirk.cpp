@@ -49,11 +49,9 @@ struct CPUBoostSettingsSornPirk::Loaded
     std::vector<Cpu> cpus;
 };
 
-CPUBoostSettingsSornPirk::CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores,
-                                                   bool readCoreBoostSaves)
+CPUBoostSettingsSornPirk::CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores)
     : CPUBoostSettingsNode0(accessor),
       m_forcedCores(forcedCores),
-      m_readCoreBoostSaves(readCoreBoostSaves),
       m_appliedMode(STANDARD_MODE),
       m_requestedMode(STANDARD_MODE),
       m_gnbBoostEn(false),
@@ -90,8 +88,7 @@ bool CPUBoostSettingsSornPirk::readCoreBoost()
     } else {
         logWarn << L"Boost: D18F4x15C could not be read" << std::flush;
     }
-    if (m_readCoreBoostSaves)
-        saveToConfig();
+    saveToConfig();
     return true;
 }
 

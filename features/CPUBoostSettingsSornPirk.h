@@ -12,8 +12,9 @@ class SystemAccessor;
 // The boost controls that Sorn and Pirk share, all of node 0: the fields of D18F4x15C and
 // D18F4x110, per-core ForceBoost and ForceThrottle bits, CpbDis of every CPU, and a standard
 // (1) or automatic (0) mode that exists only in the model: in automatic mode the force bits
-// are left to the hardware. The two families differ in the number of cores with force bits
-// and in whether readCoreBoost saves to the configuration.
+// are left to the hardware. The two families differ in the number of cores with force bits.
+// Every read saves the model, so that the keys, and a file saved right after a save, hold
+// what the registers hold.
 class CPUBoostSettingsSornPirk : public CPUBoostSettingsNode0
 {
 public:
@@ -55,7 +56,7 @@ public:
 
 protected:
     // forcedCores: the cores 0 .. forcedCores - 1 whose force bits the model reads and writes.
-    CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores, bool readCoreBoostSaves);
+    CPUBoostSettingsSornPirk(SystemAccessor* accessor, unsigned int forcedCores);
 
     bool applyConfig() override;
     bool& cpbDisOf(const CPU& cpu) override;
@@ -78,7 +79,6 @@ private:
     bool writeNodeRegisters(bool& written);
 
     unsigned int m_forcedCores;
-    bool m_readCoreBoostSaves;
     std::map<unsigned int, CoreFlags> m_cores;  // by core id within the node
     int m_appliedMode;
     int m_requestedMode;

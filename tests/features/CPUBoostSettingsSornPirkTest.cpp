@@ -205,15 +205,19 @@ TEST_F(SornPirkBoost, PirkKeepsTheBitsOfCoresTwoAndThree)
     EXPECT_EQ(0x000E0D00u, reg(D18F4x15C));
 }
 
-TEST_F(SornPirkBoost, PirkReadCoreBoostDoesNotSave)
+// The keys follow the hardware as soon as it is read, on Pirk as on Sorn: a file saved right
+// after the per-CPU page's save holds what the save wrote.
+TEST_F(SornPirkBoost, ReadCoreBoostSavesOnBothFamilies)
 {
-    CPUBoostSettingsSornPirk* model = start(sim::Profile::preset("pirk"));
-    machine().pokeMsr(1, MSR_C001_0015, machine().peekMsr(1, MSR_C001_0015) | (1ull << 25));
-    model->readCoreBoost();
-    EXPECT_TRUE(model->cpbDis(cpu(1)));
-    EXPECT_FALSE(BoostSettingsConfig::cpu(&cpu(1), "CpbDis").getValue<bool>());
-    model->readNodeBoost();
-    EXPECT_TRUE(BoostSettingsConfig::cpu(&cpu(1), "CpbDis").getValue<bool>());
+    for (const char* preset : {"sorn", "pirk"}) {
+        SCOPED_TRACE(preset);
+        Configuration::resetForTesting();
+        CPUBoostSettingsSornPirk* model = start(sim::Profile::preset(preset));
+        machine().pokeMsr(1, MSR_C001_0015, machine().peekMsr(1, MSR_C001_0015) | (1ull << 25));
+        model->readCoreBoost();
+        EXPECT_TRUE(model->cpbDis(cpu(1)));
+        EXPECT_TRUE(BoostSettingsConfig::cpu(&cpu(1), "CpbDis").getValue<bool>());
+    }
 }
 
 TEST_F(SornPirkBoost, LockFoundSetInAutomaticModeIsFatalAndWritesNothing)
