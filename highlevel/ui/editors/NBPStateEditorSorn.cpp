@@ -154,6 +154,7 @@ NBPStateEditorSorn::NBPStateEditorSorn(QWidget* parent, SystemAccessor* accessor
       m_syncOrder(0),
       m_executeAll(0),
       m_threshold(1),
+      m_delay(DEFAULT_DELAY_MS),
       m_nbp0VidBox(nullptr),
       m_nbp1VidBox(nullptr),
       m_nbp0(nullptr),
@@ -367,13 +368,15 @@ void NBPStateEditorSorn::showStates()
 }
 
 // The delay box follows the sync order as well, so that a load never leaves it usable while
-// the page shows "Sync With Core PStates".
+// the page shows "Sync With Core PStates". Every box shows the saved value, so that an edit
+// dropped by Cancel shows nowhere.
 void NBPStateEditorSorn::showSyncSettings()
 {
     m_ui->m_attachToExecChk->setChecked(readKey(ConfigKeys::EXECUTE_ALL) != 0);
+    m_ui->m_asyncDelaySpinBox->setValue(m_delay);
+    m_ui->m_NBCPUSyncCmb->setCurrentIndex(m_threshold);
     if (m_syncOrder == 1) {
         m_ui->m_NBCPUSyncCmb->setEnabled(true);
-        m_ui->m_NBCPUSyncCmb->setCurrentIndex(m_threshold);
         m_ui->m_attachToExecChk->setEnabled(false);
     } else {
         m_ui->m_NBCPUSyncCmb->setEnabled(false);
@@ -385,6 +388,7 @@ void NBPStateEditorSorn::showSyncSettings()
 
 void NBPStateEditorSorn::takeSyncSettings()
 {
+    m_delay = m_ui->m_asyncDelaySpinBox->value();
     if (m_ui->m_NBSyncOrderCmb->currentIndex() != 0) {
         m_syncOrder = 1;
         m_threshold = uint8_t(m_ui->m_NBCPUSyncCmb->currentIndex());
@@ -510,7 +514,7 @@ void NBPStateEditorSorn::storeToConfig()
         writeKey(ConfigKeys::EXECUTE_ALL, m_executeAll == 1 ? 1 : 0);
     }
     writeKey(ConfigKeys::CORE_PSTATE_SYNC, m_threshold);
-    writeKey(ConfigKeys::NB_DELAY, unsigned(m_ui->m_asyncDelaySpinBox->value()));
+    writeKey(ConfigKeys::NB_DELAY, unsigned(m_delay));
     if (NBPStateTable* table = nodeTable()) {
         for (NBPState* pstate : *table) {
             const NBPStateSornPirk* state = dynamic_cast<const NBPStateSornPirk*>(pstate);
@@ -553,6 +557,7 @@ void NBPStateEditorSorn::loadFromConfig()
     }
     m_ui->m_asyncDelaySpinBox->setValue(
         int(std::min<unsigned>(readKey(ConfigKeys::NB_DELAY), unsigned(m_ui->m_asyncDelaySpinBox->maximum()))));
+    m_delay = m_ui->m_asyncDelaySpinBox->value();
 
     PCIRegister after;
     const bool afterRead = m_registers.read(after.initF6x90());

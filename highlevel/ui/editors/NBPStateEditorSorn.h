@@ -95,9 +95,12 @@ private:
     SystemAccessor* m_accessor;
     NBPStateTable::NBPStateTableList* m_tables;
     NBPStateRegistersSorn m_registers;
+    // The sync settings as last saved or loaded: the boxes show them again after a Cancel, and
+    // the keys hold them whatever the boxes show.
     int m_syncOrder;
     int m_executeAll;
     uint8_t m_threshold;
+    int m_delay;
     QComboBox* m_nbp0VidBox;
     QComboBox* m_nbp1VidBox;
     NBPStateSornPirk* m_nbp0;
