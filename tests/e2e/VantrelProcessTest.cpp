@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -416,6 +417,56 @@ TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwar
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
     EXPECT_EQ(PowerStore::activeName(), saverName);
+}
+
+// The first start on a machine that has never seen the program, as README tells a new user
+// to start it: a home and a runtime directory of their own, nothing of the program's set but
+// the machine (and what a run without a display or a person needs). The run passes and says
+// no error; the state directory it made is private to the user, and the scheme that was active
+// before is active again.
+TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
+{
+    const win32::PowerPolicyState untouched = win32::defaultPowerPolicy();
+    const std::string found = untouched.schemes[static_cast<size_t>(untouched.active)].name;
+    const QRegularExpression errorLine("could not|error|cannot|failed", QRegularExpression::CaseInsensitiveOption);
+    for (const QString& machine : {QString(), QStringLiteral("vesk-acpi")}) {
+        const std::string name = machine.isEmpty() ? "default machine" : machine.toStdString();
+        const QString user = path(machine.isEmpty() ? "default" : machine);
+        ASSERT_TRUE(QDir().mkpath(user + "/home") && QDir().mkpath(user + "/run")) << name;
+        ASSERT_EQ(::chmod(QFile::encodeName(user + "/run").constData(), 0700), 0) << name;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key.startsWith("VANTREL_"))
+                env.remove(key);
+        env.insert("HOME", user + "/home");
+        env.insert("XDG_RUNTIME_DIR", user + "/run");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANTREL_NONINTERACTIVE", "1");
+        if (!machine.isEmpty())
+            env.insert("VANTREL_MACHINE", machine);
+
+        QProcess process;
+        process.setWorkingDirectory(user);
+        process.setProcessEnvironment(env);
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << name;
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << name << "\n" << describe(outcome);
+        for (const QString& line : (outcome.out + outcome.err).split('\n'))
+            EXPECT_FALSE(line.contains(errorLine)) << name << ": " << line.toStdString();
+
+        const QString state = user + "/home/.local/state/vantrel";
+        PowerStore store(state + "/power-schemes.json");
+        EXPECT_EQ(PowerStore::activeName(), found) << name;
+        EXPECT_FALSE(QFileInfo::exists(state + "/power-schemes.json.previous")) << name;
+        for (const QString& made : {user + "/home/.local", user + "/home/.local/state", state}) {
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+            EXPECT_EQ(st.st_uid, ::geteuid()) << made.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
+        }
+    }
 }
 
 // The scheme store with the power saver active, as a user may leave it; returns its name.
