@@ -2,6 +2,7 @@
 
 #include "lowlevel/PowerScheme.h"
 #include "platform/FileReplacement.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/win32/NamedMutex.h"
 #include "platform/win32/PowerPolicyStore.h"
 
@@ -31,6 +32,12 @@ bool PreviousPowerScheme::isRunningInstance(long long processId) const
 
 bool PreviousPowerScheme::record(const PowerScheme& scheme)
 {
+    // The first start on a home that has never seen the program writes the record first.
+    const PrivateDirectory directory(PrivateDirectory::of(m_path));
+    if (!directory.exists()) {
+        m_failure = directory.failure();
+        return false;
+    }
     // A record cut short by a full disk would name no scheme: the earlier one stays until
     // the new one is whole.
     FileReplacement file(m_path);

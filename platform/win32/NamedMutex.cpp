@@ -1,5 +1,7 @@
 #include "platform/win32/NamedMutex.h"
 
+#include "platform/PrivateDirectory.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -13,7 +15,6 @@ namespace win32 {
 namespace {
 
 constexpr size_t MAX_NAME = 200;
-constexpr mode_t PRIVATE_DIRECTORY = 0700;
 constexpr mode_t PRIVATE_FILE = 0600;
 
 struct Registry
@@ -53,7 +54,8 @@ std::string fileNameFor(const std::string& name)
 int openPrivateDirectory(DWORD& error)
 {
     std::string dir = NamedMutex::lockDirectory();
-    if (mkdir(dir.c_str(), PRIVATE_DIRECTORY) != 0 && errno != EEXIST) {
+    // A runtime directory that is not there yet is made too, private as it must be.
+    if (!PrivateDirectory(dir).exists()) {
         error = ERROR_PATH_NOT_FOUND;
         return -1;
     }

@@ -1,10 +1,10 @@
 #include "platform/win32/PowerPolicyStore.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/PrivateDirectory.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,11 +112,12 @@ bool savePowerPolicy(const PowerPolicyState& state)
     if (state.nameReadFails)
         root.insert("nameReadFails", true);
 
-    QString path = QString::fromStdString(powerStatePath());
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const std::string path = powerStatePath();
+    if (!PrivateDirectory(PrivateDirectory::of(path)).exists())
+        return false;
     // A store cut short by a full disk would lose every scheme: the earlier one stays until
     // the new one is whole.
-    FileReplacement file(QFile::encodeName(path).toStdString());
+    FileReplacement file(path);
     file.write(QJsonDocument(root).toJson().toStdString());
     return file.commit();
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -418,6 +419,56 @@ TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwar
     EXPECT_EQ(PowerStore::activeName(), saverName);
 }
 
+// The first start on a machine that has never seen the program, as README tells a new user
+// to start it: a home and a runtime directory of their own, nothing of the program's set but
+// the machine (and what a run without a display or a person needs). The run passes and says
+// no error; the state directory it made is private to the user, and the scheme that was active
+// before is active again.
+TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
+{
+    const win32::PowerPolicyState untouched = win32::defaultPowerPolicy();
+    const std::string found = untouched.schemes[static_cast<size_t>(untouched.active)].name;
+    const QRegularExpression errorLine("could not|error|cannot|failed", QRegularExpression::CaseInsensitiveOption);
+    for (const QString& machine : {QString(), QStringLiteral("vesk-acpi")}) {
+        const std::string name = machine.isEmpty() ? "default machine" : machine.toStdString();
+        const QString user = path(machine.isEmpty() ? "default" : machine);
+        ASSERT_TRUE(QDir().mkpath(user + "/home") && QDir().mkpath(user + "/run")) << name;
+        ASSERT_EQ(::chmod(QFile::encodeName(user + "/run").constData(), 0700), 0) << name;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key.startsWith("VANTREL_"))
+                env.remove(key);
+        env.insert("HOME", user + "/home");
+        env.insert("XDG_RUNTIME_DIR", user + "/run");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANTREL_NONINTERACTIVE", "1");
+        if (!machine.isEmpty())
+            env.insert("VANTREL_MACHINE", machine);
+
+        QProcess process;
+        process.setWorkingDirectory(user);
+        process.setProcessEnvironment(env);
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << name;
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << name << "\n" << describe(outcome);
+        for (const QString& line : (outcome.out + outcome.err).split('\n'))
+            EXPECT_FALSE(line.contains(errorLine)) << name << ": " << line.toStdString();
+
+        const QString state = user + "/home/.local/state/vantrel";
+        PowerStore store(state + "/power-schemes.json");
+        EXPECT_EQ(PowerStore::activeName(), found) << name;
+        EXPECT_FALSE(QFileInfo::exists(state + "/power-schemes.json.previous")) << name;
+        for (const QString& made : {user + "/home/.local", user + "/home/.local/state", state}) {
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+            EXPECT_EQ(st.st_uid, ::geteuid()) << made.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
+        }
+    }
+}
+
 // The scheme store with the power saver active, as a user may leave it; returns its name.
 std::string activateSaverScheme()
 {
@@ -640,19 +691,26 @@ struct FullDiskSchemeCase
 {
     const char* what;
     bool leftByAKilledInstance; // the fixed scheme active and a killed instance's record beside
+    bool fullOnceSwitched;      // the disk fills only once the fixed scheme is active
     const char* line;           // said on standard error
+    const char* unsaid;         // never said; empty when anything may be
 };
 
 // A disk that fills before the power-scheme store or the record of the scheme to put back
-// is written whole (here a file-size limit of 8 bytes, SIGXFSZ at its default): both files
-// stay as they were, the failure is said and the unattended run exits 1. The record of a
-// killed instance outlives a put-back that could not be written, so that the next start
-// with room on the disk puts the user's scheme back.
+// is written whole (here a file-size limit of 8 bytes): both files stay as they were, the
+// failure is said and the unattended run exits 1. A switch that could not be made leaves the
+// user's scheme active, so that nothing is put back and no put-back fails. The record
+// outlives a put-back that could not be written (a killed instance's at the start, this
+// run's own at the close), so that the next start with room on the disk puts the user's
+// scheme back.
 TEST_F(VantrelProcessTest, SchemeFilesThatCannotBeWrittenWholeStayAsTheyWereAndTheRunExitsOne)
 {
     const std::vector<FullDiskSchemeCase> cases = {
-        {"switch to the fixed scheme", false, "Could not select maximum performance power scheme"},
-        {"put back what a killed instance left", true, "Could not put back the power scheme Power saver"},
+        {"switch to the fixed scheme", false, false, "Could not select maximum performance power scheme",
+         "Could not put back the power scheme"},
+        {"put back what a killed instance left", true, false, "Could not put back the power scheme Power saver", ""},
+        {"put back at the close", false, true, "Could not put back the power scheme Power saver",
+         "Could not select maximum performance power scheme"},
     };
     for (const FullDiskSchemeCase& c : cases) {
         PowerStore store(path("power.json"));
@@ -667,20 +725,37 @@ TEST_F(VantrelProcessTest, SchemeFilesThatCannotBeWrittenWholeStayAsTheyWereAndT
             ASSERT_TRUE(record.open(QIODevice::WriteOnly));
             record.write(QByteArray::number(endedProcessId()) + "\nPower saver\n");
         }
-        const QByteArray storeBefore = contentOf(path("power.json"));
-        const QByteArray recordBefore = contentOf(path("power.json.previous"));
+        QByteArray storeBefore = contentOf(path("power.json"));
+        QByteArray recordBefore = contentOf(path("power.json.previous"));
 
-        LimitedProcess process(8);
-        start(process, {"-run", "300", "-logenable", "0", "-quit"}, environment());
+        LimitedProcess process(c.fullOnceSwitched ? RLIM_INFINITY : 8);
+        start(process, {"-run", c.fullOnceSwitched ? "2000" : "300", "-logenable", "0", "-quit"}, environment());
+        QString said;
+        if (c.fullOnceSwitched) {
+            // The switch is made before the options are read; the run has not begun yet.
+            ASSERT_TRUE(waitForError(process, said, "Parsing Commandline Options")) << c.what;
+            ASSERT_EQ(PowerStore::activeName(), "High performance") << c.what;
+            rlimit full{};
+            ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, nullptr, &full), 0);
+            full.rlim_cur = 8;
+            ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, &full, nullptr), 0);
+            storeBefore = contentOf(path("power.json"));
+            recordBefore = contentOf(path("power.json.previous"));
+            ASSERT_TRUE(recordBefore.endsWith("\nPower saver\n")) << c.what;
+        }
         const Outcome outcome = finish(process);
+        said += outcome.err;
         ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
-        EXPECT_TRUE(outcome.err.contains(c.line)) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(said.contains(c.line)) << c.what << "\n" << describe(outcome);
+        if (*c.unsaid)
+            EXPECT_FALSE(said.contains(c.unsaid)) << c.what << "\n" << describe(outcome);
+        const bool recordKept = c.leftByAKilledInstance || c.fullOnceSwitched;
         EXPECT_TRUE(contentOf(path("power.json")) == storeBefore) << c.what;
-        EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), c.leftByAKilledInstance) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), recordKept) << c.what;
         EXPECT_TRUE(contentOf(path("power.json.previous")) == recordBefore) << c.what;
         EXPECT_EQ(QDir(m_dir.path()).entryList({"power.json*"}, QDir::Files | QDir::Hidden).size(),
-                  c.leftByAKilledInstance ? 2 : 1)
+                  recordKept ? 2 : 1)
             << c.what;
 
         const Outcome next = run({"-run", "300", "-logenable", "0", "-quit"});

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+
 using win32::PowerPolicyState;
 using win32::PowerSchemeRecord;
 
@@ -137,6 +139,34 @@ TEST_P(PowerSchemeTest, WritesThatCannotCompleteKeepTheStoreAndTheRecordWhole)
     EXPECT_TRUE(readAll(recordPath) == recordBefore);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"power.json", "power.json.previous"}));
+}
+
+// On a home that has never seen the program neither the store's directory nor its parents
+// exist: the record, written first, and the store each make them, private to the user.
+TEST_P(PowerSchemeTest, TheStoreAndTheRecordMakeTheirDirectoriesPrivateToTheUser)
+{
+    const QString state = m_dir.filePath("home/.local/state/vantrel");
+    setenv("VANTREL_POWER_STATE", (state + "/power-schemes.json").toUtf8().constData(), 1);
+    auto manager = create();
+    ASSERT_NE(manager->activeScheme(), nullptr);
+    auto privateDirectories = [&](const char* what) {
+        for (const QString& made : {m_dir.filePath("home"), m_dir.filePath("home/.local"),
+                                    m_dir.filePath("home/.local/state"), state}) {
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << what << ": " << made.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << what << ": " << made.toStdString();
+        }
+    };
+
+    PreviousPowerScheme previous("vantrel-test-mutex");
+    EXPECT_TRUE(previous.record(*manager->activeScheme())) << previous.failure();
+    EXPECT_TRUE(QFile::exists(state + "/power-schemes.json.previous"));
+    privateDirectories("record");
+
+    ASSERT_TRUE(QDir(m_dir.filePath("home")).removeRecursively());
+    EXPECT_TRUE(manager->activateFixedScheme());
+    EXPECT_TRUE(manager->activeScheme()->equals(*manager->fixedScheme()));
+    privateDirectories("store");
 }
 
 TEST_P(PowerSchemeTest, LastQualifyingSchemeWins)

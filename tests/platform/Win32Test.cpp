@@ -104,6 +104,26 @@ TEST_F(NamedMutexes, AnotherProcessSeesItUntilThisOneCloses)
     EXPECT_EQ(otherProcessSees(), 0);
 }
 
+// A runtime directory that is named but not there yet (made by nobody so far) is made, private
+// to the user, and the mutex keeps a second instance out as ever.
+TEST_F(NamedMutexes, AMissingRuntimeDirectoryIsMadePrivate)
+{
+    const QString missing = runtime.filePath("user/1000");
+    qputenv("XDG_RUNTIME_DIR", missing.toLocal8Bit());
+    HANDLE first = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    for (const QString& made : {runtime.filePath("user"), missing, missing + QString("/vantrel-%1").arg(geteuid())}) {
+        struct stat st;
+        ASSERT_EQ(stat(made.toLocal8Bit().constData(), &st), 0) << made.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
+    }
+    CloseHandle(second);
+    CloseHandle(first);
+}
+
 TEST_F(NamedMutexes, NamesCannotLeaveTheDirectory)
 {
     HANDLE h = CreateMutexA(nullptr, FALSE, "../../escape/Global\\name");

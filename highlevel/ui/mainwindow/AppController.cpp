@@ -178,11 +178,23 @@ void AppController::selectFixedPowerScheme()
         }
     }
     if (!m_powerSchemeManager->activateFixedScheme()) {
+        forgetSchemeThatNeverLeft();
         MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
                               QStringLiteral("Could not select maximum performance power scheme. OS may "
                                              "interfere with Vantrel operation."),
                               QMessageBox::Ok);
     }
+}
+
+// A switch that failed left the user's scheme active: there is nothing to put back, at the
+// close or after a kill.
+void AppController::forgetSchemeThatNeverLeft()
+{
+    const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    if (!m_savedScheme || !active || !active->equals(*m_savedScheme))
+        return;
+    m_savedScheme.reset();
+    m_previousScheme.remove();
 }
 
 // An instance that was killed left the fixed scheme active and its record behind.

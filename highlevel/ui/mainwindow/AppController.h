@@ -108,6 +108,7 @@ private:
     void connectTableController();
     void connectCommandline();
     void selectFixedPowerScheme();
+    void forgetSchemeThatNeverLeft();
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
     // Puts back the scheme saved at start-up, once; false when that failed.
