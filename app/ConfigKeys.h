@@ -56,6 +56,8 @@ inline constexpr char DID_LSD[] = "DIDLSD";
 inline constexpr char DID_MSD[] = "DIDMSD";
 // The register a stored P-state goes back onto.
 inline constexpr char HW_INDEX[] = "HwIndex";
+// Marks a stored P-state whose register could not be read: it holds its hardware index alone.
+inline constexpr char UNREAD[] = "Unread";
 
 // Numbered per CPU (by APIC ID): cpuSettings/colors/CPU<n>, cpuSettings/genericTransitionSettings/CPU<n>.
 inline constexpr char CPU[] = "CPU";

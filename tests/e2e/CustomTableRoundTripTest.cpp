@@ -12,6 +12,8 @@
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "tests/support/SimulatedPlatform.h"
@@ -113,6 +115,28 @@ std::vector<std::string> gridText(QWidget* view)
     return rows;
 }
 
+// What the saved file stores for the P-state of custom table t that names hardware index
+// `index`: each child as "tag=text", in file order; empty when no P-state names it.
+std::vector<std::string> storedPStateOn(const QString& file, int t, int index)
+{
+    std::vector<std::string> children;
+    QFile in(file);
+    QDomDocument document;
+    if (!in.open(QIODevice::ReadOnly) || !document.setContent(&in))
+        return children;
+    QDomElement table = document.documentElement().firstChildElement("cpuSettings").firstChildElement("pstateTable");
+    for (int i = 0; i < t; ++i)
+        table = table.nextSiblingElement("pstateTable");
+    for (QDomElement pstate = table.firstChildElement("pstate"); !pstate.isNull();
+         pstate = pstate.nextSiblingElement("pstate")) {
+        if (pstate.firstChildElement("HwIndex").text() != QString::number(index))
+            continue;
+        for (QDomElement child = pstate.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            children.push_back((child.tagName() + "=" + child.text()).toStdString());
+    }
+    return children;
+}
+
 class CustomTableRoundTrip : public ::testing::Test
 {
 protected:
@@ -192,6 +216,33 @@ protected:
         ConfigController* dialog = app.tableController()->configController();
         dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
         dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
+    // Another VID for P0 in the shown view, as the user chooses it, then "Save CPUs" with every
+    // CPU ticked; the code chosen.
+    static unsigned editP0VidAndSave(AppController& app, int vidColumn)
+    {
+        QTableWidget* grid = shownView(app)->findChild<QTableWidget*>("m_pstateTable");
+        QComboBox* vid = qobject_cast<QComboBox*>(grid->cellWidget(0, vidColumn));
+        const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
+        emit vid->textActivated(chosen);
+        ConfigController* dialog = app.tableController()->configController();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+        return chosen.toUInt(nullptr, 16);
+    }
+
+    // The number of rows the view of each CPU shows, in topology order; CPU 0's view shown after.
+    static std::vector<int> rowsPerCPU(AppController& app, SystemAccessor& accessor)
+    {
+        PStateConfigController* page = app.tableController()->configController()->findChild<PStateConfigController*>();
+        std::vector<int> rows;
+        for (const CPU* cpu : accessor.topology()->cpus()) {
+            page->onCPUSelected(cpu);
+            rows.push_back(shownView(app)->findChild<QTableWidget*>("m_pstateTable")->rowCount());
+        }
+        page->onCPUSelected(accessor.topology()->cpus().front());
+        return rows;
     }
 
     QTemporaryDir m_dir;
@@ -303,6 +354,73 @@ TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotati
     EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
     EXPECT_EQ(pstateRegisters(platform.machine()), expected);
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
+// Register 2 of CPU 0 could not be read as the program started (then read again, or never): a VID
+// edit of P0, Save CPUs, File > Save As. The program started again on the machine as it was
+// before, where that register reads (or still does not), File > Open, then another VID edit of
+// P0 and Save CPUs. After each step every CPU's P0 holds the VID the user chose and every other
+// register is as it was: the file keeps the place of the register it could not read, marked
+// unread, and its load leaves that register as it is on every CPU.
+TEST_F(CustomTableRoundTrip, RegisterUnreadAtSaveStaysAsItIsThroughTheFile)
+{
+    constexpr int UNREAD = 2;
+    constexpr unsigned VID_SHIFT = 9;
+    struct Case { const char* preset; int vidColumn; uint64_t vidMask; };
+    for (const Case& c : {Case{"vesk", 3, 0x7F}, Case{"sorn", 3, 0x7F}, Case{"cadi", 1, 0x7F}, Case{"taly", 3, 0x7F},
+                          Case{"pirk", 3, 0x7F}, Case{"mure", 1, 0xFF}})
+        for (bool lasting : {false, true})
+            for (bool readsAtOpen : {true, false}) {
+                SCOPED_TRACE(std::string(c.preset) + (lasting ? ", unread throughout" : ", unread at start-up")
+                             + (readsAtOpen ? ", reads at Open" : ", unread at Open"));
+                m_boxes.clear();
+                SimulatedPlatform platform(c.preset);
+                sim::Machine& machine = platform.machine();
+                const RegisterState original = registerState(machine);
+                const auto withP0Vid = [&](unsigned vid) {
+                    RegisterState state = original;
+                    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+                        uint64_t& p0 = state.msrs[static_cast<std::size_t>(cpu * PSTATE_REGISTERS)];
+                        p0 = (p0 & ~(c.vidMask << VID_SHIFT)) | (uint64_t(vid) << VID_SHIFT);
+                    }
+                    return state;
+                };
+                // Every reader at start-up fails, the register backup as well as the tables.
+                machine.addFault(sim::Fault::msr(C001_0064 + UNREAD, sim::Access::Read, 0));
+                unsigned chosen = 0;
+                {
+                    std::unique_ptr<AppController> app = start(platform);
+                    ASSERT_TRUE(app);
+                    if (!lasting)
+                        machine.clearFaults();
+                    app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+                    const std::vector<int> rows = rowsPerCPU(*app, platform.accessor());
+                    ASSERT_EQ(rows[0] + 1, rows[1]);
+                    chosen = editP0VidAndSave(*app, c.vidColumn);
+                    const RegisterState saved = registerState(machine);
+                    EXPECT_EQ(saved.msrs, withP0Vid(chosen).msrs);
+                    EXPECT_EQ(saved.nodes, original.nodes);
+                    app->onSaveConfigAs();
+                }
+                // The place of the register is kept, marked unread, with none of its fields.
+                EXPECT_EQ(storedPStateOn(m_file, 0, UNREAD), (std::vector<std::string>{"HwIndex=2", "Unread=1"}));
+                machine.clearFaults();
+                putRegisterState(machine, original);
+                if (!readsAtOpen)
+                    machine.addFault(sim::Fault::msr(C001_0064 + UNREAD, sim::Access::Read, 0));
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), m_file);
+                RegisterState opened = registerState(machine);
+                EXPECT_EQ(opened.msrs, withP0Vid(chosen).msrs);
+                EXPECT_EQ(opened.nodes, original.nodes);
+                const unsigned again = editP0VidAndSave(*app, c.vidColumn);
+                opened = registerState(machine);
+                EXPECT_EQ(opened.msrs, withP0Vid(again).msrs);
+                EXPECT_EQ(opened.nodes, original.nodes);
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            }
 }
 
 // The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key

@@ -120,14 +120,19 @@ void PStateConfigControllerTaly::storeTables()
         storeTable(static_cast<int>(c), tables ? tables->tableForCPU(cpus[c]) : nullptr);
 }
 
+// A register the table could not read keeps its place, marked unread and without fields, so
+// that a load leaves it as it is.
 void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
 {
     tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-    if (!table)
-        return;
-    for (std::size_t p = 0; p < table->pstates.size(); ++p) {
-        const CorePState* pstate = table->pstates[p];
+    const std::vector<StoredPlace> places = storedPlaces(table);
+    for (std::size_t p = 0; p < places.size(); ++p) {
+        const CorePState* pstate = places[p].pstate;
         const int pi = static_cast<int>(p);
+        if (!pstate) {
+            storeUnreadPlace(t, pi, places[p].index);
+            continue;
+        }
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::ENABLE).setValue<bool>(pstate->isEnabled());
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
@@ -300,15 +305,22 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
     }
     std::vector<std::unique_ptr<CorePStateTaly>> loaded;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const int p = static_cast<int>(i);
         const CorePStateTaly* from = withIndex(table, indexes[i]);
+        // A P-state stored unread leaves its register as it is: the table keeps its own P-state
+        // there, or holds none, and nothing is loaded into it.
+        const bool unread = storedUnread(t, p);
+        if (unread && !from)
+            continue;
         if (!from)
             from = withIndex(registers, indexes[i]);
         if (!from)
             from = loaded.empty() ? &dynamic_cast<const CorePStateTaly&>(*table->pstates.front()) : loaded.back().get();
         loaded.emplace_back(from->clone());
         CorePStateTaly& taly = *loaded.back();
-        const int p = static_cast<int>(i);
         taly.setHardwareIndex(indexes[i]);
+        if (unread)
+            continue;
         taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, ConfigKeys::ENABLE).getValue<bool>());
         uint8_t code = taly.fid();
         if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::FID, FID_BITS, code))

@@ -323,17 +323,23 @@ private:
         }
     }
 
+    // A register the table could not read keeps its place, marked unread and without fields,
+    // so that a load leaves it as it is.
     void storeTable(int t, const CorePStateTable* table)
     {
         using namespace PStatePageSupport;
         tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
-        tableKey(t, ConfigKeys::SIZE).setValue<unsigned int>(table ? static_cast<unsigned>(table->pstates.size()) : 0u);
-        if (!table)
-            return;
-        for (std::size_t p = 0; p < table->pstates.size(); ++p) {
+        const std::vector<StoredPlace> places = storedPlaces(table);
+        clearStoredPStates(t);
+        tableKey(t, ConfigKeys::SIZE).setValue<unsigned int>(static_cast<unsigned>(places.size()));
+        for (std::size_t p = 0; p < places.size(); ++p) {
             const int pi = static_cast<int>(p);
-            owner.savePState(table->pstates[p], CPU_SETTINGS, t, pi);
-            storeHardwareIndex(CPU_SETTINGS, t, pi, table->pstates[p]->hardwareIndex());
+            if (!places[p].pstate) {
+                storeUnreadPlace(t, pi, places[p].index);
+                continue;
+            }
+            owner.savePState(places[p].pstate, CPU_SETTINGS, t, pi);
+            storeHardwareIndex(CPU_SETTINGS, t, pi, places[p].index);
         }
     }
 
@@ -412,6 +418,11 @@ private:
         for (unsigned i = 0; i < n; ++i) {
             const int index = indexes[i];
             const CorePState* from = withIndex(table, index);
+            // A P-state stored unread leaves its register as it is: the table keeps its own
+            // P-state there, or holds none, and nothing is loaded into it.
+            const bool unread = PStatePageSupport::storedUnread(t, static_cast<int>(i));
+            if (unread && !from)
+                continue;
             if (!from)
                 from = withIndex(registers, index);
             if (!from)
@@ -420,7 +431,8 @@ private:
             PState& pstate = dynamic_cast<PState&>(*loaded.back());
             pstate.setHardwareIndex(index);
             pstate.setSoftwareIndex(Types::softwareIndex(index, boostStates));
-            owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
+            if (!unread)
+                owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
         }
         return loaded;
     }

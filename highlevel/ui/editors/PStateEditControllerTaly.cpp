@@ -80,7 +80,7 @@ void PStateEditControllerTaly::addNewRow()
     int idx = widgets.insertPoint->currentIndex();
     if (idx < 0 || idx >= n)
         idx = n;
-    const std::vector<int> indexes = indexesForNewRow(rows, static_cast<std::size_t>(idx));
+    const std::vector<int> indexes = indexesForNewRow(rows, static_cast<std::size_t>(idx), unreadRegisters(m_table));
     if (indexes.back() >= rowLimit()) {
         warnNoFreeRegister(this);
         return;

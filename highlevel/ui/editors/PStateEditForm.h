@@ -203,7 +203,8 @@ private:
         int pos = ui->m_insertPoint->currentIndex();
         if (pos < 0 || pos >= static_cast<int>(rows.size()))
             pos = static_cast<int>(rows.size());
-        const std::vector<int> indexes = PStatePageSupport::indexesForNewRow(rows, static_cast<std::size_t>(pos));
+        const std::vector<int> indexes = PStatePageSupport::indexesForNewRow(
+            rows, static_cast<std::size_t>(pos), PStatePageSupport::unreadRegisters(m_table));
         // With useCOFVID the table is not written to registers: its rows may go beyond them.
         if (!useCOFVID && indexes.back() >= Types::MAX_ROWS) {
             PStatePageSupport::warnNoFreeRegister(view);

@@ -243,6 +243,8 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
         const unsigned n = storedPStatesAt(ti);
         for (unsigned i = 0; i < n; ++i) {
             const int p = static_cast<int>(i);
+            if (storedUnread(ti, p))
+                continue;
             if (withEnable)
                 pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
             for (const std::string& field : fields)
@@ -315,12 +317,27 @@ bool storedUnsigned(Configuration& key, unsigned& value)
     }
 }
 
+namespace {
+// Types the unread mark and lets only loaded files give it values. It is typed on a copy of the
+// tree, put back after: walking to the key would leave every stored table an empty mark key.
+void typeUnreadMark()
+{
+    Configuration& config = Configuration::instance();
+    Configuration::Array tree = config.copyTree();
+    config.swapTree(tree);
+    pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::UNREAD).setValue<bool>(false);
+    pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::UNREAD).setFileOnly();
+    config.swapTree(tree);
+}
+} // namespace
+
 void writeInitialHardwareIndex()
 {
     storeHardwareIndex(ConfigKeys::CPU_SETTINGS, 0, 0, 0);
     // The key keeps its type and loses the value: a table stored without indexes would
     // otherwise seem to hold one for its first P-state alone, which refuses a load.
     pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::HW_INDEX).clear();
+    typeUnreadMark();
 }
 
 namespace {
@@ -387,6 +404,65 @@ void storeHardwareIndex(const std::string& root, int table, int pstate, int inde
 {
     pstateKey(root, table, pstate, ConfigKeys::HW_INDEX).setValue<unsigned int>(static_cast<unsigned>(index));
     pstateKey(root, table, pstate, ConfigKeys::HW_INDEX).setFileOnly();
+}
+
+std::vector<StoredPlace> storedPlaces(const CorePStateTable* table)
+{
+    std::vector<StoredPlace> places;
+    if (!table)
+        return places;
+    const std::set<int> unread = unreadRegisters(table);
+    auto next = unread.begin();
+    for (CorePState* pstate : table->pstates) {
+        for (; next != unread.end() && *next < pstate->hardwareIndex(); ++next)
+            places.push_back(StoredPlace{*next, nullptr});
+        places.push_back(StoredPlace{pstate->hardwareIndex(), pstate});
+    }
+    for (; next != unread.end(); ++next)
+        places.push_back(StoredPlace{*next, nullptr});
+    return places;
+}
+
+void storeUnreadPlace(int table, int pstate, int index)
+{
+    storeHardwareIndex(ConfigKeys::CPU_SETTINGS, table, pstate, index);
+    pstateKey(ConfigKeys::CPU_SETTINGS, table, pstate, ConfigKeys::UNREAD).setValue<bool>(true);
+}
+
+void clearStoredPStates(int table)
+{
+    Configuration::instance()
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(static_cast<unsigned>(table))
+        .child(ConfigKeys::PSTATE)
+        .clear();
+}
+
+namespace {
+// Stored P-state p of table t under cpuSettings; the caller has checked that it exists.
+ValueIterator storedPStateElement(int table, int pstate)
+{
+    ValueIterator element = Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).begin();
+    for (int t = 0; t < table; ++t)
+        ++element;
+    ValueIterator stored = element.child(ConfigKeys::PSTATE, 0);
+    for (int p = 0; p < pstate; ++p)
+        ++stored;
+    return stored;
+}
+} // namespace
+
+bool storedUnread(int table, int pstate)
+{
+    if (pstate < 0 || static_cast<unsigned>(pstate) >= storedElementCount(ConfigKeys::CPU_SETTINGS, table))
+        return false;
+    // Looked for without walking to the key, which would give every stored P-state an empty mark.
+    const ValueIterator element = storedPStateElement(table, pstate);
+    for (ChildIterator key = element.childrenBegin(); key != element.childrenEnd(); ++key)
+        if (key.name() == ConfigKeys::UNREAD && key.valuesBegin() != key.valuesEnd() && key.valuesBegin().hasValue())
+            return pstateKey(ConfigKeys::CPU_SETTINGS, table, pstate, ConfigKeys::UNREAD).getValue<bool>();
+    return false;
 }
 
 int tablePlace(SystemAccessor* accessor, const CPU* cpu)

@@ -99,7 +99,8 @@ unsigned storedPStateCount(int table);
 // so that a file holding fewer P-states than an earlier Save loads none of that Save's.
 void storedPStatesFromFilesOnly();
 // Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
-// unsigned fields), so that a missing key fails a load before any table changes.
+// unsigned fields), so that a missing key fails a load before any table changes. A P-state
+// marked unread holds no fields and is passed over.
 void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields);
 // Empties the array cpuSettings/pstateTable before a Save writes it again.
 void clearStoredTables();
@@ -141,13 +142,20 @@ bool removeSelectedRows(QWidget* parent, QTableWidget* table, std::vector<Row*>&
 // make room, in row order from pos (the new row first). The new row takes the index after the
 // row above it (0 at the top); a row below that would not stand above the one before it moves
 // down one index, as far as the first free index. No row above pos changes, so the rows stay
-// in ascending hardware index.
+// in ascending hardware index. An index whose register could not be read (unread, see
+// unreadRegisters) is never free: the other CPUs keep their P-state there, which the user never
+// saw, so every row passes over it.
 template <class Row>
-std::vector<int> indexesForNewRow(const std::vector<Row*>& rows, std::size_t pos)
+std::vector<int> indexesForNewRow(const std::vector<Row*>& rows, std::size_t pos, const std::set<int>& unread)
 {
-    std::vector<int> indexes{pos == 0 ? 0 : rows[pos - 1]->pstate()->hardwareIndex() + 1};
+    const auto freeFrom = [&unread](int index) {
+        while (unread.count(index))
+            ++index;
+        return index;
+    };
+    std::vector<int> indexes{freeFrom(pos == 0 ? 0 : rows[pos - 1]->pstate()->hardwareIndex() + 1)};
     for (std::size_t i = pos; i < rows.size() && rows[i]->pstate()->hardwareIndex() <= indexes.back(); ++i)
-        indexes.push_back(indexes.back() + 1);
+        indexes.push_back(freeFrom(indexes.back() + 1));
     return indexes;
 }
 // Puts the indexes of indexesForNewRow on the rows from pos, the new row now at pos.
@@ -190,6 +198,8 @@ void warnSharedIndex(QWidget* parent);
 // Types the key that holds a stored P-state's hardware index (ConfigKeys::HW_INDEX), leaving it
 // no value, and lets only a loaded file give it values: an index kept from an earlier Save would
 // put the P-states of a file without indexes on that Save's registers instead of by position.
+// The unread mark (ConfigKeys::UNREAD) is typed and left to loaded files alike: a mark kept from
+// an earlier Save would leave a register of the file's table as it is.
 void writeInitialHardwareIndex();
 // How stored table t places its P-states 0 .. count - 1 on the family's registers (register
 // count), with the indexes it gives them: ByIndex when every P-state has a stored index, each
@@ -229,6 +239,25 @@ unsigned storedPStatesAt(int table);
 // Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
 // to loaded files as writeInitialHardwareIndex does).
 void storeHardwareIndex(const std::string& root, int table, int pstate, int index);
+
+// The places of a stored table, in ascending hardware index: each P-state of the table, and
+// each register the table could not read (unreadRegisters), which has no P-state (null). A
+// register that could not be read is no P-state the user deleted: the file keeps its place.
+struct StoredPlace
+{
+    int index;
+    CorePState* pstate;
+};
+std::vector<StoredPlace> storedPlaces(const CorePStateTable* table);
+// Stores cpuSettings/pstateTable[t]/pstate[p] as the place of a register that could not be
+// read: its hardware index and the unread mark, no field (the element holds none before).
+// Another version, which does not know the mark, refuses such a file rather than loading it.
+void storeUnreadPlace(int table, int pstate, int index);
+// Empties cpuSettings/pstateTable[t]/pstate before a Save writes the table again, so that no
+// place keeps a field or a mark of an earlier Save.
+void clearStoredPStates(int table);
+// Whether stored P-state p of table t is marked unread: a load leaves its register as it is.
+bool storedUnread(int table, int pstate);
 // The stored P-states of <root>/pstateTable[t] by the hardware index each names: the position
 // of the first one on each index. Empty when none names one (stored before the key).
 std::map<int, int> storedPositionsByIndex(const std::string& root, int table);

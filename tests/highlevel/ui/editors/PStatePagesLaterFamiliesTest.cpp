@@ -1560,6 +1560,76 @@ TEST(LaterPStatePages, RegisterUnreadOnTheShownCPUStaysOnTheOtherTickedCPUs)
     }
 }
 
+// One register of the shown CPU 0 could not be read as its table was built (once, or every
+// time): the user never saw that P-state, and the other CPUs read theirs. Add (at Bottom, or
+// where the unread row would stand) is given the next free index, the rows below moving down
+// one register each as far as it, or is refused with its box when no register is free; then
+// Save to every CPU. Every CPU's register at the new row's index takes the new row, ticked; the
+// moved rows take their registers; PstateMaxVal follows the last row; every other register,
+// the unread one of every CPU among them, stays as it is.
+TEST(LaterPStatePages, AddNeverTakesTheIndexOfAnUnreadRegister)
+{
+    struct Case { const char* preset; int unread; int insertAt; std::vector<int> indexes; };
+    const std::vector<Case> cases = {
+        {"vesk", 4, -1, {}},
+        {"vesk", 2, 2, {}},
+        {"sorn", 4, -1, {0, 1, 2, 3, 5}},
+        {"sorn", 2, 2, {0, 1, 3, 4, 5}},
+        {"cadi", 6, -1, {0, 1, 2, 3, 4, 5, 7}},
+        {"cadi", 2, 2, {0, 1, 3, 4, 5, 6, 7}},
+        {"taly", 3, -1, {0, 1, 2, 4}},
+        {"taly", 2, 2, {0, 1, 3, 4}},
+        {"pirk", 2, -1, {0, 1, 3}},
+        {"pirk", 1, 1, {0, 2, 3}},
+        {"mure", 7, -1, {}},
+        {"mure", 2, 2, {}},
+    };
+    for (const Case& c : cases)
+        for (sim::Fault::Mode mode : {sim::Fault::Once, sim::Fault::Always}) {
+            SCOPED_TRACE(std::string(c.preset) + " register " + std::to_string(c.unread) + " unread"
+                         + (mode == sim::Fault::Once ? " once" : " always") + ", Add at "
+                         + (c.insertAt < 0 ? "Bottom" : std::to_string(c.insertAt)));
+            LaterPStatePage p(c.preset, [&c, mode](sim::Machine& m) {
+                m.addFault(sim::Fault::msr(PSTATE_MSR + static_cast<uint32_t>(c.unread), sim::Access::Read, 0, mode));
+            });
+            setNoWrite(c.preset, false);
+            sim::Machine& machine = p.platform.machine();
+            const std::vector<int> old = hardwareIndexesOf(p.tables->front());
+            ASSERT_EQ(std::count(old.begin(), old.end(), c.unread), 0);
+            const RegisterState original = registerState(machine);
+            const int row = c.insertAt < 0 ? static_cast<int>(old.size()) : c.insertAt;
+            p.insertPoint()->setCurrentIndex(c.insertAt < 0 ? p.insertPoint()->count() - 1 : c.insertAt);
+            p.click("m_add");
+            if (c.indexes.empty()) {
+                EXPECT_EQ(p.boxes, std::vector<std::string>{
+                                       "Cannot add PState: No PState register is free at or below the insert point."});
+                EXPECT_EQ(p.grid()->rowCount(), static_cast<int>(old.size()));
+                p.save();
+                expectRegisters(machine, original);
+                continue;
+            }
+            tick(p, row);
+            p.save();
+            EXPECT_TRUE(p.boxes.empty()) << p.boxes.front();
+            EXPECT_EQ(hardwareIndexesOf(p.tables->front()), c.indexes);
+            RegisterState expected = withPStateMaxVals(original, std::vector<unsigned>(
+                                                                     static_cast<std::size_t>(machine.nodeCount()),
+                                                                     static_cast<unsigned>(c.indexes.back())));
+            const std::size_t added = static_cast<std::size_t>(c.indexes[static_cast<std::size_t>(row)]);
+            for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+                const std::size_t base = static_cast<std::size_t>(cpu * 8);
+                // The new row's fields are the Add's; that it is enabled is the user's choice.
+                expected.msrs[base + added] = machine.peekMsr(cpu, PSTATE_MSR + static_cast<uint32_t>(added));
+                EXPECT_NE(expected.msrs[base + added] & ENABLE, 0u) << "CPU " << cpu;
+                // A row below moved down to its new index: its register holds what the row held.
+                for (std::size_t k = static_cast<std::size_t>(row) + 1; k < c.indexes.size(); ++k)
+                    expected.msrs[base + static_cast<std::size_t>(c.indexes[k])] =
+                        original.msrs[static_cast<std::size_t>(old[k - 1])];
+            }
+            expectRegisters(machine, expected);
+        }
+}
+
 // A table whose write failed keeps its registers: a P-state deleted from it is not disabled,
 // and PstateMaxVal of its node stays as it was; the other tables take the Save.
 TEST(LaterPStatePages, RegistersAreDisabledOnlyAfterTheirTableWasWritten)
