@@ -218,9 +218,19 @@ void CommandlineController::applyLoad(Argument& current, Argument end)
 {
     if (!nextArgument(current, end))
         fail("No config file specified with -load command.");
+    Configuration& config = Configuration::instance();
+    Configuration::Array before = config.copyTree();
+    const std::string rootName = config.rootName();
     ConfigurationFile file;
     if (!file.load(*current, true))
         fail("Could not load configuration file: " + current->toStdString());
+    // A refused file ends the start as an unreadable one does, before anything has taken it:
+    // no register is written, no run starts, no log is written.
+    if (m_loadCheck && !m_loadCheck()) {
+        config.swapTree(before);
+        config.setRootName(rootName);
+        fail("Could not load configuration file: " + current->toStdString());
+    }
     m_configurationChanged = true;
 }
 

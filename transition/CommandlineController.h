@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 class CPUTopology;
@@ -36,6 +37,11 @@ public:
     // Whether the arguments ask for an unattended run: -quit together with -run or -loop.
     // Read from the list itself, so that it holds when parsing stopped at a wrong option.
     static bool asksForUnattendedRun(const QStringList& arguments);
+
+    // The check of a file that -load has put into the configuration tree, made before anything
+    // takes the file (the window's, as for File > Open): false refuses it, having said why.
+    typedef std::function<bool()> LoadCheck;
+    void setLoadCheck(const LoadCheck& check) { m_loadCheck = check; }
 
     bool runRequested() const { return m_runRequested; }
     bool quitWhenDone() const { return m_quitWhenDone; }
@@ -77,6 +83,7 @@ private:
     bool m_quitWhenDone;
     bool m_configurationChanged;
     int m_loggingSwitch;
+    LoadCheck m_loadCheck;
 };
 
 #endif

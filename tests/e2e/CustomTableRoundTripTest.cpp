@@ -3,6 +3,7 @@
 // File > Open of that file in a later session leaves every P-state register (C001_0064..6B of
 // every CPU) and PstateMaxVal (D18F3xDC[10:8] of every node) as the first session had them.
 
+#include "app/CommandlineError.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "features/CPUBoostSettingsInstances.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -520,4 +522,157 @@ TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfIt
         }
     }
 }
+
+// The top-level switch of a saved file set to a value, added where the file lacks it.
+void setSwitch(const QString& file, const QString& key, const QString& value)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&in));
+    in.close();
+    QDomElement root = document.documentElement();
+    QDomElement element = root.firstChildElement(key);
+    if (element.isNull())
+        element = root.appendChild(document.createElement(key)).toElement();
+    setText(element, value);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// -load of a saved file whose stored indexes descend is refused as File > Open refuses it,
+// before anything takes the file: its box, the command line's error (no run), and not one
+// register written, also of the power measurement mode the Taly file asks for.
+TEST_F(CustomTableRoundTrip, ARefusedLoadFromTheCommandLineWritesNoRegister)
+{
+    const std::string incompatible =
+        "Configuration Error: Configuration file could not be loaded. Configuration file is from incompatible system or "
+        "Vantrel version.";
+    for (const char* preset : {"vesk", "taly", "taly-fmax", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        m_boxes.clear();
+        SimulatedPlatform platform(preset);
+        sim::Machine& machine = platform.machine();
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            deleteLastAndSave(*app);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        editStoredIndexes(m_file, [](QDomElement& e, int p, int) { if (p < 2) setText(e, QString::number(1 - p)); });
+        if (QString(preset).startsWith("taly"))
+            setSwitch(m_file, "powerMeasurementMode", "1");
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const RegisterState before = registerState(machine);
+        machine.clearTrace();
+        EXPECT_THROW(app->startWith({"vantrel", "-load", m_file, "-log", m_dir.filePath("Wanted.csv"), "-loop", "1",
+                                     "-quit"}),
+                     CommandlineError);
+        for (const sim::TraceEntry& entry : machine.trace())
+            EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(registerState(machine).nodes, before.nodes);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{incompatible});
+        if (QAction* mode = app->findChild<QAction*>("m_action_powerMeasurementMode")) {
+            EXPECT_FALSE(mode->isChecked());
+        }
+        EXPECT_FALSE(app->tableController()->runControl().isRunning());
+        EXPECT_TRUE(app->configurationFileName().isNull());
+    }
+}
+
+// A custom table file saved on a machine of the family with fewer CPUs (vesk -> vesk-2node,
+// cadi -> cadi-2node), by File > Open or -load: the CPUs the file holds take its tables, the
+// others keep their registers, and each node's PstateMaxVal follows its tables as they stand
+// (a node of only the file's CPUs takes the saved value, one with CPUs of its own keeps its
+// highest enabled P-state). The opposite way, a file from the machine with more CPUs does not
+// fit: refused, nothing written.
+TEST_F(CustomTableRoundTrip, AFileFromAMachineWithOtherCPUsLoadsOnlyTheCPUsBothHave)
+{
+    // Keys for CPUs this machine lacks: the file is not read (File > Open's box, -load's error).
+    const std::string otherSystem =
+        "Configuration Error: Configuration file could not be loaded. Configuration file is from incompatible system or "
+        "Vantrel version.";
+    struct Case { const char* small; const char* big; int nodesFromFile; };
+    for (const Case& c : {Case{"vesk", "vesk-2node", 0}, Case{"cadi", "cadi-2node", 1}}) {
+        const QString smallFile = m_dir.filePath(QString(c.small) + ".vnx");
+        const QString bigFile = m_dir.filePath(QString(c.big) + ".vnx");
+        std::vector<uint64_t> saved;
+        int smallCPUs = 0;
+        for (const QString& file : {smallFile, bigFile}) {
+            SimulatedPlatform platform(file == smallFile ? c.small : c.big);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            deleteLastAndSave(*app);
+            m_file = file;
+            app->onSaveConfigAs();
+            if (file == smallFile) {
+                saved = pstateRegisters(platform.machine());
+                smallCPUs = platform.machine().cpuCount();
+            }
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        // The last way: the session saved its own tables for every CPU, then read them again
+        // from the registers (put back as they were): the Save's stored tables of the CPUs the
+        // file lacks must not come back.
+        struct Path { const char* name; bool commandLine; bool earlierSave; };
+        for (const Path& path : {Path{"File > Open", false, false}, Path{"-load", true, false},
+                                 Path{"File > Open after a Save", false, true}}) {
+            SCOPED_TRACE(std::string(c.small) + ", " + path.name);
+            const bool commandLine = path.commandLine;
+            {
+                SimulatedPlatform platform(c.big);
+                sim::Machine& machine = platform.machine();
+                const std::vector<uint64_t> fresh = pstateRegisters(machine);
+                std::vector<uint64_t> expected = fresh;
+                const std::size_t smallRegisters = static_cast<std::size_t>(smallCPUs * PSTATE_REGISTERS);
+                std::copy(saved.begin(), saved.begin() + smallRegisters, expected.begin());
+                const std::size_t bigRegisters = static_cast<std::size_t>(machine.cpuCount() * PSTATE_REGISTERS);
+                for (int node = 0; node < c.nodesFromFile; ++node)
+                    expected[bigRegisters + node] = saved[smallRegisters + node];
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                if (path.earlierSave) {
+                    const RegisterState atStart = registerState(machine);
+                    deleteLastAndSave(*app);
+                    putRegisterState(machine, atStart);
+                    app->onLoadMSRs();
+                }
+                m_file = smallFile;
+                if (commandLine)
+                    app->startWith({"vantrel", "-load", smallFile});
+                else
+                    app->onLoadConfig();
+                EXPECT_EQ(pstateRegisters(machine), expected);
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            }
+            if (path.earlierSave)
+                continue;
+            m_boxes.clear();
+            SimulatedPlatform platform(c.small);
+            sim::Machine& machine = platform.machine();
+            const RegisterState before = registerState(machine);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            m_file = bigFile;
+            machine.clearTrace();
+            if (commandLine) {
+                EXPECT_THROW(app->startWith({"vantrel", "-load", bigFile}), CommandlineError);
+            } else {
+                app->onLoadConfig();
+            }
+            for (const sim::TraceEntry& entry : machine.trace())
+                EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
+            EXPECT_EQ(registerState(machine).msrs, before.msrs);
+            EXPECT_EQ(registerState(machine).nodes, before.nodes);
+            EXPECT_EQ(m_boxes, commandLine ? std::vector<std::string>{} : std::vector<std::string>{otherSystem});
+            EXPECT_TRUE(app->configurationFileName().isNull());
+            m_boxes.clear();
+        }
+    }
+}
+
 } // namespace

@@ -973,8 +973,9 @@ TEST_F(VantrelProcessTest, BusyCoresOnSixtyFourCpusNeverStarveTheWindow)
 
 namespace {
 
-// A stored custom table list that holds the first table only: the load reads the second
-// table's size, which has no value. The error box is printed, the run goes on and ends well.
+// A stored custom table list whose second table lacks its second P-state: the load reads
+// that P-state's keys, which have no value. The error box is printed, the run goes on and
+// ends well.
 TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoesOn)
 {
     const char* pstate = "   <pstate><Enable>1</Enable><FID>16</FID><DID>%1</DID><VID>36</VID>"
@@ -982,7 +983,8 @@ TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoe
     QFile file(path("custom.vnx"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QString("<XVR_Vantrel>\n <cpuSettings>\n  <pstateTable>\n   <source>custom</source>\n"
-                       "   <size>2</size>\n%1%2  </pstateTable>\n </cpuSettings>\n</XVR_Vantrel>\n")
+                       "   <size>2</size>\n%1%2  </pstateTable>\n  <pstateTable>\n   <source>custom</source>\n"
+                       "   <size>2</size>\n%1  </pstateTable>\n </cpuSettings>\n</XVR_Vantrel>\n")
                    .arg(QString(pstate).arg(0), QString(pstate).arg(1))
                    .toUtf8());
     file.close();
@@ -992,6 +994,57 @@ TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoe
     EXPECT_TRUE(outcome.err.contains("Vantrel Error: getValue() called before a value has been set."))
         << describe(outcome);
     EXPECT_FALSE(outcome.err.contains("Commandline Error")) << describe(outcome);
+}
+
+struct RefusedLoadCase
+{
+    QString machine;
+    const char* switches;  // the window's switches the file sets
+    const char* size;      // the table's size key, where the family stores one
+    const char* pstate;    // one stored P-state, %1 its hardware index
+};
+
+// A file whose stored hardware indexes descend is refused before anything takes it: the
+// configuration error box, exit 1, no run, no register written, no log (neither the one -log
+// names nor the default one, whose earlier file in the working directory stays as it was).
+// On Taly the file also asks for power measurement mode, which a refused file must not bring.
+TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
+{
+    const char* veskPState = "   <pstate><Enable>1</Enable><FID>16</FID><DID>0</DID><VID>36</VID>"
+                             "<NbFID>6</NbFID><NbVID>36</NbVID><HwIndex>%1</HwIndex></pstate>\n";
+    const char* talyPState = "   <pstate><Enable>1</Enable><FID>16</FID><DID>0</DID><VID>36</VID>"
+                             "<HwIndex>%1</HwIndex></pstate>\n";
+    const char* measuring = " <powerMeasurementMode>1</powerMeasurementMode>\n <usePStateControl>1</usePStateControl>\n";
+    const std::vector<RefusedLoadCase> cases = {
+        {"", "", "   <size>2</size>\n", veskPState},
+        {"taly", measuring, "", talyPState},
+        {"taly-fmax", measuring, "", talyPState}};
+    const QByteArray earlierLog = "PState source: an earlier run\nkept byte for byte\n";
+    for (const RefusedLoadCase& c : cases) {
+        SCOPED_TRACE(c.machine.toStdString());
+        QFile file(path("bad.vnx"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("<XVR_Vantrel>\n%1 <cpuSettings>\n  <pstateTable>\n   <source>custom</source>\n"
+                           "%2%3%4  </pstateTable>\n </cpuSettings>\n</XVR_Vantrel>\n")
+                       .arg(c.switches, c.size, QString(c.pstate).arg(1), QString(c.pstate).arg(0))
+                       .toUtf8());
+        file.close();
+        QFile log(path("VantrelLog.csv"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(earlierLog);
+        log.close();
+        const Outcome outcome = run({"-load", "bad.vnx", "-log", "Wanted.csv", "-loop", "1", "-quit"}, c.machine);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Configuration Error: Configuration file could not be loaded."))
+            << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Could not load configuration file: bad.vnx")) << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Consolidating")) << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists(path("Wanted.csv")));
+        EXPECT_FALSE(QFileInfo::exists(path("Wanted")));
+        EXPECT_FALSE(QFileInfo::exists(path("VantrelLog")));
+        EXPECT_EQ(contentOf(path("VantrelLog.csv")), earlierLog);
+    }
 }
 
 } // namespace

@@ -230,6 +230,39 @@ TEST_F(CommandlineControllerTest, LoadedFileIsAppliedButLoggingStaysOnWithoutLog
     EXPECT_TRUE(config().child("general").child("loggingEnabled").getValue<bool>());
 }
 
+// The load check sees the file in the tree; one that refuses it ends the options with the
+// command line's error, before any later option, with the tree as it was and nothing announced.
+TEST_F(CommandlineControllerTest, AFileTheLoadCheckRefusesLeavesTheTreeAndEndsTheOptions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("saved.vnx");
+    config().setRootName("XVR_Vantrel");
+    config().child("syncmode").setValue<std::string>("Sequential");
+    ConfigurationFile().save(file);
+    config().child("syncmode").setValue<std::string>("Simultaneous");
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        QSignalSpy changed(m_controller.get(), SIGNAL(configChanged()));
+        QSignalSpy started(m_controller.get(), SIGNAL(startRun()));
+        std::string seen;
+        m_controller->setLoadCheck([&] {
+            seen = config().child("syncmode").getValue<std::string>();
+            return accepted;
+        });
+        const QStringList options = {"vantrel", "-load", file, "-log", dir.filePath("Wanted.csv"), "-loop", "1"};
+        if (accepted) {
+            m_controller->parseAndRun(options);
+        } else {
+            EXPECT_THROW(m_controller->parseAndRun(options), CommandlineError);
+        }
+        EXPECT_EQ(seen, "Sequential");
+        EXPECT_EQ(config().child("syncmode").getValue<std::string>(), accepted ? "Sequential" : "Simultaneous");
+        EXPECT_EQ(changed.count(), accepted ? 1 : 0);
+        EXPECT_EQ(started.count(), accepted ? 1 : 0);
+        config().child("syncmode").setValue<std::string>("Simultaneous");
+    }
+}
+
 TEST_F(CommandlineControllerTest, LoopPrintsItsCountSetsTheTargetAndStartsARun)
 {
     QSignalSpy loops(m_controller.get(), SIGNAL(setMaxLoops(int)));

@@ -361,6 +361,8 @@ private:
         Types::blankFields(*blank);
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
         PStatePageSupport::writeInitialHardwareIndex();
+        // A table stored by an earlier Save never stands in for one the loaded file lacks.
+        PStatePageSupport::storedPStatesFromFilesOnly();
     }
 
     // Every stored table is read before any table or register changes: a missing key fails the
@@ -405,6 +407,12 @@ private:
         std::vector<std::unique_ptr<CorePState>> loaded;
         if (t < 0)
             return loaded;
+        // A place the file holds no P-state for, also one past its tables (a file saved on a
+        // machine with fewer CPUs), leaves the CPU's table, and so its registers, as they are.
+        if (PStatePageSupport::storedElementCount(CPU_SETTINGS, t) == 0) {
+            logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
+            return loaded;
+        }
         const unsigned n = PStatePageSupport::tableKey(t, ConfigKeys::SIZE).getValue<unsigned int>();
         if (n == 0 || table->pstates.empty()) {
             // A table without P-states would leave nothing to write or to show.

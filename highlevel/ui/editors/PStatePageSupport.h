@@ -95,8 +95,8 @@ void trimInsertPoints(QComboBox* insertPoint, int rows);
 // Families without a stored size (Taly, Brix): the P-state count of stored table t is the
 // number of elements of its "pstate" array (at least 1: walking to a key gives it one).
 unsigned storedPStateCount(int table);
-// For those families: lets only a loaded file give the stored tables their "pstate" elements,
-// so that a file holding fewer P-states than an earlier Save loads none of that Save's.
+// Lets only a loaded file give the stored tables their "pstate" elements, so that a file
+// holding fewer P-states (or fewer tables) than an earlier Save loads none of that Save's.
 void storedPStatesFromFilesOnly();
 // Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
 // unsigned fields), so that a missing key fails a load before any table changes. A P-state

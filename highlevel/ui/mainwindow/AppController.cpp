@@ -87,6 +87,7 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
     log << L"Create CommandlineController" << std::flush;
     m_commandlineController =
         new CommandlineController(m_systemAccessor, m_tableController->systemTransitioner(), this);
+    m_commandlineController->setLoadCheck([this] { return acceptsLoadedConfiguration(); });
     connectCommandline();
 
     m_closeDelay.setSingleShot(true);
@@ -463,30 +464,35 @@ void AppController::onLoadConfig()
         Configuration::Array before = config.copyTree();
         const std::string rootName = config.rootName();
         ConfigurationFile file;
-        if (!file.load(name, false)) {
+        if (!file.load(name, true)) {
             MessageBoxes::showIncompatibleConfiguration(this);
             return;
         }
-        const size_t cpus = m_systemAccessor->topology()->cpus().size();
-        if (static_cast<size_t>(colourEntries()) == cpus) {
-            file.commit();
-            if (!m_tableController->configController()->acceptsStoredTables()) {
-                // Refused as a whole (the P-state page said why): the configuration stays as it was.
-                config.swapTree(before);
-                config.setRootName(rootName);
-                return;
-            }
-            // Only a file that loaded becomes the one Save writes to.
-            m_configFileName = name;
-            emit configLoaded();
-        } else {
-            MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
-                                   QStringLiteral("Configuration file could not be loaded. Configuration file "
-                                                  "is from incompatible system."),
-                                   QMessageBox::Ok);
-            file.rollback();
+        if (!acceptsLoadedConfiguration()) {
+            config.swapTree(before);
+            config.setRootName(rootName);
+            return;
         }
+        // Only a file that loaded becomes the one Save writes to.
+        m_configFileName = name;
+        emit configLoaded();
     });
+}
+
+// The one check of every configuration load, File > Open and -load alike, made once the file
+// is in the tree and before anything takes it: a file holding CPUs this machine lacks, or one
+// whose stored tables cannot be loaded, is refused as a whole with its box (the P-state page
+// says why it refuses). The caller puts the tree back.
+bool AppController::acceptsLoadedConfiguration()
+{
+    if (static_cast<size_t>(colourEntries()) != m_systemAccessor->topology()->cpus().size()) {
+        MessageBoxes::critical(this, QStringLiteral("Configuration Error"),
+                               QStringLiteral("Configuration file could not be loaded. Configuration file "
+                                              "is from incompatible system."),
+                               QMessageBox::Ok);
+        return false;
+    }
+    return m_tableController->configController()->acceptsStoredTables();
 }
 
 // ---------------------------------------------------------------------------------------

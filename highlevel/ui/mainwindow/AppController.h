@@ -107,6 +107,7 @@ private:
     void connectWindowActions();
     void connectTableController();
     void connectCommandline();
+    bool acceptsLoadedConfiguration();
     void selectFixedPowerScheme();
     void forgetSchemeThatNeverLeft();
     void applyRunLock();

@@ -119,24 +119,26 @@ TEST_F(PStatePageVeskDialog, SaveThroughTheDialogAndBackFromAFile)
     EXPECT_EQ(tables().front()->pstates.at(1)->vid(), 0x20);
 }
 
-// A stored "custom" source with only the first table's entry: the second table's read fails,
-// the error reaches the main window's load as the "Vantrel Error" box, the first table keeps
-// what was loaded into it, and the program goes on.
-TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingTableStopsWithTheErrorBox)
+// A stored "custom" source whose second table lacks the keys of its second P-state: the
+// second table's read fails, the error reaches the main window's load as the "Vantrel Error"
+// box, the first table keeps what was loaded into it, and the program goes on.
+TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingEntryStopsWithTheErrorBox)
 {
     Configuration& config = Configuration::instance();
-    auto pstateKey = [&](int p, const char* field) -> Configuration& {
-        return config.child("cpuSettings").child("pstateTable").index(0).child("pstate").index(p).child(field);
+    auto pstateKey = [&](int t, int p, const char* field) -> Configuration& {
+        return config.child("cpuSettings").child("pstateTable").index(t).child("pstate").index(p).child(field);
     };
     config.child("cpuSettings").child("pstateTable").index(0).child("source").setValue<std::string>("custom");
-    config.child("cpuSettings").child("pstateTable").index(0).child("size").setValue<unsigned int>(2);
-    for (int p = 0; p < 2; ++p) {
-        pstateKey(p, "Enable").setValue<bool>(true);
-        pstateKey(p, "FID").setValue<unsigned int>(0x10);
-        pstateKey(p, "DID").setValue<unsigned int>(p);
-        pstateKey(p, "VID").setValue<unsigned int>(0x24);
-        pstateKey(p, "NbFID").setValue<unsigned int>(6);
-        pstateKey(p, "NbVID").setValue<unsigned int>(0x24);
+    for (int t = 0; t < 2; ++t) {
+        config.child("cpuSettings").child("pstateTable").index(t).child("size").setValue<unsigned int>(2);
+        for (int p = 0; p < 2 - t; ++p) {
+            pstateKey(t, p, "Enable").setValue<bool>(true);
+            pstateKey(t, p, "FID").setValue<unsigned int>(0x10);
+            pstateKey(t, p, "DID").setValue<unsigned int>(p);
+            pstateKey(t, p, "VID").setValue<unsigned int>(0x24);
+            pstateKey(t, p, "NbFID").setValue<unsigned int>(6);
+            pstateKey(t, p, "NbVID").setValue<unsigned int>(0x24);
+        }
     }
     const std::size_t rows = tables().front()->pstates.size();
     const int vid = tables().front()->pstates[1]->vid();
