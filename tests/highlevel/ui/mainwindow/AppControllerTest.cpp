@@ -477,7 +477,7 @@ TEST_F(AppControllerTest, DumpWritesTheTablesAndACancelWritesNothing)
     // A file that cannot be written is reported and the window goes on.
     fileAnswer = dir.filePath("missing/tables.csv");
     action("m_action_dumpPST")->trigger();
-    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not open file: " + fileAnswer));
+    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not open file: " + fileAnswer + " (No such file or directory)"));
 }
 
 TEST_F(AppControllerTest, ReconsolidationMergesAKeptRunDirectoryAndCancelsChangeNothing)
