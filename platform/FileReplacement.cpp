@@ -5,12 +5,14 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,50 @@ std::string fileNameOf(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every byte at the file's position, or why not.
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// Where the new content of a file written in place waits: an unnamed file, so that nothing
+// is left whatever ends the process; on the target's own disk where the user may write its
+// directory, otherwise in the temporary directory.
+int openStaging(const std::string& target)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string temporaryDirectory = temporary && *temporary ? temporary : "/tmp";
+    for (const std::string& directory : {directoryOf(target), temporaryDirectory}) {
+        const int fd = ::open(directory.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+    }
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = temporaryDirectory + "/vantrel-staging-XXXXXX";
+    const int fd = ::mkostemp(&name[0], O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+// Whether the file-size limit (`ulimit -f`) lets the file grow to the size. Checked before
+// the file is reserved: a reservation beyond the limit would raise SIGXFSZ.
+bool fitsTheSizeLimit(off_t size)
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+           || static_cast<rlim_t>(size) <= limit.rlim_cur;
 }
 
 // The text of an errno value; strerror's buffer is shared by all threads, and a merge writes
@@ -200,7 +246,7 @@ FileReplacement::FileReplacement(const std::string& path, Beside beside) : m_tar
         return;
     }
     if (!renameKeepsTheFile(m_target, earlier) || (!openBeside(&earlier, beside) && !m_failed))
-        openInPlace(O_TRUNC, earlier);
+        openInPlace(0, earlier);
 }
 
 FileReplacement::~FileReplacement()
@@ -257,6 +303,8 @@ void FileReplacement::openInPlace(int flags, const struct stat& earlier)
     }
     m_fd = fd;
     m_regular = S_ISREG(opened.st_mode);
+    // The earlier content stays until the whole new one is known and has room.
+    m_stages = m_regular;
     if (!m_regular)
         m_brokenPipeHeld.reset(new BrokenPipeHeld);
 }
@@ -286,17 +334,90 @@ void FileReplacement::flush()
 
 void FileReplacement::writeOut(const char* data, std::size_t size)
 {
-    while (m_fd >= 0 && !m_failed && size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            fail(written < 0 ? errno : ENOSPC);
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (m_fd < 0 || m_failed || size == 0)
+        return;
+    if (!m_stages) {
+        if (const int error = writeAll(m_fd, data, size))
+            fail(error);
+        return;
     }
+    if (m_staging < 0 && (m_staging = openStaging(m_target)) < 0) {
+        fail(errno);
+        return;
+    }
+    if (const int error = writeAll(m_staging, data, size))
+        fail(error);
+    else
+        m_stagedSize += static_cast<off_t>(size);
+}
+
+// The new content's bytes [from, to) to the same place in the file written in place: those
+// in the staging file, then those still in the buffer.
+int FileReplacement::copyIn(off_t from, off_t to)
+{
+    if (::lseek(m_fd, from, SEEK_SET) < 0)
+        return errno;
+    std::unique_ptr<char[]> chunk;
+    const off_t stagedEnd = std::min(to, m_stagedSize);
+    while (from < stagedEnd) {
+        if (!chunk)
+            chunk.reset(new char[bufferSize]);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(bufferSize, stagedEnd - from));
+        const ssize_t got = ::pread(m_staging, chunk.get(), wanted, from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        if (const int error = writeAll(m_fd, chunk.get(), static_cast<std::size_t>(got)))
+            return error;
+        from += got;
+    }
+    if (from >= to)
+        return 0;
+    return writeAll(m_fd, m_buffer.get() + (from - m_stagedSize), static_cast<std::size_t>(to - from));
+}
+
+// Room for the whole new content, or why there is none; the earlier bytes stay as they were
+// either way. The part beyond the earlier end goes in first: where the file system cannot
+// reserve (and the library's stand-in would have to read a file opened only for writing),
+// that write is the reservation, and a failure is undone by cutting it off again.
+int FileReplacement::reserve(off_t size, off_t earlierSize)
+{
+    if (!fitsTheSizeLimit(size))
+        return EFBIG;
+    int error = 0;
+    while (size > 0 && ::fallocate(m_fd, 0, 0, size) != 0 && (error = errno) == EINTR)
+        error = 0;
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        error = 0;
+    if (!error && size > earlierSize)
+        error = copyIn(earlierSize, size);
+    // An undo that fails leaves the file longer than it was.
+    if (error && ::ftruncate(m_fd, earlierSize) != 0)
+        m_earlierChanged = true;
+    return error;
+}
+
+// The earlier content is overwritten only once the new one has room; the new length is set
+// last, so that a shorter content ends the file.
+void FileReplacement::copyStagedIn()
+{
+    const off_t size = m_stagedSize + static_cast<off_t>(m_used);
+    struct stat earlier;
+    if (::fstat(m_fd, &earlier) != 0) {
+        fail(errno);
+        return;
+    }
+    if (const int error = reserve(size, earlier.st_size)) {
+        fail(error);
+        return;
+    }
+    m_earlierChanged = true;
+    int error = copyIn(0, std::min(size, earlier.st_size));
+    if (!error && ::ftruncate(m_fd, size) != 0)
+        error = errno;
+    if (error)
+        fail(error);
 }
 
 bool FileReplacement::commit()
@@ -306,7 +427,10 @@ bool FileReplacement::commit()
             fail(EBADF);
         return false;
     }
-    flush();
+    if (m_stages && !m_failed)
+        copyStagedIn();
+    else
+        flush();
     // A device or a pipe holds no file to sync; what it took is all there is.
     if (m_regular && !m_failed && ::fsync(m_fd) != 0)
         fail(errno);
@@ -331,6 +455,8 @@ void FileReplacement::fail(int error)
         return;
     m_failed = true;
     m_failure = errorText(error);
+    if (m_earlierChanged)
+        m_failure += "; the earlier file is lost";
 }
 
 // Drops an unfinished file written beside the target.
@@ -339,6 +465,9 @@ void FileReplacement::discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    if (m_staging >= 0)
+        ::close(m_staging);
+    m_staging = -1;
     if (m_beside)
         ::unlink(m_written.c_str());
     m_beside = false;

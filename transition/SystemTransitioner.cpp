@@ -622,14 +622,14 @@ void SystemTransitioner::dumpPStateTables(const std::string& fileName)
     // The earlier file stays until the whole dump is on the disk.
     FileReplacement file(fileName);
     if (!file.isOpen())
-        throw SystemTransitionerException("Could not open file: " + fileName);
+        throw SystemTransitionerException(TransitionLogs::fileFailure("Could not open file", fileName, file.failure()));
     std::ostringstream out;
     std::unique_ptr<PStatePrinter> printer(createFor<PStatePrinter>(m_accessor));
     if (printer)
         printer->printAll(*m_tables, out);
     file.write(out.str());
     if (!file.commit())
-        throw SystemTransitionerException("Could not write file: " + fileName);
+        throw SystemTransitionerException(TransitionLogs::fileFailure("Could not write file", fileName, file.failure()));
     // As a plain truncating write left it: the file is there, empty.
     if (!printer)
         throw SystemTransitionerException("Cannot Dump P-State Tables for this CPU Family");

@@ -629,6 +629,35 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
     ::chmod(path("ro").toLocal8Bit().constData(), 0755);
 }
 
+// A log with a second hard link is written in place; a merge that the file-size limit
+// (`ulimit -f 140`) does not leave room for fails before the earlier log changes: both names
+// keep its bytes, the box says why, the unattended run exits 1 and keeps its per-core logs.
+TEST_F(VantrelProcessTest, AnEarlierLogWrittenInPlaceStaysWholeWhenTheMergeDoesNotFit)
+{
+    const QByteArray earlier = "earlier run\n";
+    QFile log(path("L.csv"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    ASSERT_EQ(log.write(earlier), earlier.size());
+    log.close();
+    ASSERT_EQ(::link(path("L.csv").toLocal8Bit().constData(), path("other.csv").toLocal8Bit().constData()), 0);
+    const struct stat before = statOf(path("L.csv"));
+
+    LimitedProcess process(140 * 1024);
+    start(process, {"-delay", "0", "-loop", "1500", "-log", "L.csv", "-quit"}, environment());
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Error Consolidating Logs: Could not write log file: " + path("L.csv")
+                                     + " (File too large)"))
+        << describe(outcome);
+    for (const char* name : {"L.csv", "other.csv"})
+        EXPECT_TRUE(contentOf(path(name)) == earlier) << name << " holds " << contentOf(path(name)).size() << " bytes";
+    EXPECT_EQ(statOf(path("L.csv")).st_ino, before.st_ino);
+    EXPECT_EQ(statOf(path("L.csv")).st_nlink, 2u);
+    EXPECT_TRUE(QFileInfo::exists(path("L/0.csv")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"L.csv*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList("L.csv"));
+}
+
 // A log file that is a pipe: with nobody reading it the merge fails, as with any log that
 // cannot be written, instead of waiting for a reader for ever; a reader gets the log.
 TEST_F(VantrelProcessTest, ALogFileThatIsAPipeIsWrittenOnlyWhileSomebodyReadsIt)

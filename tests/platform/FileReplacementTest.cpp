@@ -11,10 +11,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +123,207 @@ TEST_F(FileReplacementTest, AFileWithASecondHardLinkIsWrittenInPlace)
     EXPECT_TRUE(replace(file, "new", failure)) << failure;
     EXPECT_EQ(statOf(file).st_ino, inode);
     EXPECT_EQ(contentOf(path("g")), QByteArray("new"));
+}
+
+// A file written in place is changed only once the whole new content has room: a new
+// content that does not fit leaves the earlier bytes on every name of the file. Small
+// contents wait in memory, large ones in a staged file; a shorter content ends the file.
+TEST_F(FileReplacementTest, AFileWrittenInPlaceIsChangedOnlyWhenTheWholeContentFits)
+{
+    struct Case {
+        const char* name;
+        int earlier;
+        int written;
+        rlim_t limit; // 0: none
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"small, over the limit", 3000, 5000, 4096, "File too large"},
+        {"earlier over the limit already", 13474, 13500, 4096, "File too large"},
+        {"large, over the limit", 3000, 200000, 143360, "File too large"},
+        {"shorter", 13474, 10, 4096, ""},
+        {"large, fits", 3000, 200000, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("f");
+        const std::string other = path("g");
+        ::unlink(file.c_str());
+        ::unlink(other.c_str());
+        const QByteArray earlier(c.earlier, 'e');
+        put(file, earlier);
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        const ino_t inode = statOf(file).st_ino;
+        std::string failure;
+        bool done = false;
+        {
+            std::unique_ptr<FileSizeLimit> full(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            done = replace(file, std::string(static_cast<std::size_t>(c.written), 'n'), failure);
+        }
+        const QByteArray expected = *c.failure ? earlier : QByteArray(c.written, 'n');
+        EXPECT_EQ(done, !*c.failure) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+        EXPECT_TRUE(contentOf(file) == expected) << c.name << ": " << contentOf(file).size() << " bytes";
+        EXPECT_TRUE(contentOf(other) == expected) << c.name << ": " << contentOf(other).size() << " bytes";
+        EXPECT_EQ(statOf(file).st_ino, inode) << c.name;
+        EXPECT_EQ(files(), QStringList({"f", "g"})) << c.name;
+    }
+}
+
+// A small disk of its own for the calling process: a tmpfs on the directory, in a mount
+// namespace of its own (a user namespace of its own where the user may not make one). False
+// where the system allows neither.
+bool mountSmallDisk(const std::string& directory, const char* size)
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            return ::close(fd) == 0 && written;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(user) + " 1")
+            || !put("/proc/self/gid_map", "0 " + std::to_string(group) + " 1"))
+            return false;
+    }
+    const std::string options = std::string("size=") + size;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// On a full disk, a file written in place keeps its earlier bytes on both its names, whether
+// the new content waits in memory or is staged. The disk lives as long as the child that
+// mounted it, which reports what it saw.
+TEST_F(FileReplacementTest, AFileWrittenInPlaceOnAFullDiskKeepsTheEarlierContent)
+{
+    const std::string disk = path("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (!mountSmallDisk(disk, "256k"))
+            ::_exit(77);
+        const std::string file = disk + "/f";
+        const QByteArray earlier(8000, 'e');
+        put(file, earlier);
+        if (::link(file.c_str(), (disk + "/g").c_str()) != 0)
+            ::_exit(2);
+        const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        std::string seen;
+        for (std::size_t size : {std::size_t(20000), std::size_t(200000)}) {
+            std::string failure;
+            replace(file, std::string(size, 'n'), failure);
+            seen += std::to_string(size) + ": " + failure;
+            for (const char* name : {"/f", "/g"})
+                seen += contentOf(disk + name) == earlier ? ", kept" : ", changed";
+            seen += "\n";
+        }
+        const bool sent = ::write(report[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size());
+        ::_exit(sent ? 0 : 2);
+    }
+    ::close(report[1]);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace of its own for a small disk";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(seen, "20000: No space left on device, kept, kept\n"
+                    "200000: No space left on device, kept, kept\n");
+}
+
+// From now on, every write to the descriptor fails with an I/O error, as a failing disk's
+// would. False where the system lets no process filter its own calls.
+bool failEveryWriteTo(int fd)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(fd), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The descriptor through which this process has the file open, or -1.
+int descriptorOf(const std::string& file)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[4096];
+        const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+        if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == file)
+            return fd;
+    }
+    return -1;
+}
+
+// A write that fails once the room was there: while only the part beyond the earlier end was
+// written, the earlier file is whole again; once its own bytes are being overwritten, the
+// failure says that it is lost.
+TEST_F(FileReplacementTest, AFileWrittenInPlaceThatIsCutAllTheSameSaysSo)
+{
+    struct Case {
+        int written;
+        const char* failure;
+        bool kept; // else what the file holds is not known
+    };
+    const Case cases[] = {
+        {5000, "Input/output error", true},
+        {2000, "Input/output error; the earlier file is lost", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("f");
+        ::unlink(file.c_str());
+        ::unlink(path("g").c_str());
+        const QByteArray earlier(3000, 'e');
+        put(file, earlier);
+        ASSERT_EQ(::link(file.c_str(), path("g").c_str()), 0);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            FileReplacement replacement(file);
+            replacement.write(std::string(static_cast<std::size_t>(c.written), 'n'));
+            if (!failEveryWriteTo(descriptorOf(file)))
+                ::_exit(77);
+            const std::string seen = (replacement.commit() ? "committed: " : "") + replacement.failure();
+            ::_exit(::write(report[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 2);
+        }
+        ::close(report[1]);
+        std::string seen;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<std::size_t>(got));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "no system call filter for this process";
+        EXPECT_EQ(seen, c.failure) << c.written;
+        if (c.kept) {
+            EXPECT_TRUE(contentOf(file) == earlier) << c.written << ": " << contentOf(file).size() << " bytes";
+        }
+        EXPECT_TRUE(contentOf(path("g")) == contentOf(file)) << c.written;
+        EXPECT_EQ(files(), QStringList({"f", "g"})) << c.written;
+    }
 }
 
 TEST_F(FileReplacementTest, AReadOnlyFileIsRefused)

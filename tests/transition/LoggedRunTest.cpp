@@ -272,7 +272,7 @@ TEST_F(LoggedRun, AFullDiskAtTheStartRefusesTheRunAndLeavesNothing)
             m_transitioner->executeAll(nullptr);
             FAIL() << "the run started";
         } catch (const TransitionLogsException& e) {
-            EXPECT_EQ(std::string(e.what()), "Could not write file: " + run.toStdString() + "/pstateTables.csv");
+            EXPECT_EQ(std::string(e.what()), "Could not write file: " + run.toStdString() + "/pstateTables.csv (File too large)");
         }
     }
     EXPECT_FALSE(QDir(run).exists());

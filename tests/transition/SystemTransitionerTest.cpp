@@ -239,7 +239,7 @@ TEST(SystemTransitioner, ADumpThatCannotBeWrittenWholeKeepsTheEarlierFile)
         transitioner.dumpPStateTables(file);
         ADD_FAILURE() << "no exception";
     } catch (const SystemTransitionerException& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not write file: " + file);
+        EXPECT_EQ(std::string(e.what()), "Could not write file: " + file + " (File too large)");
     }
     std::ifstream in(file, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == earlier);
@@ -261,7 +261,8 @@ TEST(SystemTransitioner, DumpsAndRefusals)
         transitioner.dumpPStateTables(dir.filePath("missing/tables.csv").toStdString());
         ADD_FAILURE() << "no exception";
     } catch (const SystemTransitionerException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Could not open file: ", 0), 0u);
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not open file: " + dir.filePath("missing/tables.csv").toStdString() + " (No such file or directory)");
     }
     try {
         transitioner.setAutomaticMode(true);

@@ -333,7 +333,8 @@ TEST(TransitionLogsConsolidate, TheEarlierLogIsReplacedOnlyByACompleteMerge)
 }
 
 // A second hard link would be split from the log by a rename: such a log is written in
-// place, as before, and keeps its links; a write cut short is refused all the same.
+// place, as before, and keeps its links; a merge that does not fit is refused all the same,
+// and the earlier log stays whole on both names.
 TEST(TransitionLogsConsolidate, ALogWithASecondHardLinkIsWrittenInPlace)
 {
     std::string rows;
@@ -365,6 +366,7 @@ TEST(TransitionLogsConsolidate, ALogWithASecondHardLinkIsWrittenInPlace)
         EXPECT_TRUE(readFile(other) == readFile(log)) << limit << ": the two names show different files";
         if (limit) {
             EXPECT_EQ(failure, "Could not write log file: " + run.logFile() + " (File too large)");
+            EXPECT_TRUE(readFile(log) == "earlier run\n") << "the log holds " << readFile(log).size() << " bytes";
             EXPECT_TRUE(QFile::exists(run.file("0.csv")));
         } else {
             EXPECT_EQ(failure, "");

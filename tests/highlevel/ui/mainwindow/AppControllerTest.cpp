@@ -239,29 +239,47 @@ TEST_F(AppControllerTest, AFailedSaveShowsTheErrorBox)
 }
 
 // File > Open of a configuration, then Save on a disk that fills before the whole file is
-// written: the file stays as it was and the error box says why.
+// written: the file stays as it was and the error box says why. So does a file with a
+// second hard link, which is written in place, on both its names.
 TEST_F(AppControllerTest, ASaveThatCannotWriteTheWholeFileKeepsItAndShowsTheErrorBox)
 {
     make();
     fileAnswer = dir.filePath("settings.vnx");
-    action("m_action_saveAs")->trigger();
-    QFile file(fileAnswer);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray earlier = file.readAll();
-    file.close();
-    ASSERT_GT(earlier.size(), 2048);
-    action("m_action_load")->trigger();
-    ASSERT_EQ(window->configurationFileName(), fileAnswer);
-    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    const QString other = dir.filePath("other.vnx");
+    for (bool hardLinked : {false, true}) {
+        QFile::remove(fileAnswer);
+        QFile::remove(other);
+        boxes.clear();
+        action("m_action_saveAs")->trigger();
+        QFile file(fileAnswer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray earlier = file.readAll();
+        file.close();
+        ASSERT_GT(earlier.size(), 2048);
+        if (hardLinked) {
+            ASSERT_EQ(::link(fileAnswer.toLocal8Bit().constData(), other.toLocal8Bit().constData()), 0);
+        }
+        action("m_action_load")->trigger();
+        ASSERT_EQ(window->configurationFileName(), fileAnswer);
+        ASSERT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 
-    {
-        FileSizeLimit full(static_cast<rlim_t>(earlier.size() / 2));
-        action("m_action_save")->trigger();
+        {
+            FileSizeLimit full(static_cast<rlim_t>(earlier.size() / 2));
+            action("m_action_save")->trigger();
+        }
+        EXPECT_EQ(boxes, QStringList("Vantrel Error: Could not save configuration to " + fileAnswer + ": File too large"))
+            << hardLinked;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == earlier) << hardLinked;
+        file.close();
+        if (hardLinked) {
+            QFile second(other);
+            ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(second.readAll() == earlier) << "the second name holds what the save cut";
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({"settings.vnx*"}, QDir::Files | QDir::Hidden), QStringList("settings.vnx"))
+            << hardLinked;
     }
-    EXPECT_EQ(boxes, QStringList("Vantrel Error: Could not save configuration to " + fileAnswer + ": File too large"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == earlier);
-    EXPECT_EQ(QDir(dir.path()).entryList({"settings.vnx*"}, QDir::Files | QDir::Hidden), QStringList("settings.vnx"));
 }
 
 TEST_F(AppControllerTest, AValidFileIsCommittedAndAnnouncedOnce)
@@ -477,7 +495,7 @@ TEST_F(AppControllerTest, DumpWritesTheTablesAndACancelWritesNothing)
     // A file that cannot be written is reported and the window goes on.
     fileAnswer = dir.filePath("missing/tables.csv");
     action("m_action_dumpPST")->trigger();
-    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not open file: " + fileAnswer));
+    EXPECT_EQ(boxes, QStringList("Vantrel Warning: Could not open file: " + fileAnswer + " (No such file or directory)"));
 }
 
 TEST_F(AppControllerTest, ReconsolidationMergesAKeptRunDirectoryAndCancelsChangeNothing)
