@@ -59,6 +59,8 @@ public:
     // null where the family names no node then.
     const CPU* nodeCPU() const;
     const CPU* cpu() const override { return m_cpu; }
+    // The machine the table was read from.
+    const SystemAccessor& accessor() const { return *m_accessor; }
     // The hardware indexes of the P-state registers that could not be read as the table was
     // built, less those the table holds a P-state of or has written since.
     std::set<int> unreadRegisters() const;

@@ -1,8 +1,13 @@
 #include "pstates/CorePStateTableWriter.h"
 
 #include "app/LogStream.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTableAppliesToCore.h"
 #include "pstates/CorePStateTableBase.h"
 #include "pstates/NodeRegisterLock.h"
+#include "pstates/PStateControl.h"
 #include "pstates/PStateMaxVal.h"
 
 #include <algorithm>
@@ -15,7 +20,8 @@ struct NodeTables
 {
     CorePStateTableBase* writer = nullptr;  // a written table that names the node
     int highest = 0;
-    bool allWritten = true;
+    const CPU* notWritten = nullptr;  // the CPU of a table that was refused or failed
+    const CPU* unknown = nullptr;     // a CPU of the node that no table holds P-states of
     std::set<int> unread;  // registers of the node's tables that could not be read
 };
 
@@ -40,6 +46,37 @@ const CPU* nodeCPUOf(const CorePStateTableBase& table)
 {
     return table.nodeCPU() ? table.nodeCPU() : table.cpu();
 }
+
+// A table none of whose registers could be read holds nothing to write: its CPU is one of
+// those whose P-states are not known, not a failed write.
+bool wasUnread(const CorePStateTableBase& table)
+{
+    return table.pstates.empty() && table.missesUnreadRegister();
+}
+
+// Notes, for each node a table was given for, a CPU with P-state control that no given table
+// holds P-states of: the list factories leave out a CPU none of whose registers could be read.
+// Its highest enabled P-state is not known, so no value of the node's field can be told right.
+void noteUnknownCPUs(const std::vector<CorePStateTable*>& tables, const SystemAccessor& accessor,
+                     std::map<uint8_t, NodeTables>& nodes)
+{
+    const CPUTopology* topology = accessor.topology();
+    if (!topology)
+        return;
+    for (const CPU* cpu : topology->cpus()) {
+        const auto node = nodes.find(NodeRegisterLock::deviceOf(cpu));
+        if (node == nodes.end() || node->second.unknown || !PStateControl::isSupported(accessor, cpu))
+            continue;
+        if (std::none_of(tables.begin(), tables.end(), CorePStateTableAppliesToCore(cpu)))
+            node->second.unknown = cpu;
+    }
+}
+
+void logKept(uint8_t device, const wchar_t* reason, const CPU* cpu, const wchar_t* after)
+{
+    logWarn << L"PstateMaxVal of device " << std::hex << unsigned(device) << std::dec << L" left as it was: "
+            << reason << (cpu ? cpu->apicId : -1) << after << std::flush;
+}
 } // namespace
 
 std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable*>& tables)
@@ -48,6 +85,7 @@ std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable
     std::map<uint8_t, NodeTables> nodes;
     // A failed table of no known node could be any node's.
     bool unplacedFailure = false;
+    const SystemAccessor* accessor = nullptr;
     for (CorePStateTable* table : tables) {
         const bool ok = table && table->writeToHardware(CorePStateTable::Msr);
         written.push_back(ok);
@@ -57,8 +95,10 @@ std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable
             unplacedFailure = unplacedFailure || !ok;
             continue;
         }
+        accessor = &base->accessor();
         NodeTables& node = nodes[NodeRegisterLock::deviceOf(cpu)];
-        node.allWritten = node.allWritten && ok;
+        if (!ok && !node.notWritten && !wasUnread(*base))
+            node.notWritten = base->cpu() ? base->cpu() : cpu;
         if (!ok)
             continue;
         node.highest = std::max(node.highest, PStateMaxVal::highestEnabled(base->pstates));
@@ -67,11 +107,21 @@ std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable
         if (!node.writer && base->nodeCPU())
             node.writer = base;
     }
+    if (accessor)
+        noteUnknownCPUs(tables, *accessor, nodes);
     for (const auto& entry : nodes) {
         const NodeTables& node = entry.second;
-        if (!node.allWritten || unplacedFailure) {
+        if (unplacedFailure && !node.notWritten) {
             logWarn << L"PstateMaxVal of device " << std::hex << unsigned(entry.first) << std::dec
-                    << L" left as it was: a P-state table of the node was not written" << std::flush;
+                    << L" left as it was: a P-state table of no known node was not written" << std::flush;
+            continue;
+        }
+        if (node.notWritten) {
+            logKept(entry.first, L"the P-state table of CPU ", node.notWritten, L" was not written");
+            continue;
+        }
+        if (node.unknown) {
+            logKept(entry.first, L"the P-state registers of CPU ", node.unknown, L" could not be read");
             continue;
         }
         if (!node.writer)

@@ -10,7 +10,10 @@ class CorePStateTable;
 // P-states over all the tables of the node's CPUs, written only when it differs. The field
 // says what any core of the node may select, so no single table may set it from its own rows:
 // a save meant for some CPUs would take P-states from the others. A node one of whose tables
-// was refused or failed keeps its field as it was.
+// was refused or failed keeps its field as it was, and so does a node with a CPU of P-state
+// control that no table holds P-states of (none of its registers could be read, so the list
+// left it out): the node's CPUs are taken from the topology, not from the tables given. One
+// log line names the CPU that kept the field.
 class CorePStateTableWriter
 {
 public:

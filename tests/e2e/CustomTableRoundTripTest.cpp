@@ -459,6 +459,12 @@ void setText(QDomElement& element, const QString& text)
         element.appendChild(element.ownerDocument().createTextNode(text));
 }
 
+// Whether the index belongs to the last P-state of its table.
+bool isLast(const QDomElement& index)
+{
+    return index.parentNode().nextSiblingElement("pstate").isNull();
+}
+
 // File > Open of a saved custom table whose stored hardware indexes were edited by hand: only
 // indexes that put every P-state on a register of its own, in ascending order, load; a file
 // with no index at all loads by position; anything else refuses the whole load with its box
@@ -478,6 +484,10 @@ TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfIt
         const std::vector<Case> cases = {
             {"register count", [&](QDomElement& e, int p, int) { if (p == 1) setText(e, count); }, true, incompatible},
             {"255", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "255"); }, true, incompatible},
+            // Ascending all the same: only the range check refuses these.
+            {"last at register count", [&](QDomElement& e, int, int) { if (isLast(e)) setText(e, count); }, true,
+             incompatible},
+            {"last at 255", [](QDomElement& e, int, int) { if (isLast(e)) setText(e, "255"); }, true, incompatible},
             {"missing on one", [](QDomElement& e, int p, int) { if (p == 1) e.parentNode().removeChild(e); }, true,
              incompatible},
             {"empty", [](QDomElement& e, int p, int) { if (p == 1) setText(e, ""); }, true, incompatible},

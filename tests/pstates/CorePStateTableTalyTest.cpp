@@ -28,6 +28,15 @@ std::unique_ptr<CorePStateTableTaly> msrTable(VeskTestSystem& system, int cpu = 
         new CorePStateTableTaly(system.accessor(), system.cpu(cpu), CorePStateTable::Msr, false));
 }
 
+// The preset with CPU 0 alone: its table is then all the node's P-states, which PstateMaxVal
+// follows.
+sim::Profile withCPU0Alone(const char* preset)
+{
+    sim::Profile profile = sim::Profile::preset(preset);
+    profile.cpus.resize(1);
+    return profile;
+}
+
 uint32_t node(VeskTestSystem& system, int function, uint16_t offset)
 {
     return system.machine().peekNode(0, function, offset);
@@ -153,12 +162,12 @@ TEST(CorePStateTableTaly, FMaxFlags)
 
 TEST(CorePStateTableTaly, WritingSetsPStateMaxValueToTheHighestIndex)
 {
-    VeskTestSystem system(sim::Profile::preset("taly"));
+    VeskTestSystem system(withCPU0Alone("taly"));
     std::unique_ptr<CorePStateTableTaly> table = msrTable(system);
     delete table->pstates.back();
     table->pstates.pop_back();
     table->pstates[1]->setVid(30);
-    // The table's write, and then PstateMaxVal over the tables written (the node's one here).
+    // The table's write, and then PstateMaxVal over the tables written (the node's only one).
     ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
     EXPECT_EQ(2, table->pstateMaxVal());
     EXPECT_EQ(0x8000001E00003C08ull, system.machine().peekMsr(0, MSR_C001_0065));
@@ -168,7 +177,7 @@ TEST(CorePStateTableTaly, WritingSetsPStateMaxValueToTheHighestIndex)
 
 TEST(CorePStateTableTaly, P1SequenceRunsOnceAroundC0010065)
 {
-    VeskTestSystem system(sim::Profile::preset("taly-fmax"));
+    VeskTestSystem system(withCPU0Alone("taly-fmax"));
     std::unique_ptr<CorePStateTableTaly> table = msrTable(system);
     ASSERT_TRUE(table->p1DiffersFromFused());
     delete table->pstates.back();

@@ -110,6 +110,28 @@ TEST(CorePStateTableWriter, ANodeWithATableNotWrittenKeepsItsField)
     }
 }
 
+// None of the P-state registers of node 1's last CPU can be read, so the list leaves that CPU
+// out; every other table gives up its highest P-state. Node 1 keeps its field (no write): its
+// last CPU may still hold an enabled P-state up there. Node 0 takes its new highest.
+TEST(CorePStateTableWriter, ANodeWithACPULeftOutOfTheListKeepsItsField)
+{
+    VeskTestSystem system(sim::Profile::preset("cadi-2node"));
+    const int last = system.machine().cpuCount() - 1;
+    for (uint32_t n = 0; n < 8; ++n)
+        system.machine().addFault(sim::Fault::msr(MSR_C001_0064 + n, sim::Access::Read, last));
+    std::unique_ptr<TableList> tables = msrTables(system);
+    ASSERT_TRUE(tables);
+    ASSERT_EQ(int(tables->size()), last);
+    for (CorePStateTable* table : *tables)
+        dropLast(table);
+    system.machine().clearTrace();
+    const std::vector<bool> written = CorePStateTableWriter::write(*tables);
+    EXPECT_EQ(written, std::vector<bool>(tables->size(), true));
+    EXPECT_EQ(pstateMaxVal(system, 0), 5u);
+    EXPECT_EQ(pstateMaxVal(system, 1), 6u);
+    EXPECT_EQ(dcWrites(system, 1), 0);
+}
+
 // A register that could not be read may hold an enabled P-state: the field, which reaches it
 // now, is lowered no further than that register, and a field below it is not raised to it.
 TEST(CorePStateTableWriter, AnUnreadRegisterIsNoDisabledOne)

@@ -299,6 +299,8 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.preset) + " register " + std::to_string(c.disabledRegister));
         sim::Profile profile = sim::Profile::preset(c.preset);
+        // CPU 0 alone: its table is all the node's P-states, which PstateMaxVal follows.
+        profile.cpus.resize(1);
         const uint64_t fields = 0x0000015A00005844ull;  // enable bit clear
         profile.setMsr(MSR_C001_0064 + c.disabledRegister, fields);
         VeskTestSystem system(profile);
@@ -309,7 +311,7 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
             table->pstates.pop_back();
         }
         system.machine().clearTrace();
-        // The table's write, and then PstateMaxVal over the tables written (the node's one here).
+        // The table's write, and then PstateMaxVal over the tables written (the node's only one).
         EXPECT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
         EXPECT_EQ(c.expected, (system.machine().peekNode(0, F3, D18F3xDC) >> 8) & 7u);
         EXPECT_EQ(c.dcWrites, pciWrites(system.machine(), F3, D18F3xDC).size());
@@ -368,7 +370,10 @@ TEST(FamilyTableWriteBack, EmptyTableWritesNothing)
 
 TEST(FamilyTableWriteBack, NoEnabledPStateGivesZero)
 {
-    VeskTestSystem system(sim::Profile::preset("cadi"));
+    // CPU 0 alone: its table is all the node's P-states.
+    sim::Profile profile = sim::Profile::preset("cadi");
+    profile.cpus.resize(1);
+    VeskTestSystem system(profile);
     CorePStateTableCadi table(system.accessor(), system.cpu(0), CorePStateTable::Msr, false);
     for (CorePState* pstate : table.pstates)
         pstate->setEnabled(false);

@@ -1517,6 +1517,79 @@ TEST(LaterPStatePages, LoadsSetEachNodesPStateMaxValOverAllItsTables)
     }
 }
 
+// The last CPU alone holds its node's highest enabled P-state (a Save took it from the others),
+// and none of its P-state registers can be read any more: since after start-up, when a custom
+// file or the register snapshot is loaded, or since start-up, when the user saves an edit to
+// every CPU. Every other CPU takes what the path writes; the last CPU's registers and every
+// node's PstateMaxVal stay as they were, as that CPU's P-states are not known, and the log
+// says why the field was kept.
+TEST(LaterPStatePages, CPUWhoseRegistersCannotBeReadKeepsItsNodesPStateMaxVal)
+{
+    enum Path { CustomLoad, SnapshotLoad, SaveToEveryCPU };
+    struct Case { const char* preset; Path path; int vidColumn; };
+    const std::vector<Case> cases = {
+        {"vesk", CustomLoad, 3}, {"vesk", SnapshotLoad, 3}, {"vesk", SaveToEveryCPU, 3},
+        {"sorn", CustomLoad, SORN_PIRK.vid}, {"sorn", SnapshotLoad, SORN_PIRK.vid}, {"sorn", SaveToEveryCPU, SORN_PIRK.vid},
+        {"cadi", CustomLoad, CADI_MURE.vid}, {"cadi", SnapshotLoad, CADI_MURE.vid}, {"cadi", SaveToEveryCPU, CADI_MURE.vid},
+        // Taly keeps no snapshot.
+        {"taly", CustomLoad, 3}, {"taly", SaveToEveryCPU, 3},
+    };
+    const char* names[] = {"custom load", "snapshot load", "Save to every CPU"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + ": " + names[c.path]);
+        LaterPStatePage p(c.preset);
+        setNoWrite(c.preset, false);
+        sim::Machine& machine = p.platform.machine();
+        const int last = machine.cpuCount() - 1;
+        p.selectRows({p.grid()->rowCount() - 1});
+        p.click("m_delete");
+        std::vector<int> others;
+        for (int cpu = 0; cpu < last; ++cpu)
+            others.push_back(cpu);
+        CPUTopology::CPUs ticked = cpusAt(p, others);
+        p.page->onSave(ticked);
+        ASSERT_TRUE(p.boxes.empty()) << p.boxes.front();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("saved.vnx");
+        Configuration::instance().setRootName("XVR_Vantrel");
+        ASSERT_TRUE(ConfigurationFile().save(file));
+        RegisterState expected = registerState(machine);
+
+        const auto unreadable = [last](sim::Machine& m) {
+            for (uint32_t n = 0; n < 8; ++n)
+                m.addFault(sim::Fault::msr(PSTATE_MSR + n, sim::Access::Read, last));
+        };
+        if (c.path == SaveToEveryCPU)
+            unreadable(machine);
+        p.restart();
+        setNoWrite(c.preset, false);
+        LogCapture log;
+        if (c.path == SaveToEveryCPU) {
+            const unsigned chosen = chooseAnotherP0Vid(p, c.vidColumn);
+            for (int cpu = 0; cpu < last; ++cpu)
+                expectP0Vid(expected, cpu, 0x7F, chosen);
+            p.save();
+        } else {
+            ASSERT_TRUE(ConfigurationFile().load(file, true));
+            if (c.path == SnapshotLoad)
+                key("cpuSettings/pstateTable[0]/source").setValue<std::string>("auto");
+            unreadable(machine);
+            p.page->onConfigLoaded();
+        }
+        machine.clearFaults();
+        EXPECT_TRUE(p.boxes.empty()) << p.boxes.front();
+        expectRegisters(machine, expected);
+        // A table given for the CPU, read before its registers failed, cannot be written either.
+        const std::string kept = "PstateMaxVal of device 18 left as it was: ";
+        const std::string cpu = "CPU " + std::to_string(last);
+        const int unreadLines = c.path == CustomLoad && std::string(c.preset) == "taly" ? 0 : 1;
+        const int notWrittenLines = c.path == CustomLoad ? 1 : 0;
+        EXPECT_EQ(log.count(kept + "the P-state registers of " + cpu + " could not be read"), unreadLines) << log.text();
+        EXPECT_EQ(log.count(kept + "the P-state table of " + cpu + " was not written"), notWrittenLines) << log.text();
+        EXPECT_EQ(log.count("PstateMaxVal"), unreadLines + notWrittenLines) << log.text();
+    }
+}
+
 // A register that could not be read on the shown CPU (once, as its table was built) is no
 // row the user deleted: a Save of another edit to every CPU leaves that register on every
 // other CPU as it is, and PstateMaxVal with it; one log line names the register.
