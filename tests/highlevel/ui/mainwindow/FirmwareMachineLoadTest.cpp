@@ -311,17 +311,28 @@ TEST_P(FirmwareMachineLoad, AFileOpenedAfterARestartPutsEveryRegisterItHolds)
     }
 }
 
-// Load PStates From > _PSS puts back only what the firmware tables describe: the P-state
-// registers as they were at start-up and PstateMaxVal; every other saved register stays.
+// Load PStates From > _PSS, and a file naming "pss", put back only what the firmware tables
+// describe: the P-state registers as they were at start-up and PstateMaxVal; every other saved
+// register stays.
 TEST_P(FirmwareMachineLoad, LoadingFromPssPutsBackOnlyThePStateRegisters)
 {
-    start();
-    const RegisterSnapshot atStart = registers();
-    chooseAndSave(true);
-    const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a file naming pss" : "Load PStates From > _PSS");
+        start();
+        const RegisterSnapshot atStart = registers();
+        chooseAndSave(true);
+        const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
 
-    window->findChild<QAction*>("m_action_loadPSS")->trigger();
-    expectOnlyThePStatePartBack(expected);
+        if (fromFile) {
+            Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+                .setValue<std::string>("pss");
+            fileSaveAs();
+            fileOpen();
+        } else {
+            window->findChild<QAction*>("m_action_loadPSS")->trigger();
+        }
+        expectOnlyThePStatePartBack(expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES),
