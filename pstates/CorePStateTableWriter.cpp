@@ -82,14 +82,29 @@ void logKept(uint8_t device, const wchar_t* reason, const CPU* cpu, const wchar_
 std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable*>& tables)
 {
     std::vector<bool> written;
+    for (CorePStateTable* table : tables)
+        written.push_back(table && table->writeToHardware(CorePStateTable::Msr));
+    writeFields(tables, written);
+    return written;
+}
+
+void CorePStateTableWriter::writePStateMaxVals(const std::vector<CorePStateTable*>& tables)
+{
+    std::vector<bool> read;
+    for (const CorePStateTable* table : tables)
+        read.push_back(table != nullptr);
+    writeFields(tables, read);
+}
+
+void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written)
+{
     std::map<uint8_t, NodeTables> nodes;
     // A failed table of no known node could be any node's.
     bool unplacedFailure = false;
     const SystemAccessor* accessor = nullptr;
-    for (CorePStateTable* table : tables) {
-        const bool ok = table && table->writeToHardware(CorePStateTable::Msr);
-        written.push_back(ok);
-        CorePStateTableBase* base = dynamic_cast<CorePStateTableBase*>(table);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const bool ok = written[t];
+        CorePStateTableBase* base = dynamic_cast<CorePStateTableBase*>(tables[t]);
         const CPU* cpu = base ? nodeCPUOf(*base) : nullptr;
         if (!cpu) {
             unplacedFailure = unplacedFailure || !ok;
@@ -131,5 +146,4 @@ std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable
             logWarn << L"PstateMaxVal " << value << L" not written to D18F3xDC of device " << std::hex
                     << unsigned(entry.first) << std::dec << std::flush;
     }
-    return written;
 }

@@ -20,6 +20,12 @@ public:
     // Every table in list order; a failing one stops at its first failing register and the
     // next are still written. Whether each table was written, in list order.
     static std::vector<bool> write(const std::vector<CorePStateTable*>& tables);
+    // Only the field of every node, from tables that stand as the registers hold them (read
+    // from them, nothing to write), by the same rules.
+    static void writePStateMaxVals(const std::vector<CorePStateTable*>& tables);
+
+private:
+    static void writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written);
 };
 
 #endif

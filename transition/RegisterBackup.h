@@ -1,6 +1,8 @@
 #ifndef VANTREL_TRANSITION_REGISTERBACKUP_H
 #define VANTREL_TRANSITION_REGISTERBACKUP_H
 
+class SystemAccessor;
+
 // Saves the family's P-state, boost and NB configuration registers at start-up and writes
 // them back on request. Only registers whose read succeeded are ever written back. Made
 // through the family registry (FamilyFactory<RegisterBackup, SystemAccessor>); runs on the
@@ -15,9 +17,17 @@ public:
     // Writes the kept values back; nothing when backup() never ran. Every register that could
     // not be written back is logged; false when there was one.
     virtual bool restore() = 0;
+    // Writes back only what the firmware P-state tables describe: the kept P-state registers,
+    // then each node's PstateMaxVal (D18F3xDC[10:8]) as the table writer sets it from the
+    // tables read from them. Every other kept register (transition timing, boost, NB, C-state
+    // bits) stays as it is now. Logged and false as restore().
+    virtual bool restorePStates() = 0;
 
 protected:
     RegisterBackup() = default;
+    // PstateMaxVal of every node from the P-state tables read from the registers, as a save
+    // writes it; false (logged) when the tables cannot be read.
+    static bool fitPStateMaxVals(SystemAccessor* accessor);
     RegisterBackup(const RegisterBackup&) = delete;
     RegisterBackup& operator=(const RegisterBackup&) = delete;
 };

@@ -12,3 +12,8 @@ bool RegisterBackupBrix::restore()
 {
     return true;
 }
+
+bool RegisterBackupBrix::restorePStates()
+{
+    return true;
+}

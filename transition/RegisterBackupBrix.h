@@ -5,7 +5,7 @@
 
 class SystemAccessor;
 
-// Brix keeps no register that the program changes: backup and restore touch nothing.
+// Brix keeps no register that the program changes: backup and the restores touch nothing.
 class RegisterBackupBrix : public RegisterBackup
 {
 public:
@@ -13,6 +13,7 @@ public:
 
     void backup() override;
     bool restore() override;
+    bool restorePStates() override;
 };
 
 #endif

@@ -63,6 +63,14 @@ void RegisterBackupCadi::backupCPUs()
     }
 }
 
+bool RegisterBackupCadi::restorePStates()
+{
+    bool restored = true;
+    for (const auto& entry : m_store.cpus())
+        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_006B) && restored;
+    return fitPStateMaxVals(m_accessor) && restored;
+}
+
 // Key order puts function 4 before function 5, so the extended writes go F4, then F5.
 bool RegisterBackupCadi::restore()
 {

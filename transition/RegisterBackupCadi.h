@@ -23,6 +23,7 @@ public:
 
     void backup() override;
     bool restore() override;
+    bool restorePStates() override;
 
 protected:
     void backupNodes();

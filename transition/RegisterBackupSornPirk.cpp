@@ -159,6 +159,14 @@ bool RegisterBackupSornPirk::restore()
     return requestSavedNBPState(access) && restored;
 }
 
+bool RegisterBackupSornPirk::restorePStates()
+{
+    bool restored = true;
+    for (const auto& entry : m_store.cpus())
+        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, m_lastPStateMsr) && restored;
+    return fitPStateMaxVals(m_accessor) && restored;
+}
+
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
 // fails, nor when the current P-state could not be read at backup. No pause follows.
 bool RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const

@@ -38,6 +38,7 @@ public:
 
     void backup() override;
     bool restore() override;
+    bool restorePStates() override;
 
 protected:
     RegisterBackupSornPirk(SystemAccessor* accessor, uint32_t lastPStateMsr);

@@ -7,6 +7,7 @@
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace {
@@ -75,9 +76,16 @@ void RegisterBackupStore::storePci(const Node* node, int function, int offset, u
 
 bool RegisterBackupStore::restoreMsrs(const SavedCPU& saved) const
 {
+    return restoreMsrs(saved, 0, UINT32_MAX);
+}
+
+bool RegisterBackupStore::restoreMsrs(const SavedCPU& saved, uint32_t first, uint32_t last) const
+{
     MSR* access = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
     bool restored = true;
     for (const auto& reg : saved.msrs) {
+        if (reg.first < first || reg.first > last)
+            continue;
         if (!access || !access->write(reg.first, static_cast<uint32_t>(reg.second >> 32),
                                       static_cast<uint32_t>(reg.second), 0, 0, false)) {
             warnMsrNotRestored(saved.cpu, reg.first, WRITE_FAILED);

@@ -55,6 +55,15 @@ void RegisterBackupTaly::backupNode(const Node* node)
     }
 }
 
+// The fused copies are no firmware table's: they stay as they are.
+bool RegisterBackupTaly::restorePStates()
+{
+    bool restored = true;
+    for (const auto& entry : m_store.cpus())
+        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_006B) && restored;
+    return fitPStateMaxVals(m_accessor) && restored;
+}
+
 // The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run
 // under the guard on its first CPU; when the guard cannot open the view, only the node's
 // other registers go back.

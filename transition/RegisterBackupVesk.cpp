@@ -110,6 +110,14 @@ bool RegisterBackupVesk::restore()
     return restored;
 }
 
+bool RegisterBackupVesk::restorePStates()
+{
+    bool restored = true;
+    for (const auto& entry : m_store.cpus())
+        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_0068) && restored;
+    return fitPStateMaxVals(m_accessor) && restored;
+}
+
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
 // fails, nor when the current P-state could not be read at start-up.
 bool RegisterBackupVesk::restoreCPU(const RegisterBackupStore::SavedCPU& saved)

@@ -34,6 +34,7 @@ public:
 
     void backup() override;
     bool restore() override;
+    bool restorePStates() override;
 
 private:
     void backupNode(const Node* node);

@@ -528,7 +528,12 @@ void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const 
 bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict, bool includeDisabled)
 {
     if (restoresRegistersBefore(source))
-        m_backup->restore();
+        m_backup->restorePStates();
+    return readPStates(source, strict, includeDisabled);
+}
+
+bool SystemTransitioner::readPStates(CorePStateTable::Source source, bool strict, bool includeDisabled)
+{
     std::unique_ptr<CorePStateTable::CorePStateTableList> tables(
         FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
             *m_accessor, CorePStateTableListFactoryParam(m_accessor, source, strict, includeDisabled)));

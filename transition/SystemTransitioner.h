@@ -68,12 +68,16 @@ public:
                          const TransitionLogs::ProgressReceiver& progress);
 
     void createCoreTransitioners();
-    // Replaces the tables with those of source (a firmware source first restores the registers
-    // saved at start-up). False, with the tables as they were, when no table could be built,
-    // when a table read from the P-state or fused registers lacks one it could not read, or
-    // when the new tables do not fit the core controllers.
+    // Replaces the tables with those of source (a firmware source first restores the P-state
+    // registers saved at start-up and PstateMaxVal, nothing else). False, with the tables as
+    // they were, when no table could be built, when a table read from the P-state or fused
+    // registers lacks one it could not read, or when the new tables do not fit the core
+    // controllers.
     bool loadPStates(CorePStateTable::Source source, bool strict, bool includeDisabled);
-    // Whether loadPStates(source) writes the registers saved at start-up back before it reads.
+    // loadPStates that writes no register, whatever the source: the tables as the registers
+    // hold them now.
+    bool readPStates(CorePStateTable::Source source, bool strict, bool includeDisabled);
+    // Whether loadPStates(source) writes P-state registers saved at start-up back before it reads.
     bool restoresRegistersBefore(CorePStateTable::Source source) const;
     void rebuildCoreTransitioners(bool reenumerate);
     bool loadNBPStates(bool all);

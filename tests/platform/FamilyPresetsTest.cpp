@@ -44,6 +44,10 @@ const PresetCase PRESETS[] = {
     {"cadi-2node", "cadi", 16, 2, 2, 0x0055203000022014ull},
     {"cadi-64", "cadi", 64, 8, 2, 0x0055203000022014ull},
     {"mure", "mure", 4, 1, 2, 0x0054000000022416ull},
+    {"sorn-acpi", "sorn", 4, 1, 1, 0x001D0060000120D0ull},
+    {"pirk-acpi", "pirk", 2, 1, 0, 0x000100A000003810ull},
+    {"cadi-acpi", "cadi", 8, 1, 2, 0x0055203000022014ull},
+    {"mure-acpi", "mure", 4, 1, 2, 0x0054000000022416ull},
 };
 
 class FamilyPresets : public ::testing::TestWithParam<PresetCase>

@@ -618,7 +618,7 @@ void PStateTableController::loadPStatesOverRestoredRegisters(CorePStateTable::So
     MessageBoxes::guarded(this, [this, source] { load(source, true); });
 }
 
-void PStateTableController::load(CorePStateTable::Source source, bool registersRestored)
+void PStateTableController::load(CorePStateTable::Source source, bool registersRestored, bool readOnly)
 {
     if (CorePStateTransitioner* driver = m_systemTransitioner.corePStateTransitioner())
         driver->refresh();
@@ -636,7 +636,9 @@ void PStateTableController::load(CorePStateTable::Source source, bool registersR
         }
     }
     const bool includeDisabled = switchOr(ConfigKeys::DISPLAY_DISABLED_PSTATES, false);
-    if (m_systemTransitioner.loadPStates(source, true, includeDisabled)) {
+    const bool loaded = readOnly ? m_systemTransitioner.readPStates(source, true, includeDisabled)
+                                 : m_systemTransitioner.loadPStates(source, true, includeDisabled);
+    if (loaded) {
         m_ui->m_loadErrorLabel->hide();
         takeLoadedTables();
         return;
@@ -647,7 +649,7 @@ void PStateTableController::load(CorePStateTable::Source source, bool registersR
     if (source == CorePStateTable::Msr
         || !(registersRestored || m_systemTransitioner.restoresRegistersBefore(source)))
         return;
-    if (m_systemTransitioner.loadPStates(CorePStateTable::Msr, true, includeDisabled))
+    if (m_systemTransitioner.readPStates(CorePStateTable::Msr, true, includeDisabled))
         takeLoadedTables();
     else
         logWarn << L"The P-state tables could not be read again from the restored registers" << std::flush;
@@ -660,9 +662,11 @@ void PStateTableController::takeLoadedTables()
     m_configController->emitPStatesLoaded(m_systemTransitioner.corePStateTables());
 }
 
-// The tables read again from their own source. A custom table was written to the P-state
-// registers, so it is read from them; so are firmware tables once the boosted count differs
-// from the one they describe, which loadPStates would refuse.
+// The tables read again from their own source, as the registers hold them after a load: the
+// re-read writes no register, so a firmware source never puts back what the load wrote. A
+// custom table was written to the P-state registers, so it is read from them; so are firmware
+// tables once the boosted count differs from the one they describe, which a load would refuse.
+// Should the source fail, the tables are read from the registers the load wrote.
 void PStateTableController::rereadPStates()
 {
     const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
@@ -674,7 +678,7 @@ void PStateTableController::rereadPStates()
     if (source == CorePStateTable::Custom || source == CorePStateTable::Auto
         || (firmware && boost && !boost->isNumBoostStatesUnchanged()))
         source = CorePStateTable::Msr;
-    loadPStates(source);
+    MessageBoxes::guarded(this, [this, source] { load(source, true, true); });
 }
 
 void PStateTableController::loadNBPStates()

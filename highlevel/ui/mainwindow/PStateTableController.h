@@ -160,7 +160,9 @@ private:
                           int baseRow, int rows, int column);
     void showTableSource();
     void showLoadError(const QString& text);
-    void load(CorePStateTable::Source source, bool registersRestored);
+    // readOnly: the tables are read from the source as the registers hold them, without the
+    // restore a firmware source brings (a re-read after a configuration load).
+    void load(CorePStateTable::Source source, bool registersRestored, bool readOnly = false);
     // Grid and settings pages take the transitioner's new tables.
     void takeLoadedTables();
     bool restoreRegistersOnce();

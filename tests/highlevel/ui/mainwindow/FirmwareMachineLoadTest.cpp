@@ -1,0 +1,373 @@
+// Machines whose P-state tables come from the firmware (_PSS and XPSS): a file the program saved
+// after the user changed transition, boost, NB and P-state settings opens (in the same run,
+// after a restart, and through -load) with every register the machine holds at the file's
+// value and every page showing it. Loading P-states from _PSS through the menu puts back the
+// P-state registers and PstateMaxVal only.
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/mainwindow/AppController.h"
+#include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTable.h"
+#include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
+#include "tests/support/ConnectWarningFilter.h"
+#include "tests/support/RegisterSnapshot.h"
+#include "transition/SystemTransitioner.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
+
+constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
+constexpr uint32_t MSR_C001_006B = 0xC001006Bu;
+constexpr uint32_t PSTATEMAXVAL_BITS = 0x700u; // D18F3xDC[10:8]
+constexpr uint64_t VID_LOW_BIT = 1ull << 9;
+
+const QStringList ACCEPTED_WARNINGS = {
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)",
+    "QMetaObject::connectSlotsByName: No matching signal for on_m_BoostSrcCmb_textChanged(QString)"};
+
+// A box of a settings page the user changes: a check box is clicked, a combo box gets another
+// item. Every box of that name (one per CPU or node page) changes.
+struct Choice
+{
+    enum Kind { Check, Combo };
+    Kind kind;
+    const char* name;
+};
+
+struct FirmwareCase
+{
+    const char* preset;
+    std::vector<Choice> choices; // transition, boost and NB settings
+};
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string hex4(uint32_t msr)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", msr & 0xFFFFu);
+    return digits;
+}
+
+void PrintTo(const FirmwareCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
+const FirmwareCase CASES[] = {
+    {"vesk-acpi",
+     {{Choice::Combo, "m_vsSlamTime"}, {Choice::Combo, "m_PllLockTime"}, {Choice::Combo, "m_BoostSrcCmb"},
+      {Choice::Check, "m_CpbDisCheck"}}},
+    // A load gives Sorn and Pirk the ramp time's box only (a Save writes it): it is left out.
+    {"sorn-acpi",
+     {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_BoostSrcCmb"},
+      {Choice::Check, "m_CpbDisCheck"}, {Choice::Combo, "m_ThrottleCoreTimerCmb"},
+      {Choice::Combo, "m_NbPsC0TimerCmb"}, {Choice::Check, "m_NbPs1N0TransDmaChk"}}},
+    // Pirk's CpbDis is left out: a file saved right after Save CPUs does not hold it yet.
+    {"pirk-acpi",
+     {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_BoostSrcCmb"},
+      {Choice::Combo, "m_ThrottleCoreTimerCmb"},
+      {Choice::Combo, "m_NbPsC0TimerCmb"}, {Choice::Check, "m_NbPs1N0TransDmaChk"}}},
+    {"cadi-acpi",
+     {{Choice::Combo, "m_vsRampSlamTime"}, {Choice::Combo, "cmbTdpLimitPState"}, {Choice::Check, "chkApmMasterEn"},
+      {Choice::Combo, "cmbBoostSrc"}, {Choice::Check, "m_CpbDisCheck"}, {Choice::Combo, "m_NbPstateThreshold"},
+      {Choice::Check, "m_NbPstateDisOnP0"}}},
+    {"mure-acpi",
+     {{Choice::Check, "m_fastMstateDisdct0"}, {Choice::Check, "m_fastMstateDisdct1"},
+      {Choice::Combo, "m_NbPstateThreshold"}, {Choice::Check, "m_NbPstateDisOnP0"}}},
+};
+
+class FirmwareMachineLoad : public ::testing::TestWithParam<FirmwareCase>
+{
+protected:
+    FirmwareMachineLoad()
+    {
+        qRegisterMetaType<CorePStateTable::CorePStateTableList*>("CorePStateTable::CorePStateTableList*");
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            boxes.push_back(request.title.toStdString() + ": " + request.text.toStdString());
+            return MessageBoxes::defaultAnswer(request);
+        });
+        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return file; });
+        file = dir.filePath("settings.vnx");
+    }
+
+    ~FirmwareMachineLoad() override
+    {
+        window.reset();
+        machine.reset();
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
+    }
+
+    // The window as the entry point makes it: a start of the program. With otherPState, the
+    // machine starts with another VID in P-state register 1 (another firmware setting).
+    void start(bool otherPState = false)
+    {
+        window.reset();
+        machine.reset();
+        machine.reset(new GridTestMachine(QString::fromLatin1(GetParam().preset)));
+        sim::Machine& m = machine->machine();
+        for (int cpu = 0; otherPState && cpu < m.cpuCount(); ++cpu)
+            m.pokeMsr(cpu, MSR_C001_0064 + 1, m.peekMsr(cpu, MSR_C001_0064 + 1) ^ VID_LOW_BIT);
+        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine->accessor(), nullptr);
+        window.reset(WindowFactory::createForSystem(machine->accessor(), param));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
+        boxes.clear();
+    }
+
+    SystemTransitioner& transitioner() const { return *window->tableController()->systemTransitioner(); }
+    ConfigController* dialog() const { return window->tableController()->configController(); }
+    RegisterSnapshot registers() const { return RegisterSnapshot(machine->machine()); }
+
+    QComboBox* vidBox(int row) const
+    {
+        QWidget* shown = dialog()->findChild<PStateConfigController*>()->findChild<QStackedWidget*>()->currentWidget();
+        QTableWidget* grid = shown->findChild<QTableWidget*>("m_pstateTable");
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QString header = grid->horizontalHeaderItem(column)->text();
+            if (header == "VID" || header == "CpuVid")
+                return qobject_cast<QComboBox*>(grid->cellWidget(row, column));
+        }
+        return nullptr;
+    }
+
+    // What every box of the case shows, in order: check state or combo text.
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> texts;
+        for (const Choice& choice : GetParam().choices) {
+            if (choice.kind == Choice::Check) {
+                for (QCheckBox* box : dialog()->findChildren<QCheckBox*>(choice.name))
+                    texts.push_back(std::string(choice.name) + (box->isChecked() ? " on" : " off"));
+            } else {
+                for (QComboBox* box : dialog()->findChildren<QComboBox*>(choice.name))
+                    texts.push_back(std::string(choice.name) + " " + box->currentText().toStdString());
+            }
+        }
+        return texts;
+    }
+
+    void change(const Choice& choice)
+    {
+        if (choice.kind == Choice::Check) {
+            const QList<QCheckBox*> found = dialog()->findChildren<QCheckBox*>(choice.name);
+            ASSERT_FALSE(found.isEmpty()) << choice.name;
+            for (QCheckBox* box : found) {
+                ASSERT_TRUE(box->isEnabled()) << choice.name;
+                box->click();
+            }
+            return;
+        }
+        const QList<QComboBox*> found = dialog()->findChildren<QComboBox*>(choice.name);
+        ASSERT_FALSE(found.isEmpty()) << choice.name;
+        for (QComboBox* box : found) {
+            ASSERT_TRUE(box->isEnabled()) << choice.name;
+            ASSERT_GT(box->count(), 1) << choice.name;
+            const int other = box->currentIndex() == 0 ? 1 : 0;
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+            emit box->textActivated(box->itemText(other));
+        }
+    }
+
+    // What a user does: changes the case's boxes (and, with editPState, a VID on row 1 of the
+    // P-state page, which makes the tables custom), ticks every CPU and clicks Save CPUs. The
+    // registers and boxes as the save left them.
+    void chooseAndSave(bool editPState)
+    {
+        const RegisterSnapshot before = registers();
+        for (const Choice& choice : GetParam().choices)
+            change(choice);
+        if (editPState) {
+            QComboBox* vid = vidBox(1);
+            ASSERT_NE(vid, nullptr);
+            emit vid->textActivated(vid->itemText(vid->currentIndex() == 0 ? 1 : 0));
+        }
+        CPUTreeSelector* tree = dialog()->findChild<CPUTreeSelector*>("m_cpuSelector");
+        for (const CPU* cpu : machine->accessor().topology()->cpus())
+            tree->check(*cpu);
+        dialog()->findChild<QPushButton*>("m_cpus_save")->click();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        saved = registers();
+        savedBoxes = shown();
+        // The choices reached the registers.
+        ASSERT_FALSE(before.differencesTo(saved).empty());
+    }
+
+    std::string storedSource() const
+    {
+        return Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+            .getValue<std::string>();
+    }
+
+    void fileSaveAs() { QMetaObject::invokeMethod(window.get(), "onSaveConfigAs"); }
+    void fileOpen() { QMetaObject::invokeMethod(window.get(), "onLoadConfig"); }
+
+    // Every register at the value the file holds, every box showing it, no box.
+    void expectTheFile()
+    {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        const RegisterSnapshot now = registers();
+        EXPECT_TRUE(saved.differencesTo(now).empty()) << saved.describeDifferencesTo(now);
+        EXPECT_EQ(shown(), savedBoxes);
+    }
+
+    // The saved registers with the P-state registers and PstateMaxVal (D18F3xDC[10:8]) as they
+    // were at start-up: what a firmware load leaves.
+    std::map<std::string, uint64_t> savedWithPStatePartOf(const RegisterSnapshot& atStart) const
+    {
+        std::map<std::string, uint64_t> expected = saved.values();
+        for (const auto& entry : atStart.values()) {
+            for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
+                if (endsWith(entry.first, " C001_" + hex4(msr)))
+                    expected[entry.first] = entry.second;
+            if (endsWith(entry.first, " D18F3xDC"))
+                expected[entry.first] =
+                    (expected[entry.first] & ~uint64_t(PSTATEMAXVAL_BITS)) | (entry.second & PSTATEMAXVAL_BITS);
+        }
+        EXPECT_NE(expected, saved.values());
+        return expected;
+    }
+
+    void expectOnlyThePStatePartBack(const std::map<std::string, uint64_t>& expected)
+    {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
+        const RegisterSnapshot now = registers();
+        EXPECT_EQ(now.values(), expected) << saved.describeDifferencesTo(now);
+        EXPECT_EQ(shown(), savedBoxes);
+    }
+
+    ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<GridTestMachine> machine;
+    std::unique_ptr<AppController> window;
+    std::vector<std::string> boxes;
+    RegisterSnapshot saved;
+    std::vector<std::string> savedBoxes;
+};
+
+// Changed settings saved, File > Save As (the tables keep their source: "auto"), File > Open
+// in the same run.
+TEST_P(FirmwareMachineLoad, AFileOpenedInTheSameRunKeepsEveryRegisterItHolds)
+{
+    start();
+    chooseAndSave(false);
+    fileSaveAs();
+    ASSERT_EQ(storedSource(), "auto");
+    fileOpen();
+    expectTheFile();
+}
+
+// After a restart the machine holds its start-up values, and another P-state register: File >
+// Open and -load bring back the file's, its P-state snapshot too.
+TEST_P(FirmwareMachineLoad, AFileOpenedAfterARestartPutsEveryRegisterItHolds)
+{
+    start();
+    chooseAndSave(false);
+    fileSaveAs();
+    ASSERT_EQ(storedSource(), "auto");
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+        start(true);
+        ASSERT_FALSE(saved.differencesTo(registers()).empty());
+        if (commandLine)
+            window->startWith({"vantrel", "-load", file});
+        else
+            fileOpen();
+        expectTheFile();
+    }
+}
+
+// Load PStates From > _PSS, and a file naming "pss", put back only what the firmware tables
+// describe: the P-state registers as they were at start-up and PstateMaxVal; every other saved
+// register stays.
+TEST_P(FirmwareMachineLoad, LoadingFromPssPutsBackOnlyThePStateRegisters)
+{
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a file naming pss" : "Load PStates From > _PSS");
+        start();
+        const RegisterSnapshot atStart = registers();
+        chooseAndSave(true);
+        const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
+
+        if (fromFile) {
+            Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+                .setValue<std::string>("pss");
+            fileSaveAs();
+            fileOpen();
+        } else {
+            window->findChild<QAction*>("m_action_loadPSS")->trigger();
+        }
+        expectOnlyThePStatePartBack(expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<FirmwareCase>& info) {
+                             std::string name = info.param.preset;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+class TalyMeasurementMode : public FirmwareMachineLoad
+{
+};
+
+// Taly's power measurement mode reloads the firmware tables when it goes off: the transition
+// settings saved in the session stay, the P-state registers go back as the menu load puts them.
+TEST_P(TalyMeasurementMode, GoingOffPutsBackOnlyThePStateRegisters)
+{
+    start();
+    const RegisterSnapshot atStart = registers();
+    chooseAndSave(true);
+    const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
+
+    QAction* mode = window->findChild<QAction*>("m_action_powerMeasurementMode");
+    mode->setChecked(true);
+    mode->setChecked(false);
+    expectOnlyThePStatePartBack(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taly, TalyMeasurementMode,
+                         ::testing::Values(FirmwareCase{"taly-fmax",
+                                                        {{Choice::Combo, "m_vsSlamTime"},
+                                                         {Choice::Combo, "m_altVidSlamTime"}}}),
+                         [](const ::testing::TestParamInfo<FirmwareCase>&) { return std::string("taly_fmax"); });
+
+
+} // namespace
