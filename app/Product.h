@@ -5,7 +5,9 @@
 
 // Product constants, alive from static initialisation until exit.
 extern const std::string productName;    // main-window title, About box
-extern const std::string productId;      // configuration root element, single-instance mutex
+// The single-instance mutex's name, which the power scheme record also asks to tell a running
+// instance; a configuration's root element is ConfigKeys::ROOT, not this.
+extern const std::string productId;
 extern const std::string productVersion; // version part of the main-window title
 extern const std::string productYears;   // first and last year, for the About box
 extern const std::string helpFileName;

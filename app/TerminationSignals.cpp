@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace
@@ -15,8 +17,11 @@ const int HANDLED[] = {SIGINT, SIGTERM, SIGHUP};
 const char* const HOLD_CLOSE_VARIABLE = "VANTREL_TEST_HOLD_CLOSE";
 
 // Written by the handler, which may do little else: the signal's number goes through the
-// pipe to the event loop.
+// pipe to the event loop, which reads it. The counter becomes readable at the same time and is
+// never read, so that every other waiter sees the signal too, however soon the event loop has
+// taken its byte.
 int s_pipe[2] = {-1, -1};
+int s_signalled = -1;
 std::atomic<int> s_received{0};
 }
 
@@ -36,10 +41,10 @@ TerminationSignals::~TerminationSignals()
     for (int number : HANDLED)
         std::signal(number, SIG_DFL);
     delete m_notifier;
-    for (int& end : s_pipe) {
-        if (end >= 0)
-            ::close(end);
-        end = -1;
+    for (int* end : {&s_pipe[0], &s_pipe[1], &s_signalled}) {
+        if (*end >= 0)
+            ::close(*end);
+        *end = -1;
     }
 }
 
@@ -47,8 +52,14 @@ void TerminationSignals::catchSignals()
 {
     if (s_pipe[0] >= 0)
         return;
-    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    s_signalled = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s_signalled < 0)
         return;
+    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(s_signalled);
+        s_signalled = -1;
+        return;
+    }
     struct sigaction action = {};
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
@@ -64,7 +75,15 @@ int TerminationSignals::received()
 
 int TerminationSignals::wakeDescriptor()
 {
-    return s_pipe[0];
+    return s_pipe[0] >= 0 ? s_signalled : -1;
+}
+
+void TerminationSignals::resetForTests()
+{
+    eventfd_t count = 0;
+    if (s_signalled >= 0)
+        ::eventfd_read(s_signalled, &count);
+    s_received = 0;
 }
 
 void TerminationSignals::handle(int signal)
@@ -72,6 +91,9 @@ void TerminationSignals::handle(int signal)
     int none = 0;
     if (!s_received.compare_exchange_strong(none, signal))
         ::_exit(128 + signal);
+    const uint64_t one = 1;
+    const ssize_t counted = ::write(s_signalled, &one, sizeof one);
+    static_cast<void>(counted);
     const unsigned char number = static_cast<unsigned char>(signal);
     const ssize_t written = ::write(s_pipe[1], &number, 1);
     static_cast<void>(written);

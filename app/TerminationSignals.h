@@ -32,9 +32,12 @@ public:
     static void catchSignals();
     // The number of the first signal received; 0 while none came.
     static int received();
-    // Readable once a signal has come (and until the event loop has taken it); -1 while the
-    // signals are not caught.
+    // Readable from the first signal on, for every thread that polls it: nothing reads it,
+    // and the event loop takes its own wake-up elsewhere. -1 while the signals are not caught.
     static int wakeDescriptor();
+    // Forgets the signal received, so that the next one is a first one again. Only tests call
+    // it, while no signal is being handled.
+    static void resetForTests();
 
 signals:
     void terminationRequested(int signal);

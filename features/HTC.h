@@ -28,6 +28,10 @@ public:
     virtual void setSlewSel(bool on) = 0;
     virtual uint8_t pstateLimit() const = 0;
     virtual void setPStateLimit(uint8_t pstate) = 0;
+    // As temperatureLimit() and pstateLimit(), and whether the read succeeded: false, with the
+    // value of a register that reads 0, when it failed.
+    virtual bool readTemperatureLimit(double& degrees) const = 0;
+    virtual bool readPStateLimit(uint8_t& pstate) const = 0;
     virtual HTCRegisterDescriptor registerDescriptor(uint8_t value) const = 0;
     virtual uint32_t rawRegister() const = 0;
 };

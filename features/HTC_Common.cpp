@@ -15,10 +15,10 @@ uint32_t HTC_Common::rawRegister() const
     return ThermalRegister(pci, node, D18F3x64).read();
 }
 
-unsigned int HTC_Common::field(unsigned int shift, unsigned int mask) const
+unsigned int HTC_Common::field(unsigned int shift, unsigned int mask, bool* ok) const
 {
     Register<unsigned int> reg;
-    *reg.data() = rawRegister();
+    *reg.data() = ThermalRegister(pci, node, D18F3x64).read(ok);
     return reg.getField(shift, mask);
 }
 
@@ -54,7 +54,16 @@ void HTC_Common::setSlewSel(bool on) { setBit(SLEW_SEL_BIT, on); }
 
 double HTC_Common::temperatureLimit() const
 {
-    return ThermalRegister::decodeTemperatureLimit(field(LIMIT_SHIFT, LIMIT_MASK));
+    double degrees = 0.0;
+    readTemperatureLimit(degrees);
+    return degrees;
+}
+
+bool HTC_Common::readTemperatureLimit(double& degrees) const
+{
+    bool ok = false;
+    degrees = ThermalRegister::decodeTemperatureLimit(field(LIMIT_SHIFT, LIMIT_MASK, &ok));
+    return ok;
 }
 
 void HTC_Common::setTemperatureLimit(double degrees)
@@ -74,7 +83,16 @@ void HTC_Common::setHysteresis(double degrees)
 
 uint8_t HTC_Common::pstateLimit() const
 {
-    return static_cast<uint8_t>(field(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK));
+    uint8_t pstate = 0;
+    readPStateLimit(pstate);
+    return pstate;
+}
+
+bool HTC_Common::readPStateLimit(uint8_t& pstate) const
+{
+    bool ok = false;
+    pstate = static_cast<uint8_t>(field(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK, &ok));
+    return ok;
 }
 
 void HTC_Common::setPStateLimit(uint8_t pstate)

@@ -40,6 +40,8 @@ public:
     void setSlewSel(bool on) override;
     uint8_t pstateLimit() const override;
     void setPStateLimit(uint8_t pstate) override;
+    bool readTemperatureLimit(double& degrees) const override;
+    bool readPStateLimit(uint8_t& pstate) const override;
     HTCRegisterDescriptor registerDescriptor(uint8_t value) const override;
     uint32_t rawRegister() const override;
 
@@ -50,7 +52,7 @@ protected:
     const PCI* pci;
 
 private:
-    unsigned int field(unsigned int shift, unsigned int mask) const;
+    unsigned int field(unsigned int shift, unsigned int mask, bool* ok = nullptr) const;
     bool bit(unsigned int number) const;
     void setField(unsigned int shift, unsigned int mask, unsigned int value);
     void setBit(unsigned int number, bool on);

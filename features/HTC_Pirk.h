@@ -15,6 +15,8 @@ public:
 
     // The local HTC P-state limit, D18F3x138 bits 30:28, through one extended read.
     unsigned int lhtcPStateLimit() const;
+    // The same, and whether the read succeeded (false, with 0, when it failed).
+    bool readLhtcPStateLimit(unsigned int& limit) const;
 };
 
 #endif

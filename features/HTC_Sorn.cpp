@@ -10,7 +10,16 @@ HTC_Sorn::HTC_Sorn(const PCI* pci, const Node* node)
 
 unsigned int HTC_Sorn::lhtcPStateLimit() const
 {
+    unsigned int limit = 0;
+    readLhtcPStateLimit(limit);
+    return limit;
+}
+
+bool HTC_Sorn::readLhtcPStateLimit(unsigned int& limit) const
+{
+    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = ThermalRegister(pci, node, D18F3x138).readExtended();
-    return reg.getField(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK);
+    *reg.data() = ThermalRegister(pci, node, D18F3x138).readExtended(&ok);
+    limit = reg.getField(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK);
+    return ok;
 }

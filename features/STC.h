@@ -18,6 +18,10 @@ public:
     virtual void setHysteresisLimit(uint8_t limit) = 0;
     virtual double temperatureLimit() const = 0;
     virtual void setTemperatureLimit(double degrees) = 0;
+    // As pstateLimit() and temperatureLimit(), and whether the read succeeded: false, with the
+    // value of a register that reads 0, when it failed.
+    virtual bool readPStateLimit(uint8_t& pstate) const = 0;
+    virtual bool readTemperatureLimit(double& degrees) const = 0;
     virtual bool temperatureLowStatus() const = 0;
     virtual void setTemperatureLowStatus(bool on) = 0;
     virtual bool temperatureHighStatus() const = 0;

@@ -49,10 +49,10 @@ uint32_t STC_Common::rawRegister() const
     return ThermalRegister(pci, node, D18F3x68).read();
 }
 
-unsigned int STC_Common::field(unsigned int shift, unsigned int mask) const
+unsigned int STC_Common::field(unsigned int shift, unsigned int mask, bool* ok) const
 {
     Register<unsigned int> reg;
-    *reg.data() = rawRegister();
+    *reg.data() = ThermalRegister(pci, node, D18F3x68).read(ok);
     return reg.getField(shift, mask);
 }
 
@@ -89,7 +89,16 @@ void STC_Common::setStatus(unsigned int statusBit, unsigned int otherStatusBit, 
 
 uint8_t STC_Common::pstateLimit() const
 {
-    return static_cast<uint8_t>(field(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK));
+    uint8_t pstate = 0;
+    readPStateLimit(pstate);
+    return pstate;
+}
+
+bool STC_Common::readPStateLimit(uint8_t& pstate) const
+{
+    bool ok = false;
+    pstate = static_cast<uint8_t>(field(PSTATE_LIMIT_SHIFT, PSTATE_LIMIT_MASK, &ok));
+    return ok;
 }
 
 void STC_Common::setPStateLimit(uint8_t pstate)
@@ -111,8 +120,17 @@ void STC_Common::setHysteresisLimit(uint8_t limit)
 
 double STC_Common::temperatureLimit() const
 {
+    double degrees = 0.0;
+    readTemperatureLimit(degrees);
+    return degrees;
+}
+
+bool STC_Common::readTemperatureLimit(double& degrees) const
+{
     requireModelled(TEMPERATURE_LIMIT_UNSUPPORTED);
-    return ThermalRegister::decodeTemperatureLimit(field(LIMIT_SHIFT, LIMIT_MASK));
+    bool ok = false;
+    degrees = ThermalRegister::decodeTemperatureLimit(field(LIMIT_SHIFT, LIMIT_MASK, &ok));
+    return ok;
 }
 
 void STC_Common::setTemperatureLimit(double degrees)

@@ -47,6 +47,8 @@ public:
     void setHysteresisLimit(uint8_t limit) override;
     double temperatureLimit() const override;
     void setTemperatureLimit(double degrees) override;
+    bool readPStateLimit(uint8_t& pstate) const override;
+    bool readTemperatureLimit(double& degrees) const override;
     bool temperatureLowStatus() const override;
     void setTemperatureLowStatus(bool on) override;
     bool temperatureHighStatus() const override;
@@ -79,7 +81,7 @@ protected:
 
 private:
     void requireModelled(const char* message) const;
-    unsigned int field(unsigned int shift, unsigned int mask) const;
+    unsigned int field(unsigned int shift, unsigned int mask, bool* ok = nullptr) const;
     bool bit(unsigned int number) const;
     void setField(unsigned int shift, unsigned int mask, unsigned int value);
     void setBit(unsigned int number, bool on);

@@ -15,6 +15,9 @@ public:
     virtual unsigned int currentTemperatureSelect() const = 0;
     // Degrees Celsius.
     virtual double currentTemperature() const = 0;
+    // The same, and whether the read succeeded: false, with the value of a register that reads
+    // 0, when it failed.
+    virtual bool readCurrentTemperature(double& degrees) const = 0;
     virtual uint32_t rawRegister() const = 0;
 };
 

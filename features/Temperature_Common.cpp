@@ -33,10 +33,18 @@ unsigned int Temperature_Common::currentTemperatureSelect() const
 
 double Temperature_Common::currentTemperature() const
 {
+    double degrees = 0.0;
+    readCurrentTemperature(degrees);
+    return degrees;
+}
+
+bool Temperature_Common::readCurrentTemperature(double& degrees) const
+{
+    bool ok = false;
     Register<unsigned int> reg;
-    *reg.data() = rawRegister();
-    double degrees = DEGREES_PER_STEP * reg.getField(CURRENT_TEMPERATURE_SHIFT, CURRENT_TEMPERATURE_MASK);
+    *reg.data() = ThermalRegister(pci, node, D18F3xA4).read(&ok);
+    degrees = DEGREES_PER_STEP * reg.getField(CURRENT_TEMPERATURE_SHIFT, CURRENT_TEMPERATURE_MASK);
     if (m_hasRangeFlag && reg.getBit(RANGE_FLAG_BIT))
         degrees -= RANGE_FLAG_OFFSET;
-    return degrees;
+    return ok;
 }

@@ -23,6 +23,7 @@ public:
     void currentTemperatureSelect(int tj) override;
     unsigned int currentTemperatureSelect() const override;
     double currentTemperature() const override;
+    bool readCurrentTemperature(double& degrees) const override;
     uint32_t rawRegister() const override;
 
 protected:

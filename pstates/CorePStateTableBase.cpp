@@ -109,9 +109,11 @@ double CorePStateTableBase::minVoltage() const
     return vidVoltage(m_minVid);
 }
 
-uint64_t CorePStateTableBase::readCofVidStatus() const
+uint64_t CorePStateTableBase::readCofVidStatus()
 {
-    return RegisterFields::readMsr(*m_accessor, m_cpu, MSR_C001_0071);
+    uint64_t status = 0;
+    m_limitsRead = RegisterFields::readMsr(*m_accessor, m_cpu, MSR_C001_0071, status);
+    return m_limitsRead ? status : 0;
 }
 
 void CorePStateTableBase::storeLimits(uint64_t status)
@@ -172,8 +174,16 @@ bool CorePStateTableBase::setPStateMaxVal(uint8_t value)
 
 uint8_t CorePStateTableBase::pstateMaxVal() const
 {
+    uint8_t value = 0;
+    pstateMaxVal(value);
+    return value;
+}
+
+bool CorePStateTableBase::pstateMaxVal(uint8_t& value) const
+{
+    value = 0;
     const CPU* cpu = nodeCPU();
-    return cpu ? PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu)) : 0;
+    return cpu && PStateMaxVal::read(m_accessor->pci(), NodeRegisterLock::deviceOf(cpu), value);
 }
 
 const CPU* CorePStateTableBase::nodeCPU() const

@@ -43,6 +43,9 @@ public:
     uint8_t minVid() const override { return m_minVid; }
     bool missesUnreadRegister() const override { return m_missesUnreadRegister; }
     uint8_t maxCpuCof() const { return m_maxCpuCof; }
+    // Whether the limits (maxFrequency, maxVoltage, minVoltage and their codes) were read; false
+    // when the read of C001_0071 failed, and the limits then hold no value.
+    bool limitsRead() const { return m_limitsRead; }
 
     // Writes every P-state into MSR C001_0064 + its hardware index, in table order; "PState
     // Max Value" is left to CorePStateTableWriter, which knows the node's other tables. False,
@@ -55,6 +58,8 @@ public:
     // D18F3xDC[10:8] of the table's node (0-7); 0 when the read fails or the table names no
     // node.
     uint8_t pstateMaxVal() const;
+    // The same into value; false, with value 0, when the read fails or the table names no node.
+    bool pstateMaxVal(uint8_t& value) const;
     // The first CPU of the first P-state; for a table without P-states the table's CPU, or
     // null where the family names no node then.
     const CPU* nodeCPU() const;
@@ -115,8 +120,9 @@ protected:
     // Whether a table without P-states still names its CPU's node.
     virtual bool emptyTableNamesNode() const;
 
-    // C001_0071 of the table's CPU, 0 when the read fails, and the limits it holds.
-    uint64_t readCofVidStatus() const;
+    // C001_0071 of the table's CPU, 0 when the read fails (limitsRead() tells), and the limits
+    // it holds.
+    uint64_t readCofVidStatus();
     void storeLimits(uint64_t status);
 
     const SystemAccessor* m_accessor;
@@ -134,6 +140,7 @@ private:
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
 
     bool m_missesUnreadRegister = false;
+    bool m_limitsRead = false;
     std::set<int> m_unread;
 };
 

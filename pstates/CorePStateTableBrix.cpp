@@ -104,7 +104,8 @@ double CorePStateTableBrix::tableVoltage(uint8_t vid) const
     return m_brandVoltageOffset ? volts - BRAND_OFFSET : volts;
 }
 
-// A failed read of the status register leaves every limit 0 (an 800 MHz maximum, 1.55 V).
+// A failed read of the status register leaves every limit 0 (an 800 MHz maximum, 1.55 V), and
+// limitsRead() false.
 void CorePStateTableBrix::readLimits(const SystemAccessor& accessor, const CPU* cpu)
 {
     int revision = -1;
@@ -116,7 +117,8 @@ void CorePStateTableBrix::readLimits(const SystemAccessor& accessor, const CPU* 
     MSR* msr = cpu ? accessor.msr(cpu) : nullptr;
     uint32_t high = 0;
     uint32_t low = 0;
-    if (!msr || !msr->read(MSR_C001_0042, high, low, 0, 0, false))
+    m_limitsRead = msr && msr->read(MSR_C001_0042, high, low, 0, 0, false);
+    if (!m_limitsRead)
         high = low = 0;
     const uint64_t status = (static_cast<uint64_t>(high) << 32) | low;
     const bool sixBit = revision >= CorePStateBrix::SIX_BIT_VID_REVISION;

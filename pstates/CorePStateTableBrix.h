@@ -58,6 +58,9 @@ public:
     uint8_t maxVid() const override { return m_maxVid; }
     uint8_t minVid() const override { return m_minVid; }
     const CPU* cpu() const override { return m_cpu; }
+    // Whether the limits and the start values were read; false when the read of C001_0042
+    // failed, and they then hold no value.
+    bool limitsRead() const { return m_limitsRead; }
     uint8_t maxFid() const { return m_maxFid; }
     uint8_t startFid() const { return m_startFid; }
     uint8_t startVid() const { return m_startVid; }
@@ -83,6 +86,7 @@ private:
     uint8_t m_maxVid = 0;
     uint8_t m_minVid = 0;
     bool m_brandVoltageOffset = false;
+    bool m_limitsRead = false;
 };
 
 #endif

@@ -18,6 +18,11 @@ bool readWhole(const SystemAccessor& accessor, const CPU* cpu, uint32_t number, 
 }
 } // namespace
 
+bool RegisterFields::readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number, uint64_t& value)
+{
+    return readWhole(accessor, cpu, number, value);
+}
+
 uint64_t RegisterFields::readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number)
 {
     uint64_t value = 0;

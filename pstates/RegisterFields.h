@@ -28,6 +28,8 @@ public:
     static double vidVoltage(uint8_t vid) { return 1.55 - 0.0125 * vid; }
     // MSR number of the CPU; 0 when the read fails.
     static uint64_t readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number);
+    // The same into value; false, with value 0, when the read fails.
+    static bool readMsr(const SystemAccessor& accessor, const CPU* cpu, uint32_t number, uint64_t& value);
     // P-state register number of the CPU. A failed read throws CorePStateReadError (a
     // CorePStateError, "PState register not readable"): its zeros are no P-state, and one made
     // of them could be written back.

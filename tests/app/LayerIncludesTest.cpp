@@ -62,19 +62,40 @@ QString folderOf(const QString& path)
     return QFileInfo(path).path();
 }
 
-// Every "folder/file" include of the file, as the folder it names.
+bool isProgramFolder(const QString& folder)
+{
+    for (const char* top : TOP_FOLDERS)
+        if (folder == QLatin1String(top) || folder.startsWith(QLatin1String(top) + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+// Every "folder/file" include of the text, as the folder it names; and every <folder/file>
+// include of a folder of the program's own (the compiler finds those as well), but not those
+// of Qt, the system or the test libraries.
+std::set<QString> foldersIncludedBy(const QString& text)
+{
+    static const QRegularExpression include(
+        QStringLiteral("^\\s*#\\s*include\\s*(?:\"([^\"]+/)[^\"/]+\"|<([^>]+/)[^>/]+>)"),
+        QRegularExpression::MultilineOption);
+    std::set<QString> found;
+    QRegularExpressionMatchIterator matches = include.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const bool quoted = !match.captured(1).isEmpty();
+        const QString folder = match.captured(quoted ? 1 : 2).chopped(1);
+        if (quoted || isProgramFolder(folder))
+            found.insert(folder);
+    }
+    return found;
+}
+
 std::set<QString> foldersIncluded(const QString& file)
 {
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+/)[^\"/]+\""),
-                                            QRegularExpression::MultilineOption);
-    std::set<QString> found;
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly))
-        return found;
-    QRegularExpressionMatchIterator matches = include.globalMatch(QString::fromUtf8(source.readAll()));
-    while (matches.hasNext())
-        found.insert(matches.next().captured(1).chopped(1));
-    return found;
+        return std::set<QString>();
+    return foldersIncludedBy(QString::fromUtf8(source.readAll()));
 }
 
 std::map<QString, std::set<QString>> allowedEdges()
@@ -143,6 +164,18 @@ TEST(LayerIncludes, EveryIncludeFollowsAnEdgeOfTheTable)
 {
     const QStringList wrong = includesAgainstTheTable();
     EXPECT_TRUE(wrong.isEmpty()) << lines(wrong);
+}
+
+// An include in angle brackets reaches a folder as a quoted one does; one of a library does not.
+TEST(LayerIncludes, IncludesInAngleBracketsCountForTheProgramsFolders)
+{
+    const QString text = QStringLiteral("#include <transition/SystemTransitioner.h>\n"
+                                        "  #  include <highlevel/ui/sysinfo/CPUInfoValues.h>\n"
+                                        "#include \"app/Logger.h\"\n"
+                                        "#include <QString>\n#include <gtest/gtest.h>\n#include <sys/stat.h>\n"
+                                        "#include <Qt/qstring.h>\n#include <transitions/Other.h>\n");
+    const std::set<QString> expected = {"transition", "highlevel/ui/sysinfo", "app"};
+    EXPECT_EQ(foldersIncludedBy(text), expected);
 }
 
 TEST(LayerIncludes, TheTableHasNoLoop)

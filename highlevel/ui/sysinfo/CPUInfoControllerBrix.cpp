@@ -61,11 +61,14 @@ void CPUInfoControllerBrix::refreshTable(CorePStateTable* table)
     if (!cpu || !CPUInfoValues::hasRow(m_maxFrequency, cpu))
         return;
 
+    // Every row comes from the one status register the table read.
+    const bool read = brixTable->limitsRead();
     CPUInfoValues::setRow(m_maxFrequency, cpu,
-                          CPUInfoValues::maxFrequencyText(brixTable->maxFrequency()));
-    CPUInfoValues::setRow(m_maxVoltage, cpu, CPUInfoValues::voltageText(brixTable->maxVoltage()));
+                          CPUInfoValues::readText(read, CPUInfoValues::maxFrequencyText(brixTable->maxFrequency())));
+    CPUInfoValues::setRow(m_maxVoltage, cpu,
+                          CPUInfoValues::readText(read, CPUInfoValues::voltageText(brixTable->maxVoltage())));
     CPUInfoValues::setRow(m_startupFrequency, cpu,
-                          CPUInfoValues::frequencyText(brixTable->startFrequency()));
+                          CPUInfoValues::readText(read, CPUInfoValues::frequencyText(brixTable->startFrequency())));
     CPUInfoValues::setRow(m_startupVoltage, cpu,
-                          CPUInfoValues::voltageText(brixTable->startVoltage()));
+                          CPUInfoValues::readText(read, CPUInfoValues::voltageText(brixTable->startVoltage())));
 }

@@ -21,7 +21,7 @@ bool CPUInfoControllerCadi::tableValues(const CorePStateTable* table, TableValue
 }
 
 // D18F3xDC [10:8].
-unsigned int CPUInfoControllerCadi::nodePStateMaxValue(const Node* node) const
+bool CPUInfoControllerCadi::nodePStateMaxValue(const Node* node, unsigned int& value) const
 {
-    return CPUInfoValues::pstateMaxValue(systemAccessor()->pci(), node);
+    return CPUInfoValues::pstateMaxValue(systemAccessor()->pci(), node, value);
 }

@@ -18,7 +18,7 @@ public:
 
 protected:
     bool tableValues(const CorePStateTable* table, TableValues& values) const override;
-    unsigned int nodePStateMaxValue(const Node* node) const override;
+    bool nodePStateMaxValue(const Node* node, unsigned int& value) const override;
 };
 
 #endif

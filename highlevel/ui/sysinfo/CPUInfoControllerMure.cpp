@@ -21,7 +21,7 @@ bool CPUInfoControllerMure::tableValues(const CorePStateTable* table, TableValue
 }
 
 // D18F3xDC [10:8].
-unsigned int CPUInfoControllerMure::nodePStateMaxValue(const Node* node) const
+bool CPUInfoControllerMure::nodePStateMaxValue(const Node* node, unsigned int& value) const
 {
-    return CPUInfoValues::pstateMaxValue(systemAccessor()->pci(), node);
+    return CPUInfoValues::pstateMaxValue(systemAccessor()->pci(), node, value);
 }

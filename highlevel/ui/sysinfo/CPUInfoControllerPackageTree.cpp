@@ -31,7 +31,7 @@ CPUInfoControllerPackageTree::CPUInfoControllerPackageTree(SystemAccessor* syste
 
 CPUInfoControllerPackageTree::~CPUInfoControllerPackageTree() = default;
 
-bool CPUInfoControllerPackageTree::localHtcPStateLimit(const HTC&, unsigned int&) const
+bool CPUInfoControllerPackageTree::localHtcPStateLimit(const HTC&, unsigned int&, bool&) const
 {
     return false;
 }
@@ -139,46 +139,83 @@ void CPUInfoControllerPackageTree::refreshTable(const CorePStateTable* table)
         return;
 
     MSR* msr = m_systemAccessor->msr(values.cpu);
+    unsigned int startup = 0;
+    const bool startupRead = CPUInfoValues::startupPState(msr, startup);
+    unsigned int limit = 0;
+    const bool limitRead = CPUInfoValues::currentPStateLimit(msr, limit);
     CPUInfoValues::setRow(m_maxFrequency, values.cpu,
-                          CPUInfoValues::maxFrequencyText(values.maxFrequency));
-    CPUInfoValues::setRow(m_maxVoltage, values.cpu, CPUInfoValues::voltageText(values.maxVoltage));
+                          CPUInfoValues::readText(values.limitsRead,
+                                                  CPUInfoValues::maxFrequencyText(values.maxFrequency)));
+    CPUInfoValues::setRow(m_maxVoltage, values.cpu,
+                          CPUInfoValues::readText(values.limitsRead, CPUInfoValues::voltageText(values.maxVoltage)));
     CPUInfoValues::setRow(m_startupPState, values.cpu,
-                          CPUInfoValues::decimalText(CPUInfoValues::startupPState(msr)));
+                          CPUInfoValues::readText(startupRead, CPUInfoValues::decimalText(startup)));
     CPUInfoValues::setRow(m_pstateMaxValue, values.cpu,
-                          CPUInfoValues::decimalText(values.pstateMaxValue));
+                          CPUInfoValues::readText(values.pstateMaxValueRead,
+                                                  CPUInfoValues::decimalText(values.pstateMaxValue)));
     CPUInfoValues::setRow(m_currentPStateLimit, values.cpu,
-                          CPUInfoValues::decimalText(CPUInfoValues::currentPStateLimit(msr)));
+                          CPUInfoValues::readText(limitRead, CPUInfoValues::decimalText(limit)));
 }
 
 // The models are made for every node, also those whose thermal rows live elsewhere, and are
 // released when this returns, however it returns. A lookup that yields no model, or an HTC
-// model of another class for the local limit, leaves that model's rows as they were.
+// model of another class for the local limit, leaves that model's rows as they were; a read
+// that fails empties its row.
 void CPUInfoControllerPackageTree::refreshNode(const Node* node)
 {
     std::unique_ptr<HTC> htc = CPUInfoValues::htc(*m_systemAccessor, node);
     std::unique_ptr<STC> stc = CPUInfoValues::stc(*m_systemAccessor, node);
     std::unique_ptr<Temperature> temperature = CPUInfoValues::temperature(*m_systemAccessor, node);
 
+    unsigned int maxValue = 0;
+    const bool maxValueRead = nodePStateMaxValue(node, maxValue);
     CPUInfoValues::setRow(m_nodePStateMaxValue, node,
-                          CPUInfoValues::decimalText(nodePStateMaxValue(node)));
-    if (htc && CPUInfoValues::hasRow(m_htcPStateLimit, node))
-        CPUInfoValues::setRow(m_htcPStateLimit, node,
-                              CPUInfoValues::decimalText(htc->pstateLimit()));
-    unsigned int localLimit = 0;
-    if (htc && CPUInfoValues::hasRow(m_lhtcPStateLimit, node)
-        && localHtcPStateLimit(*htc, localLimit))
-        CPUInfoValues::setRow(m_lhtcPStateLimit, node, CPUInfoValues::decimalText(localLimit));
-    if (htc && CPUInfoValues::hasRow(m_htcTempLimit, node))
-        CPUInfoValues::setRow(m_htcTempLimit, node,
-                              CPUInfoValues::temperatureText(htc->temperatureLimit()));
-    if (stc && CPUInfoValues::hasRow(m_stcPStateLimit, node))
-        CPUInfoValues::setRow(m_stcPStateLimit, node,
-                              CPUInfoValues::decimalText(stc->pstateLimit()));
-    if (stc && CPUInfoValues::hasRow(m_stcTempLimit, node))
-        CPUInfoValues::setRow(m_stcTempLimit, node, CPUInfoValues::temperatureText(stc->temperatureLimit()));
-    if (temperature && CPUInfoValues::hasRow(m_currentTemp, node))
+                          CPUInfoValues::readText(maxValueRead, CPUInfoValues::decimalText(maxValue)));
+    if (htc)
+        refreshHtc(*htc, node);
+    if (stc)
+        refreshStc(*stc, node);
+    double degrees = 0.0;
+    if (temperature && CPUInfoValues::hasRow(m_currentTemp, node)) {
+        const bool read = temperature->readCurrentTemperature(degrees);
         CPUInfoValues::setRow(m_currentTemp, node,
-                              CPUInfoValues::temperatureText(temperature->currentTemperature()));
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
+    }
+}
+
+void CPUInfoControllerPackageTree::refreshStc(const STC& stc, const Node* node)
+{
+    uint8_t pstate = 0;
+    if (CPUInfoValues::hasRow(m_stcPStateLimit, node)) {
+        const bool read = stc.readPStateLimit(pstate);
+        CPUInfoValues::setRow(m_stcPStateLimit, node, CPUInfoValues::readText(read, CPUInfoValues::decimalText(pstate)));
+    }
+    double degrees = 0.0;
+    if (CPUInfoValues::hasRow(m_stcTempLimit, node)) {
+        const bool read = stc.readTemperatureLimit(degrees);
+        CPUInfoValues::setRow(m_stcTempLimit, node,
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
+    }
+}
+
+void CPUInfoControllerPackageTree::refreshHtc(const HTC& htc, const Node* node)
+{
+    uint8_t pstate = 0;
+    if (CPUInfoValues::hasRow(m_htcPStateLimit, node)) {
+        const bool read = htc.readPStateLimit(pstate);
+        CPUInfoValues::setRow(m_htcPStateLimit, node, CPUInfoValues::readText(read, CPUInfoValues::decimalText(pstate)));
+    }
+    unsigned int localLimit = 0;
+    bool localRead = false;
+    if (CPUInfoValues::hasRow(m_lhtcPStateLimit, node) && localHtcPStateLimit(htc, localLimit, localRead))
+        CPUInfoValues::setRow(m_lhtcPStateLimit, node,
+                              CPUInfoValues::readText(localRead, CPUInfoValues::decimalText(localLimit)));
+    double degrees = 0.0;
+    if (CPUInfoValues::hasRow(m_htcTempLimit, node)) {
+        const bool read = htc.readTemperatureLimit(degrees);
+        CPUInfoValues::setRow(m_htcTempLimit, node,
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
+    }
 }
 
 // Where the rows do not need meters, a processor without them shows 0 MHz on every core.

@@ -19,6 +19,7 @@ class Node;
 class Package;
 class QTreeWidget;
 class QTreeWidgetItem;
+class STC;
 class SystemAccessor;
 class SystemTransitioner;
 
@@ -39,12 +40,14 @@ public slots:
     void onUpdate() override;
 
 protected:
-    // What a family's table gives its core rows.
+    // What a family's table gives its core rows, and whether their registers were read.
     struct TableValues {
         const CPU* cpu = nullptr;
         uint32_t maxFrequency = 0;
         double maxVoltage = 0.0;
+        bool limitsRead = false;
         unsigned int pstateMaxValue = 0;
+        bool pstateMaxValueRead = false;
     };
 
     // What a family's tree shows beyond the common rows, and how often it samples.
@@ -77,11 +80,11 @@ protected:
     // The values of a table of the family's class; false for any other table, or one without
     // P-states of the family.
     virtual bool tableValues(const CorePStateTable* table, TableValues& values) const = 0;
-    // The node row "PState Max Value"; 0 after a failed read.
-    virtual unsigned int nodePStateMaxValue(const Node* node) const = 0;
-    // The local HTC P-state limit of the family's HTC model; false when the model is of
-    // another class. Only called when the tree has the row.
-    virtual bool localHtcPStateLimit(const HTC& htc, unsigned int& limit) const;
+    // The node row "PState Max Value"; false, with 0, after a failed read.
+    virtual bool nodePStateMaxValue(const Node* node, unsigned int& value) const = 0;
+    // The local HTC P-state limit of the family's HTC model, and in read whether its read
+    // succeeded; false when the model is of another class. Only called when the tree has the row.
+    virtual bool localHtcPStateLimit(const HTC& htc, unsigned int& limit, bool& read) const;
 
     template <class Table, class PState>
     static bool valuesOf(const CorePStateTable* table, TableValues& values);
@@ -100,6 +103,8 @@ private:
     void refresh();
     void refreshTable(const CorePStateTable* table);
     void refreshNode(const Node* node);
+    void refreshHtc(const HTC& htc, const Node* node);
+    void refreshStc(const STC& stc, const Node* node);
     void refreshEffectiveFrequencies();
     bool showsEffectiveFrequency() const;
 
@@ -141,7 +146,10 @@ bool CPUInfoControllerPackageTree::valuesOf(const CorePStateTable* table, TableV
     values.cpu = first->cpu();
     values.maxFrequency = familyTable->maxFrequency();
     values.maxVoltage = familyTable->maxVoltage();
-    values.pstateMaxValue = familyTable->pstateMaxVal();
+    values.limitsRead = familyTable->limitsRead();
+    uint8_t pstateMaxValue = 0;
+    values.pstateMaxValueRead = familyTable->pstateMaxVal(pstateMaxValue);
+    values.pstateMaxValue = pstateMaxValue;
     return true;
 }
 

@@ -22,16 +22,16 @@ bool CPUInfoControllerPirk::tableValues(const CorePStateTable* table, TableValue
 }
 
 // D18F3xD4 [10:8].
-unsigned int CPUInfoControllerPirk::nodePStateMaxValue(const Node* node) const
+bool CPUInfoControllerPirk::nodePStateMaxValue(const Node* node, unsigned int& value) const
 {
-    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node);
+    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node, value);
 }
 
-bool CPUInfoControllerPirk::localHtcPStateLimit(const HTC& htc, unsigned int& limit) const
+bool CPUInfoControllerPirk::localHtcPStateLimit(const HTC& htc, unsigned int& limit, bool& read) const
 {
     const HTC_Pirk* familyHtc = dynamic_cast<const HTC_Pirk*>(&htc);
     if (!familyHtc)
         return false;
-    limit = familyHtc->lhtcPStateLimit();
+    read = familyHtc->readLhtcPStateLimit(limit);
     return true;
 }

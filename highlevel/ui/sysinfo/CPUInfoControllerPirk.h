@@ -18,8 +18,8 @@ public:
 
 protected:
     bool tableValues(const CorePStateTable* table, TableValues& values) const override;
-    unsigned int nodePStateMaxValue(const Node* node) const override;
-    bool localHtcPStateLimit(const HTC& htc, unsigned int& limit) const override;
+    bool nodePStateMaxValue(const Node* node, unsigned int& value) const override;
+    bool localHtcPStateLimit(const HTC& htc, unsigned int& limit, bool& read) const override;
 };
 
 #endif

@@ -22,16 +22,16 @@ bool CPUInfoControllerSorn::tableValues(const CorePStateTable* table, TableValue
 }
 
 // D18F3xD4 [10:8].
-unsigned int CPUInfoControllerSorn::nodePStateMaxValue(const Node* node) const
+bool CPUInfoControllerSorn::nodePStateMaxValue(const Node* node, unsigned int& value) const
 {
-    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node);
+    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node, value);
 }
 
-bool CPUInfoControllerSorn::localHtcPStateLimit(const HTC& htc, unsigned int& limit) const
+bool CPUInfoControllerSorn::localHtcPStateLimit(const HTC& htc, unsigned int& limit, bool& read) const
 {
     const HTC_Sorn* familyHtc = dynamic_cast<const HTC_Sorn*>(&htc);
     if (!familyHtc)
         return false;
-    limit = familyHtc->lhtcPStateLimit();
+    read = familyHtc->readLhtcPStateLimit(limit);
     return true;
 }

@@ -83,41 +83,56 @@ void CPUInfoControllerTaly::refreshTable(CorePStateTable* table)
         return;
 
     MSR* msr = m_systemAccessor->msr(cpu);
+    const bool limitsRead = talyTable->limitsRead();
+    unsigned int startup = 0;
+    const bool startupRead = CPUInfoValues::startupPState(msr, startup);
+    uint8_t maxValue = 0;
+    const bool maxValueRead = talyTable->pstateMaxVal(maxValue);
+    unsigned int limit = 0;
+    const bool limitRead = CPUInfoValues::currentPStateLimit(msr, limit);
     CPUInfoValues::setRow(m_maxFrequency, cpu,
-                          CPUInfoValues::maxFrequencyText(talyTable->maxFrequency()));
-    CPUInfoValues::setRow(m_maxVoltage, cpu, CPUInfoValues::voltageText(talyTable->maxVoltage()));
+                          CPUInfoValues::readText(limitsRead, CPUInfoValues::maxFrequencyText(talyTable->maxFrequency())));
+    CPUInfoValues::setRow(m_maxVoltage, cpu,
+                          CPUInfoValues::readText(limitsRead, CPUInfoValues::voltageText(talyTable->maxVoltage())));
     CPUInfoValues::setRow(m_startupPState, cpu,
-                          CPUInfoValues::decimalText(CPUInfoValues::startupPState(msr)));
+                          CPUInfoValues::readText(startupRead, CPUInfoValues::decimalText(startup)));
     CPUInfoValues::setRow(m_pstateMaxValue, cpu,
-                          CPUInfoValues::decimalText(talyTable->pstateMaxVal()));
+                          CPUInfoValues::readText(maxValueRead, CPUInfoValues::decimalText(maxValue)));
     CPUInfoValues::setRow(m_currentPStateLimit, cpu,
-                          CPUInfoValues::decimalText(CPUInfoValues::currentPStateLimit(msr)));
+                          CPUInfoValues::readText(limitRead, CPUInfoValues::decimalText(limit)));
 }
 
 // The models are released when this returns, however it returns. A lookup that yields no
-// model leaves that model's rows as they were.
+// model leaves that model's rows as they were; a read that fails empties its row.
 void CPUInfoControllerTaly::refreshNode(const Node* node)
 {
     std::unique_ptr<HTC> htc = CPUInfoValues::htc(*m_systemAccessor, node);
     std::unique_ptr<STC> stc = CPUInfoValues::stc(*m_systemAccessor, node);
     std::unique_ptr<Temperature> temperature = CPUInfoValues::temperature(*m_systemAccessor, node);
-    const unsigned int nbPStateMaxValue =
-        CPUInfoValues::nbPStateMaxValue(m_systemAccessor->pci(), node);
+    unsigned int nbPStateMaxValue = 0;
+    const bool nbRead = CPUInfoValues::nbPStateMaxValue(m_systemAccessor->pci(), node, nbPStateMaxValue);
 
-    CPUInfoValues::setRow(m_nbPStateMaxValue, node, CPUInfoValues::decimalText(nbPStateMaxValue));
+    CPUInfoValues::setRow(m_nbPStateMaxValue, node,
+                          CPUInfoValues::readText(nbRead, CPUInfoValues::decimalText(nbPStateMaxValue)));
+    uint8_t pstate = 0;
+    double degrees = 0.0;
     if (htc) {
-        CPUInfoValues::setRow(m_htcPStateLimit, node,
-                              CPUInfoValues::decimalText(htc->pstateLimit()));
+        bool read = htc->readPStateLimit(pstate);
+        CPUInfoValues::setRow(m_htcPStateLimit, node, CPUInfoValues::readText(read, CPUInfoValues::decimalText(pstate)));
+        read = htc->readTemperatureLimit(degrees);
         CPUInfoValues::setRow(m_htcTempLimit, node,
-                              CPUInfoValues::temperatureText(htc->temperatureLimit()));
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
     }
     if (stc) {
-        CPUInfoValues::setRow(m_stcPStateLimit, node,
-                              CPUInfoValues::decimalText(stc->pstateLimit()));
+        bool read = stc->readPStateLimit(pstate);
+        CPUInfoValues::setRow(m_stcPStateLimit, node, CPUInfoValues::readText(read, CPUInfoValues::decimalText(pstate)));
+        read = stc->readTemperatureLimit(degrees);
         CPUInfoValues::setRow(m_stcTempLimit, node,
-                              CPUInfoValues::temperatureText(stc->temperatureLimit()));
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
     }
-    if (temperature)
+    if (temperature) {
+        const bool read = temperature->readCurrentTemperature(degrees);
         CPUInfoValues::setRow(m_currentTemp, node,
-                              CPUInfoValues::temperatureText(temperature->currentTemperature()));
+                              CPUInfoValues::readText(read, CPUInfoValues::temperatureText(degrees)));
+    }
 }

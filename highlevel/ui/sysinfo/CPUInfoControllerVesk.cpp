@@ -27,7 +27,7 @@ bool CPUInfoControllerVesk::tableValues(const CorePStateTable* table, TableValue
 }
 
 // D18F3xD4 [10:8].
-unsigned int CPUInfoControllerVesk::nodePStateMaxValue(const Node* node) const
+bool CPUInfoControllerVesk::nodePStateMaxValue(const Node* node, unsigned int& value) const
 {
-    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node);
+    return CPUInfoValues::nbPStateMaxValue(systemAccessor()->pci(), node, value);
 }

@@ -34,18 +34,33 @@ std::unique_ptr<Model> thermalModel(SystemAccessor& accessor, const Node* node)
     return std::unique_ptr<Model>(FamilyFactory<Model, ThermalParam>::createForSystem(accessor, param));
 }
 
-uint64_t readMsr(MSR* msr, uint32_t reg)
+bool readMsr(MSR* msr, uint32_t reg, uint64_t& value)
 {
     uint32_t high = 0;
     uint32_t low = 0;
+    value = 0;
     if (!msr || !msr->read(reg, high, low, 0, 0, false))
-        return 0;
-    return (uint64_t(high) << 32) | low;
+        return false;
+    value = (uint64_t(high) << 32) | low;
+    return true;
+}
+
+// The field of D18F3x<offset> of the node; false, with 0, after a failed read.
+bool readNodeField(PCI* pci, const Node* node, uint8_t offset, unsigned shift, unsigned int& value)
+{
+    uint32_t whole = 0;
+    value = 0;
+    if (!pci || !node
+        || !pci->read32(CPUInfoValues::NODE_BUS, node->device(), CPUInfoValues::NODE_FUNCTION3, offset, whole))
+        return false;
+    value = (whole >> shift) & CPUInfoValues::PSTATE_FIELD_MASK;
+    return true;
 }
 
 } // namespace
 
 const QString CPUInfoValues::INITIAL_VALUE = QStringLiteral("0");
+const QString CPUInfoValues::NOT_READ;
 
 QString CPUInfoValues::brandText(const CPUFeatures& features)
 {
@@ -94,34 +109,35 @@ QString CPUInfoValues::frequencyText(double megahertz)
     return QString::number(megahertz, 'g', SIGNIFICANT_DIGITS) + QStringLiteral(" MHz");
 }
 
-unsigned int CPUInfoValues::startupPState(MSR* msr)
+QString CPUInfoValues::readText(bool read, const QString& text)
 {
-    return unsigned((readMsr(msr, MSR_C001_0071) >> 32) & PSTATE_FIELD_MASK);
+    return read ? text : NOT_READ;
 }
 
-unsigned int CPUInfoValues::currentPStateLimit(MSR* msr)
+bool CPUInfoValues::startupPState(MSR* msr, unsigned int& value)
 {
-    return unsigned(readMsr(msr, MSR_C001_0061) & PSTATE_FIELD_MASK);
+    uint64_t status = 0;
+    const bool read = readMsr(msr, MSR_C001_0071, status);
+    value = unsigned((status >> 32) & PSTATE_FIELD_MASK);
+    return read;
 }
 
-unsigned int CPUInfoValues::nbPStateMaxValue(PCI* pci, const Node* node)
+bool CPUInfoValues::currentPStateLimit(MSR* msr, unsigned int& value)
 {
-    uint32_t value = 0;
-    if (!pci || !node
-        || !pci->read32(NODE_BUS, node->device(), NODE_FUNCTION3,
-                        D18F3xD4, value))
-        return 0;
-    return (value >> NB_PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
+    uint64_t limit = 0;
+    const bool read = readMsr(msr, MSR_C001_0061, limit);
+    value = unsigned(limit & PSTATE_FIELD_MASK);
+    return read;
 }
 
-unsigned int CPUInfoValues::pstateMaxValue(PCI* pci, const Node* node)
+bool CPUInfoValues::nbPStateMaxValue(PCI* pci, const Node* node, unsigned int& value)
 {
-    uint32_t value = 0;
-    if (!pci || !node
-        || !pci->read32(NODE_BUS, node->device(), NODE_FUNCTION3,
-                        D18F3xDC, value))
-        return 0;
-    return (value >> PSTATE_MAX_VALUE_SHIFT) & PSTATE_FIELD_MASK;
+    return readNodeField(pci, node, D18F3xD4, NB_PSTATE_MAX_VALUE_SHIFT, value);
+}
+
+bool CPUInfoValues::pstateMaxValue(PCI* pci, const Node* node, unsigned int& value)
+{
+    return readNodeField(pci, node, D18F3xDC, PSTATE_MAX_VALUE_SHIFT, value);
 }
 
 CorePStateTable::CorePStateTableList* CPUInfoValues::tables(SystemTransitioner* transitioner)

@@ -24,7 +24,7 @@ class Temperature;
 
 // The value sources and text formats of the "CPU Info" rows, shared by every family's tree
 // so that one row kind reads and looks the same on every machine. Reads zero their result
-// first: a failed read shows 0.
+// first and tell whether they succeeded: a value whose read failed is shown as not read.
 class CPUInfoValues
 {
 public:
@@ -46,6 +46,8 @@ public:
 
     // Column 1 of a table row before the first refresh that finds its table.
     static const QString INITIAL_VALUE;
+    // Column 1 of a row whose register could not be read: empty.
+    static const QString NOT_READ;
 
     // Whether the lines of a core's identification rows go to the debug log.
     enum CoreLog { NoCoreLog, LogCore, LogCoreWithNameString };
@@ -64,14 +66,17 @@ public:
     // Six significant digits, trailing zeros dropped, then " C" or " MHz".
     static QString temperatureText(double degrees);
     static QString frequencyText(double megahertz);
+    // The text when its value was read, else NOT_READ.
+    static QString readText(bool read, const QString& text);
 
-    // MSR C001_0071 [34:32] and MSR C001_0061 [2:0] of the accessor's CPU; 0 after a failed read.
-    static unsigned int startupPState(MSR* msr);
-    static unsigned int currentPStateLimit(MSR* msr);
-    // D18F3xD4 [10:8] of the node; 0 after a failed read.
-    static unsigned int nbPStateMaxValue(PCI* pci, const Node* node);
-    // D18F3xDC [10:8] of the node; 0 after a failed read.
-    static unsigned int pstateMaxValue(PCI* pci, const Node* node);
+    // MSR C001_0071 [34:32] and MSR C001_0061 [2:0] of the accessor's CPU; false, with 0,
+    // after a failed read.
+    static bool startupPState(MSR* msr, unsigned int& value);
+    static bool currentPStateLimit(MSR* msr, unsigned int& value);
+    // D18F3xD4 [10:8] of the node; false, with 0, after a failed read.
+    static bool nbPStateMaxValue(PCI* pci, const Node* node, unsigned int& value);
+    // D18F3xDC [10:8] of the node; false, with 0, after a failed read.
+    static bool pstateMaxValue(PCI* pci, const Node* node, unsigned int& value);
 
     // The transitioner's current table list; null without a transitioner or list.
     static CorePStateTable::CorePStateTableList* tables(SystemTransitioner* transitioner);

@@ -52,10 +52,14 @@ using namespace cpuinfotest;
 constexpr uint32_t MSR_MPERF = 0xE7;
 constexpr uint32_t MSR_APERF = 0xE8;
 constexpr uint32_t MSR_C001_0042 = 0xC0010042;
+constexpr uint32_t MSR_C001_0061 = 0xC0010061;
 constexpr uint32_t MSR_C001_0071 = 0xC0010071;
 constexpr uint32_t CPUID_POWER_MANAGEMENT = 6;
 constexpr uint32_t CPUID_EFFECTIVE_FREQUENCY_BIT = 1u << 0;
 constexpr int F3 = 3;
+constexpr uint16_t D18F3x64 = 0x64;
+constexpr uint16_t D18F3x68 = 0x68;
+constexpr uint16_t D18F3xA4 = 0xA4;
 constexpr uint16_t D18F3x138 = 0x138;
 constexpr uint16_t D18F3xD4 = 0xD4;
 constexpr uint16_t D18F3xDC = 0xDC;
@@ -393,6 +397,110 @@ TEST_F(CPUInfoFamilies, NodeRowsReadTheirOwnNode)
     EXPECT_EQ(value(tree, {"Package 0", "Node 1", "Core 7", "PState Max Value"}), "2");
 }
 
+struct UnreadCase {
+    const char* preset;
+    sim::Fault fault;
+    // The fault is there while the tables are read (their limits), not only at the refresh.
+    bool beforeTables;
+    QList<QStringList> unread;  // rows under "Node 0" whose cell stays empty
+    QList<QStringList> shown;   // rows under "Node 0" that still show a value
+};
+
+// A register whose read fails gives its rows no value: their cells stay empty, never show the
+// 0 of the failed read (as "0", "0 C", "52 C", "Unfused" or "800 MHz"), and the rows of the
+// registers that were read still show theirs. (Brix reads its rows' one register as its tables
+// are made, and a CPU whose read fails gets no table: the machine's tables are refused.)
+TEST_F(CPUInfoFamilies, AValueNeverReadIsShownAsNotRead)
+{
+    auto pci = [](uint16_t offset) { return sim::Fault::pci(-1, F3, offset, sim::Access::Read); };
+    auto msr = [](uint32_t number) { return sim::Fault::msr(number, sim::Access::Read, 0); };
+    const QStringList temp = {"Current Temp"};
+    const QStringList htcTemp = {"HTC Temp Limit"};
+    const QStringList htcLimit = {"HTC PState Limit"};
+    const QStringList stcTemp = {"STC Temp Limit"};
+    const QStringList stcLimit = {"STC PState Limit"};
+    const QStringList lhtcLimit = {"LHTC PState Limit"};
+    const QStringList nbMax = {"Nb PState Max Value"};
+    const QStringList nodeMax = {"PState Max Value"};
+    const QStringList coreMax = {"Core 0", "PState Max Value"};
+    const QStringList limit = {"Core 0", "Current PState Limit"};
+    const QStringList startup = {"Core 0", "Startup PState"};
+    const QStringList maxFrequency = {"Core 0", "Max Frequency"};
+    const QStringList maxVoltage = {"Core 0", "Max Voltage"};
+    const QStringList otherMaxFrequency = {"Core 1", "Max Frequency"};
+    const QStringList otherStartup = {"Core 1", "Startup PState"};
+    const UnreadCase cases[] = {
+        {"vesk", pci(D18F3xA4), false, {temp}, {htcTemp, nbMax}},
+        {"vesk", pci(D18F3x64), false, {htcTemp, htcLimit}, {temp, stcTemp}},
+        {"vesk", pci(D18F3x68), false, {stcTemp, stcLimit}, {htcTemp}},
+        {"vesk", pci(D18F3xD4), false, {nbMax}, {temp, coreMax}},
+        {"vesk", pci(D18F3xDC), false, {coreMax}, {nbMax, maxFrequency}},
+        {"vesk", msr(MSR_C001_0061), false, {limit}, {startup, maxFrequency}},
+        {"vesk", msr(MSR_C001_0071), false, {startup}, {limit, otherStartup}},
+        {"vesk", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {otherMaxFrequency, limit}},
+        {"taly", pci(D18F3xA4), false, {temp}, {htcTemp, stcTemp}},
+        {"taly", pci(D18F3x64), false, {htcTemp, htcLimit}, {temp, stcTemp}},
+        {"taly", pci(D18F3x68), false, {stcTemp, stcLimit}, {htcTemp}},
+        {"taly", pci(D18F3xD4), false, {nbMax}, {temp, coreMax}},
+        {"taly", pci(D18F3xDC), false, {coreMax}, {nbMax}},
+        {"taly", msr(MSR_C001_0061), false, {limit}, {startup}},
+        {"taly", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {limit}},
+        {"sorn", pci(D18F3xA4), false, {temp}, {htcTemp}},
+        {"sorn", pci(D18F3x64), false, {htcTemp, htcLimit}, {temp, lhtcLimit}},
+        {"sorn", pci(D18F3x68), false, {stcLimit}, {htcTemp}},
+        {"sorn", pci(D18F3x138), false, {lhtcLimit}, {htcLimit}},
+        {"sorn", pci(D18F3xD4), false, {nodeMax}, {coreMax}},
+        {"sorn", pci(D18F3xDC), false, {coreMax}, {nodeMax}},
+        {"sorn", msr(MSR_C001_0061), false, {limit}, {startup}},
+        {"sorn", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {otherMaxFrequency}},
+        {"pirk", pci(D18F3xA4), false, {temp}, {htcTemp}},
+        {"pirk", pci(D18F3x64), false, {htcTemp, htcLimit}, {lhtcLimit}},
+        {"pirk", pci(D18F3x68), false, {stcLimit}, {htcTemp}},
+        {"pirk", pci(D18F3x138), false, {lhtcLimit}, {htcLimit}},
+        {"pirk", pci(D18F3xD4), false, {nodeMax}, {coreMax}},
+        {"pirk", pci(D18F3xDC), false, {coreMax}, {nodeMax}},
+        {"pirk", msr(MSR_C001_0061), false, {limit}, {startup}},
+        {"pirk", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {otherMaxFrequency}},
+        {"cadi", pci(D18F3xA4), false, {temp}, {htcTemp}},
+        {"cadi", pci(D18F3x64), false, {htcTemp, htcLimit}, {temp}},
+        {"cadi", pci(D18F3x68), false, {stcLimit}, {htcTemp}},
+        {"cadi", pci(D18F3xDC), false, {nodeMax, coreMax}, {temp}},
+        {"cadi", msr(MSR_C001_0061), false, {limit}, {startup}},
+        {"cadi", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {otherMaxFrequency}},
+        {"mure", pci(D18F3xA4), false, {temp}, {htcTemp}},
+        {"mure", pci(D18F3x64), false, {htcTemp, htcLimit}, {temp}},
+        {"mure", pci(D18F3x68), false, {stcLimit}, {htcTemp}},
+        {"mure", pci(D18F3xDC), false, {nodeMax, coreMax}, {temp}},
+        {"mure", msr(MSR_C001_0061), false, {limit}, {startup}},
+        {"mure", msr(MSR_C001_0071), true, {maxFrequency, maxVoltage, startup}, {otherMaxFrequency}},
+    };
+    for (const UnreadCase& c : cases) {
+        const QString reg = c.fault.space == sim::Space::Pci
+                                ? QStringLiteral("D18F3x") + QString::number(c.fault.reg & 0xFFF, 16).toUpper()
+                                : QString::number(c.fault.reg, 16).toUpper();
+        const std::string name = std::string(c.preset) + ", read fault on " + reg.toStdString()
+                                 + (c.beforeTables ? " from the start" : "");
+        SCOPED_TRACE(name);
+        controller.reset();
+        tree.clear();
+        transitioner.reset();
+        machine.reset();
+        CPUEffectiveFrequencyRegistry::resetForTests();
+        machine.reset(new UiTestMachine(sim::Profile::preset(c.preset)));
+        if (c.beforeTables)
+            machine->machine().addFault(c.fault);
+        ASSERT_NO_THROW(transitioner.reset(new SystemTransitioner(&machine->accessor(), CorePStateTable::Msr)));
+        if (!c.beforeTables)
+            machine->machine().addFault(c.fault);
+        makeController();
+        controller->onUpdate();
+        for (const QStringList& row : c.unread)
+            EXPECT_EQ(value(tree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
+        for (const QStringList& row : c.shown)
+            EXPECT_NE(value(tree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
+    }
+}
+
 // The local limit is read only from an HTC model of the family's own class; a model of
 // another class leaves the row as it was.
 class SornProbe : public CPUInfoControllerSorn
@@ -410,10 +518,12 @@ TEST_F(CPUInfoFamilies, LocalLimitOnlyFromTheFamilysHtcModel)
     SornProbe probe(&machine->accessor(), transitioner.get(), &tree, nullptr);
     const Node* node = machine->topology().nodes().front();
     unsigned int limit = 9;
-    EXPECT_FALSE(probe.localHtcPStateLimit(HTC_Cadi(machine->accessor().pci(), node), limit));
+    bool read = false;
+    EXPECT_FALSE(probe.localHtcPStateLimit(HTC_Cadi(machine->accessor().pci(), node), limit, read));
     EXPECT_EQ(limit, 9u);
-    EXPECT_TRUE(probe.localHtcPStateLimit(HTC_Sorn(machine->accessor().pci(), node), limit));
+    EXPECT_TRUE(probe.localHtcPStateLimit(HTC_Sorn(machine->accessor().pci(), node), limit, read));
     EXPECT_EQ(limit, 4u);
+    EXPECT_TRUE(read);
 }
 
 TEST_F(CPUInfoFamilies, SornPirkCadiMureSampleOnEveryRefresh)

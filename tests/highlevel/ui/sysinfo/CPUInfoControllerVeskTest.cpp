@@ -305,7 +305,7 @@ TEST_F(CPUInfoVesk, FormatsThroughTheRegisters)
         {{"HTC Temp Limit"}, "100 C"},
         {{"Core 2", "Startup PState"}, "2"},
         {{"Core 2", "Current PState Limit"}, "3"},
-        {{"Core 3", "Startup PState"}, "0"},
+        {{"Core 3", "Startup PState"}, ""},   // its read failed: not read
         {{"Nb PState Max Value"}, "7"},
         {{"Core 0", "PState Max Value"}, "4"},
     };
@@ -315,12 +315,12 @@ TEST_F(CPUInfoVesk, FormatsThroughTheRegisters)
     EXPECT_EQ(topLevel(tree, "Node 0")->child(9)->text(1), "   Vesk Test Processor");
 }
 
-TEST_F(CPUInfoVesk, FailedNodeReadShowsZero)
+TEST_F(CPUInfoVesk, FailedNodeReadShowsNotRead)
 {
     build(sim::Profile::preset("vesk"));
     machine->machine().addFault(sim::Fault::pci(0, F3, D18F3xD4, sim::Access::Read));
     makeController();
-    EXPECT_EQ(value(tree, {"Node 0", "Nb PState Max Value"}), "0");
+    EXPECT_EQ(value(tree, {"Node 0", "Nb PState Max Value"}), "");
 }
 
 TEST_F(CPUInfoVesk, SamplesOnEveryTenthRefresh)
