@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,8 @@ void TerminationSignals::resetForTests()
 
 void TerminationSignals::handle(int signal)
 {
+    // The interrupted code may be about to read errno: the writes below must not change it.
+    const int saved = errno;
     int none = 0;
     if (!s_received.compare_exchange_strong(none, signal))
         ::_exit(128 + signal);
@@ -97,6 +100,7 @@ void TerminationSignals::handle(int signal)
     const unsigned char number = static_cast<unsigned char>(signal);
     const ssize_t written = ::write(s_pipe[1], &number, 1);
     static_cast<void>(written);
+    errno = saved;
 }
 
 void TerminationSignals::onReadable()
