@@ -55,6 +55,20 @@ protected:
     }
     QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden); }
 
+    // What a child wrote to its report pipe, and its exit code once it has ended (-1 when it
+    // did not exit by itself).
+    static int reportOf(pid_t child, int report, std::string& seen)
+    {
+        char buffer[512];
+        for (ssize_t got; (got = ::read(report, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<std::size_t>(got));
+        ::close(report);
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
     static bool replace(const std::string& file, const std::string& content, std::string& failure)
     {
         FileReplacement replacement(file);
@@ -231,16 +245,10 @@ TEST_F(FileReplacementTest, AFileWrittenInPlaceOnAFullDiskKeepsTheEarlierContent
     }
     ::close(report[1]);
     std::string seen;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        seen.append(buffer, static_cast<std::size_t>(got));
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    const int exitCode = reportOf(child, report[0], seen);
+    if (exitCode == 77)
         GTEST_SKIP() << "no mount namespace of its own for a small disk";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(seen, "20000: No space left on device, kept, kept\n"
                     "200000: No space left on device, kept, kept\n");
 }
@@ -308,14 +316,9 @@ TEST_F(FileReplacementTest, AFileWrittenInPlaceThatIsCutAllTheSameSaysSo)
         }
         ::close(report[1]);
         std::string seen;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-            seen.append(buffer, static_cast<std::size_t>(got));
-        ::close(report[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 77)
+        const int exitCode = reportOf(child, report[0], seen);
+        ASSERT_NE(exitCode, -1);
+        if (exitCode == 77)
             GTEST_SKIP() << "no system call filter for this process";
         EXPECT_EQ(seen, c.failure) << c.written;
         if (c.kept) {
