@@ -65,9 +65,7 @@ void RegisterBackupCadi::backupCPUs()
 
 bool RegisterBackupCadi::restorePStates()
 {
-    bool restored = true;
-    for (const auto& entry : m_store.cpus())
-        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_006B) && restored;
+    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_006B);
     return fitPStateMaxVals(m_accessor) && restored;
 }
 

@@ -161,9 +161,7 @@ bool RegisterBackupSornPirk::restore()
 
 bool RegisterBackupSornPirk::restorePStates()
 {
-    bool restored = true;
-    for (const auto& entry : m_store.cpus())
-        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, m_lastPStateMsr) && restored;
+    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, m_lastPStateMsr);
     return fitPStateMaxVals(m_accessor) && restored;
 }
 

@@ -79,6 +79,14 @@ bool RegisterBackupStore::restoreMsrs(const SavedCPU& saved) const
     return restoreMsrs(saved, 0, UINT32_MAX);
 }
 
+bool RegisterBackupStore::restoreMsrsOfEveryCPU(uint32_t first, uint32_t last) const
+{
+    bool restored = true;
+    for (const auto& entry : m_cpus)
+        restored = restoreMsrs(entry.second, first, last) && restored;
+    return restored;
+}
+
 bool RegisterBackupStore::restoreMsrs(const SavedCPU& saved, uint32_t first, uint32_t last) const
 {
     MSR* access = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;

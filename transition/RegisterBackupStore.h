@@ -52,6 +52,8 @@ public:
     bool restoreMsrs(const SavedCPU& saved) const;
     // The same for the saved MSRs from first to last only.
     bool restoreMsrs(const SavedCPU& saved, uint32_t first, uint32_t last) const;
+    // The saved MSRs numbered first..last of every CPU; false when any was not written.
+    bool restoreMsrsOfEveryCPU(uint32_t first, uint32_t last) const;
     // Writes a node's saved extended registers with PCI::writeExt32, in key order.
     bool restoreExtended(const SavedNode& saved) const;
     // Writes a node's PCI map in key order: PCI::write below 100h, PCI::writeExt32 above.

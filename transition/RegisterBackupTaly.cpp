@@ -58,9 +58,7 @@ void RegisterBackupTaly::backupNode(const Node* node)
 // The fused copies are no firmware table's: they stay as they are.
 bool RegisterBackupTaly::restorePStates()
 {
-    bool restored = true;
-    for (const auto& entry : m_store.cpus())
-        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_006B) && restored;
+    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_006B);
     return fitPStateMaxVals(m_accessor) && restored;
 }
 

@@ -112,9 +112,7 @@ bool RegisterBackupVesk::restore()
 
 bool RegisterBackupVesk::restorePStates()
 {
-    bool restored = true;
-    for (const auto& entry : m_store.cpus())
-        restored = m_store.restoreMsrs(entry.second, MSR_C001_0064, MSR_C001_0068) && restored;
+    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_0068);
     return fitPStateMaxVals(m_accessor) && restored;
 }
 
