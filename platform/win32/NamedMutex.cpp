@@ -1,8 +1,13 @@
 #include "platform/win32/NamedMutex.h"
 
 #include "platform/PrivateDirectory.h"
+#include "platform/win32/PowerPolicyStore.h"
+
+#include <QFileInfo>
+#include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -49,43 +54,86 @@ std::string fileNameFor(const std::string& name)
     return file;
 }
 
-// Opens the private directory, creating it when missing; refuses one that is a link, not
-// ours, or open to others.
-int openPrivateDirectory(DWORD& error)
+thread_local NamedMutex::Failure t_lastFailure;
+
+// A store named relative to the working directory has its lock there too; the message names
+// the directory in full.
+int fail(const std::string& path, const std::string& reason, DWORD code, DWORD& error)
 {
-    std::string dir = NamedMutex::lockDirectory();
-    // A runtime directory that is not there yet is made too, private as it must be.
-    if (!PrivateDirectory(dir).exists()) {
-        error = ERROR_PATH_NOT_FOUND;
-        return -1;
-    }
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = ERROR_ACCESS_DENIED;
-        return -1;
-    }
+    const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    t_lastFailure = NamedMutex::Failure{absolute.toStdString(), reason};
+    error = code;
+    return -1;
+}
+
+std::string systemReason(int code)
+{
+    char text[256];
+    return ::strerror_r(code, text, sizeof text);
+}
+
+// Why an open with O_NOFOLLOW failed: as the system says it, but a link it refused is called
+// what it is (the system says ELOOP, or ENOTDIR where a directory was asked for).
+std::string openFailure(const std::string& path, int code)
+{
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()
-        || (st.st_mode & 077) != 0) {
+    if ((code == ELOOP || code == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "Is a symbolic link";
+    return systemReason(code);
+}
+
+// A lock that others could take away or plant is no lock: its directory must be ours and
+// writable by us alone. Others may read it: a lock file of mode 0600 is still ours alone.
+std::string unsafeDirectory(const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return "Not a directory";
+    if (st.st_uid != geteuid())
+        return "Owned by another user";
+    if ((st.st_mode & 022) != 0)
+        return "Writable by other users";
+    return std::string();
+}
+
+// Opens the lock directory, creating it when missing; refuses one that is a link, not ours,
+// or writable by others.
+int openPrivateDirectory(const std::string& dir, DWORD& error)
+{
+    // A home that has never seen the program has no state directory yet.
+    const PrivateDirectory made(dir);
+    if (!made.exists())
+        return fail(dir, made.failure(), ERROR_PATH_NOT_FOUND, error);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(dir, openFailure(dir, errno), ERROR_ACCESS_DENIED, error);
+    struct stat st;
+    const std::string unsafe = fstat(fd, &st) != 0 ? systemReason(errno) : unsafeDirectory(st);
+    if (!unsafe.empty()) {
         ::close(fd);
-        error = ERROR_ACCESS_DENIED;
-        return -1;
+        return fail(dir, unsafe, ERROR_ACCESS_DENIED, error);
     }
     return fd;
 }
 
-int openLockFile(int dirFd, const std::string& file, DWORD& error)
+int openLockFile(int dirFd, const std::string& dir, const std::string& file, DWORD& error)
 {
+    const std::string path = dir + '/' + file;
     int fd = openat(dirFd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE);
-    if (fd < 0) {
-        error = ERROR_ACCESS_DENIED;
-        return -1;
-    }
+    if (fd < 0)
+        return fail(path, openFailure(path, errno), ERROR_ACCESS_DENIED, error);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    std::string unsafe;
+    if (fstat(fd, &st) != 0)
+        unsafe = systemReason(errno);
+    else if (!S_ISREG(st.st_mode))
+        unsafe = "Not a regular file";
+    else if (st.st_uid != geteuid())
+        unsafe = "Owned by another user";
+    else if (st.st_nlink != 1)
+        unsafe = "Has another hard link";
+    if (!unsafe.empty()) {
         ::close(fd);
-        error = ERROR_ACCESS_DENIED;
-        return -1;
+        return fail(path, unsafe, ERROR_ACCESS_DENIED, error);
     }
     return fd;
 }
@@ -105,9 +153,12 @@ NamedMutex::~NamedMutex()
 
 std::string NamedMutex::lockDirectory()
 {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string base = runtime && runtime[0] == '/' ? runtime : "/tmp";
-    return base + "/vantrel-" + std::to_string(geteuid());
+    return powerStateDirectory();
+}
+
+NamedMutex::Failure NamedMutex::lastFailure()
+{
+    return t_lastFailure;
 }
 
 bool NamedMutex::heldByAnotherProcess(const std::string& name)
@@ -123,7 +174,7 @@ bool NamedMutex::heldByAnotherProcess(const std::string& name)
             return false; // the lock is exclusive: nobody else holds it
     }
     DWORD error = ERROR_SUCCESS;
-    int dirFd = openPrivateDirectory(error);
+    int dirFd = openPrivateDirectory(lockDirectory(), error);
     if (dirFd < 0)
         return false;
     int fd = openat(dirFd, fileNameFor(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -139,8 +190,9 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
 {
     existed = false;
     error = ERROR_SUCCESS;
+    t_lastFailure = Failure();
     if (name.size() > MAX_NAME) {
-        error = ERROR_INVALID_PARAMETER;
+        fail(lockDirectory() + '/' + fileNameFor(name), systemReason(ENAMETOOLONG), ERROR_INVALID_PARAMETER, error);
         return nullptr;
     }
     Registry& r = registry();
@@ -156,10 +208,11 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
     }
     if (name.empty())
         return std::shared_ptr<NamedMutex>(new NamedMutex); // unnamed: private to this process
-    int dirFd = openPrivateDirectory(error);
+    const std::string dir = lockDirectory();
+    int dirFd = openPrivateDirectory(dir, error);
     if (dirFd < 0)
         return nullptr;
-    int fd = openLockFile(dirFd, fileNameFor(name), error);
+    int fd = openLockFile(dirFd, dir, fileNameFor(name), error);
     ::close(dirFd);
     if (fd < 0)
         return nullptr;
@@ -168,7 +221,7 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
         ::close(fd);
         fd = -1;
         if (lockError != EWOULDBLOCK) {
-            error = ERROR_ACCESS_DENIED;
+            fail(dir + '/' + fileNameFor(name), systemReason(lockError), ERROR_ACCESS_DENIED, error);
             return nullptr;
         }
         existed = true; // another process holds it

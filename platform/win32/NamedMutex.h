@@ -8,19 +8,29 @@
 
 namespace win32 {
 
-// A named mutex shared between the processes of one user: a lock file in a private per-user
-// directory, held with flock, so it is released when its process ends, however it ends.
+// A named mutex shared between the processes of one user: a lock file in the directory of the
+// program's state, held with flock, so it is released when its process ends, however it ends.
 class NamedMutex : public HandleObject
 {
 public:
     ~NamedMutex() override;
 
-    // The mutex of that name: `existed` tells whether it already existed (in this process or
-    // held by another one). Null with `error` set when the lock cannot be made safely.
-    static std::shared_ptr<NamedMutex> open(const std::string& name, bool& existed, DWORD& error);
+    // Why the last open of this thread gave no mutex: the path it could not use and the reason.
+    struct Failure
+    {
+        std::string path;
+        std::string reason;
+    };
 
-    // Directory of the lock files: $XDG_RUNTIME_DIR/vantrel-<uid> when XDG_RUNTIME_DIR is an
-    // absolute path, else /tmp/vantrel-<uid>.
+    // The mutex of that name: `existed` tells whether it already existed (in this process or
+    // held by another one). Null with `error` set, and lastFailure() saying why, when the lock
+    // cannot be made safely.
+    static std::shared_ptr<NamedMutex> open(const std::string& name, bool& existed, DWORD& error);
+    static Failure lastFailure();
+
+    // Directory of the lock files: the one that holds the power-scheme store. Processes that
+    // share that state meet one lock, whatever their sessions' runtime directories; processes
+    // with a state of their own (another HOME or VANTREL_POWER_STATE) do not.
     static std::string lockDirectory();
 
     // Whether a process other than this one holds the mutex of that name. A probe, for

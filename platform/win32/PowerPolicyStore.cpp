@@ -57,6 +57,11 @@ std::string powerStatePath()
     return QDir::home().filePath(".local/state/vantrel/power-schemes.json").toStdString();
 }
 
+std::string powerStateDirectory()
+{
+    return PrivateDirectory::of(powerStatePath());
+}
+
 PowerPolicyState defaultPowerPolicy()
 {
     PowerPolicyState state;

@@ -33,6 +33,9 @@ struct PowerPolicyState
 };
 
 std::string powerStatePath();
+// The directory of the state that the program's instances share: the store's, which holds its
+// record and the single-instance lock as well.
+std::string powerStateDirectory();
 PowerPolicyState loadPowerPolicy();
 bool savePowerPolicy(const PowerPolicyState& state);
 PowerPolicyState defaultPowerPolicy();

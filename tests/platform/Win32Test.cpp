@@ -1,6 +1,7 @@
 #include "platform/sim/Machine.h"
 #include "platform/sim/ToolsDevice.h"
 #include "platform/win32/HandleTable.h"
+#include "platform/win32/NamedMutex.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Exports.h"
 
@@ -12,40 +13,75 @@
 #include <QProcessEnvironment>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Lock files go to a directory of this test alone.
+// Lock files go to a state directory of this test alone; the session's runtime directory is
+// elsewhere, as it is for a user whose sessions name different ones.
 class NamedMutexes : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime.isValid());
-        saved = qgetenv("XDG_RUNTIME_DIR");
-        hadSaved = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        for (const char* name : {"VANTREL_POWER_STATE", "XDG_RUNTIME_DIR"})
+            saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("VANTREL_POWER_STATE", runtime.filePath("state/power-schemes.json").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", runtime.filePath("session").toLocal8Bit());
     }
     void TearDown() override
     {
-        if (hadSaved)
-            qputenv("XDG_RUNTIME_DIR", saved);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
+        for (const Saved& variable : saved) {
+            if (variable.set)
+                qputenv(variable.name, variable.value);
+            else
+                qunsetenv(variable.name);
+        }
     }
-    QString lockDir() const { return runtime.filePath(QString("vantrel-%1").arg(geteuid())); }
+    QString lockDir() const { return runtime.filePath("state"); }
+
+    // What CreateMutexA answers in another process of this user, whose session names that
+    // runtime directory (none when null): 1 when the mutex exists already, 0 when not, 2
+    // when it could not be made.
+    int otherProcessSees(const char* runtimeDirectory) const
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTREL_MUTEX_PROBE", "1");
+        if (runtimeDirectory)
+            env.insert("XDG_RUNTIME_DIR", runtime.filePath(runtimeDirectory));
+        else
+            env.remove("XDG_RUNTIME_DIR");
+        probe.setProcessEnvironment(env);
+        probe.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NamedMutexProbe.InAnotherProcess"});
+        if (!probe.waitForFinished(30000)) {
+            probe.kill();
+            probe.waitForFinished(5000);
+            return -1;
+        }
+        return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    }
+
+    struct Saved
+    {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
 
     QTemporaryDir runtime;
-    QByteArray saved;
-    bool hadSaved = false;
+    std::vector<Saved> saved;
 };
 
 TEST_F(NamedMutexes, SecondCreatorSeesAlreadyExists)
@@ -70,7 +106,7 @@ TEST_F(NamedMutexes, SecondCreatorSeesAlreadyExists)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// Run in a separate process by the test below: reports what CreateMutexA answered there.
+// Run in a separate process by the tests below: reports what CreateMutexA answered there.
 TEST(NamedMutexProbe, InAnotherProcess)
 {
     if (!qEnvironmentVariableIsSet("VANTREL_MUTEX_PROBE"))
@@ -82,44 +118,43 @@ TEST(NamedMutexProbe, InAnotherProcess)
 
 TEST_F(NamedMutexes, AnotherProcessSeesItUntilThisOneCloses)
 {
-    auto otherProcessSees = [this]() -> int {
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTREL_MUTEX_PROBE", "1");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        probe.setProcessEnvironment(env);
-        probe.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=NamedMutexProbe.InAnotherProcess"});
-        if (!probe.waitForFinished(30000)) {
-            probe.kill();
-            probe.waitForFinished(5000);
-            return -1;
-        }
-        return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
-    };
     HANDLE mine = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
     ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(otherProcessSees(), 1);
+    EXPECT_EQ(otherProcessSees("session"), 1);
     CloseHandle(mine);
-    EXPECT_EQ(otherProcessSees(), 0);
+    EXPECT_EQ(otherProcessSees("session"), 0);
 }
 
-// A runtime directory that is named but not there yet (made by nobody so far) is made, private
-// to the user, and the mutex keeps a second instance out as ever.
-TEST_F(NamedMutexes, AMissingRuntimeDirectoryIsMadePrivate)
+// Two sessions of one user (a desktop terminal, a cron job, ssh, su) may name different
+// runtime directories, or none: the lock lives beside the state they would share, so every
+// session meets it.
+TEST_F(NamedMutexes, EverySessionOfTheUserMeetsTheLock)
 {
-    const QString missing = runtime.filePath("user/1000");
-    qputenv("XDG_RUNTIME_DIR", missing.toLocal8Bit());
+    HANDLE mine = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(lockDir() + "/mutex-XVR_Vantrel"));
+    EXPECT_EQ(otherProcessSees("another-session"), 1);
+    EXPECT_EQ(otherProcessSees(nullptr), 1);
+    CloseHandle(mine);
+}
+
+// A state directory that is not there yet (a home that has never seen the program) is made,
+// private to the user, and the mutex keeps a second instance out as ever.
+TEST_F(NamedMutexes, AMissingStateDirectoryIsMadePrivate)
+{
+    const QString missing = runtime.filePath("home/.local/state/vantrel");
+    qputenv("VANTREL_POWER_STATE", (missing + "/power-schemes.json").toLocal8Bit());
     HANDLE first = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     HANDLE second = CreateMutexA(nullptr, FALSE, "XVR_Vantrel");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    for (const QString& made : {runtime.filePath("user"), missing, missing + QString("/vantrel-%1").arg(geteuid())}) {
+    for (const QString& made : {runtime.filePath("home"), runtime.filePath("home/.local"), missing}) {
         struct stat st;
         ASSERT_EQ(stat(made.toLocal8Bit().constData(), &st), 0) << made.toStdString();
         EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
     }
+    EXPECT_TRUE(QFileInfo::exists(missing + "/mutex-XVR_Vantrel"));
     CloseHandle(second);
     CloseHandle(first);
 }
@@ -157,6 +192,61 @@ TEST_F(NamedMutexes, DirectoryOpenToOthersIsRefused)
     ASSERT_EQ(chmod(lockDir().toLocal8Bit().constData(), 0777), 0);
     EXPECT_EQ(CreateMutexA(nullptr, FALSE, "XVR_Vantrel"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A lock that cannot be taken tells where and why, so that start-up can say it.
+TEST_F(NamedMutexes, ALockThatCannotBeTakenNamesItsPathAndWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        QString path;
+        std::string reason;
+    };
+    const QString lockFile = lockDir() + "/mutex-XVR_Vantrel";
+    auto makeLockDir = [&](mode_t mode) {
+        ASSERT_TRUE(QDir().mkdir(lockDir()));
+        ASSERT_EQ(chmod(lockDir().toLocal8Bit().constData(), mode), 0);
+    };
+    std::vector<Case> cases = {
+        {"a directory that cannot be made",
+         [&] {
+             QFile blocker(runtime.filePath("blocker"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             qputenv("VANTREL_POWER_STATE", runtime.filePath("blocker/state/power.json").toLocal8Bit());
+         },
+         runtime.filePath("blocker/state"), "Not a directory"},
+        {"a directory open to others", [&] { makeLockDir(0777); }, lockDir(), "Writable by other users"},
+        {"a directory that is a link", [&] { ASSERT_TRUE(QFile::link(runtime.filePath("elsewhere"), lockDir())); },
+         lockDir(), "Is a symbolic link"},
+        {"a lock file that is a link",
+         [&] {
+             makeLockDir(0700);
+             ASSERT_TRUE(QFile::link(runtime.filePath("victim"), lockFile));
+         },
+         lockFile, "Is a symbolic link"},
+    };
+    if (geteuid() == 0)
+        cases.push_back({"another user's directory",
+                         [&] {
+                             makeLockDir(0700);
+                             ASSERT_EQ(chown(lockDir().toLocal8Bit().constData(), 65534, 65534), 0);
+                         },
+                         lockDir(), "Owned by another user"});
+    ASSERT_TRUE(QDir().mkdir(runtime.filePath("elsewhere")));
+    for (const Case& c : cases) {
+        QFile::remove(lockFile);
+        QFile::remove(lockDir());
+        QDir(lockDir()).removeRecursively();
+        qputenv("VANTREL_POWER_STATE", runtime.filePath("state/power-schemes.json").toLocal8Bit());
+        c.prepare();
+        EXPECT_EQ(CreateMutexA(nullptr, FALSE, "XVR_Vantrel"), nullptr) << c.name;
+        const win32::NamedMutex::Failure failure = win32::NamedMutex::lastFailure();
+        EXPECT_EQ(failure.path, c.path.toStdString()) << c.name;
+        EXPECT_EQ(failure.reason, c.reason) << c.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(runtime.filePath("victim")));
 }
 
 TEST(Win32, ModuleVersionResourceIsTheBuildVersion)
