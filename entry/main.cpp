@@ -17,6 +17,7 @@
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "platform/win32/NamedMutex.h"
 #include "platform/win32/Win32.h"
 #include "transition/CommandlineController.h"
 
@@ -43,14 +44,24 @@ const int MAX_PROCESSORS = 64;
 struct SingleInstanceMutex
 {
     explicit SingleInstanceMutex(const std::string& name)
-        : handle(CreateMutexA(NULL, FALSE, name.c_str())), lastError(GetLastError())
+        : handle(CreateMutexA(NULL, FALSE, name.c_str())), lastError(GetLastError()),
+          failure(win32::NamedMutex::lastFailure())
     {
     }
 
     bool alreadyRunning() const { return lastError == ERROR_ALREADY_EXISTS; }
+    // Without the mutex nothing would keep a second instance out: such a start goes no further.
+    bool failed() const { return handle == NULL && !alreadyRunning(); }
+
+    QString failureText() const
+    {
+        return QStringLiteral("Could not take the single-instance lock: %1 (%2)")
+            .arg(QString::fromStdString(failure.path), QString::fromStdString(failure.reason));
+    }
 
     HANDLE handle;
     DWORD lastError;
+    win32::NamedMutex::Failure failure; // where and why the mutex could not be made
 };
 
 // Anything that a slot lets escape becomes the "Vantrel Error" box instead of ending the
@@ -266,6 +277,9 @@ int main(int argc, char** argv)
             MessageBoxes::critical(nullptr, QStringLiteral("Error"),
                                    QStringLiteral("Only one instance of Vantrel may run at a time"), QMessageBox::Ok);
         exitCode = noRunExitCode;
+    } else if (instanceMutex.failed()) {
+        showFatalError(instanceMutex.failureText());
+        exitCode = 1;
     } else {
         Platform platform;
         try {

@@ -629,6 +629,135 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
     ::chmod(path("ro").toLocal8Bit().constData(), 0755);
 }
 
+// A session of a user as the program meets it: the home where its state lives, the session's
+// runtime directory (none when empty), and no state file of the program's named.
+QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime)
+{
+    env.remove("VANTREL_POWER_STATE");
+    env.insert("HOME", home);
+    if (runtime.isEmpty())
+        env.remove("XDG_RUNTIME_DIR");
+    else
+        env.insert("XDG_RUNTIME_DIR", runtime);
+    return env;
+}
+
+// The same user started from sessions whose runtime directories differ (a desktop terminal, a
+// cron job, ssh, su), or from one that names none: the second never runs beside the first.
+TEST_F(VantrelProcessTest, TheSameUserFromAnotherSessionIsRefusedAsASecondInstance)
+{
+    const QString home = path("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    for (const char* runtime : {"run1", "run2"}) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(runtime));
+        ASSERT_EQ(::chmod(path(runtime).toLocal8Bit().constData(), 0700), 0);
+    }
+    QProcess first;
+    start(first, {}, inSession(environment(), home, path("run1")));
+    QString seen;
+    ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
+
+    for (const QString& runtime : {path("run2"), QString()}) {
+        const std::string session = runtime.isEmpty() ? "no runtime directory" : runtime.toStdString();
+        QProcess second;
+        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, runtime));
+        const Outcome outcome = finish(second);
+        ASSERT_TRUE(outcome.finished) << session << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << session << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Error: Only one instance of Vantrel may run at a time"))
+            << session << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << session << "\n" << describe(outcome);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+// As a user for whom permission bits hold, with a runtime directory they cannot write: the
+// guard stands all the same, and says nothing, since it lives beside the user's state.
+TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
+{
+    const QString home = path("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path()));
+    // Made after the hand-over: root's, or, for a user who is not root, without write permission.
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("run"));
+    ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0500), 0);
+
+    UnprivilegedProcess first;
+    start(first, {}, inSession(environment(), home, runtime));
+    QString seen;
+    ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("Vantrel Error")) << seen.toStdString();
+
+    for (const QString& session : {runtime, QString()}) {
+        const std::string name = session.isEmpty() ? "no runtime directory" : session.toStdString();
+        UnprivilegedProcess second;
+        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session));
+        const Outcome outcome = finish(second);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Error: Only one instance of Vantrel may run at a time"))
+            << name << "\n" << describe(outcome);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+    ::chmod(runtime.toLocal8Bit().constData(), 0700);
+}
+
+// A guard that cannot be taken where the user's state lives is named with the reason, and
+// the program does not start: nothing runs unguarded.
+TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
+{
+    struct Case {
+        const char* name;
+        QString store;
+        QString directory; // the one the message names
+        QString reason;
+        QStringList arguments;
+    };
+    QFile inTheWay(path("file"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("open"));
+    ASSERT_EQ(::chmod(path("open").toLocal8Bit().constData(), 0777), 0);
+    ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path()));
+    // Made after the hand-over: root's, or, for a user who is not root, without write permission.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("locked"));
+    ASSERT_EQ(::chmod(path("locked").toLocal8Bit().constData(), 0555), 0);
+    std::vector<Case> cases = {
+        {"a file where the state directory should be", path("file/power.json"), path("file"), "Not a directory",
+         {"-loop", "1", "-quit"}},
+        {"the same, without a run asked for", path("file/power.json"), path("file"), "Not a directory", {}},
+        {"a state directory that cannot be made", path("locked/state/power.json"), path("locked/state"),
+         "Permission denied", {"-loop", "1", "-quit"}},
+        {"a state directory open to others", path("open/power.json"), path("open"), "Writable by other users",
+         {"-loop", "1", "-quit"}},
+    };
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("theirs"));
+        ASSERT_EQ(::chmod(path("theirs").toLocal8Bit().constData(), 0755), 0);
+        cases.push_back({"another user's state directory", path("theirs/power.json"), path("theirs"),
+                         "Owned by another user", {"-loop", "1", "-quit"}});
+    }
+    for (const Case& c : cases) {
+        QProcessEnvironment env = environment();
+        env.insert("VANTREL_POWER_STATE", c.store);
+        UnprivilegedProcess process;
+        start(process, c.arguments, env);
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << c.name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not take the single-instance lock: " + c.directory + " ("
+                                         + c.reason + ")"))
+            << c.name << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.name << "\n" << describe(outcome);
+    }
+    ::chmod(path("locked").toLocal8Bit().constData(), 0755);
+}
+
 // A log with a second hard link is written in place; a merge that the file-size limit
 // (`ulimit -f 140`) does not leave room for fails before the earlier log changes: both names
 // keep its bytes, the box says why, the unattended run exits 1 and keeps its per-core logs.
