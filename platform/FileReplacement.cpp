@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,20 +60,42 @@ int writeAll(int fd, const char* data, std::size_t size)
     return 0;
 }
 
-// Where the new content of a file written in place waits: an unnamed file, so that nothing
-// is left whatever ends the process; on the target's own disk where the user may write its
-// directory, otherwise in the temporary directory.
-int openStaging(const std::string& target)
+// Every byte from the offset, or why not.
+int readAll(int fd, char* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return 0;
+}
+
+// As the system's own tools take it: `$TMPDIR`, or /tmp where it is not set.
+std::string temporaryDirectory()
 {
     const char* temporary = std::getenv("TMPDIR");
-    const std::string temporaryDirectory = temporary && *temporary ? temporary : "/tmp";
-    for (const std::string& directory : {directoryOf(target), temporaryDirectory}) {
+    return temporary && *temporary ? temporary : "/tmp";
+}
+
+// Where the new content of a file written in place waits: an unnamed file, so that nothing
+// is left whatever ends the process; on the target's own disk where the user may write its
+// directory, otherwise in the temporary directory. -1 where neither can take one.
+int openStaging(const std::string& target)
+{
+    const std::string temporary = temporaryDirectory();
+    for (const std::string& directory : {directoryOf(target), temporary}) {
         const int fd = ::open(directory.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
     }
     // A file system without unnamed files: a named one, removed at once.
-    std::string name = temporaryDirectory + "/vantrel-staging-XXXXXX";
+    std::string name = temporary + "/vantrel-staging-XXXXXX";
     const int fd = ::mkostemp(&name[0], O_CLOEXEC);
     if (fd >= 0)
         ::unlink(name.c_str());
@@ -341,36 +364,83 @@ void FileReplacement::writeOut(const char* data, std::size_t size)
             fail(error);
         return;
     }
-    if (m_staging < 0 && (m_staging = openStaging(m_target)) < 0) {
-        fail(errno);
+    stage(data, size);
+}
+
+// Where no staging file can be made, or one stops taking bytes (its disk full), the content
+// waits in memory: the file written in place may well have room on its own disk. Beyond the
+// file-size limit it never fits, so it is not kept waiting.
+void FileReplacement::stage(const char* data, std::size_t size)
+{
+    if (!fitsTheSizeLimit(m_stagedSize + static_cast<off_t>(size))) {
+        fail(EFBIG);
         return;
     }
-    if (const int error = writeAll(m_staging, data, size))
-        fail(error);
-    else
+    if (m_staging < 0 && !m_stagedInMemory) {
+        m_staging = openStaging(m_target);
+        m_stagedInMemory = m_staging < 0;
+    }
+    if (m_staging >= 0 && writeAll(m_staging, data, size) == 0) {
+        m_stagedSize += static_cast<off_t>(size);
+        return;
+    }
+    if (m_staging >= 0 && !moveStagedToMemory())
+        return;
+    if (keepInMemory(data, size))
         m_stagedSize += static_cast<off_t>(size);
 }
 
+bool FileReplacement::moveStagedToMemory()
+{
+    const int staging = m_staging;
+    m_staging = -1;
+    m_stagedInMemory = true;
+    int error = 0;
+    try {
+        m_memory.resize(static_cast<std::size_t>(m_stagedSize));
+        error = readAll(staging, &m_memory[0], m_memory.size(), 0);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    ::close(staging);
+    if (error)
+        fail(error);
+    return error == 0;
+}
+
+bool FileReplacement::keepInMemory(const char* data, std::size_t size)
+{
+    try {
+        m_memory.append(data, size);
+    } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
+        return false;
+    }
+    return true;
+}
+
 // The new content's bytes [from, to) to the same place in the file written in place: those
-// in the staging file, then those still in the buffer.
+// staged (in the staging file or in memory), then those still in the buffer.
 int FileReplacement::copyIn(off_t from, off_t to)
 {
     if (::lseek(m_fd, from, SEEK_SET) < 0)
         return errno;
-    std::unique_ptr<char[]> chunk;
     const off_t stagedEnd = std::min(to, m_stagedSize);
+    if (m_stagedInMemory && from < stagedEnd) {
+        if (const int error = writeAll(m_fd, m_memory.data() + from, static_cast<std::size_t>(stagedEnd - from)))
+            return error;
+        from = stagedEnd;
+    }
+    std::unique_ptr<char[]> chunk;
     while (from < stagedEnd) {
         if (!chunk)
             chunk.reset(new char[bufferSize]);
         const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(bufferSize, stagedEnd - from));
-        const ssize_t got = ::pread(m_staging, chunk.get(), wanted, from);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got < 0 ? errno : EIO;
-        if (const int error = writeAll(m_fd, chunk.get(), static_cast<std::size_t>(got)))
+        if (const int error = readAll(m_staging, chunk.get(), wanted, from))
             return error;
-        from += got;
+        if (const int error = writeAll(m_fd, chunk.get(), wanted))
+            return error;
+        from += static_cast<off_t>(wanted);
     }
     if (from >= to)
         return 0;
@@ -468,6 +538,7 @@ void FileReplacement::discard()
     if (m_staging >= 0)
         ::close(m_staging);
     m_staging = -1;
+    std::string().swap(m_memory);
     if (m_beside)
         ::unlink(m_written.c_str());
     m_beside = false;

@@ -18,9 +18,10 @@
 // a file with a second hard link, one in a directory the user cannot write, another user's
 // file in a sticky directory, one whose owner the user cannot give the new file, a device or
 // a pipe. Such a file, when regular, is opened without truncating and its new content staged
-// (in memory, a large one in an unnamed file); only at the commit, once the whole content has
-// room (within the file-size limit, the disk reserved), are its bytes overwritten and its
-// length set. A write that fails after that (an I/O error) cuts the file all the same, and
+// (in memory; a large one in an unnamed file beside it or in the temporary directory, `$TMPDIR`
+// or else /tmp, and in memory again where neither can take it); only at the commit, once the
+// whole content has room (within the file-size limit, the disk reserved), are its bytes
+// overwritten and its length set. A write that fails after that (an I/O error) cuts the file all the same, and
 // failure() then says that the earlier file is lost. Devices and pipes are written directly
 // (a pipe that nobody reads is refused rather than waited on; a reader that goes away fails
 // the write instead of ending the program). A file that may not be written, or that its mode
@@ -63,6 +64,9 @@ private:
     void openInPlace(int flags, const struct stat& earlier);
     void flush();
     void writeOut(const char* data, std::size_t size);
+    void stage(const char* data, std::size_t size);
+    bool moveStagedToMemory();
+    bool keepInMemory(const char* data, std::size_t size);
     int copyIn(off_t from, off_t to);
     int reserve(off_t size, off_t earlierSize);
     void copyStagedIn();
@@ -76,8 +80,11 @@ private:
     std::size_t m_used = 0;
     std::unique_ptr<BrokenPipeHeld> m_brokenPipeHeld;
     int m_fd = -1;
-    // The unnamed file that holds the staged content beyond the buffer, and its size.
+    // The unnamed file that holds the staged content beyond the buffer, or the memory that
+    // holds it where no such file could take it, and its size.
     int m_staging = -1;
+    std::string m_memory;
+    bool m_stagedInMemory = false;
     off_t m_stagedSize = 0;
     bool m_beside = false;
     bool m_regular = false;

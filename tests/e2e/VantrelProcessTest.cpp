@@ -143,6 +143,16 @@ protected:
         return false;
     }
 
+    // Everything in the test's directory goes, also what was made unwritable.
+    void emptyTheDirectory() const
+    {
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            ::chmod(path(name).toLocal8Bit().constData(), 0755);
+            if (!QFile::remove(path(name)))
+                QDir(path(name)).removeRecursively();
+        }
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -584,11 +594,7 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
          0},
     };
     for (const Case& c : cases) {
-        for (const QString& name : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-            ::chmod(path(name).toLocal8Bit().constData(), 0755);
-            if (!QFile::remove(path(name)))
-                QDir(path(name)).removeRecursively();
-        }
+        emptyTheDirectory();
         c.prepare();
         ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path())) << c.name;
         if (QFileInfo::exists(path("ro"))) {
@@ -785,6 +791,50 @@ TEST_F(VantrelProcessTest, AnEarlierLogWrittenInPlaceStaysWholeWhenTheMergeDoesN
     EXPECT_EQ(statOf(path("L.csv")).st_nlink, 2u);
     EXPECT_TRUE(QFileInfo::exists(path("L/0.csv")));
     EXPECT_EQ(QDir(m_dir.path()).entryList({"L.csv*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList("L.csv"));
+}
+
+// A user who may write the hard-linked log but not its directory: the merge writes it in
+// place, and a log too large to wait in the merge's buffer waits in memory where the
+// temporary directory is missing or may not be written. Both names hold the whole new log.
+TEST_F(VantrelProcessTest, ALargeLogWrittenInPlaceNeedsNoUsableTemporaryDirectory)
+{
+    const QByteArray earlier = "earlier run\n";
+    for (const char* temporary : {"missing", "closed"}) {
+        emptyTheDirectory();
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("ro"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("closed"));
+        QFile log(path("ro/L.csv"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_EQ(log.write(earlier), earlier.size());
+        log.close();
+        ASSERT_EQ(::link(path("ro/L.csv").toLocal8Bit().constData(), path("ro/other.csv").toLocal8Bit().constData()), 0);
+        ASSERT_TRUE(QFile::link(path("ro/L.csv"), path("link.csv")));
+        ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path()));
+        for (const char* directory : {"ro", "closed"})
+            ASSERT_EQ(::chmod(path(directory).toLocal8Bit().constData(), 0555), 0);
+        const struct stat before = statOf(path("ro/L.csv"));
+        QProcessEnvironment env = environment();
+        env.insert("TMPDIR", path(temporary));
+
+        UnprivilegedProcess process;
+        start(process, {"-delay", "0", "-loop", "1000", "-log", "link.csv", "-quit"}, env);
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << temporary << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << temporary << "\n" << describe(outcome);
+
+        const QByteArray merged = contentOf(path("ro/L.csv"));
+        EXPECT_TRUE(merged.startsWith("PState source: ")) << temporary << ": " << merged.left(100).toStdString();
+        EXPECT_GT(merged.size(), 64 * 1024) << temporary;
+        EXPECT_TRUE(contentOf(path("ro/other.csv")) == merged) << temporary << ": the two names show different files";
+        EXPECT_EQ(statOf(path("ro/L.csv")).st_ino, before.st_ino) << temporary;
+        EXPECT_EQ(statOf(path("ro/L.csv")).st_nlink, 2u) << temporary;
+        EXPECT_FALSE(QFileInfo::exists(path("link"))) << temporary;
+        EXPECT_EQ(QDir(path("ro")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+                  QStringList({"L.csv", "other.csv"}))
+            << temporary;
+    }
+    for (const char* directory : {"ro", "closed"})
+        ::chmod(path(directory).toLocal8Bit().constData(), 0755);
 }
 
 // A log file that is a pipe: with nobody reading it the merge fails, as with any log that

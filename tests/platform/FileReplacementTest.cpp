@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -28,6 +30,8 @@
 #include <unistd.h>
 
 namespace {
+
+struct InPlaceFile;
 
 class FileReplacementTest : public ::testing::Test
 {
@@ -77,6 +81,11 @@ protected:
         failure = replacement.failure();
         return done;
     }
+
+    static int replaceInChild(const std::string& file, const std::string& content,
+                              const std::string& temporaryDirectory, const std::function<bool()>& prepare,
+                              std::string& seen);
+    InPlaceFile inPlaceFile(const QByteArray& earlier);
 
     QTemporaryDir m_dir;
 };
@@ -353,18 +362,141 @@ TEST_F(FileReplacementTest, APipeThatNobodyReadsIsRefusedAtOnce)
     EXPECT_FALSE(replacement.commit());
 }
 
-// A user who may not write the directory cannot rename in it: the file is written in place.
+// Root passes permission bits by its capabilities, also as root of a user namespace of its
+// own; without them it obeys them as any user does. False where they cannot be given up.
+bool obeyPermissionBits()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
+// How much of a content a child writes at a time.
+const std::size_t pieceSize = 1000;
+
+// A content whose every byte tells where it stands, so that a shifted or cut copy shows.
+std::string numberedContent(std::size_t size)
+{
+    std::string content;
+    for (std::size_t line = 0; content.size() < size; ++line)
+        content += std::to_string(line) + " of a new content\n";
+    content.resize(size);
+    return content;
+}
+
+// A file written in place: one with a second hard link, in a directory the user may not
+// write, so that neither a rename nor a staged file beside it is possible.
+struct InPlaceFile
+{
+    std::string directory;
+    std::string file;
+    std::string link;
+};
+
+// Writes the content over the file, in pieces as a log's rows come, in a child process that
+// obeys permission bits, with TMPDIR set to the directory (left as it is when empty), once
+// `prepare` has made what the child needs; gives the child's exit code (77: `prepare` found
+// no way) and what it saw: "committed" or the failure.
+int FileReplacementTest::replaceInChild(const std::string& file, const std::string& content,
+                                        const std::string& temporaryDirectory,
+                                        const std::function<bool()>& prepare, std::string& seen)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (!prepare())
+            ::_exit(77);
+        if (!temporaryDirectory.empty())
+            ::setenv("TMPDIR", temporaryDirectory.c_str(), 1);
+        if (!obeyPermissionBits())
+            ::_exit(2);
+        FileReplacement replacement(file);
+        for (std::size_t at = 0; at < content.size(); at += pieceSize)
+            replacement.write(content.substr(at, pieceSize));
+        const std::string said = replacement.commit() ? "committed" : replacement.failure();
+        ::_exit(::write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 2);
+    }
+    ::close(report[1]);
+    return reportOf(child, report[0], seen);
+}
+
+InPlaceFile FileReplacementTest::inPlaceFile(const QByteArray& earlier)
+{
+    InPlaceFile made{path("in"), path("in/f"), path("in/g")};
+    EXPECT_EQ(::mkdir(made.directory.c_str(), 0755), 0);
+    put(made.file, earlier);
+    EXPECT_EQ(::link(made.file.c_str(), made.link.c_str()), 0);
+    EXPECT_EQ(::chmod(made.directory.c_str(), 0555), 0);
+    return made;
+}
+
+// A user who may not write the directory cannot rename in it, nor stage the new content
+// beside it: the file is written in place, and a large content waits in the temporary
+// directory, or in memory where that directory is missing or may not be written.
 TEST_F(FileReplacementTest, AFileInADirectoryTheUserCannotWriteIsWrittenInPlace)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes every directory";
-    const std::string file = path("f");
-    put(file, "earlier");
-    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0555), 0);
-    std::string failure;
-    EXPECT_TRUE(replace(file, "new", failure)) << failure;
-    ::chmod(m_dir.path().toLocal8Bit().constData(), 0755);
-    EXPECT_EQ(contentOf(file), QByteArray("new"));
+    struct Case {
+        const char* name;
+        std::size_t size;
+        const char* temporaryDirectory; // in the test's directory; "": as it is
+    };
+    const Case cases[] = {
+        {"small", 3, ""},
+        {"large", 200000, ""},
+        {"large, temporary directory missing", 200000, "missing"},
+        {"large, temporary directory not writable", 200000, "closed"},
+    };
+    ASSERT_EQ(::mkdir(path("closed").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    const InPlaceFile target = inPlaceFile("earlier");
+    const ino_t inode = statOf(target.file).st_ino;
+    for (const Case& c : cases) {
+        const std::string content = numberedContent(c.size);
+        const std::string temporary = *c.temporaryDirectory ? path(c.temporaryDirectory) : "";
+        std::string seen;
+        EXPECT_EQ(replaceInChild(target.file, content, temporary, [] { return true; }, seen), 0) << c.name;
+        EXPECT_EQ(seen, "committed") << c.name;
+        EXPECT_TRUE(contentOf(target.file) == QByteArray::fromStdString(content)) << c.name;
+        EXPECT_TRUE(contentOf(target.link) == QByteArray::fromStdString(content)) << c.name;
+        EXPECT_EQ(statOf(target.file).st_ino, inode) << c.name;
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(target.directory)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"f", "g"}));
+    ::chmod(target.directory.c_str(), 0755);
+}
+
+// A temporary directory whose disk fills while the content waits there: what it took and the
+// rest wait in memory, and the file written in place, whose own disk has room, gets all of it.
+TEST_F(FileReplacementTest, AFileWrittenInPlaceNeedsNoRoomInTheTemporaryDirectory)
+{
+    const std::string temporary = path("temporary");
+    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    const InPlaceFile target = inPlaceFile("earlier");
+    const std::string content = numberedContent(300000);
+    // Room for about two of the pieces in which the content reaches the staging file.
+    auto fillTheTemporaryDiskAlmost = [&temporary] {
+        if (!mountSmallDisk(temporary, "256k"))
+            return false;
+        const int filler = ::open((temporary + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string room(128 * 1024, 'x');
+        const bool filled = ::write(filler, room.data(), room.size()) == static_cast<ssize_t>(room.size());
+        return ::close(filler) == 0 && filled && ::chmod(temporary.c_str(), 01777) == 0;
+    };
+    std::string seen;
+    const int exitCode = replaceInChild(target.file, content, temporary, fillTheTemporaryDiskAlmost, seen);
+    ::chmod(target.directory.c_str(), 0755);
+    if (exitCode == 77)
+        GTEST_SKIP() << "no mount namespace of its own for a small temporary disk";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(seen, "committed");
+    EXPECT_TRUE(contentOf(target.file) == QByteArray::fromStdString(content)) << contentOf(target.file).size();
+    EXPECT_TRUE(contentOf(target.link) == QByteArray::fromStdString(content)) << contentOf(target.link).size();
 }
 
 TEST_F(FileReplacementTest, AMissingDirectoryIsTheOpenFailure)
