@@ -63,9 +63,9 @@ bool readAtMost(InputFile& file, qint64 limit, QByteArray& content)
     return true;
 }
 
-void printFailure(const char* what, const QString& fileName, const InputFile& file)
+std::string failure(const char* what, const QString& fileName, const InputFile& file)
 {
-    std::cout << what << ' ' << fileName.toStdString() << ": " << file.errorText() << std::endl;
+    return std::string(what) + ' ' + fileName.toStdString() + ": " + file.errorText();
 }
 
 void printFileFailure(const char* what, const QString& fileName, const std::string& reason)
@@ -79,10 +79,10 @@ QString saveFailure(const QString& fileName, const std::string& reason)
            + QString::fromStdString(reason);
 }
 
-void printTooLarge(const QString& fileName, const std::string& size)
+std::string tooLarge(const QString& fileName, const std::string& size)
 {
-    std::cout << "Configuration file is too large: " << fileName.toStdString() << " holds " << size
-              << " bytes; a configuration file holds at most " << MAX_FILE_SIZE << "." << std::endl;
+    return "Configuration file is too large: " + fileName.toStdString() + " holds " + size
+           + " bytes; a configuration file holds at most " + std::to_string(MAX_FILE_SIZE) + ".";
 }
 
 void printConfigException(const char* text)
@@ -145,29 +145,21 @@ void ConfigurationFile::writeElement(const ValueIterator& element, QDomNode& par
 
 bool ConfigurationFile::load(const QString& fileName, bool commit)
 {
+    errorText_.clear();
+    contentRefused_ = false;
     // Never waits in the open: a pipe nobody writes to is refused as a file that cannot be opened.
     InputFile file(QFile::encodeName(fileName).toStdString());
-    if (!file.isOpen()) {
-        printFailure("Could not open file", fileName, file);
-        return false;
-    }
-    if (file.size() > MAX_FILE_SIZE) {
-        printTooLarge(fileName, std::to_string(file.size()));
-        return false;
-    }
+    if (!file.isOpen())
+        return unread(failure("Could not open file", fileName, file));
+    if (file.size() > MAX_FILE_SIZE)
+        return unread(tooLarge(fileName, std::to_string(file.size())));
     QByteArray content;
-    if (!readAtMost(file, MAX_FILE_SIZE + 1, content)) {
-        printFailure("Could not read file", fileName, file);
-        return false;
-    }
-    if (content.size() > MAX_FILE_SIZE) {
-        printTooLarge(fileName, "more than " + std::to_string(MAX_FILE_SIZE));
-        return false;
-    }
-    if (!nestingWithinLimit(content)) {
-        printConfigException(NESTED_TOO_DEEPLY);
-        return false;
-    }
+    if (!readAtMost(file, MAX_FILE_SIZE + 1, content))
+        return unread(failure("Could not read file", fileName, file));
+    if (content.size() > MAX_FILE_SIZE)
+        return unread(tooLarge(fileName, "more than " + std::to_string(MAX_FILE_SIZE)));
+    if (!nestingWithinLimit(content))
+        return refused(NESTED_TOO_DEEPLY);
     // The stream reader builds the document without recursion.
     QXmlStreamReader reader(content);
     QDomDocument document;
@@ -175,8 +167,11 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
     int line = 0;
     int column = 0;
     if (!document.setContent(&reader, true, &message, &line, &column)) {
-        std::cout << "XML Loading Error (line: " << line << " column: " << column
-                  << "): " << message.toStdString() << std::endl;
+        const std::string error = "XML Loading Error (line: " + std::to_string(line) + " column: "
+                                  + std::to_string(column) + "): " + message.toStdString();
+        std::cout << error << std::endl;
+        errorText_ = QString::fromStdString(error);
+        contentRefused_ = true;
         return false;
     }
 
@@ -186,11 +181,9 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
     try {
         readRoot(root, tree);
     } catch (const ConfigException& e) {
-        printConfigException(e.what());
-        return false;
+        return refused(e.what());
     } catch (const boost::bad_lexical_cast& e) {
-        printConfigException(e.what());
-        return false;
+        return refused(e.what());
     }
 
     document_ = document;
@@ -201,6 +194,21 @@ bool ConfigurationFile::load(const QString& fileName, bool commit)
     if (commit)
         this->commit();
     return true;
+}
+
+bool ConfigurationFile::unread(const std::string& reason)
+{
+    std::cout << reason << std::endl;
+    errorText_ = QString::fromStdString(reason);
+    return false;
+}
+
+bool ConfigurationFile::refused(const char* reason)
+{
+    printConfigException(reason);
+    errorText_ = QString::fromUtf8(reason);
+    contentRefused_ = true;
+    return false;
 }
 
 void ConfigurationFile::readRoot(const QDomElement& root, Configuration::Array& tree)

@@ -24,9 +24,13 @@ public:
 
     // True when the whole file was written; otherwise errorText() says why.
     bool save(const QString& fileName);
+    // Why the last save or load failed.
     const QString& errorText() const { return errorText_; }
-    // True when the file was accepted. A refused file leaves the tree exactly as it was.
+    // True when the file was accepted. A refused file leaves the tree exactly as it was;
+    // errorText() says why, and contentRefused() whether the file was read and its content
+    // refused rather than not read at all.
     bool load(const QString& fileName, bool commit);
+    bool contentRefused() const { return contentRefused_; }
     void commit();
     // After an accepted load: puts back the tree as it was before the load, keys and
     // elements that the file added included.
@@ -38,9 +42,13 @@ private:
     void readElement(const QDomElement& element, unsigned int number, ValueIterator& parent,
                      int depth);
     void readRoot(const QDomElement& root, Configuration::Array& tree);
+    // A failed load: the reason printed and kept; false.
+    bool unread(const std::string& reason);
+    bool refused(const char* reason);
 
     QDomDocument document_;
     std::string rootTag_;
     Configuration::Array treeBeforeLoad_;
     QString errorText_;
+    bool contentRefused_ = false;
 };

@@ -285,7 +285,7 @@ int main(int argc, char** argv)
         try {
             exitCode = run(platform, terminations);
         } catch (const CommandlineError& error) {
-            showCommandlineError(QString::fromLatin1(error.what()));
+            showCommandlineError(QString::fromUtf8(error.what()));
             exitCode = noRunExitCode;
         } catch (const std::runtime_error& error) {
             showFatalError(QString::fromUtf8(error.what()));

@@ -218,20 +218,25 @@ void CommandlineController::applyLoad(Argument& current, Argument end)
 {
     if (!nextArgument(current, end))
         fail("No config file specified with -load command.");
-    Configuration& config = Configuration::instance();
-    Configuration::Array before = config.copyTree();
-    const std::string rootName = config.rootName();
-    ConfigurationFile file;
-    if (!file.load(*current, true))
-        fail("Could not load configuration file: " + current->toStdString());
     // A refused file ends the start as an unreadable one does, before anything has taken it:
-    // no register is written, no run starts, no log is written.
-    if (m_loadCheck && !m_loadCheck()) {
-        config.swapTree(before);
-        config.setRootName(rootName);
-        fail("Could not load configuration file: " + current->toStdString());
+    // no register is written, no run starts, no log is written. The one error says why.
+    std::string refusal;
+    if (!load(*current, refusal)) {
+        const std::string failure = "Could not load configuration file: " + current->toStdString();
+        fail(refusal.empty() ? failure : failure + "\n" + refusal);
     }
     m_configurationChanged = true;
+}
+
+bool CommandlineController::load(const QString& fileName, std::string& refusal)
+{
+    if (m_loader)
+        return m_loader(fileName, refusal);
+    ConfigurationFile file;
+    if (file.load(fileName, true))
+        return true;
+    refusal = file.errorText().toStdString();
+    return false;
 }
 
 void CommandlineController::applyLog(Argument& current, Argument end)

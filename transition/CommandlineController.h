@@ -38,10 +38,11 @@ public:
     // Read from the list itself, so that it holds when parsing stopped at a wrong option.
     static bool asksForUnattendedRun(const QStringList& arguments);
 
-    // The check of a file that -load has put into the configuration tree, made before anything
-    // takes the file (the window's, as for File > Open): false refuses it, having said why.
-    typedef std::function<bool()> LoadCheck;
-    void setLoadCheck(const LoadCheck& check) { m_loadCheck = check; }
+    // Puts a -load file into the configuration tree and checks it before anything takes it (the
+    // window's, as for File > Open): false refuses it, with the tree as it was and `refusal`
+    // saying why. Without one, the file goes into the tree as it reads.
+    typedef std::function<bool(const QString& fileName, std::string& refusal)> Loader;
+    void setLoader(const Loader& loader) { m_loader = loader; }
 
     bool runRequested() const { return m_runRequested; }
     bool quitWhenDone() const { return m_quitWhenDone; }
@@ -67,6 +68,7 @@ private:
     void applySync(Argument& current, Argument end);
     void applyDelay(Argument& current, Argument end);
     void applyLoad(Argument& current, Argument end);
+    bool load(const QString& fileName, std::string& refusal);
     void applyLog(Argument& current, Argument end);
     void applyRun(Argument& current, Argument end);
     void applyLoop(Argument& current, Argument end);
@@ -83,7 +85,7 @@ private:
     bool m_quitWhenDone;
     bool m_configurationChanged;
     int m_loggingSwitch;
-    LoadCheck m_loadCheck;
+    Loader m_loader;
 };
 
 #endif

@@ -116,12 +116,19 @@ void showVantrelError(QWidget* parent, const QString& text)
     critical(parent, QStringLiteral("Vantrel Error"), text);
 }
 
-void showIncompatibleConfiguration(QWidget* parent)
+void showIncompatibleConfiguration(QWidget* parent, const QString& reason)
+{
+    QString text = QStringLiteral("Configuration file could not be loaded. Configuration file is from incompatible "
+                                  "system or Vantrel version.");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    critical(parent, QStringLiteral("Configuration Error"), text, QMessageBox::Ok);
+}
+
+void showUnreadableConfiguration(QWidget* parent, const QString& reason)
 {
     critical(parent, QStringLiteral("Configuration Error"),
-             QStringLiteral("Configuration file could not be loaded. Configuration file is from incompatible system or "
-                            "Vantrel version."),
-             QMessageBox::Ok);
+             QStringLiteral("Configuration file could not be loaded.\n") + reason, QMessageBox::Ok);
 }
 
 bool guarded(QWidget* parent, const std::function<void()>& body)
@@ -153,6 +160,11 @@ QMessageBox::StandardButton defaultAnswer(const Request& request)
 void setHandler(const Handler& newHandler)
 {
     handler() = newHandler;
+}
+
+Handler installedHandler()
+{
+    return handler();
 }
 void about(QWidget* parent, const QString& title, const QString& text)
 {

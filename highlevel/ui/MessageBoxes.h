@@ -44,8 +44,11 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 
 // The "Vantrel Error" box with the text of an exception that reached a slot.
 void showVantrelError(QWidget* parent, const QString& text);
-// The "Configuration Error" box of a configuration file that cannot be loaded.
-void showIncompatibleConfiguration(QWidget* parent);
+// The "Configuration Error" box of a configuration file that cannot be loaded, with the
+// reason on a line of its own when one is given.
+void showIncompatibleConfiguration(QWidget* parent, const QString& reason = QString());
+// The "Configuration Error" box of a configuration file that could not be read at all.
+void showUnreadableConfiguration(QWidget* parent, const QString& reason);
 
 // Runs a slot body; an exception that would reach the event loop becomes the
 // "Vantrel Error" box ("Unknown Fatal Error" for anything not derived from
@@ -58,6 +61,8 @@ QMessageBox::StandardButton defaultAnswer(const Request& request);
 
 // For tests: every box goes to the handler (an empty handler restores normal boxes).
 void setHandler(const Handler& handler);
+// The handler installed now (empty when boxes are shown normally).
+Handler installedHandler();
 // The About box, through the same handler and unattended answer as the boxes above.
 void about(QWidget* parent, const QString& title, const QString& text);
 

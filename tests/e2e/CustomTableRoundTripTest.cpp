@@ -494,7 +494,8 @@ TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfIt
             {"descending", [](QDomElement& e, int p, int) { if (p < 2) setText(e, QString::number(1 - p)); }, true,
              incompatible},
             {"duplicate", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "0"); }, true, shared},
-            {"not a number", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "one"); }, true, incompatible},
+            {"not a number", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "one"); }, true,
+             incompatible + "\nKey HwIndex cannot take the value \"one\"."},
             {"none at all", [](QDomElement& e, int, int) { e.parentNode().removeChild(e); }, false, ""},
         };
         for (const Case& c : cases) {
@@ -578,14 +579,19 @@ TEST_F(CustomTableRoundTrip, ARefusedLoadFromTheCommandLineWritesNoRegister)
         ASSERT_TRUE(app);
         const RegisterState before = registerState(machine);
         machine.clearTrace();
-        EXPECT_THROW(app->startWith({"vantrel", "-load", m_file, "-log", m_dir.filePath("Wanted.csv"), "-loop", "1",
-                                     "-quit"}),
-                     CommandlineError);
+        std::string error;
+        try {
+            app->startWith({"vantrel", "-load", m_file, "-log", m_dir.filePath("Wanted.csv"), "-loop", "1", "-quit"});
+        } catch (const CommandlineError& e) {
+            error = e.what();
+        }
+        // The command line's error is the one box, and says what File > Open would.
+        EXPECT_EQ(error, "Could not load configuration file: " + m_file.toStdString() + "\n" + incompatible);
         for (const sim::TraceEntry& entry : machine.trace())
             EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
         EXPECT_EQ(registerState(machine).msrs, before.msrs);
         EXPECT_EQ(registerState(machine).nodes, before.nodes);
-        EXPECT_EQ(m_boxes, std::vector<std::string>{incompatible});
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
         if (QAction* mode = app->findChild<QAction*>("m_action_powerMeasurementMode")) {
             EXPECT_FALSE(mode->isChecked());
         }
@@ -669,8 +675,13 @@ TEST_F(CustomTableRoundTrip, AFileFromAMachineWithOtherCPUsLoadsOnlyTheCPUsBothH
             ASSERT_TRUE(app);
             m_file = bigFile;
             machine.clearTrace();
+            std::string error;
             if (commandLine) {
-                EXPECT_THROW(app->startWith({"vantrel", "-load", bigFile}), CommandlineError);
+                try {
+                    app->startWith({"vantrel", "-load", bigFile});
+                } catch (const CommandlineError& e) {
+                    error = e.what();
+                }
             } else {
                 app->onLoadConfig();
             }
@@ -678,7 +689,12 @@ TEST_F(CustomTableRoundTrip, AFileFromAMachineWithOtherCPUsLoadsOnlyTheCPUsBothH
                 EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
             EXPECT_EQ(registerState(machine).msrs, before.msrs);
             EXPECT_EQ(registerState(machine).nodes, before.nodes);
-            EXPECT_EQ(m_boxes, commandLine ? std::vector<std::string>{} : std::vector<std::string>{otherSystem});
+            // One box, File > Open's or the command line's error, says that and why.
+            const std::string said = commandLine ? error : (m_boxes.size() == 1 ? m_boxes.front() : std::string());
+            const std::string header =
+                commandLine ? "Could not load configuration file: " + bigFile.toStdString() + "\n" : std::string();
+            EXPECT_EQ(said.rfind(header + otherSystem + "\n", 0), 0u) << said;
+            EXPECT_EQ(m_boxes.size(), commandLine ? 0u : 1u);
             EXPECT_TRUE(app->configurationFileName().isNull());
             m_boxes.clear();
         }

@@ -1204,6 +1204,63 @@ TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoe
     EXPECT_FALSE(outcome.err.contains("Commandline Error")) << describe(outcome);
 }
 
+struct ReasonCase
+{
+    const char* name;
+    QByteArray content;
+    QString box;  // the one box, as File > Open shows it, inside the command line's error
+};
+
+// Every -load the program refuses says why: the command line's error is the one box, and it
+// carries what File > Open shows; the unattended run exits 1 and writes no log.
+TEST_F(VantrelProcessTest, EveryRefusedLoadSaysWhyInOneBox)
+{
+    const QString incompatible = "Configuration Error: Configuration file could not be loaded. Configuration file is "
+                                 "from incompatible system or Vantrel version.";
+    const QByteArray table = "<cpuSettings><pstateTable><source>custom</source><size>2</size>"
+                             "<pstate><Enable>1</Enable><FID>16</FID><DID>0</DID><VID>36</VID><NbFID>6</NbFID>"
+                             "<NbVID>36</NbVID><HwIndex>1</HwIndex></pstate>%1</pstateTable></cpuSettings>";
+    const auto file = [](const QByteArray& body) { return "<XVR_Vantrel>" + body + "</XVR_Vantrel>\n"; };
+    const auto second = [&](const char* keys) { return file(QByteArray(table).replace("%1", QByteArray("<pstate>") + keys + "</pstate>")); };
+    const std::vector<ReasonCase> cases = {
+        {"HwIndex -1", second("<HwIndex>-1</HwIndex>"), incompatible + "\nKey HwIndex cannot take the value \"-1\"."},
+        {"Enable 512", second("<Enable>512</Enable>"), incompatible + "\nKey Enable cannot take the value \"512\"."},
+        {"unknown element", file("<Bogus>1</Bogus>"),
+         incompatible + "\nValueIterator Bogus: setString() called before type is known."},
+        {"Unread in the snapshot", file("<System><pstateTable><pstate><Unread>0</Unread></pstate></pstateTable></System>"),
+         incompatible + "\nValueIterator Unread: setString() called before type is known."},
+        {"another family", file("<NodeSetting><Node0><NbPs0ResTmrMin>1</NbPs0ResTmrMin></Node0></NodeSetting>"),
+         incompatible + "\nValueIterator NbPs0ResTmrMin: setString() called before type is known."},
+        {"too large", file("<!--" + QByteArray(5 << 20, 'x') + "-->"),
+         "Configuration Error: Configuration file could not be loaded.\nConfiguration file is too large: bad.vnx "
+         "holds 5242915 bytes; a configuration file holds at most 4194304."},
+        {"stored indexes descend", second("<Enable>1</Enable><FID>16</FID><DID>1</DID><VID>36</VID><NbFID>6</NbFID>"
+                                          "<NbVID>36</NbVID><HwIndex>0</HwIndex>"),
+         incompatible},
+    };
+    const QByteArray earlierLog = "PState source: an earlier run\nkept byte for byte\n";
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile bad(path("bad.vnx"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(c.content);
+        bad.close();
+        QFile log(path("VantrelLog.csv"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(earlierLog);
+        log.close();
+        const Outcome outcome = run({"-load", "bad.vnx", "-loop", "1", "-quit"});
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Commandline Error: Could not load configuration file: bad.vnx\n" + c.box + "\n"))
+            << c.box.toStdString() << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.err.count("Commandline Error:"), 1) << describe(outcome);
+        EXPECT_EQ(outcome.err.count("Configuration file could not be loaded."), 1) << describe(outcome);
+        EXPECT_EQ(contentOf(path("VantrelLog.csv")), earlierLog);
+        EXPECT_FALSE(QFileInfo::exists(path("VantrelLog")));
+    }
+}
+
 struct RefusedLoadCase
 {
     QString machine;

@@ -136,7 +136,9 @@ TEST_F(CommandlineControllerTest, EveryWrongOptionRaisesItsText)
         {{"-delay", "1000000"}, "Delay must be specified as an integer from 0 to 999999."},
         {{"-delay", "+2147483647"}, "Delay must be specified as an integer from 0 to 999999."},
         {{"-load"}, "No config file specified with -load command."},
-        {{"-load", "/nonexistent/settings.vnx"}, "Could not load configuration file: /nonexistent/settings.vnx"},
+        {{"-load", "/nonexistent/settings.vnx"},
+         "Could not load configuration file: /nonexistent/settings.vnx\n"
+         "Could not open file /nonexistent/settings.vnx: No such file or directory"},
         {{"-log"}, "No log file specified with -log command."},
         {{"-run", "soon"}, "Run duration must be specified as an integer."},
         {{"-loop"}, "No loop count specified with -loop command."},
@@ -230,9 +232,9 @@ TEST_F(CommandlineControllerTest, LoadedFileIsAppliedButLoggingStaysOnWithoutLog
     EXPECT_TRUE(config().child("general").child("loggingEnabled").getValue<bool>());
 }
 
-// The load check sees the file in the tree; one that refuses it ends the options with the
-// command line's error, before any later option, with the tree as it was and nothing announced.
-TEST_F(CommandlineControllerTest, AFileTheLoadCheckRefusesLeavesTheTreeAndEndsTheOptions)
+// The window's loader takes a -load file; one it refuses ends the options with the command
+// line's error, which says why, before any later option and with nothing announced.
+TEST_F(CommandlineControllerTest, AFileTheLoaderRefusesEndsTheOptionsWithItsReason)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("saved.vnx");
@@ -240,23 +242,32 @@ TEST_F(CommandlineControllerTest, AFileTheLoadCheckRefusesLeavesTheTreeAndEndsTh
     config().child("syncmode").setValue<std::string>("Sequential");
     ConfigurationFile().save(file);
     config().child("syncmode").setValue<std::string>("Simultaneous");
+    config().child("general").child("logfile").setValue<std::string>("Earlier.csv");
     for (const bool accepted : {false, true}) {
         SCOPED_TRACE(accepted ? "accepted" : "refused");
         QSignalSpy changed(m_controller.get(), SIGNAL(configChanged()));
         QSignalSpy started(m_controller.get(), SIGNAL(startRun()));
-        std::string seen;
-        m_controller->setLoadCheck([&] {
-            seen = config().child("syncmode").getValue<std::string>();
-            return accepted;
+        QString seen;
+        m_controller->setLoader([&](const QString& name, std::string& refusal) {
+            seen = name;
+            if (accepted)
+                return ConfigurationFile().load(name, true);
+            refusal = "Configuration Error: the reason";
+            return false;
         });
         const QStringList options = {"vantrel", "-load", file, "-log", dir.filePath("Wanted.csv"), "-loop", "1"};
-        if (accepted) {
+        std::string error;
+        try {
             m_controller->parseAndRun(options);
-        } else {
-            EXPECT_THROW(m_controller->parseAndRun(options), CommandlineError);
+        } catch (const CommandlineError& e) {
+            error = e.what();
         }
-        EXPECT_EQ(seen, "Sequential");
+        EXPECT_EQ(seen, file);
+        EXPECT_EQ(error, accepted ? "" : "Could not load configuration file: " + file.toStdString()
+                                             + "\nConfiguration Error: the reason");
         EXPECT_EQ(config().child("syncmode").getValue<std::string>(), accepted ? "Sequential" : "Simultaneous");
+        EXPECT_EQ(config().child("general").child("logfile").getValue<std::string>(),
+                  accepted ? dir.filePath("Wanted.csv").toStdString() : "Earlier.csv");
         EXPECT_EQ(changed.count(), accepted ? 1 : 0);
         EXPECT_EQ(started.count(), accepted ? 1 : 0);
         config().child("syncmode").setValue<std::string>("Simultaneous");

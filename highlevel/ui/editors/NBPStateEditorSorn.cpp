@@ -548,9 +548,11 @@ void NBPStateEditorSorn::loadFromConfig()
     if (ctrlDisKept)
         logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
 
+    // The threshold is the file's under either mode: a file saved under "No Sync" keeps the
+    // one chosen before, which the disabled box shows and the next save stores again.
+    m_threshold = uint8_t(readKey(ConfigKeys::CORE_PSTATE_SYNC));
     if (readKey(ConfigKeys::SYNC_ORDER) != 0) {
         m_syncOrder = 1;
-        m_threshold = uint8_t(readKey(ConfigKeys::CORE_PSTATE_SYNC));
     } else {
         m_syncOrder = 0;
         m_executeAll = readKey(ConfigKeys::EXECUTE_ALL) != 0 ? 1 : 0;

@@ -15,6 +15,7 @@ namespace {
 constexpr unsigned FID_BITS = 6;
 constexpr unsigned DID_BITS = 3;
 constexpr unsigned VID_BITS = 7;
+constexpr unsigned NB_PSTATE_BITS = 1;
 } // namespace
 
 struct PStateConfigControllerCadi::Types {
@@ -74,7 +75,8 @@ void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::s
     code = pstate.vid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::VID, vidBits, code))
         pstate.setVid(code);
-    // Only the low eight bits count: 256 loads as a clear flag.
-    const unsigned nbPState = pstateKey(root, table, pstateIndex, ConfigKeys::NB_PSTATE).getValue<unsigned int>();
-    pstate.setNbPState((nbPState & 0xFFu) ? 1 : 0);
+    // A one-bit field: a wider value is skipped, never cut to its low bits.
+    code = pstate.nbPState();
+    if (loadCode(root, table, pstateIndex, ConfigKeys::NB_PSTATE, NB_PSTATE_BITS, code))
+        pstate.setNbPState(code);
 }

@@ -9,6 +9,7 @@
 #include "app/LogStream.h"
 #include "app/Logger.h"
 #include "app/Product.h"
+#include "highlevel/ui/HeldMessageBoxes.h"
 #include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/ConsolidateThread.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
@@ -87,7 +88,13 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
     log << L"Create CommandlineController" << std::flush;
     m_commandlineController =
         new CommandlineController(m_systemAccessor, m_tableController->systemTransitioner(), this);
-    m_commandlineController->setLoadCheck([this] { return acceptsLoadedConfiguration(); });
+    m_commandlineController->setLoader([this](const QString& fileName, std::string& refusal) {
+        // The command line's error is then the one box, and it says what File > Open would.
+        HeldMessageBoxes held;
+        const bool loaded = loadConfiguration(fileName);
+        refusal = held.text().toStdString();
+        return loaded;
+    });
     connectCommandline();
 
     m_closeDelay.setSingleShot(true);
@@ -458,25 +465,35 @@ void AppController::onLoadConfig()
     MessageBoxes::guarded(this, [this] {
         const QString name = MessageBoxes::getOpenFileName(this, QStringLiteral("Load Configuration From..."),
                                                            QString(), QLatin1String(CONFIG_FILTER));
-        if (name.isNull())
+        if (name.isNull() || !loadConfiguration(name))
             return;
-        Configuration& config = Configuration::instance();
-        Configuration::Array before = config.copyTree();
-        const std::string rootName = config.rootName();
-        ConfigurationFile file;
-        if (!file.load(name, true)) {
-            MessageBoxes::showIncompatibleConfiguration(this);
-            return;
-        }
-        if (!acceptsLoadedConfiguration()) {
-            config.swapTree(before);
-            config.setRootName(rootName);
-            return;
-        }
         // Only a file that loaded becomes the one Save writes to.
         m_configFileName = name;
         emit configLoaded();
     });
+}
+
+// Puts the file into the tree and checks it, File > Open and -load alike; a refused file leaves
+// the tree as it was, and its box says why.
+bool AppController::loadConfiguration(const QString& name)
+{
+    Configuration& config = Configuration::instance();
+    Configuration::Array before = config.copyTree();
+    const std::string rootName = config.rootName();
+    ConfigurationFile file;
+    if (!file.load(name, true)) {
+        if (file.contentRefused())
+            MessageBoxes::showIncompatibleConfiguration(this, file.errorText());
+        else
+            MessageBoxes::showUnreadableConfiguration(this, file.errorText());
+        return false;
+    }
+    if (!acceptsLoadedConfiguration()) {
+        config.swapTree(before);
+        config.setRootName(rootName);
+        return false;
+    }
+    return true;
 }
 
 // The one check of every configuration load, File > Open and -load alike, made once the file

@@ -108,6 +108,7 @@ private:
     void connectTableController();
     void connectCommandline();
     bool acceptsLoadedConfiguration();
+    bool loadConfiguration(const QString& name);
     void selectFixedPowerScheme();
     void forgetSchemeThatNeverLeft();
     void applyRunLock();

@@ -328,6 +328,38 @@ TEST_F(NBPageSornTest, SaveWithCoreSyncStoresTheThresholdAndKeepsExecuteAll)
     EXPECT_EQ(nodeKey("ExecuteAll"), 1u);
 }
 
+// A file saved under "No Sync" after a threshold was chosen holds that threshold; opened in a
+// new window, the disabled box shows it and the saves that follow keep it.
+TEST_F(NBPageSornTest, ThresholdOfAFileSavedWithoutSyncIsKept)
+{
+    for (const char* preset : {"sorn", "pirk"}) {
+        SCOPED_TRACE(preset);
+        Configuration::resetForTesting();
+        build(preset);
+        chooseSync(1);
+        widget<QComboBox>("m_NBCPUSyncCmb")->setCurrentIndex(3);
+        save();
+        chooseSync(0);
+        save();
+        ASSERT_EQ(nodeKey("SyncOrder"), 0u);
+        ASSERT_EQ(nodeKey("CorePStateSync"), 3u);
+
+        // A new window: its page starts from the defaults, then the file is opened.
+        Configuration::resetForTesting();
+        build(preset);
+        setNodeKey("SyncOrder", 0);
+        setNodeKey("CorePStateSync", 3);
+        QMetaObject::invokeMethod(dialog.get(), "onConfigLoaded");
+        QComboBox* threshold = widget<QComboBox>("m_NBCPUSyncCmb");
+        EXPECT_FALSE(threshold->isEnabled());
+        EXPECT_EQ(threshold->currentText(), "3");
+        EXPECT_EQ(nodeKey("CorePStateSync"), 3u);
+        save();
+        EXPECT_EQ(nodeKey("CorePStateSync"), 3u);
+        EXPECT_EQ(threshold->currentText(), "3");
+    }
+}
+
 TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
 {
     struct Case

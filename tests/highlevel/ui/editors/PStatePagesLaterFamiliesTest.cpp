@@ -538,15 +538,21 @@ TEST(LaterPStatePages, SornAndPirkSwitchOffCOFVIDAtConstruction)
     }
 }
 
-TEST(LaterPStatePages, NBPStateFlagFromTheLowEightBits)
+// NbPState is one bit: a stored value wider than that is skipped and said, and the register's
+// bit stays as the value before it left it.
+TEST(LaterPStatePages, NBPStateWiderThanItsBitIsSkippedWithAWarning)
 {
-    struct Case { unsigned stored; uint8_t flag; };
+    struct Case { unsigned stored; uint64_t flag; int warnings; };
     for (const char* preset : {"cadi", "mure"}) {
         LaterPStatePage p(preset);
-        for (Case c : {Case{256, 0}, Case{1, 1}, Case{2, 1}, Case{0, 0}}) {
+        for (Case c : {Case{1, 1, 0}, Case{256, 1, 1}, Case{2, 1, 1}, Case{0, 0, 0}, Case{1000, 0, 1},
+                       Case{256, 0, 1}}) {
+            SCOPED_TRACE(std::string(preset) + " " + std::to_string(c.stored));
             key(pstatePath("System", 0, 0) + "/NBPState").setValue<unsigned int>(c.stored);
+            LogCapture log;
             p.page->restoreSystemPStateTables();
-            EXPECT_EQ((p.msr(0) >> 22) & 1, c.flag) << preset << " " << c.stored;
+            EXPECT_EQ((p.msr(0) >> 22) & 1, c.flag);
+            EXPECT_EQ(log.count("wider than its register field"), c.warnings) << log.text();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "highlevel/ui/mainwindow/AppController.h"
 
+#include "app/CommandlineError.h"
 #include "app/Configuration.h"
 #include "app/Product.h"
 #include "highlevel/ui/MessageBoxes.h"
@@ -216,8 +217,10 @@ TEST_F(AppControllerTest, AFileThatFailsToOpenIsNeverTheFileSavedTo)
     broken.close();
 
     action("m_action_load")->trigger();
-    EXPECT_EQ(boxes, QStringList("Configuration Error: Configuration file could not be loaded. Configuration file "
-                                 "is from incompatible system or Vantrel version."));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Configuration Error: Configuration file could not be loaded. Configuration file "
+                                    "is from incompatible system or Vantrel version.\nXML Loading Error (line: 1 "))
+        << boxes[0].toStdString();
     EXPECT_TRUE(window->configurationFileName().isNull());
 
     fileRequests.clear();
@@ -226,6 +229,77 @@ TEST_F(AppControllerTest, AFileThatFailsToOpenIsNeverTheFileSavedTo)
     EXPECT_EQ(fileRequests, QStringList("Save Configuration To..."));
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), QByteArray("not a configuration"));
+}
+
+// Every refused file says why in one box: File > Open shows it, and -load carries it into the
+// command line's error, which is then the only box.
+TEST_F(AppControllerTest, ARefusedFileSaysWhyInOneBoxThroughOpenAndTheCommandLine)
+{
+    const QString incompatible = "Configuration Error: Configuration file could not be loaded. Configuration file is "
+                                 "from incompatible system or Vantrel version.";
+    const QString table = "<cpuSettings><pstateTable><source>custom</source><size>1</size><pstate>%1</pstate>"
+                          "</pstateTable></cpuSettings>";
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString box;
+    };
+    const std::vector<Case> cases = {
+        {"HwIndex -1", table.arg("<HwIndex>-1</HwIndex>"),
+         incompatible + "\nKey HwIndex cannot take the value \"-1\"."},
+        {"HwIndex 1x", table.arg("<HwIndex>1x</HwIndex>"),
+         incompatible + "\nKey HwIndex cannot take the value \"1x\"."},
+        {"size x", table.arg("").replace("<size>1<", "<size>x<"), incompatible + "\nKey size cannot take the value \"x\"."},
+        {"size 4294967296", table.arg("").replace("<size>1<", "<size>4294967296<"),
+         incompatible + "\nKey size cannot take the value \"4294967296\"."},
+        {"Enable 2", table.arg("<Enable>2</Enable>"), incompatible + "\nKey Enable cannot take the value \"2\"."},
+        {"bool 99999", "<general><loggingEnabled>99999</loggingEnabled></general>",
+         incompatible + "\nKey loggingEnabled cannot take the value \"99999\"."},
+        {"unknown element", "<Bogus>1</Bogus>",
+         incompatible + "\nValueIterator Bogus: setString() called before type is known."},
+        {"Unread in the snapshot", "<System><pstateTable><pstate><Unread>0</Unread></pstate></pstateTable></System>",
+         incompatible + "\nValueIterator Unread: setString() called before type is known."},
+        {"another family", "<NodeSetting><Node0><NbPs0ResTmrMin>1</NbPs0ResTmrMin></Node0></NodeSetting>",
+         incompatible + "\nValueIterator NbPs0ResTmrMin: setString() called before type is known."},
+        {"not XML", "<XVR_Vantrel>", ""},
+        {"stored indexes descend", table.arg("<HwIndex>1</HwIndex></pstate><pstate><HwIndex>0</HwIndex>")
+                                       .replace("<size>1<", "<size>2<"),
+         incompatible},
+    };
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("refused.vnx");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.content.startsWith("<XVR") ? c.content.toUtf8()
+                                              : ("<XVR_Vantrel>" + c.content + "</XVR_Vantrel>").toUtf8());
+        out.close();
+        config().child("syncmode").setValue<std::string>("Sequential");
+
+        boxes.clear();
+        fileAnswer = file;
+        action("m_action_load")->trigger();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        if (c.box.isEmpty())
+            EXPECT_TRUE(boxes[0].startsWith(incompatible + "\nXML Loading Error (line: ")) << boxes[0].toStdString();
+        else
+            EXPECT_EQ(boxes[0].toStdString(), c.box.toStdString());
+        const QString opened = boxes[0];
+        EXPECT_TRUE(window->configurationFileName().isNull());
+
+        boxes.clear();
+        std::string error;
+        try {
+            commandline({"-load", file});
+        } catch (const CommandlineError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, ("Could not load configuration file: " + file + "\n" + opened).toStdString());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        EXPECT_EQ(config().child("syncmode").getValue<std::string>(), "Sequential");
+    }
 }
 
 TEST_F(AppControllerTest, AFailedSaveShowsTheErrorBox)
