@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -834,6 +836,73 @@ TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredOnlyWhileTheFixe
         EXPECT_EQ(next.exitCode, 0) << c.what << "\n" << describe(next);
         EXPECT_EQ(PowerStore::activeName(), c.expected) << c.what;
         EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << c.what;
+    }
+}
+
+struct UnreadableActiveCase
+{
+    const char* what;
+    bool queryFails;            // the store says that the active-scheme query fails
+    bool activeIsHeld;          // the store's active scheme is one of its schemes
+    bool leftByAKilledInstance; // the fixed scheme active and a killed instance's record beside
+};
+
+// The store of a case: the power saver active (the fixed scheme when a killed instance left
+// it), or an active scheme that the store does not hold.
+QByteArray unreadableActiveStore(const UnreadableActiveCase& c)
+{
+    win32::PowerPolicyState state = win32::defaultPowerPolicy();
+    for (size_t i = 0; i < state.schemes.size(); ++i)
+        if (state.schemes[i].name == (c.leftByAKilledInstance ? "High performance" : "Power saver"))
+            state.active = static_cast<int>(i);
+    state.activeQueryFails = c.queryFails;
+    if (!win32::savePowerPolicy(state))
+        return QByteArray();
+    QFile file(QString::fromStdString(win32::powerStatePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (!c.activeIsHeld)
+        root.insert("active", "0badc0de-0000-4000-8000-000000000001");
+    const QByteArray bytes = QJsonDocument(root).toJson();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QByteArray();
+    return bytes;
+}
+
+// When the active scheme cannot be read, no switch could be undone: the scheme stays as it
+// is, the warning says that the fixed one was not selected, and the run itself goes on and
+// passes. A record that a killed instance left stays for a start that can read the scheme.
+TEST_F(VantrelProcessTest, AnActiveSchemeThatCannotBeReadIsLeftAsItIsAndTheWarningSaysSo)
+{
+    const std::vector<UnreadableActiveCase> cases = {
+        {"the active-scheme query fails", true, true, false},
+        {"the active scheme is none the store holds", false, false, false},
+        {"the query fails after a killed instance", true, true, true},
+    };
+    for (const UnreadableActiveCase& c : cases) {
+        PowerStore store(path("power.json"));
+        QFile::remove(path("power.json.previous"));
+        const QByteArray storeBefore = unreadableActiveStore(c);
+        ASSERT_FALSE(storeBefore.isEmpty()) << c.what;
+        const std::string activeBefore = PowerStore::activeName();
+        if (c.leftByAKilledInstance) {
+            QFile record(path("power.json.previous"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write(QByteArray::number(endedProcessId()) + "\nPower saver\n");
+        }
+        const QByteArray recordBefore = contentOf(path("power.json.previous"));
+
+        const Outcome outcome = run({"-loop", "1", "-quit"});
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not select maximum performance power scheme"))
+            << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(PowerStore::activeName(), activeBefore) << c.what;
+        EXPECT_TRUE(contentOf(path("power.json")) == storeBefore) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), c.leftByAKilledInstance) << c.what;
+        EXPECT_TRUE(contentOf(path("power.json.previous")) == recordBefore) << c.what;
     }
 }
 

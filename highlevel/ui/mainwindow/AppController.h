@@ -109,6 +109,7 @@ private:
     void connectCommandline();
     bool acceptsLoadedConfiguration();
     void selectFixedPowerScheme();
+    void warnFixedSchemeNotSelected();
     void forgetSchemeThatNeverLeft();
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
