@@ -22,6 +22,7 @@
 #include <signal.h>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -904,6 +905,84 @@ TEST_F(VantrelProcessTest, AnActiveSchemeThatCannotBeReadIsLeftAsItIsAndTheWarni
         EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), c.leftByAKilledInstance) << c.what;
         EXPECT_TRUE(contentOf(path("power.json.previous")) == recordBefore) << c.what;
     }
+}
+
+// A store that cannot be read as one (empty, cut short, not JSON, JSON without schemes) is
+// replaced by the usual schemes only once its bytes are kept beside it under another name,
+// and a line names both files; a later damage never overwrites what an earlier one kept.
+TEST_F(VantrelProcessTest, ADamagedSchemeStoreIsKeptBesideItBeforeItIsReplaced)
+{
+    QByteArray whole;
+    {
+        PowerStore store(path("whole.json"));
+        ASSERT_TRUE(win32::savePowerPolicy(win32::defaultPowerPolicy()));
+        whole = contentOf(path("whole.json"));
+        ASSERT_GT(whole.size(), 80);
+    }
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"cut short", whole.left(whole.size() / 2)},
+        {"not JSON", QByteArray("Balanced\n\x01\x02\xff schemes\n", 22)},
+        {"JSON without schemes", QByteArray("{\"active\": \"Balanced\"}\n")},
+    };
+    std::map<QString, QByteArray> kept;
+    for (const auto& c : cases) {
+        PowerStore store(path("power.json"));
+        QFile damaged(path("power.json"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(damaged.write(c.second), c.second.size());
+        damaged.close();
+
+        const Outcome outcome = run({"-loop", "1", "-quit"});
+        ASSERT_TRUE(outcome.finished) << c.first << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << c.first << "\n" << describe(outcome);
+        EXPECT_EQ(PowerStore::activeName(), "Balanced") << c.first;
+
+        QString keptNow;
+        for (const QString& name : QDir(m_dir.path()).entryList({"power.json.damaged*"}, QDir::Files | QDir::Hidden)) {
+            const QString file = path(name);
+            if (kept.count(file) == 0)
+                keptNow = file;
+            else
+                EXPECT_TRUE(contentOf(file) == kept[file]) << c.first << ": " << name.toStdString();
+        }
+        ASSERT_FALSE(keptNow.isEmpty()) << c.first << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(keptNow) == c.second) << c.first;
+        kept[keptNow] = c.second;
+        const QRegularExpression line("^.*power scheme store.*" + QRegularExpression::escape(path("power.json"))
+                                      + ".*" + QRegularExpression::escape(keptNow) + ".*$",
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(outcome.err.contains(line)) << c.first << "\n" << describe(outcome);
+    }
+    EXPECT_EQ(kept.size(), cases.size());
+}
+
+// A damaged store whose bytes cannot be kept (here under a file-size limit of 8 bytes) is not
+// replaced: it stays as it was, no part of a copy is left beside it, the line says why and
+// the fixed scheme is not selected.
+TEST_F(VantrelProcessTest, ADamagedSchemeStoreThatCannotBeKeptStaysAsItWas)
+{
+    PowerStore store(path("power.json"));
+    const QByteArray damaged("{\"schemes\": [{\"name\": \"Balanced\", \"minimum\": 5");
+    QFile file(path("power.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+    file.close();
+
+    LimitedProcess process(8);
+    start(process, {"-loop", "1", "-logenable", "0", "-quit"}, environment());
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    // The record of the scheme to put back could not be written either.
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("power scheme store " + path("power.json") + " is damaged"))
+        << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("could not be kept beside it")) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not select maximum performance power scheme"))
+        << describe(outcome);
+    EXPECT_TRUE(contentOf(path("power.json")) == damaged);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"power.json*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "power.json");
 }
 
 struct SignalCase
