@@ -5,12 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace win32 {
 
@@ -47,6 +54,130 @@ QJsonObject schemeToJson(const PowerSchemeRecord& record)
     }
     return object;
 }
+
+PowerPolicyState stateFromJson(const QJsonObject& root)
+{
+    PowerPolicyState state;
+    for (const QJsonValue& value : root.value("schemes").toArray())
+        state.schemes.push_back(schemeFromJson(value.toObject()));
+    state.active = -1;
+    GUID active{};
+    if (guidFromString(root.value("active").toString().toStdString(), active))
+        for (std::size_t i = 0; i < state.schemes.size(); ++i)
+            if (state.schemes[i].guid == active)
+                state.active = static_cast<int>(i);
+    state.activeQueryFails = root.value("activeQueryFails").toBool();
+    state.activationFails = root.value("activationFails").toBool();
+    state.activeQueryGivesNull = root.value("activeQueryGivesNull").toBool();
+    state.enumerationFails = root.value("enumerationFails").toBool();
+    state.nameReadFails = root.value("nameReadFails").toBool();
+    return state;
+}
+
+// Fills the state from a store's bytes; false, with what is wrong, when they hold no store.
+bool parseStore(const QByteArray& bytes, PowerPolicyState& state, QString& damage)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (bytes.isEmpty())
+        damage = QStringLiteral("empty");
+    else if (document.isNull())
+        damage = error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset);
+    else if (!document.object().value("schemes").isArray())
+        damage = QStringLiteral("no list of schemes");
+    if (!damage.isEmpty())
+        return false;
+    state = stateFromJson(document.object());
+    return true;
+}
+
+std::string errorText(int error)
+{
+    char text[256];
+    return ::strerror_r(error, text, sizeof text);
+}
+
+// Writes the bytes to a new file of that name, whole and on the disk; never over an earlier
+// file. Answers the errno of what failed, 0 on success.
+int writeNewFile(const std::string& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qint64 done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(path.c_str());
+    return error;
+}
+
+// The bytes go beside the store under the first free name of <store>.damaged,
+// <store>.damaged-2, ...: what an earlier damage left there stays. Answers the name, or
+// nothing with the reason.
+std::string keepBeside(const std::string& store, const QByteArray& bytes, std::string& failure)
+{
+    const int MAX_KEPT_COPIES = 1000;
+    for (int n = 1; n <= MAX_KEPT_COPIES; ++n) {
+        const std::string kept = store + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const int error = writeNewFile(kept, bytes);
+        if (error == 0)
+            return kept;
+        if (error != EEXIST) {
+            failure = kept + ": " + errorText(error);
+            return std::string();
+        }
+    }
+    failure = store + ".damaged-" + std::to_string(MAX_KEPT_COPIES) + ": " + errorText(EEXIST);
+    return std::string();
+}
+
+// A store that holds no store (empty, cut short, not JSON) is what the user had all the same:
+// its bytes are kept beside it, and a line says where, before the new store replaces it. One
+// that cannot be kept, or not even read, is not replaced.
+bool keepDamagedStore(const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo(name).isFile())
+        return true;
+    const std::string shown = QFileInfo(name).absoluteFilePath().toStdString();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Vantrel: the power scheme store %s could not be read (%s); it stays as it is\n",
+                     shown.c_str(), qPrintable(file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    PowerPolicyState unused;
+    QString damage;
+    if (parseStore(bytes, unused, damage))
+        return true;
+    std::string failure;
+    const std::string kept = keepBeside(shown, bytes, failure);
+    if (kept.empty()) {
+        std::fprintf(stderr,
+                     "Vantrel: the power scheme store %s is damaged (%s) and could not be kept beside it "
+                     "(%s); it stays as it is\n",
+                     shown.c_str(), qPrintable(damage), failure.c_str());
+        return false;
+    }
+    std::fprintf(stderr,
+                 "Vantrel: the power scheme store %s is damaged (%s); it is kept as %s, and the "
+                 "default schemes replace it\n",
+                 shown.c_str(), qPrintable(damage), kept.c_str());
+    return true;
+}
 } // namespace
 
 std::string powerStatePath()
@@ -75,25 +206,10 @@ PowerPolicyState defaultPowerPolicy()
 PowerPolicyState loadPowerPolicy()
 {
     QFile file(QString::fromStdString(powerStatePath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return defaultPowerPolicy();
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    if (!root.contains("schemes"))
-        return defaultPowerPolicy();
     PowerPolicyState state;
-    for (const QJsonValue& value : root.value("schemes").toArray())
-        state.schemes.push_back(schemeFromJson(value.toObject()));
-    state.active = -1;
-    GUID active{};
-    if (guidFromString(root.value("active").toString().toStdString(), active))
-        for (std::size_t i = 0; i < state.schemes.size(); ++i)
-            if (state.schemes[i].guid == active)
-                state.active = static_cast<int>(i);
-    state.activeQueryFails = root.value("activeQueryFails").toBool();
-    state.activationFails = root.value("activationFails").toBool();
-    state.activeQueryGivesNull = root.value("activeQueryGivesNull").toBool();
-    state.enumerationFails = root.value("enumerationFails").toBool();
-    state.nameReadFails = root.value("nameReadFails").toBool();
+    QString damage;
+    if (!file.open(QIODevice::ReadOnly) || !parseStore(file.readAll(), state, damage))
+        return defaultPowerPolicy();
     return state;
 }
 
@@ -119,6 +235,8 @@ bool savePowerPolicy(const PowerPolicyState& state)
 
     const std::string path = powerStatePath();
     if (!PrivateDirectory(PrivateDirectory::of(path)).exists())
+        return false;
+    if (!keepDamagedStore(path))
         return false;
     // A store cut short by a full disk would lose every scheme: the earlier one stays until
     // the new one is whole.

@@ -11,7 +11,9 @@ namespace win32 {
 // The operating system's power schemes behind the PowrProf functions: a JSON state file, so that
 // what a process left active can be checked after it ends. The file is named by the environment
 // variable VANTREL_POWER_STATE, else ~/.local/state/vantrel/power-schemes.json; a missing file
-// starts with the usual three schemes, "Balanced" active.
+// starts with the usual three schemes, "Balanced" active, and so does one that holds no store,
+// whose bytes a save keeps beside it (<store>.damaged, then .damaged-2, ...) before it replaces
+// it, with a line on standard error.
 struct PowerSchemeRecord
 {
     GUID guid{};

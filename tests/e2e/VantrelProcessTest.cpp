@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <signal.h>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1014,6 +1017,151 @@ TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredOnlyWhileTheFixe
         EXPECT_EQ(PowerStore::activeName(), c.expected) << c.what;
         EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << c.what;
     }
+}
+
+struct UnreadableActiveCase
+{
+    const char* what;
+    bool queryFails;            // the store says that the active-scheme query fails
+    bool activeIsHeld;          // the store's active scheme is one of its schemes
+    bool leftByAKilledInstance; // the fixed scheme active and a killed instance's record beside
+};
+
+// The store of a case: the power saver active (the fixed scheme when a killed instance left
+// it), or an active scheme that the store does not hold.
+QByteArray unreadableActiveStore(const UnreadableActiveCase& c)
+{
+    win32::PowerPolicyState state = win32::defaultPowerPolicy();
+    for (size_t i = 0; i < state.schemes.size(); ++i)
+        if (state.schemes[i].name == (c.leftByAKilledInstance ? "High performance" : "Power saver"))
+            state.active = static_cast<int>(i);
+    state.activeQueryFails = c.queryFails;
+    if (!win32::savePowerPolicy(state))
+        return QByteArray();
+    QFile file(QString::fromStdString(win32::powerStatePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (!c.activeIsHeld)
+        root.insert("active", "0badc0de-0000-4000-8000-000000000001");
+    const QByteArray bytes = QJsonDocument(root).toJson();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QByteArray();
+    return bytes;
+}
+
+// When the active scheme cannot be read, no switch could be undone: the scheme stays as it
+// is, the warning says that the fixed one was not selected, and the run itself goes on and
+// passes. A record that a killed instance left stays for a start that can read the scheme.
+TEST_F(VantrelProcessTest, AnActiveSchemeThatCannotBeReadIsLeftAsItIsAndTheWarningSaysSo)
+{
+    const std::vector<UnreadableActiveCase> cases = {
+        {"the active-scheme query fails", true, true, false},
+        {"the active scheme is none the store holds", false, false, false},
+        {"the query fails after a killed instance", true, true, true},
+    };
+    for (const UnreadableActiveCase& c : cases) {
+        PowerStore store(path("power.json"));
+        QFile::remove(path("power.json.previous"));
+        const QByteArray storeBefore = unreadableActiveStore(c);
+        ASSERT_FALSE(storeBefore.isEmpty()) << c.what;
+        const std::string activeBefore = PowerStore::activeName();
+        if (c.leftByAKilledInstance) {
+            QFile record(path("power.json.previous"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write(QByteArray::number(endedProcessId()) + "\nPower saver\n");
+        }
+        const QByteArray recordBefore = contentOf(path("power.json.previous"));
+
+        const Outcome outcome = run({"-loop", "1", "-quit"});
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not select maximum performance power scheme"))
+            << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(PowerStore::activeName(), activeBefore) << c.what;
+        EXPECT_TRUE(contentOf(path("power.json")) == storeBefore) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), c.leftByAKilledInstance) << c.what;
+        EXPECT_TRUE(contentOf(path("power.json.previous")) == recordBefore) << c.what;
+    }
+}
+
+// A store that cannot be read as one (empty, cut short, not JSON, JSON without schemes) is
+// replaced by the usual schemes only once its bytes are kept beside it under another name,
+// and a line names both files; a later damage never overwrites what an earlier one kept.
+TEST_F(VantrelProcessTest, ADamagedSchemeStoreIsKeptBesideItBeforeItIsReplaced)
+{
+    QByteArray whole;
+    {
+        PowerStore store(path("whole.json"));
+        ASSERT_TRUE(win32::savePowerPolicy(win32::defaultPowerPolicy()));
+        whole = contentOf(path("whole.json"));
+        ASSERT_GT(whole.size(), 80);
+    }
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"cut short", whole.left(whole.size() / 2)},
+        {"not JSON", QByteArray("Balanced\n\x01\x02\xff schemes\n", 22)},
+        {"JSON without schemes", QByteArray("{\"active\": \"Balanced\"}\n")},
+    };
+    std::map<QString, QByteArray> kept;
+    for (const auto& c : cases) {
+        PowerStore store(path("power.json"));
+        QFile damaged(path("power.json"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(damaged.write(c.second), c.second.size());
+        damaged.close();
+
+        const Outcome outcome = run({"-loop", "1", "-quit"});
+        ASSERT_TRUE(outcome.finished) << c.first << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << c.first << "\n" << describe(outcome);
+        EXPECT_EQ(PowerStore::activeName(), "Balanced") << c.first;
+
+        QString keptNow;
+        for (const QString& name : QDir(m_dir.path()).entryList({"power.json.damaged*"}, QDir::Files | QDir::Hidden)) {
+            const QString file = path(name);
+            if (kept.count(file) == 0)
+                keptNow = file;
+            else
+                EXPECT_TRUE(contentOf(file) == kept[file]) << c.first << ": " << name.toStdString();
+        }
+        ASSERT_FALSE(keptNow.isEmpty()) << c.first << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(keptNow) == c.second) << c.first;
+        kept[keptNow] = c.second;
+        const QRegularExpression line("^.*power scheme store.*" + QRegularExpression::escape(path("power.json"))
+                                      + ".*" + QRegularExpression::escape(keptNow) + ".*$",
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(outcome.err.contains(line)) << c.first << "\n" << describe(outcome);
+    }
+    EXPECT_EQ(kept.size(), cases.size());
+}
+
+// A damaged store whose bytes cannot be kept (here under a file-size limit of 8 bytes) is not
+// replaced: it stays as it was, no part of a copy is left beside it, the line says why and
+// the fixed scheme is not selected.
+TEST_F(VantrelProcessTest, ADamagedSchemeStoreThatCannotBeKeptStaysAsItWas)
+{
+    PowerStore store(path("power.json"));
+    const QByteArray damaged("{\"schemes\": [{\"name\": \"Balanced\", \"minimum\": 5");
+    QFile file(path("power.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+    file.close();
+
+    LimitedProcess process(8);
+    start(process, {"-loop", "1", "-logenable", "0", "-quit"}, environment());
+    const Outcome outcome = finish(process);
+    ASSERT_TRUE(outcome.finished) << describe(outcome);
+    // The record of the scheme to put back could not be written either.
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("power scheme store " + path("power.json") + " is damaged"))
+        << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("could not be kept beside it")) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not select maximum performance power scheme"))
+        << describe(outcome);
+    EXPECT_TRUE(contentOf(path("power.json")) == damaged);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"power.json*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "power.json");
 }
 
 struct SignalCase

@@ -174,9 +174,15 @@ void AppController::selectFixedPowerScheme()
 {
     restoreSchemeLeftByEndedInstance();
     const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    // The switch is made only to be undone: without the scheme to go back to, the user's
+    // scheme stays, whatever it is.
+    if (!active) {
+        warnFixedSchemeNotSelected();
+        return;
+    }
     const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
     // The fixed scheme is never the user's own: an instance that could not restore left it.
-    if (active && !(fixed && active->equals(*fixed))) {
+    if (!(fixed && active->equals(*fixed))) {
         m_savedScheme.reset(active->clone());
         if (!m_previousScheme.record(*active)) {
             logWarn << L"Could not record the power scheme to put back after a kill: "
@@ -187,11 +193,16 @@ void AppController::selectFixedPowerScheme()
     }
     if (!m_powerSchemeManager->activateFixedScheme()) {
         forgetSchemeThatNeverLeft();
-        MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
-                              QStringLiteral("Could not select maximum performance power scheme. OS may "
-                                             "interfere with Vantrel operation."),
-                              QMessageBox::Ok);
+        warnFixedSchemeNotSelected();
     }
+}
+
+void AppController::warnFixedSchemeNotSelected()
+{
+    MessageBoxes::warning(this, QStringLiteral("Vantrel Warning"),
+                          QStringLiteral("Could not select maximum performance power scheme. OS may "
+                                         "interfere with Vantrel operation."),
+                          QMessageBox::Ok);
 }
 
 // A switch that failed left the user's scheme active: there is nothing to put back, at the
@@ -211,10 +222,14 @@ void AppController::restoreSchemeLeftByEndedInstance()
     const std::wstring name = m_previousScheme.leftByAnEndedInstance();
     if (name.empty())
         return;
-    // Any other active scheme is one the user chose since: it stays, and the record goes.
     const PowerScheme* active = m_powerSchemeManager->activeScheme();
+    // Without the active scheme nobody can tell whether the user chose one since: the record
+    // waits for a start that can.
+    if (!active)
+        return;
+    // Any other active scheme is one the user chose since: it stays, and the record goes.
     const PowerScheme* fixed = m_powerSchemeManager->fixedScheme();
-    if (active && fixed && active->equals(*fixed)) {
+    if (fixed && active->equals(*fixed)) {
         for (const PowerScheme* scheme : m_powerSchemeManager->schemes()) {
             if (scheme->name() == name) {
                 // The record stays for the next start until the scheme is back.

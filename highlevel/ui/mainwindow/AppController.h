@@ -110,6 +110,7 @@ private:
     bool acceptsLoadedConfiguration();
     bool loadConfiguration(const QString& name);
     void selectFixedPowerScheme();
+    void warnFixedSchemeNotSelected();
     void forgetSchemeThatNeverLeft();
     void applyRunLock();
     void restoreSchemeLeftByEndedInstance();
