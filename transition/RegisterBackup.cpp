@@ -1,30 +1,15 @@
 #include "transition/RegisterBackup.h"
 
-#include "app/FamilyFactory.h"
-#include "app/LogStream.h"
-#include "pstates/CorePStateTableListFactoryParam.h"
-#include "pstates/CorePStateTableWriter.h"
-
-#include <exception>
-#include <memory>
+#include "transition/RegisterBackupStore.h"
+#include "transition/StartupPStates.h"
 
 RegisterBackup::~RegisterBackup() = default;
 
-bool RegisterBackup::fitPStateMaxVals(SystemAccessor* accessor)
+// PstateMaxVal goes back before the requests: a core is never sent above the start-up value.
+bool RegisterBackup::restoreFirmwarePart(const RegisterBackupStore& store, const StartupPStates& startup,
+                                         uint32_t firstMsr, uint32_t lastMsr)
 {
-    if (!accessor)
-        return true;
-    std::unique_ptr<CorePStateTable::CorePStateTableList> tables;
-    try {
-        tables.reset(FamilyFactory<CorePStateTable::CorePStateTableList, CorePStateTableListFactoryParam>::createForSystem(
-            *accessor, CorePStateTableListFactoryParam(accessor, CorePStateTable::Msr, true, false)));
-    } catch (const std::exception&) {
-        tables.reset();
-    }
-    if (!tables) {
-        logWarn << L"PstateMaxVal not restored: the P-state registers could not be read" << std::flush;
-        return false;
-    }
-    CorePStateTableWriter::writePStateMaxVals(*tables);
-    return true;
+    bool restored = store.restoreMsrsOfEveryCPU(firstMsr, lastMsr);
+    restored = store.restorePStateMaxVals() && restored;
+    return startup.requestAndConfirmAll() && restored;
 }

@@ -1,6 +1,10 @@
 #ifndef VANTREL_TRANSITION_REGISTERBACKUP_H
 #define VANTREL_TRANSITION_REGISTERBACKUP_H
 
+#include <cstdint>
+
+class RegisterBackupStore;
+class StartupPStates;
 class SystemAccessor;
 
 // Saves the family's P-state, boost and NB configuration registers at start-up and writes
@@ -17,17 +21,18 @@ public:
     // Writes the kept values back; nothing when backup() never ran. Every register that could
     // not be written back is logged; false when there was one.
     virtual bool restore() = 0;
-    // Writes back only what the firmware P-state tables describe: the kept P-state registers,
-    // then each node's PstateMaxVal (D18F3xDC[10:8]) as the table writer sets it from the
-    // tables read from them. Every other kept register (transition timing, boost, NB, C-state
-    // bits) stays as it is now. Logged and false as restore().
+    // Writes back only what the firmware P-state tables describe: the kept P-state registers
+    // and each node's PstateMaxVal (D18F3xDC[10:8]) as kept, then asks every core for the
+    // P-state it ran at start-up, so that none stays on a state the registers no longer hold.
+    // Every other kept register (transition timing, boost, NB, C-state bits) stays as it is
+    // now. Logged and false as restore().
     virtual bool restorePStates() = 0;
 
 protected:
     RegisterBackup() = default;
-    // PstateMaxVal of every node from the P-state tables read from the registers, as a save
-    // writes it; false (logged) when the tables cannot be read.
-    static bool fitPStateMaxVals(SystemAccessor* accessor);
+    // restorePStates over the kept P-state MSRs firstMsr..lastMsr of every CPU.
+    static bool restoreFirmwarePart(const RegisterBackupStore& store, const StartupPStates& startup,
+                                    uint32_t firstMsr, uint32_t lastMsr);
     RegisterBackup(const RegisterBackup&) = delete;
     RegisterBackup& operator=(const RegisterBackup&) = delete;
 };

@@ -28,7 +28,7 @@ const std::pair<int, int> EXTENDED_REGISTERS[] = {
 } // namespace
 
 RegisterBackupCadi::RegisterBackupCadi(SystemAccessor* accessor)
-    : m_accessor(accessor), m_store(accessor)
+    : m_accessor(accessor), m_store(accessor), m_startup(accessor)
 {
 }
 
@@ -60,13 +60,13 @@ void RegisterBackupCadi::backupCPUs()
         for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
             m_store.saveMsr(cpu, msr);
         m_store.saveMsr(cpu, MSR_C001_0015);
+        m_startup.save(cpu);
     }
 }
 
 bool RegisterBackupCadi::restorePStates()
 {
-    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_006B);
-    return fitPStateMaxVals(m_accessor) && restored;
+    return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_006B);
 }
 
 // Key order puts function 4 before function 5, so the extended writes go F4, then F5.

@@ -3,15 +3,17 @@
 
 #include "transition/RegisterBackup.h"
 #include "transition/RegisterBackupStore.h"
+#include "transition/StartupPStates.h"
 
 #include <cstdint>
 
 class SystemAccessor;
 
 // The Cadi backup: D18F3xD4, D18F3xD8, D18F3xDC and the boost and NB P-state registers of
-// function 4 and 5 of every node; the eight P-state MSRs and C001_0015 of every CPU. The
-// restore writes the MSRs, then function 4 and 5 (extended access), then function 3. No
-// current P-state, no log lines.
+// function 4 and 5 of every node; the eight P-state MSRs, C001_0015 and the current P-state
+// number of every CPU. The restore writes the MSRs, then function 4 and 5 (extended access),
+// then function 3; it asks for no P-state and logs nothing. The current P-state serves only
+// restorePStates.
 class RegisterBackupCadi : public RegisterBackup
 {
 public:
@@ -31,6 +33,7 @@ protected:
 
     SystemAccessor* m_accessor;
     RegisterBackupStore m_store;
+    StartupPStates m_startup;
 };
 
 #endif

@@ -48,7 +48,7 @@ void logBackingUpMSR(uint32_t msr)
 } // namespace
 
 RegisterBackupSornPirk::RegisterBackupSornPirk(SystemAccessor* accessor, uint32_t lastPStateMsr)
-    : m_accessor(accessor), m_lastPStateMsr(lastPStateMsr), m_store(accessor)
+    : m_accessor(accessor), m_lastPStateMsr(lastPStateMsr), m_store(accessor), m_startup(accessor)
 {
 }
 
@@ -128,11 +128,7 @@ void RegisterBackupSornPirk::backupCPU(const CPU* cpu)
     }
     logBackingUpMSR(MSR_C001_0015);
     m_store.saveMsr(cpu, MSR_C001_0015);
-    MSR* msr = m_accessor->msr(cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (msr && msr->read(MSR_C001_0063, high, low, 0, 0, false))
-        m_pstates[static_cast<unsigned>(cpu->apicId)] = static_cast<unsigned>(low & PSTATE_NUMBER_MASK);
+    m_startup.save(cpu);
 }
 
 bool RegisterBackupSornPirk::restore()
@@ -161,8 +157,7 @@ bool RegisterBackupSornPirk::restore()
 
 bool RegisterBackupSornPirk::restorePStates()
 {
-    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, m_lastPStateMsr);
-    return fitPStateMaxVals(m_accessor) && restored;
+    return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, m_lastPStateMsr);
 }
 
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
@@ -170,22 +165,7 @@ bool RegisterBackupSornPirk::restorePStates()
 bool RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const
 {
     const bool restored = m_store.restoreMsrs(saved);
-    const auto pstate = m_pstates.find(static_cast<unsigned>(saved.cpu->apicId));
-    MSR* msr = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
-    if (pstate == m_pstates.end() || !msr)
-        return restored;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false)) {
-        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"reading it failed");
-        return false;
-    }
-    low = (low & ~static_cast<uint32_t>(PSTATE_NUMBER_MASK)) | pstate->second;
-    if (!msr->write(MSR_C001_0062, high, low, 0, 0, false)) {
-        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"writing it failed");
-        return false;
-    }
-    return restored;
+    return m_startup.request(saved.cpu) && restored;
 }
 
 // The saved divisor ids go back through the NB table; no table list is made when D18F6x90

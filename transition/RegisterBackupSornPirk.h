@@ -3,9 +3,9 @@
 
 #include "transition/RegisterBackup.h"
 #include "transition/RegisterBackupStore.h"
+#include "transition/StartupPStates.h"
 
 #include <cstdint>
-#include <map>
 
 class CPU;
 class Node;
@@ -21,10 +21,7 @@ class RegisterBackupSornPirk : public RegisterBackup
 {
 public:
     static constexpr uint32_t MSR_C001_0015 = 0xC0010015u;
-    static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
-    static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
     static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
-    static constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;         // C001_0062/63 [2:0]
     static constexpr unsigned BOOSTLOCK_SHIFT = 31;             // D18F4x15C [31]
     static constexpr unsigned D18F6x90_NB_VID_CHANGE_SHIFT = 30; // D18F6x90 [30]
     static constexpr unsigned D18F6x90_NB_PSTATE_SHIFT = 29;     // D18F6x90 [29]: NBP1 requested
@@ -75,7 +72,7 @@ private:
     uint8_t m_savedBoostLock = 1;
     NBValues m_nb;
     RegisterBackupStore m_store;
-    std::map<unsigned, unsigned> m_pstates; // APIC ID -> P-state number read at backup
+    StartupPStates m_startup;
 };
 
 #endif

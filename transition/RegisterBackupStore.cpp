@@ -6,6 +6,7 @@
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/PStateMaxVal.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -131,6 +132,28 @@ bool RegisterBackupStore::restoreConventionalRegisters(const SavedNode& saved) c
     for (const auto& reg : saved.registers)
         if (reg.first.second < FIRST_EXTENDED_OFFSET)
             restored = writeRegister(saved.node, reg.first, reg.second) && restored;
+    return restored;
+}
+
+bool RegisterBackupStore::restorePStateMaxVals() const
+{
+    PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
+    const RegisterKey key(PStateMaxVal::NB_FUNCTION3, PStateMaxVal::D18F3xDC);
+    bool restored = true;
+    for (const auto& entry : m_nodes) {
+        const SavedNode& saved = entry.second;
+        const auto value = saved.registers.find(key);
+        const wchar_t* failure = nullptr;
+        if (value == saved.registers.end())
+            failure = L"reading D18F3xDC failed at start-up";
+        else if (!pci || !PStateMaxVal::write(pci, deviceOf(saved.node),
+                                              static_cast<uint8_t>((value->second >> PStateMaxVal::SHIFT) & PStateMaxVal::MASK)))
+            failure = L"updating D18F3xDC failed";
+        if (failure) {
+            logWarn << L"PstateMaxVal of node " << saved.node->id << L" not restored: " << failure << std::flush;
+            restored = false;
+        }
+    }
     return restored;
 }
 

@@ -60,6 +60,9 @@ public:
     bool restoreRegisters(const SavedNode& saved) const;
     // The same for the registers below 100h only.
     bool restoreConventionalRegisters(const SavedNode& saved) const;
+    // PstateMaxVal (D18F3xDC[10:8]) of every node as saved, the register's other fields as
+    // they are now; a node whose D18F3xDC was not saved keeps its field (logged, false).
+    bool restorePStateMaxVals() const;
 
     // "Register C001_0065 of CPU 1 not restored: <why>" on the warning stream.
     static void warnMsrNotRestored(const CPU* cpu, uint32_t msr, const wchar_t* why);

@@ -14,7 +14,7 @@ constexpr int REGISTER_STRIDE = 4;
 } // namespace
 
 RegisterBackupTaly::RegisterBackupTaly(SystemAccessor* accessor)
-    : m_accessor(accessor), m_store(accessor)
+    : m_accessor(accessor), m_store(accessor), m_startup(accessor)
 {
 }
 
@@ -28,6 +28,7 @@ void RegisterBackupTaly::backup()
     for (const CPU* cpu : topology->cpus()) {
         for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
             m_store.saveMsr(cpu, msr);
+        m_startup.save(cpu);
     }
 }
 
@@ -58,8 +59,7 @@ void RegisterBackupTaly::backupNode(const Node* node)
 // The fused copies are no firmware table's: they stay as they are.
 bool RegisterBackupTaly::restorePStates()
 {
-    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_006B);
-    return fitPStateMaxVals(m_accessor) && restored;
+    return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_006B);
 }
 
 // The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run

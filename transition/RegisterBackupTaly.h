@@ -3,6 +3,7 @@
 
 #include "transition/RegisterBackup.h"
 #include "transition/RegisterBackupStore.h"
+#include "transition/StartupPStates.h"
 
 #include <cstdint>
 
@@ -11,7 +12,8 @@ class SystemAccessor;
 
 // The Taly backup: D18F3xA0, D18F3xD8, D18F3xDC and the fused copies D18F4x1E0-D18F4x1FC of
 // every node (the copies reached while NB_CFG bit 33 is set on the node's first CPU), and
-// the eight P-state MSRs of every CPU. No current P-state, no log lines.
+// the eight P-state MSRs and the current P-state number of every CPU. The restore asks for no
+// P-state; the current P-state serves only restorePStates. No log lines.
 class RegisterBackupTaly : public RegisterBackup
 {
 public:
@@ -34,6 +36,7 @@ private:
 
     SystemAccessor* m_accessor;
     RegisterBackupStore m_store;
+    StartupPStates m_startup;
 };
 
 #endif

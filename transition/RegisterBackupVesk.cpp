@@ -34,7 +34,7 @@ void logBackingUpMSR(uint32_t msr)
 } // namespace
 
 RegisterBackupVesk::RegisterBackupVesk(SystemAccessor* accessor)
-    : m_accessor(accessor), m_store(accessor), m_savedBoostLock(1), m_boostCapable(false)
+    : m_accessor(accessor), m_store(accessor), m_savedBoostLock(1), m_boostCapable(false), m_startup(accessor)
 {
     CPUTopology* topology = accessor ? accessor->topology() : nullptr;
     if (topology && !topology->cpus().empty()) {
@@ -83,11 +83,7 @@ void RegisterBackupVesk::backupCPU(const CPU* cpu)
         logBackingUpMSR(MSR_C001_0015);
         m_store.saveMsr(cpu, MSR_C001_0015);
     }
-    MSR* msr = m_accessor->msr(cpu);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (msr && msr->read(MSR_C001_0063, high, low, 0, 0, false))
-        m_pstates[cpu->apicId] = static_cast<unsigned>(low & PSTATE_NUMBER_MASK);
+    m_startup.save(cpu);
 }
 
 bool RegisterBackupVesk::restore()
@@ -112,8 +108,7 @@ bool RegisterBackupVesk::restore()
 
 bool RegisterBackupVesk::restorePStates()
 {
-    const bool restored = m_store.restoreMsrsOfEveryCPU(MSR_C001_0064, MSR_C001_0068);
-    return fitPStateMaxVals(m_accessor) && restored;
+    return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_0068);
 }
 
 // The P-state request is a read-modify-write of C001_0062: nothing is written when the read
@@ -124,20 +119,10 @@ bool RegisterBackupVesk::restoreCPU(const RegisterBackupStore::SavedCPU& saved)
     if (!msr)
         return saved.msrs.empty();
     const bool restored = m_store.restoreMsrs(saved);
-    const auto pstate = m_pstates.find(saved.cpu->apicId);
-    if (pstate == m_pstates.end())
+    if (!m_startup.has(saved.cpu))
         return restored;
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!msr->read(MSR_C001_0062, high, low, 0, 0, false)) {
-        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"reading it failed");
+    if (!m_startup.request(saved.cpu))
         return false;
-    }
-    low = (low & ~static_cast<uint32_t>(PSTATE_NUMBER_MASK)) | pstate->second;
-    if (!msr->write(MSR_C001_0062, high, low, 0, 0, false)) {
-        RegisterBackupStore::warnMsrNotRestored(saved.cpu, MSR_C001_0062, L"writing it failed");
-        return false;
-    }
     Sleep(RESTORE_WAIT_MS);
     return restored;
 }

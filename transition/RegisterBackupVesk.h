@@ -3,9 +3,9 @@
 
 #include "transition/RegisterBackup.h"
 #include "transition/RegisterBackupStore.h"
+#include "transition/StartupPStates.h"
 
 #include <cstdint>
-#include <map>
 
 class CPU;
 class Node;
@@ -18,8 +18,6 @@ class RegisterBackupVesk : public RegisterBackup
 {
 public:
     static constexpr uint32_t MSR_C001_0015 = 0xC0010015u;
-    static constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
-    static constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
     static constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
     static constexpr uint32_t MSR_C001_0068 = 0xC0010068u;
     static constexpr uint8_t D18F3xA0 = 0xA0;
@@ -27,7 +25,6 @@ public:
     static constexpr uint8_t D18F3xDC = 0xDC;
     static constexpr uint16_t D18F4x15C = 0x15C;
     static constexpr unsigned BOOSTLOCK_SHIFT = 31;       // D18F4x15C [31]
-    static constexpr uint64_t PSTATE_NUMBER_MASK = 0x7;   // C001_0062/63 [2:0]
     static constexpr unsigned long RESTORE_WAIT_MS = 100; // per CPU, after its P-state request
 
     explicit RegisterBackupVesk(SystemAccessor* accessor);
@@ -46,8 +43,7 @@ private:
     RegisterBackupStore m_store;
     uint8_t m_savedBoostLock;
     bool m_boostCapable;
-    // The current P-state number by APIC ID, of the CPUs whose status read succeeded.
-    std::map<int, unsigned> m_pstates;
+    StartupPStates m_startup;
 };
 
 #endif

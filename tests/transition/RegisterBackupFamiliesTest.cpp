@@ -1,5 +1,6 @@
 #include "tests/transition/CapturedLog.h"
 #include "tests/transition/SimSystem.h"
+#include "tests/support/CoreStatus.h"
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"
@@ -324,6 +325,80 @@ TEST(RegisterBackupFamilies, RestoreBringsBackEverySavedRegister)
         settle(machine);
         EXPECT_EQ(snapshot(machine, preset), afterBackup) << preset;
         EXPECT_EQ(afterBackup, start) << preset;
+    }
+}
+
+// A load from the firmware tables: every P-state register and the PstateMaxVal found at
+// start-up go back, also where the firmware capped PstateMaxVal below the highest enabled
+// register and a save raised it; then every core is asked for the P-state it ran at start-up
+// and runs it at that register's start-up values, also a core that was already on it.
+TEST(RegisterBackupFamilies, RestoringThePStatesPutsBackTheCapAndTheCoresStartUpPState)
+{
+    constexpr uint32_t PSTATEMAXVAL = 0x700u;  // D18F3xDC[10:8]
+    constexpr uint64_t VID_LOW_BIT = 1ull << 9;
+    for (const std::string preset : {"vesk", "sorn", "pirk", "cadi", "cadi-2node", "mure", "taly"}) {
+        for (const bool alreadyThere : {false, true}) {
+            SCOPED_TRACE(preset + (alreadyThere ? ", cores on their start-up P-state" : ", cores elsewhere"));
+            sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset));
+            profile.behaviour.insert("startPState", 1);
+            SimSystem system(profile);
+            sim::Machine& m = system.machine();
+            std::vector<uint32_t> capped;
+            for (int node = 0; node < m.nodeCount(); ++node) {
+                const uint32_t dc = m.peekNode(node, 3, 0xDC);
+                capped.push_back(dc - 0x100u);
+                m.pokeNode(node, 3, 0xDC, capped.back());
+            }
+            const int startUp = CoreStatus(m, 0).hardwareIndex();
+            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+            backup->backup();
+            std::map<std::pair<int, uint32_t>, uint64_t> atStart;
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                    atStart[{cpu, msr}] = m.peekMsr(cpu, msr);
+
+            // A save: every P-state register's VID changed, PstateMaxVal raised; then the cores
+            // sent to the start-up P-state (which takes the changed values) or to P0.
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                    if (m.peekMsr(cpu, msr) >> 63)
+                        m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) ^ VID_LOW_BIT);
+            for (int node = 0; node < m.nodeCount(); ++node)
+                m.pokeNode(node, 3, 0xDC, capped[static_cast<std::size_t>(node)] | PSTATEMAXVAL);
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                m.writeMsr(cpu, C001_0062, alreadyThere ? 1 : 0);
+            settle(m);
+            ASSERT_EQ(CoreStatus(m, 0).hardwareIndex() == startUp, alreadyThere);
+
+            EXPECT_TRUE(backup->restorePStates());
+            for (int node = 0; node < m.nodeCount(); ++node)
+                EXPECT_EQ(m.peekNode(node, 3, 0xDC), capped[static_cast<std::size_t>(node)]) << "node " << node;
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                    EXPECT_EQ(m.peekMsr(cpu, msr), (atStart[{cpu, msr}])) << "cpu " << cpu << " msr " << std::hex << msr;
+                const CoreStatus core(m, cpu);
+                EXPECT_EQ(core.softwareNumber(), 1u) << "cpu " << cpu;
+                EXPECT_EQ(core.hardwareIndex(), startUp) << "cpu " << cpu;
+                EXPECT_TRUE(core.runsItsRegisterValues()) << "cpu " << cpu;
+            }
+        }
+    }
+}
+
+// A core whose P-state could not be read at start-up is not asked for one.
+TEST(RegisterBackupFamilies, RestoringThePStatesAsksNoCoreWhosePStateWasNotRead)
+{
+    for (const std::string preset : {"vesk", "sorn", "cadi", "taly"}) {
+        SimSystem system(QString::fromStdString(preset));
+        system.machine().addFault(sim::Fault::msr(C001_0063, sim::Access::Read, 1));
+        std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+        backup->backup();
+        system.machine().clearFaults();
+        system.machine().clearTrace();
+        EXPECT_TRUE(backup->restorePStates()) << preset;
+        const std::vector<std::string> lines = accessLines(system.machine());
+        EXPECT_TRUE(matching(lines, "cpu1 W msr C0010062").empty()) << preset;
+        EXPECT_FALSE(matching(lines, "cpu0 W msr C0010062").empty()) << preset;
     }
 }
 

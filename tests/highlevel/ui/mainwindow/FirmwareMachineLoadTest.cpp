@@ -1,8 +1,9 @@
 // Machines whose P-state tables come from the firmware (_PSS and XPSS): a file the program saved
 // after the user changed transition, boost, NB and P-state settings opens (in the same run,
 // after a restart, and through -load) with every register the machine holds at the file's
-// value and every page showing it. Loading P-states from _PSS through the menu puts back the
-// P-state registers and PstateMaxVal only.
+// value and every page showing it. Loading P-states from the firmware puts back the P-state
+// registers and the PstateMaxVal found at start-up only, also where the firmware capped it below
+// the highest enabled register, and leaves every core on an enabled state of the rebuilt table.
 
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -16,9 +17,12 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "platform/sim/PStateModel.h"
+#include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "tests/highlevel/ui/mainwindow/GridTestMachine.h"
 #include "tests/support/ConnectWarningFilter.h"
+#include "tests/support/CoreStatus.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "transition/SystemTransitioner.h"
 
@@ -43,10 +47,14 @@ namespace {
 
 typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
 
+constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
 constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
 constexpr uint32_t MSR_C001_006B = 0xC001006Bu;
 constexpr uint32_t PSTATEMAXVAL_BITS = 0x700u; // D18F3xDC[10:8]
+constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
+constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
 constexpr uint64_t VID_LOW_BIT = 1ull << 9;
+constexpr int STATUS_READS = 64;
 
 const QStringList ACCEPTED_WARNINGS = {
     "QMetaObject::connectSlotsByName: No matching signal for on_m_NbPsC0TimerCmb_textChanged(QString)",
@@ -65,6 +73,8 @@ struct FirmwareCase
 {
     const char* preset;
     std::vector<Choice> choices; // transition, boost and NB settings
+    bool freeRegister = false;   // a P-state register is left for Add at Bottom
+    bool firmwareTables = true;  // _PSS and XPSS are there
 };
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -93,9 +103,8 @@ const FirmwareCase CASES[] = {
      {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_BoostSrcCmb"},
       {Choice::Check, "m_CpbDisCheck"}, {Choice::Combo, "m_ThrottleCoreTimerCmb"},
       {Choice::Combo, "m_NbPsC0TimerCmb"}, {Choice::Check, "m_NbPs1N0TransDmaChk"}}},
-    // Pirk's CpbDis is left out: a file saved right after Save CPUs does not hold it yet.
     {"pirk-acpi",
-     {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_BoostSrcCmb"},
+     {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_BoostSrcCmb"}, {Choice::Check, "m_CpbDisCheck"},
       {Choice::Combo, "m_ThrottleCoreTimerCmb"},
       {Choice::Combo, "m_NbPsC0TimerCmb"}, {Choice::Check, "m_NbPs1N0TransDmaChk"}}},
     {"cadi-acpi",
@@ -105,6 +114,32 @@ const FirmwareCase CASES[] = {
     {"mure-acpi",
      {{Choice::Check, "m_fastMstateDisdct0"}, {Choice::Check, "m_fastMstateDisdct1"},
       {Choice::Combo, "m_NbPstateThreshold"}, {Choice::Check, "m_NbPstateDisOnP0"}}},
+};
+
+// Machines whose firmware capped PstateMaxVal one below the highest enabled register.
+const FirmwareCase CAPPED_CASES[] = {
+    {"vesk-acpi-capped", {{Choice::Combo, "m_vsSlamTime"}, {Choice::Check, "m_CpbDisCheck"}}},
+    {"sorn-acpi-capped", {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_NbPsC0TimerCmb"}}},
+    {"pirk-acpi-capped", {{Choice::Check, "chkCoreC6Dis"}, {Choice::Combo, "m_NbPsC0TimerCmb"}}},
+    {"cadi-acpi-capped", {{Choice::Combo, "m_vsRampSlamTime"}, {Choice::Check, "m_NbPstateDisOnP0"}}},
+    {"mure-acpi-capped", {{Choice::Combo, "m_NbPstateThreshold"}}},
+};
+
+// The machines for the cores' test: where a register is free the user also adds a row.
+const FirmwareCase CORE_CASES[] = {
+    {"vesk-acpi", {}},
+    {"sorn-acpi", {}, true},
+    {"pirk-acpi", {}, true},
+    {"cadi-acpi", {}, true},
+    {"mure-acpi", {}},
+    {"taly-fmax", {}, true},
+    {"vesk-acpi-capped", {}},
+    {"sorn-acpi-capped", {}, true},
+    {"cadi-acpi-capped", {}, true},
+    {"taly-fmax-capped", {}, true},
+    // No firmware tables: the load puts the start-up registers back before it finds none, and
+    // the tables are read again from the registers.
+    {"vesk", {}, false, false},
 };
 
 class FirmwareMachineLoad : public ::testing::TestWithParam<FirmwareCase>
@@ -142,7 +177,8 @@ protected:
         const std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine->accessor(), nullptr);
         window.reset(WindowFactory::createForSystem(machine->accessor(), param));
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
+        if (GetParam().firmwareTables)
+            ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
         boxes.clear();
     }
 
@@ -260,13 +296,111 @@ protected:
         return expected;
     }
 
-    void expectOnlyThePStatePartBack(const std::map<std::string, uint64_t>& expected)
+    void expectOnlyThePStatePartBack(const std::map<std::string, uint64_t>& expected,
+                                     CorePStateTable::Source source = CorePStateTable::Pss)
     {
         EXPECT_TRUE(boxes.empty()) << boxes.front();
-        EXPECT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
+        EXPECT_EQ(transitioner().corePStateTables()->front()->source, source);
         const RegisterSnapshot now = registers();
-        EXPECT_EQ(now.values(), expected) << saved.describeDifferencesTo(now);
+        for (const auto& entry : expected) {
+            const auto found = now.values().find(entry.first);
+            EXPECT_TRUE(found != now.values().end() && found->second == entry.second)
+                << entry.first << ": expected " << std::hex << entry.second << ", holds "
+                << (found == now.values().end() ? 0 : found->second) << std::dec;
+        }
+        EXPECT_EQ(now.values().size(), expected.size());
         EXPECT_EQ(shown(), savedBoxes);
+    }
+
+    QTableWidget* grid() const
+    {
+        QWidget* shown = dialog()->findChild<PStateConfigController*>()->findChild<QStackedWidget*>()->currentWidget();
+        return shown->findChild<QTableWidget*>("m_pstateTable");
+    }
+
+    const CorePStateTable* tableOf(const CPU* cpu) const
+    {
+        for (const CorePStateTable* table : *transitioner().corePStateTables())
+            if (table->cpu() == cpu)
+                return table;
+        return nullptr;
+    }
+
+    static const CorePState* stateAt(const CorePStateTable& table, int hardwareIndex)
+    {
+        for (const CorePState* pstate : table.pstates)
+            if (pstate->hardwareIndex() == hardwareIndex)
+                return pstate;
+        return nullptr;
+    }
+
+    int runningHardwareIndex(int cpu) const { return CoreStatus(machine->machine(), cpu).hardwareIndex(); }
+
+    // Every core is sent to the P-state of this hardware index, as a transition sends it.
+    void sendCoresTo(int hardwareIndex)
+    {
+        for (const CPU* cpu : machine->accessor().topology()->cpus()) {
+            const CorePStateTable* table = tableOf(cpu);
+            ASSERT_NE(table, nullptr);
+            const CorePState* target = stateAt(*table, hardwareIndex);
+            ASSERT_NE(target, nullptr) << "hardware index " << hardwareIndex;
+            ASSERT_TRUE(machine->machine().writeMsr(cpu->processorIndex, MSR_C001_0062,
+                                                    static_cast<uint64_t>(target->softwareIndex())));
+            int reads = 0;
+            while (runningHardwareIndex(cpu->processorIndex) != hardwareIndex && ++reads < STATUS_READS) {
+            }
+            ASSERT_EQ(runningHardwareIndex(cpu->processorIndex), hardwareIndex);
+        }
+    }
+
+    // Every core runs an enabled P-state of its rebuilt table, not above its node's
+    // PstateMaxVal, at that P-state register's values.
+    void expectEveryCoreOnARebuiltState() const
+    {
+        sim::Machine& m = machine->machine();
+        for (const CPU* cpu : machine->accessor().topology()->cpus()) {
+            SCOPED_TRACE("CPU " + std::to_string(cpu->processorIndex));
+            const CorePStateTable* table = tableOf(cpu);
+            ASSERT_NE(table, nullptr);
+            const CoreStatus core(m, cpu->processorIndex);
+            const int running = core.hardwareIndex();
+            const CorePState* pstate = stateAt(*table, running);
+            ASSERT_NE(pstate, nullptr) << "the core runs hardware P-state " << running << ", which no table shows";
+            EXPECT_TRUE(pstate->isEnabled());
+            EXPECT_EQ(core.softwareNumber(), static_cast<unsigned>(pstate->softwareIndex()));
+            const int node = sim::PStateModel::nodeOf(m, cpu->processorIndex);
+            const int maxVal = static_cast<int>((m.peekNode(node, 3, 0xDC) & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT);
+            EXPECT_LE(running, maxVal);
+            EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u);
+            EXPECT_TRUE(core.runsItsRegisterValues())
+                << "the core runs other values than its P-state register holds";
+        }
+    }
+
+    // The user's choices and a changed VID saved to every CPU, then a load from the firmware
+    // (the menu's _PSS and XPSS, a file naming "pss"): the P-state registers and PstateMaxVal
+    // go back to their start-up values, every other register keeps the saved value.
+    void loadFromTheFirmwareAfterASave()
+    {
+        enum Load { MenuPss, MenuXpss, FilePss };
+        const char* const LOADS[] = {"Load PStates From > _PSS", "Load PStates From > XPSS", "a file naming pss"};
+        for (const Load how : {MenuPss, MenuXpss, FilePss}) {
+            SCOPED_TRACE(LOADS[how]);
+            start();
+            const RegisterSnapshot atStart = registers();
+            chooseAndSave(true);
+            const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
+
+            if (how == FilePss) {
+                Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+                    .setValue<std::string>("pss");
+                fileSaveAs();
+                fileOpen();
+            } else {
+                window->findChild<QAction*>(how == MenuPss ? "m_action_loadPSS" : "m_action_loadXPSS")->trigger();
+            }
+            expectOnlyThePStatePartBack(expected, how == MenuXpss ? CorePStateTable::Xpss : CorePStateTable::Pss);
+        }
     }
 
     ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
@@ -311,38 +445,119 @@ TEST_P(FirmwareMachineLoad, AFileOpenedAfterARestartPutsEveryRegisterItHolds)
     }
 }
 
-// Load PStates From > _PSS, and a file naming "pss", put back only what the firmware tables
-// describe: the P-state registers as they were at start-up and PstateMaxVal; every other saved
-// register stays.
-TEST_P(FirmwareMachineLoad, LoadingFromPssPutsBackOnlyThePStateRegisters)
+// Load PStates From > _PSS or XPSS, and a file naming "pss", put back only what the firmware
+// tables describe: the P-state registers and PstateMaxVal as they were at start-up; every other
+// saved register stays.
+TEST_P(FirmwareMachineLoad, LoadingFromTheFirmwarePutsBackOnlyThePStateRegisters)
 {
-    for (const bool fromFile : {false, true}) {
-        SCOPED_TRACE(fromFile ? "a file naming pss" : "Load PStates From > _PSS");
-        start();
-        const RegisterSnapshot atStart = registers();
-        chooseAndSave(true);
-        const std::map<std::string, uint64_t> expected = savedWithPStatePartOf(atStart);
+    loadFromTheFirmwareAfterASave();
+}
 
-        if (fromFile) {
-            Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
-                .setValue<std::string>("pss");
-            fileSaveAs();
-            fileOpen();
-        } else {
-            window->findChild<QAction*>("m_action_loadPSS")->trigger();
+std::string caseName(const ::testing::TestParamInfo<FirmwareCase>& info)
+{
+    std::string name = info.param.preset;
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES), caseName);
+
+class CappedFirmwareMachineLoad : public FirmwareMachineLoad
+{
+};
+
+// The firmware capped PstateMaxVal below the highest enabled register at start-up: a save
+// raises it, a load from the firmware puts the cap back.
+TEST_P(CappedFirmwareMachineLoad, LoadingFromTheFirmwarePutsBackThePStateRegistersAndTheCap)
+{
+    loadFromTheFirmwareAfterASave();
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CappedFirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES), caseName);
+
+class FirmwareLoadCores : public FirmwareMachineLoad
+{
+protected:
+    enum Load { MenuPss, MenuXpss, FilePss, FileXpss };
+    // Where the cores stand before the load: on the last row (a row added at the bottom where a
+    // register is free, else the last row with its VID changed), or on the P-state they ran at
+    // start-up with that row's VID changed.
+    enum Row { Last, StartUp };
+
+    void editSaveAndSendCores(Row row)
+    {
+        const CPU* shown = machine->accessor().topology()->cpus().front();
+        const int startUp = runningHardwareIndex(shown->processorIndex);
+        const CorePStateTable* table = tableOf(shown);
+        ASSERT_NE(table, nullptr);
+        int edited = grid()->rowCount() - 1;
+        if (row == StartUp) {
+            edited = -1;
+            for (std::size_t r = 0; r < table->pstates.size(); ++r)
+                if (table->pstates[r]->hardwareIndex() == startUp)
+                    edited = static_cast<int>(r);
+            ASSERT_GE(edited, 0);
         }
-        expectOnlyThePStatePartBack(expected);
+        if (row == Last && GetParam().freeRegister) {
+            QComboBox* insertPoint = grid()->parentWidget()->findChild<QComboBox*>("m_insertPoint");
+            ASSERT_NE(insertPoint, nullptr);
+            insertPoint->setCurrentIndex(insertPoint->count() - 1);
+            grid()->parentWidget()->findChild<QPushButton*>("m_add")->click();
+            ASSERT_TRUE(boxes.empty()) << boxes.front();
+            edited = grid()->rowCount() - 1;
+            qobject_cast<QCheckBox*>(grid()->cellWidget(edited, 0))->setChecked(true);
+        } else {
+            QComboBox* vid = vidBox(edited);
+            ASSERT_NE(vid, nullptr);
+            emit vid->textActivated(vid->itemText(vid->currentIndex() == 0 ? 1 : 0));
+        }
+        CPUTreeSelector* tree = dialog()->findChild<CPUTreeSelector*>("m_cpuSelector");
+        for (const CPU* cpu : machine->accessor().topology()->cpus())
+            tree->check(*cpu);
+        dialog()->findChild<QPushButton*>("m_cpus_save")->click();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        const CorePStateTable* saved = tableOf(shown);
+        ASSERT_NE(saved, nullptr);
+        ASSERT_LT(static_cast<std::size_t>(edited), saved->pstates.size());
+        sendCoresTo(saved->pstates[static_cast<std::size_t>(edited)]->hardwareIndex());
+    }
+
+    void load(Load how)
+    {
+        if (how == MenuPss || how == MenuXpss) {
+            window->findChild<QAction*>(how == MenuPss ? "m_action_loadPSS" : "m_action_loadXPSS")->trigger();
+            return;
+        }
+        Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
+            .setValue<std::string>(how == FilePss ? "pss" : "xpss");
+        fileSaveAs();
+        fileOpen();
+    }
+};
+
+// The user changes a P-state that a core runs (or adds one and sends the cores there), saves
+// it to every CPU, then loads P-states from the firmware: every core ends on an enabled state
+// of the rebuilt table, at that state's register values.
+TEST_P(FirmwareLoadCores, EveryCoreRunsAnEnabledStateOfTheRebuiltTable)
+{
+    const char* const LOADS[] = {"Load PStates From > _PSS", "Load PStates From > XPSS", "a file naming pss",
+                                 "a file naming xpss"};
+    for (const Row row : {Last, StartUp}) {
+        for (const Load how : {MenuPss, MenuXpss, FilePss, FileXpss}) {
+            SCOPED_TRACE(std::string(LOADS[how]) + (row == Last ? ", cores on the last row" : ", cores on the start-up row"));
+            start();
+            editSaveAndSendCores(row);
+            if (HasFatalFailure())
+                return;
+            load(how);
+            expectEveryCoreOnARebuiltState();
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<FirmwareCase>& info) {
-                             std::string name = info.param.preset;
-                             for (char& ch : name)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadCores, ::testing::ValuesIn(CORE_CASES), caseName);
 
 class TalyMeasurementMode : public FirmwareMachineLoad
 {
@@ -361,13 +576,17 @@ TEST_P(TalyMeasurementMode, GoingOffPutsBackOnlyThePStateRegisters)
     mode->setChecked(true);
     mode->setChecked(false);
     expectOnlyThePStatePartBack(expected);
+    expectEveryCoreOnARebuiltState();
 }
 
 INSTANTIATE_TEST_SUITE_P(Taly, TalyMeasurementMode,
                          ::testing::Values(FirmwareCase{"taly-fmax",
                                                         {{Choice::Combo, "m_vsSlamTime"},
+                                                         {Choice::Combo, "m_altVidSlamTime"}}},
+                                           FirmwareCase{"taly-fmax-capped",
+                                                        {{Choice::Combo, "m_vsSlamTime"},
                                                          {Choice::Combo, "m_altVidSlamTime"}}}),
-                         [](const ::testing::TestParamInfo<FirmwareCase>&) { return std::string("taly_fmax"); });
+                         caseName);
 
 
 } // namespace
