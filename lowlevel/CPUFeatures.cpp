@@ -73,10 +73,17 @@ CPUFeatures::CPUFeatures(CPUID* cpuid, const CPU* cpu, PCI* pci)
 CPUIDRegisters CPUFeatures::query(uint32_t leaf, bool callerPinned) const
 {
     CPUIDRegisters regs;
-    regs.eax = regs.ebx = regs.ecx = regs.edx = 0;
-    if (m_cpuid && !m_cpuid->cpuid(leaf, regs, callerPinned))
-        regs.eax = regs.ebx = regs.ecx = regs.edx = 0;
+    read(leaf, regs, callerPinned);
     return regs;
+}
+
+bool CPUFeatures::read(uint32_t leaf, CPUIDRegisters& registers, bool callerPinned) const
+{
+    registers.eax = registers.ebx = registers.ecx = registers.edx = 0;
+    if (m_cpuid && m_cpuid->cpuid(leaf, registers, callerPinned))
+        return true;
+    registers.eax = registers.ebx = registers.ecx = registers.edx = 0;
+    return false;
 }
 
 uint32_t CPUFeatures::signature() const
@@ -177,20 +184,8 @@ bool CPUFeatures::isAuthenticXVR() const
 
 void CPUFeatures::brandString(char* buffer) const
 {
-    if (!buffer)
-        return;
-    char name[BRAND_STRING_LENGTH + 1] = {};
-    const uint32_t leaves[] = {CPUID_Fn8000_0002, CPUID_Fn8000_0003, CPUID_Fn8000_0004};
-    char* out = name;
-    for (uint32_t leaf : leaves) {
-        const CPUIDRegisters regs = query(leaf);
-        putBytes(out, regs.eax);
-        putBytes(out + 4, regs.ebx);
-        putBytes(out + 8, regs.ecx);
-        putBytes(out + 12, regs.edx);
-        out += 16;
-    }
-    std::strcpy(buffer, name);
+    if (buffer)
+        readName(buffer);
 }
 
 int CPUFeatures::brandId() const
@@ -201,6 +196,74 @@ int CPUFeatures::brandId() const
 int CPUFeatures::extendedBrandId() const
 {
     return static_cast<int>(query(CPUID_Fn8000_0001).ebx & EXT_BRAND_ID_MASK);
+}
+
+bool CPUFeatures::readFamilyModelStepping(unsigned int& familyNumber, int& model,
+                                          int& stepping) const
+{
+    CPUIDRegisters regs;
+    const bool ok = read(CPUID_Fn0000_0001, regs);
+    familyNumber = familyNumberOf(regs.eax);
+    model = modelOf(regs.eax);
+    stepping = steppingOf(regs.eax);
+    return ok;
+}
+
+bool CPUFeatures::readRevision(int& revision) const
+{
+    unsigned int familyNumber = 0;
+    int model = 0;
+    int stepping = 0;
+    const bool ok = readFamilyModelStepping(familyNumber, model, stepping);
+    revision = ok ? revisionOf(familyOf(familyNumber, model), model) : -1;
+    return ok;
+}
+
+// A name with a refused part would be a name the processor never gave: none at all then.
+bool CPUFeatures::readBrandString(char* buffer) const
+{
+    if (!buffer)
+        return false;
+    const bool ok = readName(buffer);
+    if (!ok)
+        buffer[0] = 0;
+    return ok;
+}
+
+// The parts of a refused leaf are zeros, so the name ends where the first one begins.
+bool CPUFeatures::readName(char* buffer) const
+{
+    char name[BRAND_STRING_LENGTH + 1] = {};
+    const uint32_t leaves[] = {CPUID_Fn8000_0002, CPUID_Fn8000_0003, CPUID_Fn8000_0004};
+    char* out = name;
+    bool ok = true;
+    for (uint32_t leaf : leaves) {
+        CPUIDRegisters regs;
+        ok = read(leaf, regs) && ok;
+        putBytes(out, regs.eax);
+        putBytes(out + 4, regs.ebx);
+        putBytes(out + 8, regs.ecx);
+        putBytes(out + 12, regs.edx);
+        out += 16;
+    }
+    std::strcpy(buffer, name);
+    return ok;
+}
+
+bool CPUFeatures::readBrandId(int& brandId) const
+{
+    CPUIDRegisters regs;
+    const bool ok = read(CPUID_Fn0000_0001, regs);
+    brandId = static_cast<int>(regs.ebx & BRAND_ID_MASK);
+    return ok;
+}
+
+bool CPUFeatures::readExtendedBrandId(int& extendedBrandId) const
+{
+    CPUIDRegisters regs;
+    const bool ok = read(CPUID_Fn8000_0001, regs);
+    extendedBrandId = static_cast<int>(regs.ebx & EXT_BRAND_ID_MASK);
+    return ok;
 }
 
 bool CPUFeatures::pstateControlSupported(bool callerPinned) const

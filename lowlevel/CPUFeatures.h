@@ -57,6 +57,15 @@ public:
     int extendedBrandId() const;
     bool pstateControlSupported(bool callerPinned) const;
 
+    // The same questions, telling whether the processor answered every CPUID leaf they need:
+    // after a refused leaf the values are 0 (revision -1, the name empty), never a number
+    // that was not read.
+    bool readFamilyModelStepping(unsigned int& familyNumber, int& model, int& stepping) const;
+    bool readRevision(int& revision) const;
+    bool readBrandString(char* buffer) const;
+    bool readBrandId(int& brandId) const;
+    bool readExtendedBrandId(int& extendedBrandId) const;
+
     // Pure decodes of the leaf-1 signature, shared with code that already holds it.
     static unsigned int familyNumberOf(uint32_t signature);
     static int modelOf(uint32_t signature);
@@ -68,7 +77,10 @@ public:
 private:
     // A failed request leaves every register zero (never an unset value).
     CPUIDRegisters query(uint32_t leaf, bool callerPinned = false) const;
+    bool read(uint32_t leaf, CPUIDRegisters& registers, bool callerPinned = false) const;
     uint32_t signature() const;
+    // The processor name into a buffer of at least 49 bytes; whether every part was read.
+    bool readName(char* buffer) const;
 
     CPUID* m_cpuid;
     const CPU* m_cpu;

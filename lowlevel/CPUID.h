@@ -16,7 +16,8 @@ public:
     // Binds the accessor to another processor; null unbinds.
     virtual void setTarget(const CPU* cpu) = 0;
 
-    // False only when the thread could not be pinned; the record is then left unchanged.
+    // False when the thread could not be pinned or the processor refused the leaf; the record
+    // is then left unchanged.
     virtual bool cpuid(uint32_t leaf, CPUIDRegisters& registers, bool callerPinned) = 0;
 };
 

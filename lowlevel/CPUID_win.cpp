@@ -22,8 +22,12 @@ bool CPUID_win::cpuid(uint32_t leaf, CPUIDRegisters& registers, bool callerPinne
     MSRThreadPin pin(m_target, callerPinned);
     if (!pin.pinned())
         return false;
+    // A processor may refuse the leaf; the instruction says so only through the last error.
+    SetLastError(ERROR_SUCCESS);
     int info[4] = {0, 0, 0, 0};
     __cpuidex(info, static_cast<int>(leaf), CPUID_SUBLEAF);
+    if (GetLastError() != ERROR_SUCCESS)
+        return false;
     registers.eax = static_cast<uint32_t>(info[0]);
     registers.ebx = static_cast<uint32_t>(info[1]);
     registers.ecx = static_cast<uint32_t>(info[2]);

@@ -111,8 +111,10 @@ void CorePStateTableBrix::readLimits(const SystemAccessor& accessor, const CPU* 
     int revision = -1;
     if (CPUID* cpuid = cpu ? accessor.cpuid(cpu) : nullptr) {
         CPUFeatures features(cpuid);
-        revision = features.revision();
-        m_brandVoltageOffset = CorePStateBrix::hasBrandVoltageOffset(features.brandId());
+        int brandId = 0;
+        const bool revisionRead = features.readRevision(revision);
+        m_identificationRead = features.readBrandId(brandId) && revisionRead;
+        m_brandVoltageOffset = CorePStateBrix::hasBrandVoltageOffset(brandId);
     }
     MSR* msr = cpu ? accessor.msr(cpu) : nullptr;
     uint32_t high = 0;

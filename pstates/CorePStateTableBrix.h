@@ -61,6 +61,9 @@ public:
     // Whether the limits and the start values were read; false when the read of C001_0042
     // failed, and they then hold no value.
     bool limitsRead() const { return m_limitsRead; }
+    // Whether CPUID gave the revision and brand id that decide the VID width and the brand
+    // offset; false when the processor refused them, and the voltages then hold no value.
+    bool identificationRead() const { return m_identificationRead; }
     uint8_t maxFid() const { return m_maxFid; }
     uint8_t startFid() const { return m_startFid; }
     uint8_t startVid() const { return m_startVid; }
@@ -87,6 +90,7 @@ private:
     uint8_t m_minVid = 0;
     bool m_brandVoltageOffset = false;
     bool m_limitsRead = false;
+    bool m_identificationRead = false;
 };
 
 #endif

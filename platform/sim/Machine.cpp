@@ -207,6 +207,17 @@ Fault Fault::port(uint16_t port, Access access, Mode mode, int n)
     return f;
 }
 
+Fault Fault::cpuid(uint32_t leaf, int cpu, Mode mode, int n)
+{
+    Fault f;
+    f.space = Space::Cpuid;
+    f.reg = leaf;
+    f.cpu = cpu;
+    f.mode = mode;
+    f.n = n;
+    return f;
+}
+
 Fault Fault::ioctl(uint32_t code, Mode mode, int n)
 {
     Fault f;
@@ -702,11 +713,14 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
     CpuState* state = cpuState(cpuIndex);
     if (!state)
         return false;
-    {
+    const bool ok = !faultHits(Space::Cpuid, Access::Read, leaf, cpuIndex, -1, -1);
+    if (ok) {
         // No hook answers CPUID, so it needs no turn of the CPU's accesses.
         std::lock_guard<std::mutex> file(state->file);
         auto it = state->cpuid.find(leaf);
         out = it == state->cpuid.end() ? CpuidLeaf() : it->second;
+    } else {
+        out = CpuidLeaf();
     }
     TraceEntry e;
     e.thread = threadNumber();
@@ -714,8 +728,9 @@ bool Machine::cpuid(int cpuIndex, uint32_t leaf, uint32_t subleaf, CpuidLeaf& ou
     e.space = Space::Cpuid;
     e.reg = leaf;
     e.value = out.eax;
+    e.ok = ok;
     record(e);
-    return true;
+    return ok;
 }
 
 // A read made while another thread is in an access of the same CPU is answered by the model

@@ -30,7 +30,7 @@ enum class Space
     Pci,    // register = (function << 12) | offset; node = device - 18h (or -1 for other devices)
     Port,   // register = port number
     Memory, // register = physical address (low 32 bits), value = length in bytes
-    Cpuid,  // register = leaf (traced only)
+    Cpuid,  // register = leaf (fault plan: the processor refuses the leaf)
     Ioctl   // register = request code (fault plan: a driver request code fails)
 };
 
@@ -70,6 +70,7 @@ struct Fault
     static Fault pci(int node, int function, uint16_t offset, Access access = Access::Any,
                      Mode mode = Always, int n = 0);
     static Fault port(uint16_t port, Access access = Access::Any, Mode mode = Always, int n = 0);
+    static Fault cpuid(uint32_t leaf, int cpu = -1, Mode mode = Always, int n = 0);
     static Fault ioctl(uint32_t code, Mode mode = Always, int n = 0);
 };
 

@@ -339,7 +339,10 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD 
 
 // ---- CPUID ---------------------------------------------------------------------------------------
 // Stand-ins for the compiler intrinsics: execute CPUID on the processor that runs the calling
-// thread (its virtual affinity decides which). cpuInfo receives EAX, EBX, ECX, EDX.
+// thread (its virtual affinity decides which). cpuInfo receives EAX, EBX, ECX, EDX. A
+// processor that refuses the leaf (the machine's CPUID fault) gives zeros and sets the last
+// error to ERROR_NOT_SUPPORTED; a leaf that answers leaves the last error alone, as the
+// intrinsics do.
 void __cpuid(int cpuInfo[4], int function);
 void __cpuidex(int cpuInfo[4], int function, int subfunction);
 

@@ -317,7 +317,8 @@ void __cpuidex(int cpuInfo[4], int function, int subfunction)
 {
     std::shared_ptr<sim::Machine> machine = sim::Machine::current();
     sim::CpuidLeaf leaf;
-    machine->cpuid(machine->currentCpu(), uint32_t(function), uint32_t(subfunction), leaf);
+    if (!machine->cpuid(machine->currentCpu(), uint32_t(function), uint32_t(subfunction), leaf))
+        SetLastError(ERROR_NOT_SUPPORTED);
     cpuInfo[0] = int(leaf.eax);
     cpuInfo[1] = int(leaf.ebx);
     cpuInfo[2] = int(leaf.ecx);

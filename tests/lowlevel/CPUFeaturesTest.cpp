@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
 
-// Answers CPUID from a table of leaves; an unreachable processor fails every request.
+// Answers CPUID from a table of leaves; an unreachable processor fails every request, and a
+// refused leaf fails its own.
 class TableCPUID : public CPUID
 {
 public:
@@ -18,7 +20,7 @@ public:
     bool cpuid(uint32_t leaf, CPUIDRegisters& regs, bool callerPinned) override
     {
         pinnedByLeaf[leaf] = callerPinned;
-        if (unreachable)
+        if (unreachable || refused.count(leaf))
             return false;
         const auto it = leaves.find(leaf);
         regs = it == leaves.end() ? CPUIDRegisters{0, 0, 0, 0} : it->second;
@@ -27,6 +29,7 @@ public:
 
     std::map<uint32_t, CPUIDRegisters> leaves;
     bool unreachable = false;
+    std::set<uint32_t> refused;
     std::map<uint32_t, bool> pinnedByLeaf;
 };
 
@@ -220,6 +223,56 @@ TEST(CPUFeatures, UnreachableProcessorAnswersZeros)
     char buffer[64] = "unchanged";
     features.brandString(buffer);
     EXPECT_STREQ("", buffer);
+}
+
+struct RefusedLeafCase {
+    uint32_t refused;
+    bool signatureRead;
+    bool brandIdRead;
+    bool extendedBrandIdRead;
+    bool nameRead;
+};
+
+// The reads tell whether the leaves they need answered: a refused leaf gives its values 0 (the
+// name empty) and no other.
+TEST(CPUFeatures, ReadsReportARefusedLeaf)
+{
+    const uint32_t NO_LEAF = 0x12345678u;
+    const RefusedLeafCase cases[] = {
+        {NO_LEAF, true, true, true, true},
+        {CPUFeatures::CPUID_Fn0000_0001, false, false, true, true},
+        {CPUFeatures::CPUID_Fn8000_0001, true, true, false, true},
+        {CPUFeatures::CPUID_Fn8000_0002, true, true, true, false},
+        {CPUFeatures::CPUID_Fn8000_0004, true, true, true, false},
+    };
+    TableCPUID cpuid;
+    cpuid.leaves[CPUFeatures::CPUID_Fn0000_0001] = {signature(1, 0, 0xF, 4, 2), 0x12345678u, 0, 0};
+    cpuid.leaves[CPUFeatures::CPUID_Fn8000_0001] = {0, 0xABCD1234u, 0, 0};
+    cpuid.leaves[CPUFeatures::CPUID_Fn8000_0002] = {word("XVR "), word("Vesk"), word(" 940"), 0};
+    const CPUFeatures features(&cpuid);
+    for (const RefusedLeafCase& c : cases) {
+        SCOPED_TRACE(c.refused);
+        cpuid.refused = {c.refused};
+        unsigned int familyNumber = 9;
+        int model = 9;
+        int stepping = 9;
+        EXPECT_EQ(c.signatureRead, features.readFamilyModelStepping(familyNumber, model, stepping));
+        EXPECT_EQ(c.signatureRead ? 0x10u : 0u, familyNumber);
+        EXPECT_EQ(c.signatureRead ? 4 : 0, model);
+        EXPECT_EQ(c.signatureRead ? 2 : 0, stepping);
+        int revision = 9;
+        EXPECT_EQ(c.signatureRead, features.readRevision(revision));
+        EXPECT_EQ(c.signatureRead ? 2 : -1, revision);
+        int brandId = 9;
+        EXPECT_EQ(c.brandIdRead, features.readBrandId(brandId));
+        EXPECT_EQ(c.brandIdRead ? 0x78 : 0, brandId);
+        int extendedBrandId = 9;
+        EXPECT_EQ(c.extendedBrandIdRead, features.readExtendedBrandId(extendedBrandId));
+        EXPECT_EQ(c.extendedBrandIdRead ? 0x1234 : 0, extendedBrandId);
+        char name[512] = "unchanged";
+        EXPECT_EQ(c.nameRead, features.readBrandString(name));
+        EXPECT_STREQ(c.nameRead ? "XVR Vesk 940" : "", name);
+    }
 }
 
 } // namespace

@@ -156,6 +156,21 @@ TEST_F(Accessors, cpuidThatCannotPinLeavesTheRecordUnchanged)
     EXPECT_EQ(4u, registers.edx);
 }
 
+TEST_F(Accessors, cpuidThatTheProcessorRefusesFailsAndLeavesTheRecordUnchanged)
+{
+    machine->addFault(sim::Fault::cpuid(1, 1));
+    CPUID_win cpuid(&cpu1);
+    CPUIDRegisters registers = {1, 2, 3, 4};
+    EXPECT_FALSE(cpuid.cpuid(1, registers, false));
+    EXPECT_EQ(1u, registers.eax);
+    EXPECT_EQ(4u, registers.edx);
+    ASSERT_TRUE(cpuid.cpuid(LEAF_CORES, registers, false));  // another leaf
+    EXPECT_EQ(CPU1_CORES_ECX, registers.ecx);
+    cpuid.setTarget(&cpu2);                                   // another processor
+    ASSERT_TRUE(cpuid.cpuid(1, registers, false));
+    EXPECT_EQ(2u, registers.ebx >> 24);
+}
+
 // ---- I/O ports ----------------------------------------------------------------------------
 
 TEST_F(Accessors, ioPortsReachTheConfigurationMechanism)

@@ -206,6 +206,33 @@ TEST(Machine, NodeFaultsHitOnlyTheirNodeRegister)
     EXPECT_TRUE(m->readPci(0, NB + 1, F3, D18F3xDC, 4, value));
 }
 
+// A processor may refuse CPUID (per leaf, on one CPU or on all): the request fails, answers
+// zeros and is traced as failed.
+TEST(Machine, CpuidFaultsHitOnlyTheirLeafOnTheirCpu)
+{
+    const uint32_t LEAF_SIGNATURE = 1;
+    const uint32_t LEAF_NAME = 0x80000002;
+    sim::ScopedMachine m(QString("vesk"));
+    m->addFault(sim::Fault::cpuid(LEAF_SIGNATURE, 2));
+    m->addFault(sim::Fault::cpuid(LEAF_NAME, -1, sim::Fault::Once));
+    m->clearTrace();
+    sim::CpuidLeaf leaf;
+    leaf.eax = 0x1234;
+    EXPECT_FALSE(m->cpuid(2, LEAF_SIGNATURE, 0, leaf));
+    EXPECT_EQ(leaf.eax, 0u);
+    EXPECT_TRUE(m->cpuid(1, LEAF_SIGNATURE, 0, leaf));  // another CPU
+    EXPECT_NE(leaf.eax, 0u);
+    EXPECT_TRUE(m->cpuid(2, LEAF_NAME + 1, 0, leaf));   // another leaf
+    EXPECT_FALSE(m->cpuid(0, LEAF_NAME, 0, leaf));
+    EXPECT_TRUE(m->cpuid(0, LEAF_NAME, 0, leaf));       // once
+    std::vector<sim::TraceEntry> t = m->trace();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0].space, sim::Space::Cpuid);
+    EXPECT_FALSE(t[0].ok);
+    EXPECT_TRUE(t[1].ok);
+    EXPECT_FALSE(t[3].ok);
+}
+
 TEST(Machine, TraceRecordsEveryAccessInOrder)
 {
     sim::ScopedMachine m(QString("vesk"));

@@ -61,14 +61,16 @@ void CPUInfoControllerBrix::refreshTable(CorePStateTable* table)
     if (!cpu || !CPUInfoValues::hasRow(m_maxFrequency, cpu))
         return;
 
-    // Every row comes from the one status register the table read.
+    // Every row comes from the one status register the table read; the voltages also from
+    // the revision and brand id, which decide how its VID codes read.
     const bool read = brixTable->limitsRead();
+    const bool voltagesRead = read && brixTable->identificationRead();
     CPUInfoValues::setRow(m_maxFrequency, cpu,
                           CPUInfoValues::readText(read, CPUInfoValues::maxFrequencyText(brixTable->maxFrequency())));
     CPUInfoValues::setRow(m_maxVoltage, cpu,
-                          CPUInfoValues::readText(read, CPUInfoValues::voltageText(brixTable->maxVoltage())));
+                          CPUInfoValues::readText(voltagesRead, CPUInfoValues::voltageText(brixTable->maxVoltage())));
     CPUInfoValues::setRow(m_startupFrequency, cpu,
                           CPUInfoValues::readText(read, CPUInfoValues::frequencyText(brixTable->startFrequency())));
     CPUInfoValues::setRow(m_startupVoltage, cpu,
-                          CPUInfoValues::readText(read, CPUInfoValues::voltageText(brixTable->startVoltage())));
+                          CPUInfoValues::readText(voltagesRead, CPUInfoValues::voltageText(brixTable->startVoltage())));
 }

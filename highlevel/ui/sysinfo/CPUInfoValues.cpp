@@ -65,16 +65,33 @@ const QString CPUInfoValues::NOT_READ;
 QString CPUInfoValues::brandText(const CPUFeatures& features)
 {
     char buffer[BRAND_BUFFER_SIZE] = {};
-    features.brandString(buffer);
+    const bool read = features.readBrandString(buffer);
     buffer[BRAND_BUFFER_SIZE - 1] = 0;
-    return QString::fromLatin1(buffer);
+    return readText(read, QString::fromLatin1(buffer));
 }
 
 QString CPUInfoValues::familyModelSteppingText(const CPUFeatures& features)
 {
-    return QString::asprintf("0x%X.%X.%X", features.familyNumber(),
-                             unsigned(uint8_t(features.model())),
-                             unsigned(uint8_t(features.stepping())));
+    unsigned int familyNumber = 0;
+    int model = 0;
+    int stepping = 0;
+    const bool read = features.readFamilyModelStepping(familyNumber, model, stepping);
+    return readText(read, QString::asprintf("0x%X.%X.%X", familyNumber, unsigned(uint8_t(model)),
+                                            unsigned(uint8_t(stepping))));
+}
+
+QString CPUInfoValues::brandIdText(const CPUFeatures& features)
+{
+    int brandId = 0;
+    const bool read = features.readBrandId(brandId);
+    return readText(read, hexText(unsigned(brandId)));
+}
+
+QString CPUInfoValues::extendedBrandIdText(const CPUFeatures& features)
+{
+    int extendedBrandId = 0;
+    const bool read = features.readExtendedBrandId(extendedBrandId);
+    return readText(read, hexText(unsigned(extendedBrandId)));
 }
 
 QString CPUInfoValues::hexText(unsigned int value)
@@ -194,10 +211,10 @@ QTreeWidgetItem* CPUInfoValues::addCoreItem(SystemAccessor& accessor, QTreeWidge
     addItem(core, QStringLiteral("Family.Model.Stepping"), familyModelSteppingText(features));
     if (logged)
         logDebug << L"Brand ID" << std::flush;
-    addItem(core, QStringLiteral("BrandID"), hexText(unsigned(features.brandId())));
+    addItem(core, QStringLiteral("BrandID"), brandIdText(features));
     if (logged)
         logDebug << L"Extended Brand ID" << std::flush;
-    addItem(core, QStringLiteral("BrandID Ext"), hexText(unsigned(features.extendedBrandId())));
+    addItem(core, QStringLiteral("BrandID Ext"), extendedBrandIdText(features));
     return core;
 }
 

@@ -52,10 +52,14 @@ public:
     // Whether the lines of a core's identification rows go to the debug log.
     enum CoreLog { NoCoreLog, LogCore, LogCoreWithNameString };
 
+    // The identification rows' texts, each NOT_READ when a CPUID leaf it needs was refused.
     // The processor name up to its first zero byte, as read (leading blanks kept).
     static QString brandText(const CPUFeatures& features);
     // "0x%X.%X.%X" of family number, model and stepping.
     static QString familyModelSteppingText(const CPUFeatures& features);
+    // "0x%X" of the brand id and of the extended brand id.
+    static QString brandIdText(const CPUFeatures& features);
+    static QString extendedBrandIdText(const CPUFeatures& features);
     // "0x%X": upper-case digits, no leading zeros.
     static QString hexText(unsigned int value);
     // "Unfused" for 0, else "%i MHz".

@@ -34,6 +34,7 @@
 #include <memory>
 #include <sstream>
 #include <typeinfo>
+#include <vector>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -498,6 +499,70 @@ TEST_F(CPUInfoFamilies, AValueNeverReadIsShownAsNotRead)
             EXPECT_EQ(value(tree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
         for (const QStringList& row : c.shown)
             EXPECT_NE(value(tree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
+    }
+}
+
+struct UnreadIdentityCase {
+    const char* preset;
+    uint32_t leaf;              // the CPUID leaf that CPU 1 (Core 1 of node 0) refuses
+    // Refused while the tables are read too, not only from the window on. (A refused
+    // signature leaves a CPU without P-state control on most families: no table list then.)
+    bool beforeTables;
+    QList<QStringList> unread;  // rows under "Node 0" whose cell stays empty
+    QList<QStringList> shown;   // rows under "Node 0" that still show a value
+};
+
+// A CPUID leaf the processor refuses gives the rows built from it no value in the window: the
+// name beside "Core %i", "Family.Model.Stepping" (never "0x0.0.0"), the brand ids and, on
+// Brix, the voltages that its brand id and revision decide stay empty, while the other CPUs
+// and the rows of the leaves that answered still show theirs.
+TEST_F(CPUInfoFamilies, AnIdentificationNeverReadIsShownAsNotRead)
+{
+    const uint32_t SIGNATURE = 0x00000001;
+    const uint32_t EXTENDED_BRAND = 0x80000001;
+    const uint32_t NAME = 0x80000003;
+    const QStringList name = {"Core 1"};
+    const QStringList signature = {"Core 1", "Family.Model.Stepping"};
+    const QStringList brandId = {"Core 1", "BrandID"};
+    const QStringList extendedBrandId = {"Core 1", "BrandID Ext"};
+    const QStringList otherName = {"Core 0"};
+    const QStringList otherSignature = {"Core 0", "Family.Model.Stepping"};
+    const QStringList otherBrandId = {"Core 0", "BrandID"};
+    const QStringList maxVoltage = {"Core 1", "Max Voltage"};
+    const QStringList startupVoltage = {"Core 1", "Startup Voltage"};
+    const QStringList maxFrequency = {"Core 1", "Max Frequency"};
+    const QStringList startupFrequency = {"Core 1", "Startup Frequency"};
+    const QStringList otherMaxVoltage = {"Core 0", "Max Voltage"};
+    std::vector<UnreadIdentityCase> cases;
+    for (const char* preset : {"vesk", "taly", "brix", "sorn", "pirk", "cadi", "mure"}) {
+        cases.push_back({preset, SIGNATURE, false, {signature, brandId},
+                      {name, extendedBrandId, otherSignature, otherBrandId}});
+        cases.push_back({preset, EXTENDED_BRAND, true, {extendedBrandId}, {name, signature, brandId}});
+        cases.push_back({preset, NAME, true, {name}, {signature, extendedBrandId, otherName}});
+    }
+    cases.push_back({"brix", SIGNATURE, true, {signature, maxVoltage, startupVoltage},
+                  {maxFrequency, startupFrequency, otherMaxVoltage}});
+    for (const UnreadIdentityCase& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + ", CPUID "
+                     + QString::number(c.leaf, 16).toUpper().toStdString() + " refused"
+                     + (c.beforeTables ? " from the start" : ""));
+        transitioner.reset();
+        machine.reset();
+        CPUEffectiveFrequencyRegistry::resetForTests();
+        machine.reset(new UiTestMachine(sim::Profile::preset(c.preset)));
+        const sim::Fault refused = sim::Fault::cpuid(c.leaf, 1);
+        if (c.beforeTables)
+            machine->machine().addFault(refused);
+        ASSERT_NO_THROW(transitioner.reset(new SystemTransitioner(&machine->accessor(), CorePStateTable::Msr)));
+        if (!c.beforeTables)
+            machine->machine().addFault(refused);
+        SystemInfoController window(&machine->accessor(), transitioner.get(), nullptr);
+        QTreeWidget* cpuTree = window.findChild<QTreeWidget*>("m_cpuTree");
+        ASSERT_TRUE(cpuTree);
+        for (const QStringList& row : c.unread)
+            EXPECT_EQ(value(*cpuTree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
+        for (const QStringList& row : c.shown)
+            EXPECT_NE(value(*cpuTree, QStringList("Node 0") << row).toStdString(), "") << row.join('/').toStdString();
     }
 }
 
