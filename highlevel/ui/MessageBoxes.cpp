@@ -124,6 +124,12 @@ void showIncompatibleConfiguration(QWidget* parent)
              QMessageBox::Ok);
 }
 
+void showConfigurationError(QWidget* parent, const QString& reason)
+{
+    critical(parent, QStringLiteral("Configuration Error"),
+             QStringLiteral("Configuration file could not be loaded. ") + reason, QMessageBox::Ok);
+}
+
 bool guarded(QWidget* parent, const std::function<void()>& body)
 {
     try {

@@ -46,6 +46,8 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 void showVantrelError(QWidget* parent, const QString& text);
 // The "Configuration Error" box of a configuration file that cannot be loaded.
 void showIncompatibleConfiguration(QWidget* parent);
+// "Configuration Error": the file could not be loaded, and why.
+void showConfigurationError(QWidget* parent, const QString& reason);
 
 // Runs a slot body; an exception that would reach the event loop becomes the
 // "Vantrel Error" box ("Unknown Fatal Error" for anything not derived from

@@ -1002,10 +1002,10 @@ TEST_F(VantrelProcessTest, BusyCoresOnSixtyFourCpusNeverStarveTheWindow)
 
 namespace {
 
-// A stored custom table list whose second table lacks its second P-state: the load reads
-// that P-state's keys, which have no value. The error box is printed, the run goes on and
-// ends well.
-TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoesOn)
+// A stored custom table list whose second table lacks its second P-state: its size counts
+// more P-states than the file holds. The file is refused before anything takes it, with the
+// reason; the run never starts.
+TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryAreRefusedAndTheRunNeverStarts)
 {
     const char* pstate = "   <pstate><Enable>1</Enable><FID>16</FID><DID>%1</DID><VID>36</VID>"
                          "<NbFID>6</NbFID><NbVID>36</NbVID></pstate>\n";
@@ -1019,10 +1019,13 @@ TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoe
     file.close();
     const Outcome outcome = run({"-load", "custom.vnx", "-loop", "1", "-quit"});
     ASSERT_TRUE(outcome.finished) << describe(outcome);
-    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Vantrel Error: getValue() called before a value has been set."))
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Configuration Error: Configuration file could not be loaded. CPU 1 "
+                                     "(cpuSettings/pstateTable[1]/size): size 2 counts more P-states than the 1 "
+                                     "the file holds."))
         << describe(outcome);
-    EXPECT_FALSE(outcome.err.contains("Commandline Error")) << describe(outcome);
+    EXPECT_FALSE(outcome.err.contains("called before")) << describe(outcome);
+    EXPECT_FALSE(QFileInfo::exists(path("VantrelLog.csv"))) << describe(outcome);
 }
 
 struct RefusedLoadCase

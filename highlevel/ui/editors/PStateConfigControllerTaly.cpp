@@ -236,6 +236,14 @@ bool PStateConfigControllerTaly::acceptsStoredTables()
     return true;
 }
 
+// What loadCustomTables reads, read before any page takes the load.
+void PStateConfigControllerTaly::checkStoredConfiguration()
+{
+    checkStoredTableCount(accessor, CPU_SETTINGS);
+    if (tables && tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom))
+        readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
+}
+
 // Every stored table is read before any table or register changes: a missing key fails the
 // load, and stored indexes that do not place every P-state on a register of its own refuse
 // it. Each table reads the stored table at its CPU's place; an empty place leaves the table
