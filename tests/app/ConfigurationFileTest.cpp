@@ -528,3 +528,34 @@ TEST_F(ConfigurationFileTest, ASaveThatCannotWriteEverythingKeepsTheEarlierFileA
 }
 
 } // namespace
+
+namespace {
+
+// A key the program keeps once may not come twice; a list (a key the program numbers) may hold
+// many elements, each of whose keys comes once. The first repeat is named by its path.
+TEST_F(ConfigurationFileTest, AKeyGivenTwiceIsFoundUnlessTheProgramNumbersIt)
+{
+    config.setRootName("XVR_Vantrel");
+    config.child("syncmode").setValue<std::string>("Sequential");
+    config.child("table").index(0).child("row").index(0).child("DID").setValue<unsigned int>(1);
+    const QByteArray rows = "<table><row><DID>1</DID></row><row><DID>2</DID></row></table>"
+                            "<table><row><DID>3</DID></row></table>";
+    struct Case
+    {
+        QByteArray content;
+        std::string repeated;
+    };
+    for (const Case& c : {Case{"<XVR_Vantrel><syncmode>a</syncmode>" + rows + "</XVR_Vantrel>", ""},
+                          Case{"<XVR_Vantrel><syncmode>a</syncmode><syncmode>b</syncmode></XVR_Vantrel>", "syncmode"},
+                          Case{"<XVR_Vantrel><table/><table><row/><row><DID>1</DID><DID>2</DID></row></table>"
+                               "</XVR_Vantrel>",
+                               "table[1]/row[1]/DID"}}) {
+        SCOPED_TRACE(c.content.toStdString());
+        Configuration::Array before = config.copyTree();
+        ASSERT_TRUE(loadContent(c.content, true)) << output;
+        EXPECT_EQ(config.firstRepeatedKey(), c.repeated);
+        config.swapTree(before);
+    }
+}
+
+} // namespace

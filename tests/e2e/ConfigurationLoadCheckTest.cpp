@@ -47,7 +47,8 @@ namespace
 {
 typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
 
-const char* const FAMILY_PRESETS[] = {"brix", "vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure", "cadi-2node"};
+const char* const FAMILY_PRESETS[] = {"brix", "vesk", "vesk-gfx-2node", "taly", "sorn",
+                                      "pirk", "pirk2", "cadi", "mure", "cadi-2node"};
 
 // Texts of the program's internals that no refusal may show.
 const char* const INTERNAL_TEXTS[] = {"called before", "Vantrel Error", "out of bounds", "bad_lexical_cast",

@@ -474,6 +474,11 @@ bool ConfigController::acceptsLoad()
             refusal.key().empty() ? refusal.what() : "The key " + refusal.key() + " holds no value.";
         MessageBoxes::showConfigurationError(this, QString::fromStdString(reason));
         return false;
+    } catch (const std::exception& refusal) {
+        // A stored value of another type than its key's, say: the load could not take it either.
+        config.size();
+        MessageBoxes::showConfigurationError(this, QString::fromUtf8(refusal.what()));
+        return false;
     }
     return acceptsStoredTables();
 }
