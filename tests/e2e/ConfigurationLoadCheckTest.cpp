@@ -355,8 +355,7 @@ TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
             if (refused) {
                 EXPECT_EQ(app->configurationFileName(), current);
                 ASSERT_FALSE(m_boxes.empty());
-                if (!c.named.isEmpty()
-                    && (c.mustRefuse || !m_boxes.front().contains("incompatible system or Vantrel version")))
+                if (!c.named.isEmpty())
                     EXPECT_TRUE(m_boxes.front().contains(c.named)) << joined(m_boxes);
             }
             // Back on the saved file, so that the next case starts from it.

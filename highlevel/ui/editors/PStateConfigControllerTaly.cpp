@@ -240,8 +240,12 @@ bool PStateConfigControllerTaly::acceptsStoredTables()
 void PStateConfigControllerTaly::checkStoredConfiguration()
 {
     checkStoredTableCount(accessor, CPU_SETTINGS);
-    if (tables && tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom))
-        readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
+    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        return;
+    const std::size_t places = accessor->topology()->cpus().size();
+    for (std::size_t c = 0; c < places; ++c)
+        checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
+    readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the

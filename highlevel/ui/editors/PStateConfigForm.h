@@ -265,6 +265,8 @@ public:
             if (storedElementCount(CPU_SETTINGS, t) == 0)
                 continue;
             const unsigned size = checkedStoredSize(t, registerLimit());
+            if (custom)
+                checkStoredIndexes(t, size, registerLimit());
             for (unsigned i = 0; custom && i < size; ++i) {
                 const int p = static_cast<int>(i);
                 if (!storedUnread(t, p))

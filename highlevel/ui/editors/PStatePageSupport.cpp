@@ -393,7 +393,9 @@ void logUnloadable(int table, const char* why)
 }
 } // namespace
 
-StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes)
+namespace {
+// How the stored P-states of a table go onto registers; why says what refuses them.
+StoredIndexes placeStoredPStates(int table, unsigned count, int registers, std::vector<int>& indexes, const char*& why)
 {
     indexes.clear();
     std::vector<int> stored;
@@ -409,23 +411,45 @@ StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, st
         return StoredIndexes::ByPosition;
     }
     if (stored.size() != count) {
-        logUnloadable(table, "a P-state has no hardware index while others have one");
+        why = "a P-state has no hardware index (HwIndex) while others have one";
         return StoredIndexes::Unloadable;
     }
     if (std::find(stored.begin(), stored.end(), registers) != stored.end()) {
-        logUnloadable(table, "a hardware index names no P-state register");
+        why = "a hardware index (HwIndex) names no P-state register";
         return StoredIndexes::Unloadable;
     }
     if (sharesAnIndex(stored)) {
-        logUnloadable(table, "two P-states name one P-state register");
+        why = "two P-states name one P-state register";
         return StoredIndexes::Shared;
     }
     if (!std::is_sorted(stored.begin(), stored.end())) {
-        logUnloadable(table, "the hardware indexes do not ascend");
+        why = "the hardware indexes (HwIndex) do not ascend";
         return StoredIndexes::Unloadable;
     }
     indexes = stored;
     return StoredIndexes::ByIndex;
+}
+} // namespace
+
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes,
+                                    const char** refusal)
+{
+    const char* why = nullptr;
+    const StoredIndexes kind = placeStoredPStates(table, count, registers, indexes, why);
+    if (why)
+        logUnloadable(table, why);
+    if (refusal)
+        *refusal = why;
+    return kind;
+}
+
+void checkStoredIndexes(int table, unsigned count, int registers)
+{
+    std::vector<int> indexes;
+    const char* why = nullptr;
+    if (storedHardwareIndexes(table, count, registers, indexes, &why) == StoredIndexes::Unloadable)
+        throw ConfigException("CPU " + std::to_string(table) + " (" + ConfigKeys::CPU_SETTINGS + "/"
+                              + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]): " + why + ".");
 }
 
 int indexLimit(bool writesRegisters, int registers)

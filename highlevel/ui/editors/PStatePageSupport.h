@@ -223,7 +223,12 @@ enum class StoredIndexes
     Shared,
     Unloadable
 };
-StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes);
+// refusal, when given, takes the reason of a refusal (null for none).
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes,
+                                    const char** refusal = nullptr);
+// For the check of a load: throws ConfigException naming the table and the reason when its
+// stored indexes are unloadable; two P-states on one register are left to their own box.
+void checkStoredIndexes(int table, unsigned count, int registers);
 // The limit of stored indexes: registers where the page writes the tables to them, else any
 // index a P-state can hold (rows beyond the registers are allowed there).
 int indexLimit(bool writesRegisters, int registers);
