@@ -8,5 +8,11 @@
 class ConfigException : public std::runtime_error
 {
 public:
-    explicit ConfigException(const std::string& message);
+    explicit ConfigException(const std::string& message, const std::string& key = std::string());
+
+    // The key whose value a read found missing; empty for every other failure.
+    const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
 };

@@ -99,6 +99,32 @@ Configuration::Array copyArray(const Configuration::Array& array)
     return copy;
 }
 
+// The first key under the elements that holds more than one element and is no list of the
+// program's; path is the elements' own path.
+std::string repeatedKeyIn(const Configuration::Array& array, const Configuration::ConverterNode* converter,
+                          const std::string& path, bool numbered)
+{
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const std::string element = numbered ? path + "[" + std::to_string(i) + "]" : path;
+        for (const auto& child : array[i]->children) {
+            const Configuration::ConverterNode* childConverter = nullptr;
+            if (converter) {
+                const auto it = converter->children.find(child.first);
+                if (it != converter->children.end())
+                    childConverter = it->second.get();
+            }
+            const bool list = childConverter && childConverter->numbered;
+            const std::string childPath = element.empty() ? child.first : element + "/" + child.first;
+            if (child.second.size() > 1 && !list)
+                return childPath;
+            const std::string repeated = repeatedKeyIn(child.second, childConverter, childPath, list);
+            if (!repeated.empty())
+                return repeated;
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 // ---- text forms ----
@@ -238,6 +264,8 @@ Configuration& Configuration::index(unsigned int n)
     // The root array always holds the one root node.
     if (n > position_->size() || (onRoot() && n > 0))
         throw ConfigException(OUT_OF_BOUNDS);
+    if (!onRoot())
+        currentConverter_->numbered = true;
     if (n == position_->size())
         position_->emplace_back(new Node);
     current_ = (*position_)[n].get();
@@ -313,6 +341,11 @@ const std::string& Configuration::rootName() const
 ValueIterator Configuration::rootIterator()
 {
     return ValueIterator(rootName_, &root_, 0, &rootConverter_);
+}
+
+std::string Configuration::firstRepeatedKey() const
+{
+    return repeatedKeyIn(root_, &rootConverter_, std::string(), false);
 }
 
 Configuration::Array Configuration::copyTree() const

@@ -57,6 +57,9 @@ public:
         std::unique_ptr<StringConverter> converter;
         // Elements of this key path come from a configuration file alone (setFileOnly).
         bool fileOnly = false;
+        // The program numbers the elements of this key path (index): it holds a list, such as
+        // one table per CPU. Every other key holds one element.
+        bool numbered = false;
         std::map<std::string, std::unique_ptr<ConverterNode>> children;
 
         ConverterNode& child(const std::string& name);
@@ -95,6 +98,9 @@ public:
     void setRootName(const std::string& name);
     const std::string& rootName() const;
     ValueIterator rootIterator();
+    // The path of the first key that holds more than one element where the program keeps one
+    // ("cpuSettings/pstateTable[0]/pstate[2]/DID"); empty when there is none.
+    std::string firstRepeatedKey() const;
 
     // The file loader reads into a copy and swaps it in only when the whole file was accepted,
     // so a refused file leaves the tree exactly as it was.
@@ -164,7 +170,7 @@ template <typename T>
 T Configuration::getValue()
 {
     if (current_->value.empty())
-        throw ConfigException("getValue() called before a value has been set.");
+        throw ConfigException("getValue() called before a value has been set.", positionName_);
     T result = boost::any_cast<T>(current_->value);
     resetCursor();
     return result;

@@ -218,7 +218,7 @@ void ConfigurationFile::readRoot(const QDomElement& root, Configuration::Array& 
     if (text.empty())
         return;
     if (!target.hasConverter())
-        throw ConfigException("setTempString() called before type is known.");
+        throw ConfigException("The file holds text outside any key.");
     target.setTempString(text);
 }
 
@@ -251,6 +251,11 @@ void ConfigurationFile::readElement(const QDomElement& element, unsigned int num
     const std::string text = readChildren(element, target, depth);
     if (text.empty())
         return;
+    // A key the tree has no type for is one this machine's configuration lacks: another
+    // family's key, a misspelt one, or a CPU beyond this machine's.
+    if (!target.hasConverter())
+        throw ConfigException("Key " + name + (number > 0 ? " number " + std::to_string(number + 1) : std::string())
+                              + " is not one this machine's configuration holds.");
     try {
         target.setTempString(text);
     } catch (const boost::bad_lexical_cast&) {

@@ -131,6 +131,12 @@ void showUnreadableConfiguration(QWidget* parent, const QString& reason)
              QStringLiteral("Configuration file could not be loaded.\n") + reason, QMessageBox::Ok);
 }
 
+void showConfigurationError(QWidget* parent, const QString& reason)
+{
+    critical(parent, QStringLiteral("Configuration Error"),
+             QStringLiteral("Configuration file could not be loaded. ") + reason, QMessageBox::Ok);
+}
+
 bool guarded(QWidget* parent, const std::function<void()>& body)
 {
     try {

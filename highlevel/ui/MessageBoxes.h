@@ -49,6 +49,8 @@ void showVantrelError(QWidget* parent, const QString& text);
 void showIncompatibleConfiguration(QWidget* parent, const QString& reason = QString());
 // The "Configuration Error" box of a configuration file that could not be read at all.
 void showUnreadableConfiguration(QWidget* parent, const QString& reason);
+// "Configuration Error": the file could not be loaded, and why.
+void showConfigurationError(QWidget* parent, const QString& reason);
 
 // Runs a slot body; an exception that would reach the event loop becomes the
 // "Vantrel Error" box ("Unknown Fatal Error" for anything not derived from

@@ -377,9 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, ConfigurationFileRefusalTest,
     ::testing::Values(
         Refusal{"unknown key with text", withValidPart("<bogus>1</bogus>"),
-                "Config exception: ValueIterator bogus: setString() called before type is known.\n"},
+                "Config exception: Key bogus is not one this machine's configuration holds.\n"},
         Refusal{"text in the root", withValidPart("stray"),
-                "Config exception: setTempString() called before type is known.\n"},
+                "Config exception: The file holds text outside any key.\n"},
         Refusal{"bool text true", withValidPart("<general><loggingEnabled>true</loggingEnabled></general>"),
                 "Config exception: "},
         Refusal{"minus one for unsigned",
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "</cpu0></colors></cpuSettings>"),
                 "Config exception: "},
         Refusal{"case of a tag differs", withValidPart("<SyncDelay>5</SyncDelay>"),
-                "Config exception: ValueIterator SyncDelay: setString() called before type is known.\n"},
+                "Config exception: Key SyncDelay is not one this machine's configuration holds.\n"},
         Refusal{"not well-formed", "<XVR_Vantrel><syncdelay>5</syncDelay></XVR_Vantrel>",
                 "XML Loading Error (line: 1 column: "},
         Refusal{"empty file", "", "XML Loading Error (line: "},
@@ -524,6 +524,37 @@ TEST_F(ConfigurationFileTest, ASaveThatCannotWriteEverythingKeepsTheEarlierFileA
         EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("saved.vnx")) << c.what;
         ::chmod(target.toLocal8Bit().constData(), 0644);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A key the program keeps once may not come twice; a list (a key the program numbers) may hold
+// many elements, each of whose keys comes once. The first repeat is named by its path.
+TEST_F(ConfigurationFileTest, AKeyGivenTwiceIsFoundUnlessTheProgramNumbersIt)
+{
+    config.setRootName("XVR_Vantrel");
+    config.child("syncmode").setValue<std::string>("Sequential");
+    config.child("table").index(0).child("row").index(0).child("DID").setValue<unsigned int>(1);
+    const QByteArray rows = "<table><row><DID>1</DID></row><row><DID>2</DID></row></table>"
+                            "<table><row><DID>3</DID></row></table>";
+    struct Case
+    {
+        QByteArray content;
+        std::string repeated;
+    };
+    for (const Case& c : {Case{"<XVR_Vantrel><syncmode>a</syncmode>" + rows + "</XVR_Vantrel>", ""},
+                          Case{"<XVR_Vantrel><syncmode>a</syncmode><syncmode>b</syncmode></XVR_Vantrel>", "syncmode"},
+                          Case{"<XVR_Vantrel><table/><table><row/><row><DID>1</DID><DID>2</DID></row></table>"
+                               "</XVR_Vantrel>",
+                               "table[1]/row[1]/DID"}}) {
+        SCOPED_TRACE(c.content.toStdString());
+        Configuration::Array before = config.copyTree();
+        ASSERT_TRUE(loadContent(c.content, true)) << output;
+        EXPECT_EQ(config.firstRepeatedKey(), c.repeated);
+        config.swapTree(before);
     }
 }
 

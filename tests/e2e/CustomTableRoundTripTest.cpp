@@ -474,6 +474,12 @@ TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfIt
     const std::string incompatible =
         "Configuration Error: Configuration file could not be loaded. Configuration file is from incompatible system or "
         "Vantrel version.";
+    // A refusal for the indexes names the table and why.
+    const std::string refusedTable = "Configuration Error: Configuration file could not be loaded. CPU 0 "
+                                     "(cpuSettings/pstateTable[0]): ";
+    const std::string beyond = refusedTable + "a hardware index (HwIndex) names no P-state register.";
+    const std::string missing = refusedTable + "a P-state has no hardware index (HwIndex) while others have one.";
+    const std::string descending = refusedTable + "the hardware indexes (HwIndex) do not ascend.";
     const std::string shared =
         "Cannot load PStates: Two PStates of the configuration use one PState register; nothing was loaded.";
     using Edit = std::function<void(QDomElement&, int, int)>;
@@ -482,17 +488,17 @@ TEST_F(CustomTableRoundTrip, StoredIndexesLoadOnlyWhenEachPStateHasARegisterOfIt
     for (const char* preset : {"vesk", "taly", "sorn", "cadi", "mure"}) {
         const QString count = QString::number(registersOf(preset));
         const std::vector<Case> cases = {
-            {"register count", [&](QDomElement& e, int p, int) { if (p == 1) setText(e, count); }, true, incompatible},
-            {"255", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "255"); }, true, incompatible},
+            {"register count", [&](QDomElement& e, int p, int) { if (p == 1) setText(e, count); }, true, beyond},
+            {"255", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "255"); }, true, beyond},
             // Ascending all the same: only the range check refuses these.
             {"last at register count", [&](QDomElement& e, int, int) { if (isLast(e)) setText(e, count); }, true,
-             incompatible},
-            {"last at 255", [](QDomElement& e, int, int) { if (isLast(e)) setText(e, "255"); }, true, incompatible},
+             beyond},
+            {"last at 255", [](QDomElement& e, int, int) { if (isLast(e)) setText(e, "255"); }, true, beyond},
             {"missing on one", [](QDomElement& e, int p, int) { if (p == 1) e.parentNode().removeChild(e); }, true,
-             incompatible},
-            {"empty", [](QDomElement& e, int p, int) { if (p == 1) setText(e, ""); }, true, incompatible},
+             missing},
+            {"empty", [](QDomElement& e, int p, int) { if (p == 1) setText(e, ""); }, true, missing},
             {"descending", [](QDomElement& e, int p, int) { if (p < 2) setText(e, QString::number(1 - p)); }, true,
-             incompatible},
+             descending},
             {"duplicate", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "0"); }, true, shared},
             {"not a number", [](QDomElement& e, int p, int) { if (p == 1) setText(e, "one"); }, true,
              incompatible + "\nKey HwIndex cannot take the value \"one\"."},
@@ -557,9 +563,8 @@ void setSwitch(const QString& file, const QString& key, const QString& value)
 // register written, also of the power measurement mode the Taly file asks for.
 TEST_F(CustomTableRoundTrip, ARefusedLoadFromTheCommandLineWritesNoRegister)
 {
-    const std::string incompatible =
-        "Configuration Error: Configuration file could not be loaded. Configuration file is from incompatible system or "
-        "Vantrel version.";
+    const std::string descending = "Configuration Error: Configuration file could not be loaded. CPU 0 "
+                                   "(cpuSettings/pstateTable[0]): the hardware indexes (HwIndex) do not ascend.";
     for (const char* preset : {"vesk", "taly", "taly-fmax", "sorn", "pirk", "cadi", "mure"}) {
         SCOPED_TRACE(preset);
         m_boxes.clear();
@@ -586,7 +591,7 @@ TEST_F(CustomTableRoundTrip, ARefusedLoadFromTheCommandLineWritesNoRegister)
             error = e.what();
         }
         // The command line's error is the one box, and says what File > Open would.
-        EXPECT_EQ(error, "Could not load configuration file: " + m_file.toStdString() + "\n" + incompatible);
+        EXPECT_EQ(error, "Could not load configuration file: " + m_file.toStdString() + "\n" + descending);
         for (const sim::TraceEntry& entry : machine.trace())
             EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
         EXPECT_EQ(registerState(machine).msrs, before.msrs);

@@ -1329,10 +1329,10 @@ TEST_F(VantrelProcessTest, BusyCoresOnSixtyFourCpusNeverStarveTheWindow)
 
 namespace {
 
-// A stored custom table list whose second table lacks its second P-state: the load reads
-// that P-state's keys, which have no value. The error box is printed, the run goes on and
-// ends well.
-TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoesOn)
+// A stored custom table list whose second table lacks its second P-state: its size counts
+// more P-states than the file holds. The file is refused before anything takes it, with the
+// reason; the run never starts.
+TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryAreRefusedAndTheRunNeverStarts)
 {
     const char* pstate = "   <pstate><Enable>1</Enable><FID>16</FID><DID>%1</DID><VID>36</VID>"
                          "<NbFID>6</NbFID><NbVID>36</NbVID></pstate>\n";
@@ -1346,10 +1346,13 @@ TEST_F(VantrelProcessTest, CustomTablesWithAMissingEntryShowTheErrorAndTheRunGoe
     file.close();
     const Outcome outcome = run({"-load", "custom.vnx", "-loop", "1", "-quit"});
     ASSERT_TRUE(outcome.finished) << describe(outcome);
-    EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
-    EXPECT_TRUE(outcome.err.contains("Vantrel Error: getValue() called before a value has been set."))
+    EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+    EXPECT_TRUE(outcome.err.contains("Configuration Error: Configuration file could not be loaded. CPU 1 "
+                                     "(cpuSettings/pstateTable[1]/size): size 2 counts more P-states than the 1 "
+                                     "the file holds."))
         << describe(outcome);
-    EXPECT_FALSE(outcome.err.contains("Commandline Error")) << describe(outcome);
+    EXPECT_FALSE(outcome.err.contains("called before")) << describe(outcome);
+    EXPECT_FALSE(QFileInfo::exists(path("VantrelLog.csv"))) << describe(outcome);
 }
 
 struct ReasonCase
@@ -1374,17 +1377,18 @@ TEST_F(VantrelProcessTest, EveryRefusedLoadSaysWhyInOneBox)
         {"HwIndex -1", second("<HwIndex>-1</HwIndex>"), incompatible + "\nKey HwIndex cannot take the value \"-1\"."},
         {"Enable 512", second("<Enable>512</Enable>"), incompatible + "\nKey Enable cannot take the value \"512\"."},
         {"unknown element", file("<Bogus>1</Bogus>"),
-         incompatible + "\nValueIterator Bogus: setString() called before type is known."},
+         incompatible + "\nKey Bogus is not one this machine's configuration holds."},
         {"Unread in the snapshot", file("<System><pstateTable><pstate><Unread>0</Unread></pstate></pstateTable></System>"),
-         incompatible + "\nValueIterator Unread: setString() called before type is known."},
+         incompatible + "\nKey Unread is not one this machine's configuration holds."},
         {"another family", file("<NodeSetting><Node0><NbPs0ResTmrMin>1</NbPs0ResTmrMin></Node0></NodeSetting>"),
-         incompatible + "\nValueIterator NbPs0ResTmrMin: setString() called before type is known."},
+         incompatible + "\nKey NbPs0ResTmrMin is not one this machine's configuration holds."},
         {"too large", file("<!--" + QByteArray(5 << 20, 'x') + "-->"),
          "Configuration Error: Configuration file could not be loaded.\nConfiguration file is too large: bad.vnx "
          "holds 5242915 bytes; a configuration file holds at most 4194304."},
         {"stored indexes descend", second("<Enable>1</Enable><FID>16</FID><DID>1</DID><VID>36</VID><NbFID>6</NbFID>"
                                           "<NbVID>36</NbVID><HwIndex>0</HwIndex>"),
-         incompatible},
+         "Configuration Error: Configuration file could not be loaded. CPU 0 (cpuSettings/pstateTable[0]): the "
+         "hardware indexes (HwIndex) do not ascend."},
     };
     const QByteArray earlierLog = "PState source: an earlier run\nkept byte for byte\n";
     for (const ReasonCase& c : cases) {

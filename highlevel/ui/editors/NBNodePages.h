@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_NBNODEPAGES_H
 
+#include "app/ConfigException.h"
 #include "app/ConfigKeys.h"
 #include "app/LogStream.h"
 #include "features/NBPState.h"
@@ -37,6 +38,9 @@ public:
     virtual void storeTables() const = 0;
     virtual void save(const CPUTopology::CPUs& cpus, const Reload& reload) = 0;
     virtual void loadConfig(const Reload& reload) = 0;
+    // Throws ConfigException when a node's stored NBPStateSize counts more NB P-states than a
+    // node has: the load would walk states that exist nowhere.
+    virtual void checkStoredSizes() const = 0;
 };
 
 // What the Cadi and Mure NB pages share: one editor per node on a stack, and the flows of
@@ -162,6 +166,22 @@ public:
             entry.second->loadF5x170FromConfig();
         reload();
         refreshAll();
+    }
+
+    void checkStoredSizes() const override
+    {
+        if (!m_tables)
+            return;
+        for (const NBPStateTable* table : *m_tables) {
+            if (!table || table->empty() || !table->front()->node())
+                continue;
+            const int nodeId = table->front()->node()->id;
+            unsigned size = 0;
+            if (nbkeys::takeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, size) && size > unsigned(Keys::POSITIONS))
+                throw ConfigException(nbkeys::nodePath(nodeId, ConfigKeys::NB_PSTATE_SIZE) + " is "
+                                      + std::to_string(size) + ": a node has " + std::to_string(Keys::POSITIONS)
+                                      + " NB P-states.");
+        }
     }
 
 private:

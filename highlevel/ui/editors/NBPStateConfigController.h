@@ -20,6 +20,9 @@ public:
 
     // Returns when the shown settings may be saved; throws NBSettingsErr otherwise.
     virtual void validate() = 0;
+    // The page's part of the check of a loaded configuration, made before any page takes it:
+    // the stored counts against the machine. Throws ConfigException naming what is wrong.
+    virtual void checkStoredConfiguration() {}
 
 signals:
     void reloadNBPStates();

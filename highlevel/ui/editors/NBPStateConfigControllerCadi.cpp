@@ -59,6 +59,11 @@ void NBPStateConfigControllerCadi::onChange()
 {
 }
 
+void NBPStateConfigControllerCadi::checkStoredConfiguration()
+{
+    m_pages->checkStoredSizes();
+}
+
 void NBPStateConfigControllerCadi::onConfigLoaded()
 {
     m_pages->loadConfig([this] { emit reloadNBPStates(); });

@@ -21,6 +21,7 @@ public:
     ~NBPStateConfigControllerCadi() override;
 
     void validate() override;
+    void checkStoredConfiguration() override;
     // The tables of the current list under NodeSetting/Node<n>.
     void storeNBPStates();
 

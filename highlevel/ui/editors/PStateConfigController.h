@@ -29,6 +29,11 @@ public:
     // they cannot, the page shows why (a box) and the whole load is refused: the receiver asks
     // before any page takes the load, and a page's own load asks again.
     virtual bool acceptsStoredTables() { return true; }
+    // The page's part of the check of a loaded configuration, made before any page takes it:
+    // reads every stored value the page's load will read, without changing a table or a
+    // register, and checks the stored counts against the machine and the file. Throws
+    // ConfigException naming what is wrong.
+    virtual void checkStoredConfiguration() {}
 
 signals:
     void change();

@@ -147,6 +147,14 @@ void PStateConfigControllerBrix::onConfigLoaded()
         emit reloadPStates(source);
 }
 
+// What loadCustomTables reads, read before any page takes the load.
+void PStateConfigControllerBrix::checkStoredConfiguration()
+{
+    checkStoredTableCount(accessor, CPU_SETTINGS);
+    if (tables && tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom))
+        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
+}
+
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {

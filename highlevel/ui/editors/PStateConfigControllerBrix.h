@@ -26,6 +26,7 @@ public:
     bool needsReload() override;
     // No register snapshot is kept.
     bool restoresRegistersOnLoad() const override { return false; }
+    void checkStoredConfiguration() override;
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;

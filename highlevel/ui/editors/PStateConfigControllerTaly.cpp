@@ -236,6 +236,18 @@ bool PStateConfigControllerTaly::acceptsStoredTables()
     return true;
 }
 
+// What loadCustomTables reads, read before any page takes the load.
+void PStateConfigControllerTaly::checkStoredConfiguration()
+{
+    checkStoredTableCount(accessor, CPU_SETTINGS);
+    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        return;
+    const std::size_t places = accessor->topology()->cpus().size();
+    for (std::size_t c = 0; c < places; ++c)
+        checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
+    readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
+}
+
 // Every stored table is read before any table or register changes: a missing key fails the
 // load, and stored indexes that do not place every P-state on a register of its own refuse
 // it. Each table reads the stored table at its CPU's place; an empty place leaves the table

@@ -26,6 +26,7 @@ public:
     // No register snapshot is kept.
     bool restoresRegistersOnLoad() const override { return false; }
     bool acceptsStoredTables() override;
+    void checkStoredConfiguration() override;
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;

@@ -26,6 +26,7 @@ public:
     virtual void restoreSystemPStateTables() = 0;
     virtual void applyToHardware() = 0;
     virtual bool acceptsStoredTables() = 0;
+    virtual void checkStoredConfiguration() = 0;
 };
 
 #endif

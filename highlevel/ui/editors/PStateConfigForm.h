@@ -246,6 +246,44 @@ public:
         return PStatePageSupport::loadable(kind);
     }
 
+    // The dry read of a load: every stored P-state that onConfigLoaded reads (the custom tables
+    // when the source is "custom", and the register snapshot) is read into a scratch P-state by
+    // the family's own loadPState; the counts are checked against the machine and the file.
+    void checkStoredConfiguration() override
+    {
+        using namespace PStatePageSupport;
+        checkStoredTableCount(accessor, CPU_SETTINGS);
+        checkStoredTableCount(accessor, SYSTEM);
+        std::unique_ptr<PState> scratch = scratchPState();
+        if (!scratch)
+            return;
+        const bool custom =
+            tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom);
+        const std::size_t places = accessor->topology()->cpus().size();
+        for (std::size_t c = 0; c < places; ++c) {
+            const int t = static_cast<int>(c);
+            if (storedElementCount(CPU_SETTINGS, t) == 0)
+                continue;
+            const unsigned size = checkedStoredSize(t, registerLimit());
+            if (custom)
+                checkStoredIndexes(t, size, registerLimit());
+            for (unsigned i = 0; custom && i < size; ++i) {
+                const int p = static_cast<int>(i);
+                if (!storedUnread(t, p))
+                    dryRead(CPU_SETTINGS, t, p, [&] { owner.loadPState(scratch.get(), CPU_SETTINGS, t, p); });
+            }
+        }
+        const unsigned snapshots = Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).size();
+        for (unsigned c = 0; c < snapshots; ++c) {
+            const int t = static_cast<int>(c);
+            const unsigned count = storedElementCount(SYSTEM, t);
+            for (unsigned i = 0; i < count; ++i) {
+                const int p = static_cast<int>(i);
+                dryRead(SYSTEM, t, p, [&] { owner.loadPState(scratch.get(), SYSTEM, t, p); });
+            }
+        }
+    }
+
     // How the stored custom tables would place their P-states: the first refusal, else ByIndex.
     PStatePageSupport::StoredIndexes checkStoredTables() const
     {
@@ -343,17 +381,24 @@ private:
         }
     }
 
+    // A P-state of the family to read stored keys into, touching no table; null without a CPU.
+    std::unique_ptr<PState> scratchPState() const
+    {
+        std::unique_ptr<PState> scratch;
+        if (tables && !tables->empty() && !tables->front()->pstates.empty())
+            scratch.reset(dynamic_cast<PState*>(tables->front()->pstates.front()->clone()));
+        if (!scratch && !accessor->topology()->cpus().empty())
+            scratch.reset(new PState(*accessor, accessor->topology()->cpus().front()));
+        return scratch;
+    }
+
     // The first typed write of a key fixes its type, so that a file holding custom tables loads.
     void writeInitialKeys()
     {
         using PStatePageSupport::tableKey;
         tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
         tableKey(0, ConfigKeys::SIZE).setValue<unsigned int>(1);
-        std::unique_ptr<PState> blank;
-        if (tables && !tables->empty() && !tables->front()->pstates.empty())
-            blank.reset(dynamic_cast<PState*>(tables->front()->pstates.front()->clone()));
-        if (!blank && !accessor->topology()->cpus().empty())
-            blank.reset(new PState(*accessor, accessor->topology()->cpus().front()));
+        std::unique_ptr<PState> blank = scratchPState();
         if (!blank)
             return;
         blank->setEnabled(false);

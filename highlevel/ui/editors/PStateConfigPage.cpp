@@ -49,6 +49,11 @@ bool PStateConfigPage::acceptsStoredTables()
     return flow->acceptsStoredTables();
 }
 
+void PStateConfigPage::checkStoredConfiguration()
+{
+    flow->checkStoredConfiguration();
+}
+
 void PStateConfigPage::onConfigLoaded()
 {
     flow->onConfigLoaded();

@@ -22,6 +22,7 @@ public:
 
     bool needsReload() override;
     bool acceptsStoredTables() override;
+    void checkStoredConfiguration() override;
 
 public slots:
     void onSave(CPUTopology::CPUs& cpus) override;

@@ -1,6 +1,7 @@
 #include "highlevel/ui/editors/PStatePageSupport.h"
 
 #include "app/ConfigKeys.h"
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -245,11 +246,56 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
             const int p = static_cast<int>(i);
             if (storedUnread(ti, p))
                 continue;
-            if (withEnable)
-                pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
-            for (const std::string& field : fields)
-                pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
+            dryRead(ConfigKeys::CPU_SETTINGS, ti, p, [&] {
+                if (withEnable)
+                    pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
+                for (const std::string& field : fields)
+                    pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
+            });
         }
+    }
+}
+
+void checkStoredTableCount(SystemAccessor* accessor, const std::string& root)
+{
+    const std::size_t cpus = accessor && accessor->topology() ? accessor->topology()->cpus().size() : 0;
+    const unsigned stored = Configuration::instance().child(root).child(ConfigKeys::PSTATE_TABLE).size();
+    if (stored > cpus)
+        throw ConfigException(root + " holds " + std::to_string(stored) + " P-state tables (" + root + "/"
+                              + ConfigKeys::PSTATE_TABLE + "), one for a CPU this machine lacks: it has "
+                              + std::to_string(cpus) + " CPUs.");
+}
+
+unsigned checkedStoredSize(int table, int registers)
+{
+    const std::string where = std::string("CPU ") + std::to_string(table) + " (" + ConfigKeys::CPU_SETTINGS + "/"
+                              + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]/" + ConfigKeys::SIZE + ")";
+    unsigned size = 0;
+    if (!storedUnsigned(tableKey(table, ConfigKeys::SIZE), size))
+        throw ConfigException(where + ": the key size holds no value.");
+    const unsigned stored = storedElementCount(ConfigKeys::CPU_SETTINGS, table);
+    if (size > stored)
+        throw ConfigException(where + ": size " + std::to_string(size) + " counts more P-states than the "
+                              + std::to_string(stored) + " the file holds.");
+    if (size > static_cast<unsigned>(registers))
+        throw ConfigException(where + ": size " + std::to_string(size) + " counts more P-states than the "
+                              + std::to_string(registers) + " registers this machine has.");
+    return size;
+}
+
+void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const ConfigException& missing) {
+        // A failed read leaves the cursor on the key; counting puts it back on the root.
+        Configuration::instance().size();
+        if (missing.key().empty())
+            throw;
+        throw ConfigException("CPU " + std::to_string(table) + ", stored PState " + std::to_string(pstate) + " ("
+                              + root + "/" + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]/"
+                              + ConfigKeys::PSTATE + "[" + std::to_string(pstate) + "]): the key " + missing.key()
+                              + " holds no value.");
     }
 }
 
@@ -347,7 +393,9 @@ void logUnloadable(int table, const char* why)
 }
 } // namespace
 
-StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes)
+namespace {
+// How the stored P-states of a table go onto registers; why says what refuses them.
+StoredIndexes placeStoredPStates(int table, unsigned count, int registers, std::vector<int>& indexes, const char*& why)
 {
     indexes.clear();
     std::vector<int> stored;
@@ -363,23 +411,45 @@ StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, st
         return StoredIndexes::ByPosition;
     }
     if (stored.size() != count) {
-        logUnloadable(table, "a P-state has no hardware index while others have one");
+        why = "a P-state has no hardware index (HwIndex) while others have one";
         return StoredIndexes::Unloadable;
     }
     if (std::find(stored.begin(), stored.end(), registers) != stored.end()) {
-        logUnloadable(table, "a hardware index names no P-state register");
+        why = "a hardware index (HwIndex) names no P-state register";
         return StoredIndexes::Unloadable;
     }
     if (sharesAnIndex(stored)) {
-        logUnloadable(table, "two P-states name one P-state register");
+        why = "two P-states name one P-state register";
         return StoredIndexes::Shared;
     }
     if (!std::is_sorted(stored.begin(), stored.end())) {
-        logUnloadable(table, "the hardware indexes do not ascend");
+        why = "the hardware indexes (HwIndex) do not ascend";
         return StoredIndexes::Unloadable;
     }
     indexes = stored;
     return StoredIndexes::ByIndex;
+}
+} // namespace
+
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes,
+                                    const char** refusal)
+{
+    const char* why = nullptr;
+    const StoredIndexes kind = placeStoredPStates(table, count, registers, indexes, why);
+    if (why)
+        logUnloadable(table, why);
+    if (refusal)
+        *refusal = why;
+    return kind;
+}
+
+void checkStoredIndexes(int table, unsigned count, int registers)
+{
+    std::vector<int> indexes;
+    const char* why = nullptr;
+    if (storedHardwareIndexes(table, count, registers, indexes, &why) == StoredIndexes::Unloadable)
+        throw ConfigException("CPU " + std::to_string(table) + " (" + ConfigKeys::CPU_SETTINGS + "/"
+                              + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]): " + why + ".");
 }
 
 int indexLimit(bool writesRegisters, int registers)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -99,9 +100,18 @@ unsigned storedPStateCount(int table);
 // holding fewer P-states (or fewer tables) than an earlier Save loads none of that Save's.
 void storedPStatesFromFilesOnly();
 // Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
-// unsigned fields), so that a missing key fails a load before any table changes. A P-state
-// marked unread holds no fields and is passed over.
+// unsigned fields), so that a missing key fails a load before any table changes (as dryRead
+// does). A P-state marked unread holds no fields and is passed over.
 void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields);
+// The checks a load makes before any page takes it. Each throws ConfigException whose text
+// names what is wrong. More stored tables under <root> than the machine has CPUs:
+void checkStoredTableCount(SystemAccessor* accessor, const std::string& root);
+// The stored size of cpuSettings/pstateTable[t]: it must be there, and hold no more P-states
+// than the file stores for the table nor than registers.
+unsigned checkedStoredSize(int table, int registers);
+// Runs read, a page's own read of stored P-state p of <root>/pstateTable[t]: a key it finds
+// without a value refuses the load, naming the CPU, the P-state and the key.
+void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read);
 // Empties the array cpuSettings/pstateTable before a Save writes it again.
 void clearStoredTables();
 // The source a stored word asks to reload from: false for "auto", "custom" and a word that
@@ -213,7 +223,12 @@ enum class StoredIndexes
     Shared,
     Unloadable
 };
-StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes);
+// refusal, when given, takes the reason of a refusal (null for none).
+StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, std::vector<int>& indexes,
+                                    const char** refusal = nullptr);
+// For the check of a load: throws ConfigException naming the table and the reason when its
+// stored indexes are unloadable; two P-states on one register are left to their own box.
+void checkStoredIndexes(int table, unsigned count, int registers);
 // The limit of stored indexes: registers where the page writes the tables to them, else any
 // index a P-state can hold (rows beyond the registers are allowed there).
 int indexLimit(bool writesRegisters, int registers);

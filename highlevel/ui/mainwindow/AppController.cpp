@@ -512,9 +512,9 @@ bool AppController::loadConfiguration(const QString& name)
 }
 
 // The one check of every configuration load, File > Open and -load alike, made once the file
-// is in the tree and before anything takes it: a file holding CPUs this machine lacks, or one
-// whose stored tables cannot be loaded, is refused as a whole with its box (the P-state page
-// says why it refuses). The caller puts the tree back.
+// is in the tree and before anything takes it: a file holding CPUs this machine lacks, a key
+// given twice, or a value or count that a page's load cannot take, is refused as a whole with
+// its box (the settings dialog says why it refuses). The caller puts the tree back.
 bool AppController::acceptsLoadedConfiguration()
 {
     if (static_cast<size_t>(colourEntries()) != m_systemAccessor->topology()->cpus().size()) {
@@ -524,7 +524,7 @@ bool AppController::acceptsLoadedConfiguration()
                                QMessageBox::Ok);
         return false;
     }
-    return m_tableController->configController()->acceptsStoredTables();
+    return m_tableController->configController()->acceptsLoad();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ui_ConfigView.h"
 
+#include "app/ConfigException.h"
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -454,6 +455,32 @@ void ConfigController::onAutoModeSet(bool automatic)
 bool ConfigController::acceptsStoredTables()
 {
     return !m_pstatePage || m_pstatePage->acceptsStoredTables();
+}
+
+bool ConfigController::acceptsLoad()
+{
+    Configuration& config = Configuration::instance();
+    try {
+        const std::string repeated = config.firstRepeatedKey();
+        if (!repeated.empty())
+            throw ConfigException("The key " + repeated + " is given more than once; it holds one value.");
+        if (m_pstatePage)
+            m_pstatePage->checkStoredConfiguration();
+        if (m_nbPage)
+            m_nbPage->checkStoredConfiguration();
+    } catch (const ConfigException& refusal) {
+        config.size();
+        const std::string reason =
+            refusal.key().empty() ? refusal.what() : "The key " + refusal.key() + " holds no value.";
+        MessageBoxes::showConfigurationError(this, QString::fromStdString(reason));
+        return false;
+    } catch (const std::exception& refusal) {
+        // A stored value of another type than its key's, say: the load could not take it either.
+        config.size();
+        MessageBoxes::showConfigurationError(this, QString::fromUtf8(refusal.what()));
+        return false;
+    }
+    return acceptsStoredTables();
 }
 
 void ConfigController::onConfigLoaded()

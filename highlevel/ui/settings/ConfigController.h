@@ -92,6 +92,11 @@ public:
     // Whether the P-state tables a loaded configuration stores can be loaded; when they cannot,
     // the P-state page has shown why, and no page may take the load.
     bool acceptsStoredTables();
+    // The check of a loaded configuration, made once it is in the tree and before any page
+    // takes it: no key the program keeps once is given twice, and the pages read, without
+    // writing, every stored value their load will read and check its counts. False, with the
+    // "Configuration Error" box naming what is wrong, when the load must be refused whole.
+    bool acceptsLoad();
 
 public slots:
     void onAutoModeSet(bool automatic);

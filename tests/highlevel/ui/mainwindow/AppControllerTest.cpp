@@ -257,15 +257,16 @@ TEST_F(AppControllerTest, ARefusedFileSaysWhyInOneBoxThroughOpenAndTheCommandLin
         {"bool 99999", "<general><loggingEnabled>99999</loggingEnabled></general>",
          incompatible + "\nKey loggingEnabled cannot take the value \"99999\"."},
         {"unknown element", "<Bogus>1</Bogus>",
-         incompatible + "\nValueIterator Bogus: setString() called before type is known."},
+         incompatible + "\nKey Bogus is not one this machine's configuration holds."},
         {"Unread in the snapshot", "<System><pstateTable><pstate><Unread>0</Unread></pstate></pstateTable></System>",
-         incompatible + "\nValueIterator Unread: setString() called before type is known."},
+         incompatible + "\nKey Unread is not one this machine's configuration holds."},
         {"another family", "<NodeSetting><Node0><NbPs0ResTmrMin>1</NbPs0ResTmrMin></Node0></NodeSetting>",
-         incompatible + "\nValueIterator NbPs0ResTmrMin: setString() called before type is known."},
+         incompatible + "\nKey NbPs0ResTmrMin is not one this machine's configuration holds."},
         {"not XML", "<XVR_Vantrel>", ""},
         {"stored indexes descend", table.arg("<HwIndex>1</HwIndex></pstate><pstate><HwIndex>0</HwIndex>")
                                        .replace("<size>1<", "<size>2<"),
-         incompatible},
+         "Configuration Error: Configuration file could not be loaded. CPU 0 (cpuSettings/pstateTable[0]): the "
+         "hardware indexes (HwIndex) do not ascend."},
     };
     make();
     for (const Case& c : cases) {

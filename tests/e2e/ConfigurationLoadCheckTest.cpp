@@ -1,0 +1,474 @@
+// A configuration file is checked whole before a load writes anything. The file each family
+// saves (File > Save As right after start) is spoilt one key at a time -- the key removed, its
+// value made garbage, the key given twice, a count far beyond the machine -- and opened again:
+// through File > Open in the window, and through -load of the real program. Each case either
+// loads soundly or is refused as a whole: the box names what is wrong, no register changes,
+// the file does not become the current file, and -load ends with exit code 1 leaving the
+// earlier log files as they were. No case shows an internal text.
+
+#include "app/Configuration.h"
+#include "app/FamilyFactory.h"
+#include "features/CPUBoostSettingsInstances.h"
+#include "highlevel/ui/MessageBoxes.h"
+#include "highlevel/ui/editors/PStateConfigController.h"
+#include "highlevel/ui/mainwindow/AppController.h"
+#include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/settings/ConfigController.h"
+#include "lowlevel/PowerSchemeManager.h"
+#include "lowlevel/SystemAccessor.h"
+#include "tests/support/RegisterSnapshot.h"
+#include "tests/support/SimulatedPlatform.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
+
+const char* const FAMILY_PRESETS[] = {"brix", "vesk", "vesk-gfx-2node", "taly", "sorn",
+                                      "pirk", "pirk2", "cadi", "mure", "cadi-2node"};
+
+// Texts of the program's internals that no refusal may show.
+const char* const INTERNAL_TEXTS[] = {"called before", "Vantrel Error", "out of bounds", "bad_lexical_cast",
+                                      "bad any_cast", "Config exception"};
+
+// One spoilt file: what was done, the file, whether it must be refused and the word its refusal
+// must name (empty: a refusal need name nothing in particular).
+struct Spoilt
+{
+    std::string what;
+    QByteArray content;
+    bool mustRefuse;
+    QString named;
+};
+
+// The element's path for messages: "cpuSettings/pstateTable[1]/pstate[2]/VID".
+QString pathOf(const QDomElement& element)
+{
+    QString path;
+    for (QDomElement at = element; !at.parentNode().isDocument(); at = at.parentNode().toElement()) {
+        int number = 0;
+        for (QDomElement before = at.previousSiblingElement(at.tagName()); !before.isNull();
+             before = before.previousSiblingElement(at.tagName()))
+            ++number;
+        const QString step = number > 0 || !at.nextSiblingElement(at.tagName()).isNull()
+                                 ? QString("%1[%2]").arg(at.tagName()).arg(number)
+                                 : at.tagName();
+        path = path.isEmpty() ? step : step + "/" + path;
+    }
+    return path;
+}
+
+bool isLeaf(const QDomElement& element)
+{
+    return element.firstChildElement().isNull();
+}
+
+// Every element of the document, in document order.
+void collect(const QDomElement& from, std::vector<QDomElement>& out)
+{
+    for (QDomElement child = from.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        out.push_back(child);
+        collect(child, out);
+    }
+}
+
+// Another value of the same kind: another number, another colour, the same word.
+QString otherValue(const QString& text)
+{
+    bool number = false;
+    const qulonglong value = text.toULongLong(&number);
+    if (number)
+        return QString::number(value == 0 ? 1 : value - 1);
+    const QStringList parts = text.split(',');
+    if (parts.size() == 4)
+        return QStringList{parts[0], parts[1], parts[2], parts[3] == "0" ? "1" : "0"}.join(',');
+    return text;
+}
+
+// The document with one change made to its n-th element (document order).
+QByteArray changed(const QByteArray& saved, std::size_t n, const std::function<void(QDomElement&)>& change)
+{
+    QDomDocument document;
+    document.setContent(saved);
+    std::vector<QDomElement> elements;
+    collect(document.documentElement(), elements);
+    change(elements[n]);
+    return document.toByteArray(1);
+}
+
+void setText(QDomElement& element, const QString& text)
+{
+    while (!element.firstChild().isNull())
+        element.removeChild(element.firstChild());
+    element.appendChild(element.ownerDocument().createTextNode(text));
+}
+
+// The path with every number as '#': the keys of one kind of every CPU, node and P-state.
+QString shapeOf(const QString& path)
+{
+    QString shape = path;
+    shape.replace(QRegularExpression("[0-9]+"), "#");
+    return shape;
+}
+
+// Every spoilt file made from a saved one. Of the keys of one kind (the VID of every P-state
+// of every CPU, say), the first and the last are spoilt.
+std::vector<Spoilt> spoilt(const QByteArray& saved, int cpus)
+{
+    std::vector<Spoilt> cases;
+    QDomDocument document;
+    document.setContent(saved);
+    std::vector<QDomElement> elements;
+    collect(document.documentElement(), elements);
+    std::map<QString, std::pair<std::size_t, std::size_t>> firstAndLast;
+    for (std::size_t n = 0; n < elements.size(); ++n) {
+        const QString shape = shapeOf(pathOf(elements[n]));
+        if (!firstAndLast.count(shape))
+            firstAndLast[shape].first = n;
+        firstAndLast[shape].second = n;
+    }
+    for (std::size_t n = 0; n < elements.size(); ++n) {
+        const QDomElement element = elements[n];
+        const QString path = pathOf(element);
+        const std::pair<std::size_t, std::size_t> ends = firstAndLast[shapeOf(path)];
+        if (n != ends.first && n != ends.second)
+            continue;
+        const QString tag = element.tagName();
+        if (isLeaf(element)) {
+            cases.push_back({path.toStdString() + " removed",
+                             changed(saved, n, [](QDomElement& e) { e.parentNode().removeChild(e); }), false, tag});
+            cases.push_back({path.toStdString() + " garbage",
+                             changed(saved, n, [](QDomElement& e) { setText(e, "x!7"); }), false, QString()});
+            const QString other = otherValue(element.text());
+            cases.push_back({path.toStdString() + " given twice",
+                             changed(saved, n,
+                                     [&other](QDomElement& e) {
+                                         QDomElement copy = e.cloneNode(true).toElement();
+                                         setText(copy, other);
+                                         e.parentNode().insertAfter(copy, e);
+                                     }),
+                             true, tag});
+        }
+        if (tag == "size" || tag == "NBPStateSize") {
+            for (const char* count : {"4294967295", "99999"})
+                cases.push_back({path.toStdString() + " = " + count,
+                                 changed(saved, n, [count](QDomElement& e) { setText(e, count); }), true, tag});
+        }
+        if (tag == "pstate" && element.parentNode().parentNode().toElement().tagName() == "cpuSettings") {
+            // Only the index left, marked read or not.
+            cases.push_back({path.toStdString() + " with its HwIndex alone",
+                             changed(saved, n,
+                                     [](QDomElement& e) {
+                                         for (QDomElement c = e.firstChildElement(); !c.isNull();) {
+                                             QDomElement next = c.nextSiblingElement();
+                                             if (c.tagName() != "HwIndex")
+                                                 e.removeChild(c);
+                                             c = next;
+                                         }
+                                     }),
+                             false, QString()});
+            cases.push_back({path.toStdString() + " marked <Unread>0 without values",
+                             changed(saved, n,
+                                     [](QDomElement& e) {
+                                         for (QDomElement c = e.firstChildElement(); !c.isNull();) {
+                                             QDomElement next = c.nextSiblingElement();
+                                             if (c.tagName() != "HwIndex")
+                                                 e.removeChild(c);
+                                             c = next;
+                                         }
+                                         QDomElement unread = e.ownerDocument().createElement("Unread");
+                                         unread.appendChild(e.ownerDocument().createTextNode("0"));
+                                         e.appendChild(unread);
+                                     }),
+                             false, QString()});
+        }
+        // One table more; past the machine's last CPU, it must be refused.
+        if (tag == "pstateTable" && element.nextSiblingElement("pstateTable").isNull()) {
+            int tables = 0;
+            for (QDomElement t = element.parentNode().firstChildElement(tag); !t.isNull(); t = t.nextSiblingElement(tag))
+                ++tables;
+            cases.push_back({path.toStdString() + " and one more table",
+                             changed(saved, n,
+                                     [](QDomElement& e) { e.parentNode().insertAfter(e.cloneNode(true), e); }),
+                             tables + 1 > cpus, "pstateTable"});
+        }
+    }
+    return cases;
+}
+
+class ConfigurationLoadCheck : public ::testing::Test
+{
+protected:
+    ConfigurationLoadCheck()
+    {
+        qputenv("VANTREL_POWER_STATE", m_dir.filePath("power.json").toUtf8());
+        m_runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
+        m_workingDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
+            m_boxes.push_back(request.title + ": " + request.text);
+            return MessageBoxes::defaultAnswer(request);
+        });
+        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return m_file; });
+    }
+
+    ~ConfigurationLoadCheck() override
+    {
+        MessageBoxes::setHandler(MessageBoxes::Handler());
+        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        qunsetenv("VANTREL_POWER_STATE");
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        QDir::setCurrent(m_workingDir);
+    }
+
+    std::unique_ptr<AppController> start(SimulatedPlatform& platform)
+    {
+        Configuration::resetForTesting();
+        resetCPUBoostSettingsForTests();
+        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&platform.accessor(), nullptr);
+        return std::unique_ptr<AppController>(WindowFactory::createForSystem(platform.accessor(), param));
+    }
+
+    // File > Save As right after the window started, or after a custom table was saved (the
+    // last P-state deleted, Save CPUs with every CPU ticked): the file as the family saves it.
+    QByteArray savedFile(const char* preset, bool custom = false)
+    {
+        SimulatedPlatform platform(preset);
+        std::unique_ptr<AppController> app = start(platform);
+        if (!app)
+            return QByteArray();
+        if (custom)
+            deleteLastAndSave(*app);
+        m_file = m_dir.filePath(QString(preset) + ".vnx");
+        app->onSaveConfigAs();
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void deleteLastAndSave(AppController& app)
+    {
+        ConfigController* dialog = app.tableController()->configController();
+        PStateConfigController* page = dialog->findChild<PStateConfigController*>();
+        QWidget* view = page ? page->findChild<QStackedWidget*>()->currentWidget() : nullptr;
+        ASSERT_TRUE(view);
+        QTableWidget* grid = view->findChild<QTableWidget*>("m_pstateTable");
+        grid->selectRow(grid->rowCount() - 1);
+        view->findChild<QPushButton*>("m_delete")->click();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        QFile file(m_dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return file.fileName();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    QByteArray m_runtime;
+    QString m_workingDir;
+    std::vector<QString> m_boxes;
+};
+
+std::string joined(const std::vector<QString>& boxes)
+{
+    std::string text;
+    for (const QString& box : boxes)
+        text += box.toStdString() + "\n";
+    return text;
+}
+
+bool showsInternalText(const std::vector<QString>& boxes)
+{
+    for (const QString& box : boxes)
+        for (const char* internal : INTERNAL_TEXTS)
+            if (box.contains(internal))
+                return true;
+    return false;
+}
+
+// File > Open of every spoilt file of a family, in a window started on the machine the
+// file was saved from: no case changes a register; a refused one is not the current file and
+// its box names what is wrong.
+class EverySpoiltKey : public ConfigurationLoadCheck, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
+{
+    const char* preset = GetParam();
+    for (bool custom : {false, true}) {
+        SCOPED_TRACE(custom ? "custom tables saved" : "as started");
+        const QByteArray saved = savedFile(preset, custom);
+        ASSERT_FALSE(saved.isEmpty());
+        SimulatedPlatform platform(preset);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const QString current = write("current.vnx", saved);
+        m_file = current;
+        m_boxes.clear();
+        app->onLoadConfig();
+        ASSERT_EQ(app->configurationFileName(), current) << joined(m_boxes);
+        ASSERT_TRUE(m_boxes.empty()) << joined(m_boxes);
+        const RegisterSnapshot before(platform.machine());
+        ASSERT_EQ(custom, saved.contains("<source>custom</source>"));
+        for (const Spoilt& c : spoilt(saved, platform.machine().cpuCount())) {
+            SCOPED_TRACE(c.what);
+            m_boxes.clear();
+            m_file = write("spoilt.vnx", c.content);
+            app->onLoadConfig();
+            const bool refused = app->configurationFileName() != m_file;
+            EXPECT_FALSE(showsInternalText(m_boxes)) << joined(m_boxes);
+            const RegisterSnapshot after(platform.machine());
+            EXPECT_TRUE(before.differencesTo(after).empty()) << before.describeDifferencesTo(after);
+            if (c.mustRefuse)
+                EXPECT_TRUE(refused);
+            if (refused) {
+                EXPECT_EQ(app->configurationFileName(), current);
+                ASSERT_FALSE(m_boxes.empty());
+                if (!c.named.isEmpty())
+                    EXPECT_TRUE(m_boxes.front().contains(c.named)) << joined(m_boxes);
+            }
+            // Back on the saved file, so that the next case starts from it.
+            m_file = current;
+            if (!refused)
+                app->onLoadConfig();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EverySpoiltKey, ::testing::ValuesIn(FAMILY_PRESETS),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString(info.param).remove('-').toStdString();
+                         });
+
+QString vantrelPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../vantrel");
+}
+
+// -load of the real program with a spoilt file: exit code 1, the reason on standard error, and
+// the earlier logs (the default one and the -log one) as they were, byte for byte.
+TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
+{
+    struct Case
+    {
+        const char* preset;
+        const char* what;
+        std::function<void(QDomDocument&)> spoil;
+        const char* named;
+    };
+    const auto pstateOfLastCPU = [](QDomDocument& d) {
+        QDomElement table = d.documentElement().firstChildElement("cpuSettings").lastChildElement("pstateTable");
+        return table.lastChildElement("pstate");
+    };
+    const auto removeKey = [pstateOfLastCPU](const char* key) {
+        return [pstateOfLastCPU, key](QDomDocument& d) {
+            QDomElement pstate = pstateOfLastCPU(d);
+            pstate.removeChild(pstate.firstChildElement(key));
+        };
+    };
+    const auto repeatKey = [](std::function<QDomElement(QDomDocument&)> where) {
+        return [where](QDomDocument& d) {
+            QDomElement key = where(d);
+            QDomElement copy = key.cloneNode(true).toElement();
+            setText(copy, otherValue(key.text()));
+            key.parentNode().insertAfter(copy, key);
+        };
+    };
+    const auto setKey = [](std::function<QDomElement(QDomDocument&)> where, const char* text) {
+        return [where, text](QDomDocument& d) {
+            QDomElement key = where(d);
+            setText(key, text);
+        };
+    };
+    const auto nbSize = [](QDomDocument& d) {
+        return d.documentElement().firstChildElement("NodeSetting").firstChildElement("Node0").firstChildElement(
+            "NBPStateSize");
+    };
+    const std::vector<Case> cases = {
+        {"vesk", "a VID removed", removeKey("VID"), "VID"},
+        {"sorn", "a DID removed", removeKey("DID"), "DID"},
+        {"vesk", "a DID given twice",
+         repeatKey([pstateOfLastCPU](QDomDocument& d) { return pstateOfLastCPU(d).firstChildElement("DID"); }), "DID"},
+        {"vesk", "syncmode given twice",
+         repeatKey([](QDomDocument& d) { return d.documentElement().firstChildElement("syncmode"); }), "syncmode"},
+        {"mure", "NBPStateSize 4294967295", setKey(nbSize, "4294967295"), "NBPStateSize"},
+        {"cadi-2node", "NBPStateSize 99999", setKey(nbSize, "99999"), "NBPStateSize"},
+        {"cadi-2node", "a 17th table",
+         [](QDomDocument& d) {
+             QDomElement table = d.documentElement().firstChildElement("cpuSettings").lastChildElement("pstateTable");
+             table.parentNode().insertAfter(table.cloneNode(true), table);
+         },
+         "pstateTable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + ": " + c.what);
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(savedFile(c.preset, true)));
+        c.spoil(document);
+        write("spoilt.vnx", document.toByteArray(1));
+        const QByteArray earlierDefault = "earlier default log\n";
+        const QByteArray earlierLog = "earlier -log file\n";
+        write("VantrelLog.csv", earlierDefault);
+        write("run.csv", earlierLog);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTREL_NONINTERACTIVE", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
+        env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("VANTREL_MACHINE", c.preset);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(env);
+        process.start(vantrelPath(), {"-load", "spoilt.vnx", "-log", "run.csv", "-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const bool finished = process.waitForFinished(60000);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        ASSERT_TRUE(finished) << err.right(1500).toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << err.right(1500).toStdString();
+        EXPECT_TRUE(err.contains("Configuration Error") && err.contains(c.named)) << err.right(1500).toStdString();
+        for (const char* internal : INTERNAL_TEXTS)
+            EXPECT_FALSE(err.contains(internal)) << err.right(1500).toStdString();
+        QFile defaultLog(m_dir.filePath("VantrelLog.csv"));
+        QFile runLog(m_dir.filePath("run.csv"));
+        ASSERT_TRUE(defaultLog.open(QIODevice::ReadOnly) && runLog.open(QIODevice::ReadOnly));
+        EXPECT_EQ(defaultLog.readAll(), earlierDefault);
+        EXPECT_EQ(runLog.readAll(), earlierLog);
+    }
+}
+} // namespace
