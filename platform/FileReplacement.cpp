@@ -1,5 +1,7 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/SystemCalls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -43,21 +45,6 @@ std::string fileNameOf(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Every byte at the file's position, or why not.
-int writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
 }
 
 // Every byte from the offset, or why not.
@@ -109,14 +96,6 @@ bool fitsTheSizeLimit(off_t size)
     rlimit limit{};
     return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
            || static_cast<rlim_t>(size) <= limit.rlim_cur;
-}
-
-// The text of an errno value; strerror's buffer is shared by all threads, and a merge writes
-// in a thread of its own.
-std::string errorText(int error)
-{
-    char text[256];
-    return ::strerror_r(error, text, sizeof text);
 }
 
 // The file a name stands for: a link is followed, so that the link stays and the file it
@@ -524,7 +503,7 @@ void FileReplacement::fail(int error)
     if (m_failed)
         return;
     m_failed = true;
-    m_failure = errorText(error);
+    m_failure = systemErrorText(error);
     if (m_earlierChanged)
         m_failure += "; the earlier file is lost";
 }

@@ -1,5 +1,7 @@
 #include "platform/PrivateDirectory.h"
 
+#include "platform/SystemCalls.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -8,11 +10,6 @@
 namespace {
 constexpr mode_t PRIVATE_DIRECTORY = 0700;
 
-std::string errorText(int error)
-{
-    char text[256];
-    return ::strerror_r(error, text, sizeof text);
-}
 }
 
 PrivateDirectory::PrivateDirectory(const std::string& path)
@@ -38,6 +35,6 @@ bool PrivateDirectory::make(const std::string& directory)
 {
     if (directory.empty() || ::mkdir(directory.c_str(), PRIVATE_DIRECTORY) == 0 || errno == EEXIST)
         return true;
-    m_failure = errorText(errno);
+    m_failure = systemErrorText(errno);
     return false;
 }

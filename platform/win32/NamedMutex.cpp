@@ -1,6 +1,7 @@
 #include "platform/win32/NamedMutex.h"
 
 #include "platform/PrivateDirectory.h"
+#include "platform/SystemCalls.h"
 #include "platform/win32/PowerPolicyStore.h"
 
 #include <QFileInfo>
@@ -66,12 +67,6 @@ int fail(const std::string& path, const std::string& reason, DWORD code, DWORD& 
     return -1;
 }
 
-std::string systemReason(int code)
-{
-    char text[256];
-    return ::strerror_r(code, text, sizeof text);
-}
-
 // Why an open with O_NOFOLLOW failed: as the system says it, but a link it refused is called
 // what it is (the system says ELOOP, or ENOTDIR where a directory was asked for).
 std::string openFailure(const std::string& path, int code)
@@ -79,7 +74,7 @@ std::string openFailure(const std::string& path, int code)
     struct stat st;
     if ((code == ELOOP || code == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return "Is a symbolic link";
-    return systemReason(code);
+    return systemErrorText(code);
 }
 
 // A lock that others could take away or plant is no lock: its directory must be ours and
@@ -107,7 +102,7 @@ int openPrivateDirectory(const std::string& dir, DWORD& error)
     if (fd < 0)
         return fail(dir, openFailure(dir, errno), ERROR_ACCESS_DENIED, error);
     struct stat st;
-    const std::string unsafe = fstat(fd, &st) != 0 ? systemReason(errno) : unsafeDirectory(st);
+    const std::string unsafe = fstat(fd, &st) != 0 ? systemErrorText(errno) : unsafeDirectory(st);
     if (!unsafe.empty()) {
         ::close(fd);
         return fail(dir, unsafe, ERROR_ACCESS_DENIED, error);
@@ -124,7 +119,7 @@ int openLockFile(int dirFd, const std::string& dir, const std::string& file, DWO
     struct stat st;
     std::string unsafe;
     if (fstat(fd, &st) != 0)
-        unsafe = systemReason(errno);
+        unsafe = systemErrorText(errno);
     else if (!S_ISREG(st.st_mode))
         unsafe = "Not a regular file";
     else if (st.st_uid != geteuid())
@@ -192,7 +187,7 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
     error = ERROR_SUCCESS;
     t_lastFailure = Failure();
     if (name.size() > MAX_NAME) {
-        fail(lockDirectory() + '/' + fileNameFor(name), systemReason(ENAMETOOLONG), ERROR_INVALID_PARAMETER, error);
+        fail(lockDirectory() + '/' + fileNameFor(name), systemErrorText(ENAMETOOLONG), ERROR_INVALID_PARAMETER, error);
         return nullptr;
     }
     Registry& r = registry();
@@ -221,7 +216,7 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const std::string& name, bool& exis
         ::close(fd);
         fd = -1;
         if (lockError != EWOULDBLOCK) {
-            fail(dir + '/' + fileNameFor(name), systemReason(lockError), ERROR_ACCESS_DENIED, error);
+            fail(dir + '/' + fileNameFor(name), systemErrorText(lockError), ERROR_ACCESS_DENIED, error);
             return nullptr;
         }
         existed = true; // another process holds it

@@ -2,6 +2,7 @@
 
 #include "platform/FileReplacement.h"
 #include "platform/PrivateDirectory.h"
+#include "platform/SystemCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,12 +91,6 @@ bool parseStore(const QByteArray& bytes, PowerPolicyState& state, QString& damag
     return true;
 }
 
-std::string errorText(int error)
-{
-    char text[256];
-    return ::strerror_r(error, text, sizeof text);
-}
-
 // Writes the bytes to a new file of that name, whole and on the disk; never over an earlier
 // file. Answers the errno of what failed, 0 on success.
 int writeNewFile(const std::string& path, const QByteArray& bytes)
@@ -104,16 +98,7 @@ int writeNewFile(const std::string& path, const QByteArray& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    int error = 0;
-    for (qint64 done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written > 0)
-            done += written;
-        else if (written == 0)
-            error = ENOSPC;
-        else if (errno != EINTR)
-            error = errno;
-    }
+    int error = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -135,11 +120,11 @@ std::string keepBeside(const std::string& store, const QByteArray& bytes, std::s
         if (error == 0)
             return kept;
         if (error != EEXIST) {
-            failure = kept + ": " + errorText(error);
+            failure = kept + ": " + systemErrorText(error);
             return std::string();
         }
     }
-    failure = store + ".damaged-" + std::to_string(MAX_KEPT_COPIES) + ": " + errorText(EEXIST);
+    failure = store + ".damaged-" + std::to_string(MAX_KEPT_COPIES) + ": " + systemErrorText(EEXIST);
     return std::string();
 }
 
@@ -234,7 +219,7 @@ bool savePowerPolicy(const PowerPolicyState& state)
         root.insert("nameReadFails", true);
 
     const std::string path = powerStatePath();
-    if (!PrivateDirectory(PrivateDirectory::of(path)).exists())
+    if (!PrivateDirectory(powerStateDirectory()).exists())
         return false;
     if (!keepDamagedStore(path))
         return false;

@@ -112,9 +112,10 @@ public:
         if (!m_tables)
             return;
         for (const NBPStateTable* table : *m_tables) {
-            if (!table || table->empty() || !table->front()->node())
+            const Node* node = nodeOf(table);
+            if (!node)
                 continue;
-            const int nodeId = table->front()->node()->id;
+            const int nodeId = node->id;
             nbkeys::writeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, unsigned(table->size()));
             for (std::size_t position = 0; position < table->size(); ++position) {
                 if (const State* state = dynamic_cast<const State*>((*table)[position]))
@@ -173,9 +174,10 @@ public:
         if (!m_tables)
             return;
         for (const NBPStateTable* table : *m_tables) {
-            if (!table || table->empty() || !table->front()->node())
+            const Node* node = nodeOf(table);
+            if (!node)
                 continue;
-            const int nodeId = table->front()->node()->id;
+            const int nodeId = node->id;
             unsigned size = 0;
             if (nbkeys::takeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, size) && size > unsigned(Keys::POSITIONS))
                 throw ConfigException(nbkeys::nodePath(nodeId, ConfigKeys::NB_PSTATE_SIZE) + " is "
@@ -185,6 +187,12 @@ public:
     }
 
 private:
+    // The node a table's states belong to; null for a table without states.
+    static const Node* nodeOf(const NBPStateTable* table)
+    {
+        return table && !table->empty() ? table->front()->node() : nullptr;
+    }
+
     static std::vector<const Node*> nodesOf(const CPUTopology::CPUs& cpus)
     {
         std::vector<const Node*> nodes;
@@ -201,9 +209,9 @@ private:
     // registers alone: an empty table would leave the engine nothing to run on a failed reload.
     void loadTable(NBPStateTable* table)
     {
-        if (!table || table->empty() || !table->front()->node())
+        const Node* node = nodeOf(table);
+        if (!node)
             return;
-        const Node* node = table->front()->node();
         unsigned size = 0;
         nbkeys::takeNode(node->id, ConfigKeys::NB_PSTATE_SIZE, size);
         std::vector<std::unique_ptr<NBPState>> states;

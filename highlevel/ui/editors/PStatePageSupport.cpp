@@ -256,6 +256,14 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
     }
 }
 
+namespace {
+// "<root>/pstateTable[<table>]", as a refusal names the stored table.
+std::string storedTablePath(const std::string& root, int table)
+{
+    return root + "/" + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]";
+}
+} // namespace
+
 void checkStoredTableCount(SystemAccessor* accessor, const std::string& root)
 {
     const std::size_t cpus = accessor && accessor->topology() ? accessor->topology()->cpus().size() : 0;
@@ -268,8 +276,8 @@ void checkStoredTableCount(SystemAccessor* accessor, const std::string& root)
 
 unsigned checkedStoredSize(int table, int registers)
 {
-    const std::string where = std::string("CPU ") + std::to_string(table) + " (" + ConfigKeys::CPU_SETTINGS + "/"
-                              + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]/" + ConfigKeys::SIZE + ")";
+    const std::string where = "CPU " + std::to_string(table) + " (" + storedTablePath(ConfigKeys::CPU_SETTINGS, table)
+                              + "/" + ConfigKeys::SIZE + ")";
     unsigned size = 0;
     if (!storedUnsigned(tableKey(table, ConfigKeys::SIZE), size))
         throw ConfigException(where + ": the key size holds no value.");
@@ -293,9 +301,8 @@ void dryRead(const std::string& root, int table, int pstate, const std::function
         if (missing.key().empty())
             throw;
         throw ConfigException("CPU " + std::to_string(table) + ", stored PState " + std::to_string(pstate) + " ("
-                              + root + "/" + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]/"
-                              + ConfigKeys::PSTATE + "[" + std::to_string(pstate) + "]): the key " + missing.key()
-                              + " holds no value.");
+                              + storedTablePath(root, table) + "/" + ConfigKeys::PSTATE + "[" + std::to_string(pstate)
+                              + "]): the key " + missing.key() + " holds no value.");
     }
 }
 
@@ -448,8 +455,8 @@ void checkStoredIndexes(int table, unsigned count, int registers)
     std::vector<int> indexes;
     const char* why = nullptr;
     if (storedHardwareIndexes(table, count, registers, indexes, &why) == StoredIndexes::Unloadable)
-        throw ConfigException("CPU " + std::to_string(table) + " (" + ConfigKeys::CPU_SETTINGS + "/"
-                              + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]): " + why + ".");
+        throw ConfigException("CPU " + std::to_string(table) + " (" + storedTablePath(ConfigKeys::CPU_SETTINGS, table)
+                              + "): " + why + ".");
 }
 
 int indexLimit(bool writesRegisters, int registers)
