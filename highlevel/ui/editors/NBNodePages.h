@@ -107,6 +107,9 @@ public:
         storeTables();
     }
 
+    // The table's states, then every other NB P-state of the node as its register holds it now:
+    // a table of the active states only may no longer hold a state that a Save wrote (one
+    // that NbPstateHi or NbPstateLo named before the Save), and a file must bring that back.
     void storeTables() const override
     {
         if (!m_tables)
@@ -116,14 +119,21 @@ public:
             if (!node)
                 continue;
             const int nodeId = node->id;
-            nbkeys::writeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, unsigned(table->size()));
-            for (std::size_t position = 0; position < table->size(); ++position) {
-                if (const State* state = dynamic_cast<const State*>((*table)[position]))
-                    Keys::store(nodeId, int(position), *state);
+            const std::vector<std::unique_ptr<State>> others = statesBeside(table, node);
+            std::vector<const State*> stored;
+            for (const NBPState* state : *table) {
+                if (const State* own = dynamic_cast<const State*>(state))
+                    stored.push_back(own);
             }
-            // A table shorter now (an NB P-state register not read) than in a file saved
-            // elsewhere: the file still loads.
-            for (int position = int(table->size()); position < Keys::POSITIONS; ++position)
+            for (const std::unique_ptr<State>& other : others) {
+                if (stored.size() < std::size_t(Keys::POSITIONS))
+                    stored.push_back(other.get());
+            }
+            nbkeys::writeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, unsigned(stored.size()));
+            for (std::size_t position = 0; position < stored.size(); ++position)
+                Keys::store(nodeId, int(position), *stored[position]);
+            // Fewer states stored here than a file saved elsewhere holds: the file still loads.
+            for (int position = int(stored.size()); position < Keys::POSITIONS; ++position)
                 Keys::clearPosition(nodeId, position);
         }
     }
@@ -191,6 +201,21 @@ private:
     static const Node* nodeOf(const NBPStateTable* table)
     {
         return table && !table->empty() ? table->front()->node() : nullptr;
+    }
+
+    // The node's NB P-states the table lacks, each read from its register now (a failed read
+    // leaves it without values, which the store marks).
+    std::vector<std::unique_ptr<State>> statesBeside(const NBPStateTable* table, const Node* node) const
+    {
+        std::set<unsigned> held;
+        for (const NBPState* state : *table)
+            held.insert(state->index());
+        std::vector<std::unique_ptr<State>> others;
+        for (int index = 0; index < Keys::POSITIONS; ++index) {
+            if (!held.count(unsigned(index)))
+                others.emplace_back(new State(m_accessor, uint8_t(index), node));
+        }
+        return others;
     }
 
     static std::vector<const Node*> nodesOf(const CPUTopology::CPUs& cpus)
