@@ -2,11 +2,11 @@
 // (the NbPstateHi and NbPstateLo boxes too, which name the active NB P-states, so that the
 // states a Save wrote are no longer the ones the page shows afterwards), Save CPUs, File > Save
 // As; then a fresh machine from the same preset and a fresh window, File > Open or -load: every
-// register holds what the Save wrote.
+// register holds what the Save wrote. Cadi and Mure, and the Sorn and Pirk page of fixed NBP0 and
+// NBP1 beside them.
 
 #include "app/FamilyFactory.h"
 #include "highlevel/ui/MessageBoxes.h"
-#include "highlevel/ui/editors/NBPStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
@@ -41,8 +41,10 @@ const QStringList ACCEPTED_WARNINGS = {
     "QMetaObject::connectSlotsByName: No matching signal for on_m_BoostSrcCmb_textChanged(QString)"};
 
 constexpr int CLICK = -1;
+constexpr int NEXT = -2;
 
-// A box of the NB page and what the user makes of it: a combo box's new item, or a click.
+// A box of the NB page and what the user makes of it: a combo box's new item (NEXT: the item
+// after the shown one), or a click.
 struct Box
 {
     const char* name;
@@ -61,6 +63,9 @@ struct NBPageCase
     const char* preset;
     std::vector<Box> boxes;
     std::vector<Cell> cells;
+    // The boxes are saved before the cells change: Sorn and Pirk take an NB VID only once
+    // NbPsCtrlDis is set in the register.
+    bool saveBoxesFirst = false;
 };
 
 void PrintTo(const NBPageCase& c, std::ostream* os)
@@ -84,11 +89,24 @@ std::vector<Box> joined(std::vector<Box> first, const std::vector<Box>& second)
     return first;
 }
 
+// D18F6x94 and D18F6x90; the threshold's switch (off at start) before its box, which it
+// enables. The sync boxes write no register, and NbPsForceReq, a request the file does not
+// carry, is left to the register: both are left out.
+const std::vector<Box> SORN_BOXES = {
+    {"m_NbPs0ResTmrMinCmb", NEXT}, {"m_NbPs1ResTmrMinCmb", NEXT},  {"m_NbPsC0TimerCmb", NEXT},
+    {"m_NbPsNonC0TimerCmb", NEXT}, {"m_CpuPstateThrEnCheck", CLICK}, {"m_CpuPstateThrCmb", NEXT},
+    {"m_NbPs1N0TransDmaChk", CLICK}, {"m_NbPs1GnbSlowIgnChk", CLICK}, {"m_NbPsCtrlDis", CLICK}};
+// The NB VIDs of NBP0 and NBP1.
+const std::vector<Cell> SORN_CELLS = {{0, true}};
+
 const NBPageCase CASES[] = {
     {"cadi", F5X170_BOXES, CADI_CELLS},
     {"cadi-2node", F5X170_BOXES, CADI_CELLS},
     {"cadi-acpi", F5X170_BOXES, CADI_CELLS},
     {"mure", joined(F5X170_BOXES, MURE_BOXES), MURE_CELLS},
+    {"sorn", SORN_BOXES, SORN_CELLS, true},
+    {"pirk", SORN_BOXES, SORN_CELLS, true},
+    {"pirk2", SORN_BOXES, SORN_CELLS, true},
 };
 
 class NBPageFileRoundTrip : public ::testing::TestWithParam<NBPageCase>
@@ -125,7 +143,6 @@ protected:
     }
 
     ConfigController* dialog() const { return window->tableController()->configController(); }
-    NBPStateConfigController* page() const { return dialog()->findChild<NBPStateConfigController*>(); }
     RegisterSnapshot registers() const { return RegisterSnapshot(machine->machine()); }
 
     static void pick(QComboBox* box, int item)
@@ -135,25 +152,34 @@ protected:
         emit box->textActivated(box->itemText(item));
     }
 
-    // Every box of the case on every node's editor, then every cell of every row.
-    void changeEveryWidget()
+    // Every box of the case on every node's editor.
+    void changeBoxes()
     {
         for (const Box& choice : GetParam().boxes) {
             if (choice.item == CLICK) {
-                const QList<QCheckBox*> found = page()->findChildren<QCheckBox*>(choice.name);
+                const QList<QCheckBox*> found = dialog()->findChildren<QCheckBox*>(choice.name);
                 ASSERT_FALSE(found.isEmpty()) << choice.name;
-                for (QCheckBox* box : found)
+                for (QCheckBox* box : found) {
+                    ASSERT_TRUE(box->isEnabled()) << choice.name;
                     box->click();
+                }
                 continue;
             }
-            const QList<QComboBox*> found = page()->findChildren<QComboBox*>(choice.name);
+            const QList<QComboBox*> found = dialog()->findChildren<QComboBox*>(choice.name);
             ASSERT_FALSE(found.isEmpty()) << choice.name;
             for (QComboBox* box : found) {
-                ASSERT_NE(box->currentIndex(), choice.item) << choice.name;
-                pick(box, choice.item);
+                ASSERT_TRUE(box->isEnabled()) << choice.name;
+                const int item = choice.item == NEXT ? (box->currentIndex() + 1) % box->count() : choice.item;
+                ASSERT_NE(box->currentIndex(), item) << choice.name;
+                pick(box, item);
             }
         }
-        for (QTableWidget* rows : page()->findChildren<QTableWidget*>("m_NBPStates")) {
+    }
+
+    // Every cell of the case in every row of every node's editor.
+    void changeCells()
+    {
+        for (QTableWidget* rows : dialog()->findChildren<QTableWidget*>("m_NBPStates")) {
             ASSERT_GT(rows->rowCount(), 0);
             for (int row = 0; row < rows->rowCount(); ++row) {
                 for (const Cell& cell : GetParam().cells) {
@@ -200,7 +226,10 @@ protected:
 TEST_P(NBPageFileRoundTrip, ANewStartOpeningTheFileHasEveryRegisterTheSaveWrote)
 {
     start();
-    changeEveryWidget();
+    changeBoxes();
+    if (GetParam().saveBoxesFirst)
+        saveCPUs();
+    changeCells();
     saveCPUs();
     fileSaveAs();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
