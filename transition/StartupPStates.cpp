@@ -82,10 +82,7 @@ bool StartupPStates::requestNumber(const CPU* cpu, unsigned number) const
 }
 
 // A core asked for the P-state it already runs takes that register's values as they are now,
-// as any transition to it does: the request is made whatever the core reports. A core's
-// start-up number is asked for unless the registers as they stand now show it disabled or
-// above PstateMaxVal (only possible where a start-up read failed): a register that cannot be
-// read now leaves the start-up number as it was chosen.
+// as any transition to it does: the request is made whatever the core reports.
 bool StartupPStates::requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) const
 {
     std::map<int, const CPU*> cpus(m_unread);
@@ -99,30 +96,34 @@ bool StartupPStates::requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) c
         const CPU* cpu = entry.second;
         const Selectable selectable = selectableOf(cpu, firstMsr, lastMsr, boosted);
         const auto kept = m_numbers.find(entry.first);
-        if (kept == m_numbers.end()) {
+        if (kept == m_numbers.end())
             reached = sendElsewhere(cpu, selectable, boosted, L"its read failed at start-up") && reached;
-            continue;
-        }
-        const unsigned number = kept->second.second;
-        const int hardware = static_cast<int>(number) + boosted;
-        const bool known = selectable.highest >= 0 && hardware < MAX_PSTATE_REGISTERS
-                           && !((selectable.unread >> hardware) & 1u);
-        if (known && !allows(selectable, hardware)) {
-            const std::wstring why = L"its start-up hardware P-state " + std::to_wstring(hardware)
-                                     + L" is disabled or above PstateMaxVal now";
-            reached = sendElsewhere(cpu, selectable, boosted, why.c_str()) && reached;
-            continue;
-        }
-        if (!requestNumber(cpu, number)) {
-            reached = false;
-            continue;
-        }
-        if (!confirm(cpu, number)) {
-            logWarn << L"CPU " << cpu->apicId << L" did not reach its start-up P-state " << number << std::flush;
-            reached = false;
-        }
+        else
+            reached = sendBack(cpu, kept->second.second, selectable, boosted) && reached;
     }
     return reached;
+}
+
+// The start-up number is asked for unless the registers as they stand now show it disabled or
+// above PstateMaxVal (only possible where a start-up read failed): a register that cannot be
+// read now leaves the start-up number as it was chosen.
+bool StartupPStates::sendBack(const CPU* cpu, unsigned number, const Selectable& selectable, int boosted) const
+{
+    const int hardware = static_cast<int>(number) + boosted;
+    const bool known = selectable.highest >= 0 && hardware < MAX_PSTATE_REGISTERS
+                       && !((selectable.unread >> hardware) & 1u);
+    if (known && !allows(selectable, hardware)) {
+        const std::wstring why = L"its start-up hardware P-state " + std::to_wstring(hardware)
+                                 + L" is disabled or above PstateMaxVal now";
+        return sendElsewhere(cpu, selectable, boosted, why.c_str());
+    }
+    if (!requestNumber(cpu, number))
+        return false;
+    if (!confirm(cpu, number)) {
+        logWarn << L"CPU " << cpu->apicId << L" did not reach its start-up P-state " << number << std::flush;
+        return false;
+    }
+    return true;
 }
 
 // Where a core runs now tells best where it was meant to be: the state it runs is kept when it
@@ -156,8 +157,8 @@ bool StartupPStates::sendElsewhere(const CPU* cpu, const Selectable& selectable,
         choice = L"the enabled one within PstateMaxVal " + std::to_wstring(selectable.highest)
                  + L" nearest to hardware P-state " + std::to_wstring(current) + L", which it runs";
     logWarn << L"CPU " << cpu->apicId << L" has no start-up P-state to go back to (" << why
-            << L"): asked for hardware P-state " << target << L" (" << registerName(selectable.firstMsr + static_cast<uint32_t>(target))
-            << L"), " << choice << std::flush;
+            << L"): asked for hardware P-state " << target << L" ("
+            << registerName(selectable.firstMsr + static_cast<uint32_t>(target)) << L"), " << choice << std::flush;
     const unsigned number = static_cast<unsigned>(target - boosted);
     if (!requestNumber(cpu, number))
         return false;

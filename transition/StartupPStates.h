@@ -53,6 +53,7 @@ private:
     static bool allows(const Selectable& selectable, int hardware);
     static int nearestTo(const Selectable& selectable, int hardware);
     int currentHardwareIndex(const CPU* cpu, int boosted) const;
+    bool sendBack(const CPU* cpu, unsigned number, const Selectable& selectable, int boosted) const;
     bool sendElsewhere(const CPU* cpu, const Selectable& selectable, int boosted, const wchar_t* why) const;
     bool requestNumber(const CPU* cpu, unsigned number) const;
     bool confirm(const CPU* cpu, unsigned number) const;
