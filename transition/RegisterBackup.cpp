@@ -11,5 +11,5 @@ bool RegisterBackup::restoreFirmwarePart(const RegisterBackupStore& store, const
 {
     bool restored = store.restoreMsrsOfEveryCPU(firstMsr, lastMsr);
     restored = store.restorePStateMaxVals() && restored;
-    return startup.requestAndConfirmAll() && restored;
+    return startup.requestAndConfirmAll(firstMsr, lastMsr) && restored;
 }

@@ -23,7 +23,9 @@ public:
     virtual bool restore() = 0;
     // Writes back only what the firmware P-state tables describe: the kept P-state registers
     // and each node's PstateMaxVal (D18F3xDC[10:8]) as kept, then asks every core for the
-    // P-state it ran at start-up, so that none stays on a state the registers no longer hold.
+    // P-state it ran at start-up, so that none stays on a state the registers no longer hold
+    // (a core whose start-up P-state is unknown or not selectable now is asked for an enabled
+    // one within PstateMaxVal instead; see StartupPStates).
     // Every other kept register (transition timing, boost, NB, C-state bits) stays as it is
     // now. Logged and false as restore().
     virtual bool restorePStates() = 0;

@@ -1,10 +1,32 @@
 #include "transition/StartupPStates.h"
 
+#include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/MSR.h"
+#include "lowlevel/Node.h"
+#include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/PStateMaxVal.h"
+#include "transition/CorePStateTransitionerBase.h"
 #include "transition/RegisterBackupStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+
+namespace {
+constexpr uint32_t PSTATE_ENABLE_BIT = 1u << 31; // P-state register [63], in the high half
+constexpr int MAX_PSTATE_REGISTERS = 8;
+
+std::wstring registerName(uint32_t msr)
+{
+    wchar_t name[16];
+    std::swprintf(name, sizeof name / sizeof name[0], L"%04X_%04X", msr >> 16, msr & 0xFFFFu);
+    return name;
+}
+} // namespace
 
 StartupPStates::StartupPStates(SystemAccessor* accessor)
     : m_accessor(accessor)
@@ -16,8 +38,13 @@ bool StartupPStates::save(const CPU* cpu)
     MSR* msr = m_accessor ? m_accessor->msr(cpu) : nullptr;
     uint32_t high = 0;
     uint32_t low = 0;
-    if (!msr || !msr->read(MSR_C001_0063, high, low, 0, 0, false))
+    if (!msr || !msr->read(MSR_C001_0063, high, low, 0, 0, false)) {
+        m_unread[cpu->apicId] = cpu;
+        logWarn << L"Start-up P-state of CPU " << cpu->apicId << L" not read: reading C001_0063 failed; a load from"
+                << L" the firmware tables will ask this core for an enabled P-state instead" << std::flush;
         return false;
+    }
+    m_unread.erase(cpu->apicId);
     m_numbers[cpu->apicId] = std::make_pair(cpu, low & PSTATE_NUMBER_MASK);
     return true;
 }
@@ -30,8 +57,15 @@ bool StartupPStates::has(const CPU* cpu) const
 bool StartupPStates::request(const CPU* cpu) const
 {
     const auto kept = m_numbers.find(cpu->apicId);
+    if (kept == m_numbers.end())
+        return true;
+    return requestNumber(cpu, kept->second.second);
+}
+
+bool StartupPStates::requestNumber(const CPU* cpu, unsigned number) const
+{
     MSR* msr = m_accessor ? m_accessor->msr(cpu) : nullptr;
-    if (kept == m_numbers.end() || !msr)
+    if (!msr)
         return true;
     uint32_t high = 0;
     uint32_t low = 0;
@@ -39,7 +73,7 @@ bool StartupPStates::request(const CPU* cpu) const
         RegisterBackupStore::warnMsrNotRestored(cpu, MSR_C001_0062, L"reading it failed");
         return false;
     }
-    low = (low & ~PSTATE_NUMBER_MASK) | kept->second.second;
+    low = (low & ~PSTATE_NUMBER_MASK) | (number & PSTATE_NUMBER_MASK);
     if (!msr->write(MSR_C001_0062, high, low, 0, 0, false)) {
         RegisterBackupStore::warnMsrNotRestored(cpu, MSR_C001_0062, L"writing it failed");
         return false;
@@ -49,22 +83,139 @@ bool StartupPStates::request(const CPU* cpu) const
 
 // A core asked for the P-state it already runs takes that register's values as they are now,
 // as any transition to it does: the request is made whatever the core reports.
-bool StartupPStates::requestAndConfirmAll() const
+bool StartupPStates::requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) const
 {
+    std::map<int, const CPU*> cpus(m_unread);
+    for (const auto& entry : m_numbers)
+        cpus[entry.first] = entry.second.first;
+    if (cpus.empty())
+        return true;
+    const int boosted = boostedCount();
     bool reached = true;
-    for (const auto& entry : m_numbers) {
-        const CPU* cpu = entry.second.first;
-        if (!request(cpu)) {
-            reached = false;
-            continue;
-        }
-        if (!confirm(cpu, entry.second.second)) {
-            logWarn << L"CPU " << cpu->apicId << L" did not reach its start-up P-state " << entry.second.second
-                    << std::flush;
-            reached = false;
-        }
+    for (const auto& entry : cpus) {
+        const CPU* cpu = entry.second;
+        const Selectable selectable = selectableOf(cpu, firstMsr, lastMsr, boosted);
+        const auto kept = m_numbers.find(entry.first);
+        if (kept == m_numbers.end())
+            reached = sendElsewhere(cpu, selectable, boosted, L"its read failed at start-up") && reached;
+        else
+            reached = sendBack(cpu, kept->second.second, selectable, boosted) && reached;
     }
     return reached;
+}
+
+// The start-up number is asked for unless the registers as they stand now show it disabled or
+// above PstateMaxVal (only possible where a start-up read failed): a register that cannot be
+// read now leaves the start-up number as it was chosen.
+bool StartupPStates::sendBack(const CPU* cpu, unsigned number, const Selectable& selectable, int boosted) const
+{
+    const int hardware = static_cast<int>(number) + boosted;
+    const bool known = selectable.highest >= 0 && hardware < MAX_PSTATE_REGISTERS
+                       && !((selectable.unread >> hardware) & 1u);
+    if (known && !allows(selectable, hardware)) {
+        const std::wstring why = L"its start-up hardware P-state " + std::to_wstring(hardware)
+                                 + L" is disabled or above PstateMaxVal now";
+        return sendElsewhere(cpu, selectable, boosted, why.c_str());
+    }
+    if (!requestNumber(cpu, number))
+        return false;
+    if (!confirm(cpu, number)) {
+        logWarn << L"CPU " << cpu->apicId << L" did not reach its start-up P-state " << number << std::flush;
+        return false;
+    }
+    return true;
+}
+
+// Where a core runs now tells best where it was meant to be: the state it runs is kept when it
+// is enabled and within PstateMaxVal (the request makes it take that register's values);
+// else the nearest enabled one within PstateMaxVal, the slower of two as near, so that no core
+// is moved further from what it ran than it must nor raised when it need not be. When what it
+// runs cannot be read, the highest enabled number within PstateMaxVal is the one least likely
+// to ask more of the processor than the firmware allowed.
+bool StartupPStates::sendElsewhere(const CPU* cpu, const Selectable& selectable, int boosted, const wchar_t* why) const
+{
+    if (selectable.highest < 0) {
+        logWarn << L"CPU " << cpu->apicId << L" has no start-up P-state to go back to (" << why
+                << L") and was asked for none: reading PstateMaxVal (D18F3xDC) failed" << std::flush;
+        return false;
+    }
+    const int current = currentHardwareIndex(cpu, boosted);
+    const int target = nearestTo(selectable, current >= 0 ? current : selectable.highest);
+    if (target < 0) {
+        logWarn << L"CPU " << cpu->apicId << L" has no start-up P-state to go back to (" << why
+                << L") and was asked for none: no P-state register within PstateMaxVal " << selectable.highest
+                << L" is enabled" << std::flush;
+        return false;
+    }
+    std::wstring choice;
+    if (current < 0)
+        choice = L"the highest enabled one within PstateMaxVal " + std::to_wstring(selectable.highest)
+                 + L" (what it runs could not be read)";
+    else if (current == target)
+        choice = L"the one it runs";
+    else
+        choice = L"the enabled one within PstateMaxVal " + std::to_wstring(selectable.highest)
+                 + L" nearest to hardware P-state " + std::to_wstring(current) + L", which it runs";
+    logWarn << L"CPU " << cpu->apicId << L" has no start-up P-state to go back to (" << why
+            << L"): asked for hardware P-state " << target << L" ("
+            << registerName(selectable.firstMsr + static_cast<uint32_t>(target)) << L"), " << choice << std::flush;
+    const unsigned number = static_cast<unsigned>(target - boosted);
+    if (!requestNumber(cpu, number))
+        return false;
+    if (!confirm(cpu, number)) {
+        logWarn << L"CPU " << cpu->apicId << L" did not reach P-state " << number << std::flush;
+        return false;
+    }
+    return true;
+}
+
+StartupPStates::Selectable StartupPStates::selectableOf(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr,
+                                                        int boosted) const
+{
+    Selectable selectable;
+    selectable.firstMsr = firstMsr;
+    selectable.lowest = boosted;
+    MSR* msr = m_accessor ? m_accessor->msr(cpu) : nullptr;
+    const int count = std::min(static_cast<int>(lastMsr - firstMsr) + 1, MAX_PSTATE_REGISTERS);
+    for (int index = 0; index < count; ++index) {
+        uint32_t high = 0;
+        uint32_t low = 0;
+        if (!msr || !msr->read(firstMsr + static_cast<uint32_t>(index), high, low, 0, 0, false))
+            selectable.unread |= static_cast<uint8_t>(1u << index);
+        else if (high & PSTATE_ENABLE_BIT)
+            selectable.enabled |= static_cast<uint8_t>(1u << index);
+    }
+    uint8_t maxVal = 0;
+    PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
+    if (pci && cpu->node && PStateMaxVal::read(pci, cpu->node->device(), maxVal))
+        selectable.highest = std::min(static_cast<int>(maxVal), count - 1);
+    return selectable;
+}
+
+bool StartupPStates::allows(const Selectable& selectable, int hardware)
+{
+    return hardware >= selectable.lowest && hardware <= selectable.highest && ((selectable.enabled >> hardware) & 1u);
+}
+
+// -1 when no register is allowed; of two as near, the higher index.
+int StartupPStates::nearestTo(const Selectable& selectable, int hardware)
+{
+    int nearest = -1;
+    for (int index = selectable.lowest; index <= selectable.highest; ++index)
+        if (allows(selectable, index) && (nearest < 0 || std::abs(index - hardware) <= std::abs(nearest - hardware)))
+            nearest = index;
+    return nearest;
+}
+
+// The hardware index the core's software number reaches; -1 when C001_0063 cannot be read.
+int StartupPStates::currentHardwareIndex(const CPU* cpu, int boosted) const
+{
+    MSR* msr = m_accessor ? m_accessor->msr(cpu) : nullptr;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!msr || !msr->read(MSR_C001_0063, high, low, 0, 0, false))
+        return -1;
+    return static_cast<int>(low & PSTATE_NUMBER_MASK) + boosted;
 }
 
 bool StartupPStates::confirm(const CPU* cpu, unsigned number) const
@@ -79,4 +230,15 @@ bool StartupPStates::confirm(const CPU* cpu, unsigned number) const
             return true;
     }
     return false;
+}
+
+// The family's own count, as its core driver reads it: software number n is register n + count.
+int StartupPStates::boostedCount() const
+{
+    if (!m_accessor)
+        return 0;
+    std::unique_ptr<CorePStateTransitioner> driver(
+        FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(*m_accessor, *m_accessor));
+    const CorePStateTransitionerBase* base = dynamic_cast<const CorePStateTransitionerBase*>(driver.get());
+    return base ? base->boostedCount() : 0;
 }

@@ -9,8 +9,9 @@ class CPU;
 class SystemAccessor;
 
 // The P-state number each core ran at start-up (C001_0063[2:0], software numbering) and the
-// request that sends a core back to it (C001_0062[2:0]). Only numbers whose read succeeded are
-// kept, so a core whose number is unknown is never asked for one. GUI thread only.
+// request that sends a core back to it (C001_0062[2:0]). A core whose number could not be read
+// is remembered as such (and logged): after a load from the firmware it is sent to an enabled
+// P-state instead. GUI thread only.
 class StartupPStates
 {
 public:
@@ -21,22 +22,46 @@ public:
 
     explicit StartupPStates(SystemAccessor* accessor);
 
-    // Reads and keeps the CPU's current number; false (nothing kept) when the read fails.
+    // Reads and keeps the CPU's current number; false (nothing kept, a warning logged) when
+    // the read fails.
     bool save(const CPU* cpu);
     bool has(const CPU* cpu) const;
     // Read-modify-write of C001_0062 with the kept number. True, with nothing written, when no
     // number was kept or the CPU has no MSR accessor; a failed read or write is logged.
     bool request(const CPU* cpu) const;
-    // Every CPU with a kept number is asked for it and waited for as a transition waits for its
+    // Once a load from the firmware has put back the P-state registers firstMsr..lastMsr and
+    // PstateMaxVal: every CPU that was saved is asked for its start-up number, or, where none
+    // was read or its register is now disabled or above PstateMaxVal, for an enabled P-state
+    // within PstateMaxVal (logged, with which), and waited for as a transition waits for its
     // core: until C001_0063 shows the number, at most CONFIRM_READS reads. A request that
-    // failed or a core that did not get there is logged; false when there was one.
-    bool requestAndConfirmAll() const;
+    // failed, a core that did not get there or one that could be sent nowhere is logged;
+    // false when there was one.
+    bool requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) const;
 
 private:
+    // The enabled P-state registers of a CPU that software can ask for, as they stand now.
+    struct Selectable
+    {
+        uint32_t firstMsr = 0;
+        uint8_t enabled = 0;   // bit n: register n is enabled (its read succeeded)
+        uint8_t unread = 0;    // bit n: register n could not be read
+        int lowest = 0;        // the first register a software number reaches (boosted count)
+        int highest = -1;      // PstateMaxVal, or the last register; -1 when D18F3xDC could not be read
+    };
+
+    Selectable selectableOf(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr, int boosted) const;
+    static bool allows(const Selectable& selectable, int hardware);
+    static int nearestTo(const Selectable& selectable, int hardware);
+    int currentHardwareIndex(const CPU* cpu, int boosted) const;
+    bool sendBack(const CPU* cpu, unsigned number, const Selectable& selectable, int boosted) const;
+    bool sendElsewhere(const CPU* cpu, const Selectable& selectable, int boosted, const wchar_t* why) const;
+    bool requestNumber(const CPU* cpu, unsigned number) const;
     bool confirm(const CPU* cpu, unsigned number) const;
+    int boostedCount() const;
 
     SystemAccessor* m_accessor;
     std::map<int, std::pair<const CPU*, unsigned>> m_numbers; // by APIC ID
+    std::map<int, const CPU*> m_unread;                       // by APIC ID: the read failed
 };
 
 #endif

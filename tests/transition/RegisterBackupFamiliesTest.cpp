@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -385,20 +386,123 @@ TEST(RegisterBackupFamilies, RestoringThePStatesPutsBackTheCapAndTheCoresStartUp
     }
 }
 
-// A core whose P-state could not be read at start-up is not asked for one.
-TEST(RegisterBackupFamilies, RestoringThePStatesAsksNoCoreWhosePStateWasNotRead)
+// The read of CPU 1's P-state number fails once at start-up (the backup says so in the log);
+// the user enables every P-state register, raises PstateMaxVal and sends the cores to the
+// highest register or to software P-state 1. A load from the firmware tables asks every core
+// for an enabled P-state not above the PstateMaxVal it puts back: CPU 0 for its start-up
+// P-state, CPU 1 for the one its current state maps to where that is such a state, else the
+// nearest such one; the log names it. (This test asserted before that CPU 1 was not asked at
+// all, which left it on a register the load disabled.)
+TEST(RegisterBackupFamilies, RestoringThePStatesSendsACoreWhosePStateWasNotReadToAnEnabledOne)
 {
+    constexpr uint32_t PSTATEMAXVAL = 0x700u; // D18F3xDC[10:8]
+    constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
+    const std::vector<std::pair<std::string, uint32_t>> presets = {
+        {"vesk", C001_0068}, {"sorn", C001_006B}, {"pirk", C001_0068},
+        {"cadi", C001_006B}, {"mure", C001_006B}, {"taly", C001_006B}};
+    for (const auto& preset : presets) {
+        for (const bool toTheTop : {true, false}) {
+            SCOPED_TRACE(preset.first + (toTheTop ? ", cores on the highest register" : ", cores on P-state 1"));
+            sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset.first));
+            profile.behaviour.insert("startPState", 1);
+            SimSystem system(profile);
+            sim::Machine& m = system.machine();
+            // The firmware capped PstateMaxVal one below what it was.
+            for (int node = 0; node < m.nodeCount(); ++node)
+                m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) - 0x100u);
+            const int cappedMax = static_cast<int>((m.peekNode(0, 3, 0xDC) & PSTATEMAXVAL) >> 8);
+            const int startUp = CoreStatus(m, 0).hardwareIndex();
+            const int boosted = startUp - static_cast<int>(CoreStatus(m, 0).softwareNumber());
+            const int registers = static_cast<int>(preset.second - C001_0064) + 1;
+            std::vector<bool> enabledAtStart;
+            for (uint32_t msr = C001_0064; msr <= preset.second; ++msr)
+                enabledAtStart.push_back((m.peekMsr(1, msr) & PSTATE_ENABLE) != 0);
+
+            m.addFault(sim::Fault::msr(C001_0063, sim::Access::Read, 1, sim::Fault::Once));
+            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+            {
+                CapturedDebugLog log;
+                backup->backup();
+                EXPECT_EQ(matching(log.lines(), "Start-up P-state of CPU 1 not read").size(), 1u);
+            }
+            m.clearFaults();
+
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                for (uint32_t msr = C001_0064; msr <= preset.second; ++msr)
+                    m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) | PSTATE_ENABLE);
+            for (int node = 0; node < m.nodeCount(); ++node)
+                m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) | PSTATEMAXVAL);
+            const int sentTo = toTheTop ? registers - 1 : boosted + 1;
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                m.writeMsr(cpu, C001_0062, static_cast<uint64_t>(sentTo - boosted));
+            settle(m);
+            ASSERT_EQ(CoreStatus(m, 1).hardwareIndex(), sentTo);
+
+            // Where CPU 1 must go: the register it runs when that is enabled and within the cap,
+            // else the nearest such register (the slower one of two as near).
+            int expected = -1;
+            for (int index = boosted; index <= cappedMax && index < registers; ++index)
+                if (enabledAtStart[static_cast<std::size_t>(index)]
+                    && (expected < 0 || std::abs(index - sentTo) <= std::abs(expected - sentTo)))
+                    expected = index;
+            ASSERT_GE(expected, 0);
+
+            CapturedDebugLog log;
+            EXPECT_TRUE(backup->restorePStates());
+            for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+                SCOPED_TRACE("cpu " + std::to_string(cpu));
+                const CoreStatus core(m, cpu);
+                EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u);
+                EXPECT_LE(core.hardwareIndex(), cappedMax);
+                EXPECT_TRUE(core.runsItsRegisterValues());
+                if (cpu != 1) {
+                    EXPECT_EQ(core.hardwareIndex(), startUp);
+                }
+            }
+            EXPECT_EQ(CoreStatus(m, 1).hardwareIndex(), expected);
+            char register_[16];
+            std::snprintf(register_, sizeof register_, "C001_%04X", (C001_0064 + static_cast<uint32_t>(expected)) & 0xFFFFu);
+            const std::vector<std::string> said = matching(log.lines(), "CPU 1 has no start-up P-state");
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said.front().find("hardware P-state " + std::to_string(expected) + " (" + register_ + ")"),
+                      std::string::npos)
+                << said.front();
+            EXPECT_TRUE(matching(log.lines(), "CPU 0 ").empty());
+        }
+    }
+}
+
+// The read of CPU 1's start-up P-state register failed at start-up, so a load from the firmware
+// cannot put it back, and since then that register was disabled: the core is not asked for a
+// state it cannot run but for the nearest enabled one within PstateMaxVal, and the log says so.
+TEST(RegisterBackupFamilies, RestoringThePStatesSendsNoCoreToADisabledStartUpRegister)
+{
+    constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
     for (const std::string preset : {"vesk", "sorn", "cadi", "taly"}) {
-        SimSystem system(QString::fromStdString(preset));
-        system.machine().addFault(sim::Fault::msr(C001_0063, sim::Access::Read, 1));
+        SCOPED_TRACE(preset);
+        sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset));
+        profile.behaviour.insert("startPState", 1);
+        SimSystem system(profile);
+        sim::Machine& m = system.machine();
+        const int startUp = CoreStatus(m, 1).hardwareIndex();
+        const uint32_t startUpRegister = C001_0064 + static_cast<uint32_t>(startUp);
+        m.addFault(sim::Fault::msr(startUpRegister, sim::Access::Read, 1, sim::Fault::Once));
         std::unique_ptr<RegisterBackup> backup(makeBackup(system));
         backup->backup();
-        system.machine().clearFaults();
-        system.machine().clearTrace();
-        EXPECT_TRUE(backup->restorePStates()) << preset;
-        const std::vector<std::string> lines = accessLines(system.machine());
-        EXPECT_TRUE(matching(lines, "cpu1 W msr C0010062").empty()) << preset;
-        EXPECT_FALSE(matching(lines, "cpu0 W msr C0010062").empty()) << preset;
+        m.clearFaults();
+        m.pokeMsr(1, startUpRegister, m.peekMsr(1, startUpRegister) & ~PSTATE_ENABLE);
+
+        CapturedDebugLog log;
+        EXPECT_TRUE(backup->restorePStates());
+        const CoreStatus core(m, 1);
+        EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u);
+        EXPECT_EQ(core.hardwareIndex(), startUp + 1);
+        EXPECT_TRUE(core.runsItsRegisterValues());
+        EXPECT_EQ(CoreStatus(m, 0).hardwareIndex(), startUp);
+        const std::vector<std::string> said = matching(
+            log.lines(), "its start-up hardware P-state " + std::to_string(startUp) + " is disabled");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said.front().rfind("CPU 1 has no start-up P-state to go back to", 0), 0u) << said.front();
     }
 }
 

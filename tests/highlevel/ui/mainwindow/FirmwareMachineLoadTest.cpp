@@ -24,6 +24,7 @@
 #include "tests/support/ConnectWarningFilter.h"
 #include "tests/support/CoreStatus.h"
 #include "tests/support/RegisterSnapshot.h"
+#include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ namespace {
 typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
 
 constexpr uint32_t MSR_C001_0062 = 0xC0010062u;
+constexpr uint32_t MSR_C001_0063 = 0xC0010063u;
 constexpr uint32_t MSR_C001_0064 = 0xC0010064u;
 constexpr uint32_t MSR_C001_006B = 0xC001006Bu;
 constexpr uint32_t PSTATEMAXVAL_BITS = 0x700u; // D18F3xDC[10:8]
@@ -174,6 +176,8 @@ protected:
         sim::Machine& m = machine->machine();
         for (int cpu = 0; otherPState && cpu < m.cpuCount(); ++cpu)
             m.pokeMsr(cpu, MSR_C001_0064 + 1, m.peekMsr(cpu, MSR_C001_0064 + 1) ^ VID_LOW_BIT);
+        if (unreadStartUpPState)
+            m.addFault(sim::Fault::msr(MSR_C001_0063, sim::Access::Read, 1, sim::Fault::Once));
         const std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine->accessor(), nullptr);
         window.reset(WindowFactory::createForSystem(machine->accessor(), param));
         ASSERT_NE(window, nullptr);
@@ -411,6 +415,7 @@ protected:
     std::vector<std::string> boxes;
     RegisterSnapshot saved;
     std::vector<std::string> savedBoxes;
+    bool unreadStartUpPState = false; // the read of CPU 1's P-state number fails once at start-up
 };
 
 // Changed settings saved, File > Save As (the tables keep their source: "auto"), File > Open
@@ -558,6 +563,63 @@ TEST_P(FirmwareLoadCores, EveryCoreRunsAnEnabledStateOfTheRebuiltTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadCores, ::testing::ValuesIn(CORE_CASES), caseName);
+
+// The machines of each family's backup, for a core whose start-up P-state was not read.
+const FirmwareCase UNREAD_CORE_CASES[] = {
+    {"vesk-acpi", {}},
+    {"sorn-acpi", {}, true},
+    {"pirk-acpi", {}, true},
+    {"cadi-acpi", {}, true},
+    {"mure-acpi", {}},
+    {"taly-fmax", {}, true},
+    {"cadi-acpi-capped", {}, true},
+    {"vesk", {}, false, false},
+};
+
+class FirmwareLoadUnreadCore : public FirmwareLoadCores
+{
+protected:
+    std::vector<std::string> linesOf(const CapturedDebugLog& log, const std::string& part) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : log.lines())
+            if (line.find(part) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+};
+
+// The read of CPU 1's P-state number fails once at start-up, which the log says. The user adds
+// a row (or changes the last one), saves it to every CPU and sends the cores there, then loads
+// P-states from the firmware: CPU 1 too ends on an enabled state of the rebuilt table, within
+// PstateMaxVal, and the log names the state it was asked for.
+TEST_P(FirmwareLoadUnreadCore, ACoreWhoseStartUpPStateWasNotReadRunsAnEnabledStateOfTheRebuiltTable)
+{
+    const char* const LOADS[] = {"Load PStates From > _PSS", "Load PStates From > XPSS", "a file naming pss",
+                                 "a file naming xpss"};
+    for (const Load how : {MenuPss, FilePss}) {
+        SCOPED_TRACE(LOADS[how]);
+        unreadStartUpPState = true;
+        CapturedDebugLog log;
+        start();
+        machine->machine().clearFaults();
+        const CPU* second = machine->accessor().topology()->cpus().at(1);
+        ASSERT_EQ(second->processorIndex, 1);
+        const std::string name = "CPU " + std::to_string(second->apicId) + " ";
+        EXPECT_EQ(linesOf(log, "Start-up P-state of " + name + "not read").size(), 1u);
+        editSaveAndSendCores(Last);
+        if (HasFatalFailure())
+            return;
+        load(how);
+        expectEveryCoreOnARebuiltState();
+        const std::vector<std::string> said = linesOf(log, name + "has no start-up P-state");
+        ASSERT_EQ(said.size(), 1u);
+        const std::string running = "hardware P-state " + std::to_string(runningHardwareIndex(1)) + " ";
+        EXPECT_NE(said.front().find(running), std::string::npos) << said.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadUnreadCore, ::testing::ValuesIn(UNREAD_CORE_CASES), caseName);
 
 class TalyMeasurementMode : public FirmwareMachineLoad
 {
