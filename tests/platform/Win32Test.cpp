@@ -217,7 +217,7 @@ TEST_F(NamedMutexes, ALockThatCannotBeTakenNamesItsPathAndWhy)
              qputenv("VANTREL_POWER_STATE", runtime.filePath("blocker/state/power.json").toLocal8Bit());
          },
          runtime.filePath("blocker/state"), "Not a directory"},
-        {"a directory open to others", [&] { makeLockDir(0777); }, lockDir(), "Writable by other users"},
+        {"a directory open to others", [&] { makeLockDir(0777); }, lockDir(), "Writable by all users"},
         {"a directory that is a link", [&] { ASSERT_TRUE(QFile::link(runtime.filePath("elsewhere"), lockDir())); },
          lockDir(), "Is a symbolic link"},
         {"a lock file that is a link",
