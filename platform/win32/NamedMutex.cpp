@@ -80,32 +80,26 @@ std::string openFailure(const std::string& path, int code)
     return systemErrorText(code);
 }
 
-// Whether a user other than this one may belong to the group: one whose primary group it is
-// in the password database, or one its member list names. A group whose entry cannot be read
-// may have anybody: it counts as having others.
-bool groupHasOtherMembers(gid_t group, uid_t user, std::string& name)
+// Who besides the user may write through the group, or nothing when nobody may: a user
+// whose primary group it is in the password database, or one its member list names. A group
+// whose entry cannot be read may have anybody.
+std::string othersInGroup(gid_t group, uid_t user)
 {
     // The password database is walked with one cursor per process.
     static std::mutex walk;
     std::lock_guard<std::mutex> guard(walk);
     bool other = false;
     ::setpwent();
-    while (const struct passwd* entry = ::getpwent())
-        if (entry->pw_gid == group && entry->pw_uid != user)
-            other = true;
+    for (const struct passwd* entry = ::getpwent(); entry && !other; entry = ::getpwent())
+        other = entry->pw_gid == group && entry->pw_uid != user;
     ::endpwent();
     struct group entry;
     struct group* found = nullptr;
     std::vector<char> buffer(4096);
-    int error;
-    while ((error = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
-           && buffer.size() < (1u << 24))
+    while (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24))
         buffer.resize(buffer.size() * 2);
-    if (!found) {
-        name = std::to_string(group);
-        return true;
-    }
-    name = entry.gr_name;
+    if (!found)
+        return "Writable by group " + std::to_string(group) + ", whose members cannot be read";
     for (char** member = entry.gr_mem; *member && !other; ++member) {
         struct passwd account;
         struct passwd* known = nullptr;
@@ -113,7 +107,7 @@ bool groupHasOtherMembers(gid_t group, uid_t user, std::string& name)
         ::getpwnam_r(*member, &account, accountBuffer.data(), accountBuffer.size(), &known);
         other = !known || known->pw_uid != user;
     }
-    return other;
+    return other ? "Writable by group " + std::string(entry.gr_name) + ", which has other members" : std::string();
 }
 
 // A lock that others could take away or plant is no lock: its directory must be ours and
@@ -128,9 +122,8 @@ std::string unsafeDirectory(const struct stat& st)
         return "Owned by another user";
     if ((st.st_mode & S_IWOTH) != 0)
         return "Writable by all users";
-    std::string group;
-    if ((st.st_mode & S_IWGRP) != 0 && groupHasOtherMembers(st.st_gid, st.st_uid, group))
-        return "Writable by group " + group + ", which has other members";
+    if ((st.st_mode & S_IWGRP) != 0)
+        return othersInGroup(st.st_gid, st.st_uid);
     return std::string();
 }
 

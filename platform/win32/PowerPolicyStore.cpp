@@ -4,7 +4,6 @@
 #include "platform/PrivateDirectory.h"
 #include "platform/SystemCalls.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
