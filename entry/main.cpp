@@ -18,6 +18,7 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "platform/win32/NamedMutex.h"
+#include "platform/win32/PowerPolicyStore.h"
 #include "platform/win32/Win32.h"
 #include "transition/CommandlineController.h"
 
@@ -55,8 +56,16 @@ struct SingleInstanceMutex
 
     QString failureText() const
     {
-        return QStringLiteral("Could not take the single-instance lock: %1 (%2)")
-            .arg(QString::fromStdString(failure.path), QString::fromStdString(failure.reason));
+        const QString reason = QString::fromStdString(failure.reason);
+        QString text = failure.path.empty()
+            ? QStringLiteral("Could not take the single-instance lock: %1").arg(reason)
+            : QStringLiteral("Could not take the single-instance lock: %1 (%2)")
+                  .arg(QString::fromStdString(failure.path), reason);
+        // The lock lies beside the store: one named in /tmp takes the lock there.
+        if (win32::powerStateNamedByVariable())
+            text += QStringLiteral("; the lock follows VANTREL_POWER_STATE (%1)")
+                        .arg(QString::fromStdString(win32::powerStatePath()));
+        return text;
     }
 
     HANDLE handle;

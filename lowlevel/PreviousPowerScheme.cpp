@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 PreviousPowerScheme::PreviousPowerScheme(const std::string& instanceMutexName)
-    : m_path(win32::powerStatePath() + ".previous"),
+    : m_path(win32::powerStatePath().empty() ? std::string() : win32::powerStatePath() + ".previous"),
       m_instanceMutexName(instanceMutexName)
 {
 }
@@ -32,6 +32,10 @@ bool PreviousPowerScheme::isRunningInstance(long long processId) const
 
 bool PreviousPowerScheme::record(const PowerScheme& scheme)
 {
+    if (m_path.empty()) {
+        m_failure = win32::NO_STATE_DIRECTORY;
+        return false;
+    }
     // The first start on a home that has never seen the program writes the record first.
     const PrivateDirectory directory(PrivateDirectory::of(m_path));
     if (!directory.exists()) {

@@ -54,6 +54,8 @@ public:
     // large", "No space left on device", "Permission denied"); for a file written in place
     // that was cut, followed by "; the earlier file is lost".
     const std::string& failure() const { return m_failure; }
+    // The commit failed after it began to overwrite a file written in place.
+    bool lostEarlier() const { return m_failed && m_earlierChanged; }
     // The file is a pipe that nobody reads, which was refused rather than waited for.
     bool nobodyReads() const { return m_nobodyReads; }
 

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win32 {
 
@@ -61,7 +64,7 @@ thread_local NamedMutex::Failure t_lastFailure;
 // the directory in full.
 int fail(const std::string& path, const std::string& reason, DWORD code, DWORD& error)
 {
-    const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    const QString absolute = path.empty() ? QString() : QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     t_lastFailure = NamedMutex::Failure{absolute.toStdString(), reason};
     error = code;
     return -1;
@@ -77,16 +80,50 @@ std::string openFailure(const std::string& path, int code)
     return systemErrorText(code);
 }
 
+// Who besides the user may write through the group, or nothing when nobody may: a user
+// whose primary group it is in the password database, or one its member list names. A group
+// whose entry cannot be read may have anybody.
+std::string othersInGroup(gid_t group, uid_t user)
+{
+    // The password database is walked with one cursor per process.
+    static std::mutex walk;
+    std::lock_guard<std::mutex> guard(walk);
+    bool other = false;
+    ::setpwent();
+    for (const struct passwd* entry = ::getpwent(); entry && !other; entry = ::getpwent())
+        other = entry->pw_gid == group && entry->pw_uid != user;
+    ::endpwent();
+    struct group entry;
+    struct group* found = nullptr;
+    std::vector<char> buffer(4096);
+    while (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return "Writable by group " + std::to_string(group) + ", whose members cannot be read";
+    for (char** member = entry.gr_mem; *member && !other; ++member) {
+        struct passwd account;
+        struct passwd* known = nullptr;
+        std::vector<char> accountBuffer(4096);
+        ::getpwnam_r(*member, &account, accountBuffer.data(), accountBuffer.size(), &known);
+        other = !known || known->pw_uid != user;
+    }
+    return other ? "Writable by group " + std::string(entry.gr_name) + ", which has other members" : std::string();
+}
+
 // A lock that others could take away or plant is no lock: its directory must be ours and
-// writable by us alone. Others may read it: a lock file of mode 0600 is still ours alone.
+// writable by us alone. Others may read it: a lock file of mode 0600 is still ours alone. A
+// directory its group may write is ours alone while nobody else has the group: the user's own
+// group, as a umask of 002 leaves it on systems that give every user a group of its own.
 std::string unsafeDirectory(const struct stat& st)
 {
     if (!S_ISDIR(st.st_mode))
         return "Not a directory";
     if (st.st_uid != geteuid())
         return "Owned by another user";
-    if ((st.st_mode & 022) != 0)
-        return "Writable by other users";
+    if ((st.st_mode & S_IWOTH) != 0)
+        return "Writable by all users";
+    if ((st.st_mode & S_IWGRP) != 0)
+        return othersInGroup(st.st_gid, st.st_uid);
     return std::string();
 }
 
@@ -94,6 +131,8 @@ std::string unsafeDirectory(const struct stat& st)
 // or writable by others.
 int openPrivateDirectory(const std::string& dir, DWORD& error)
 {
+    if (dir.empty())
+        return fail(dir, NO_STATE_DIRECTORY, ERROR_PATH_NOT_FOUND, error);
     // A home that has never seen the program has no state directory yet.
     const PrivateDirectory made(dir);
     if (!made.exists())

@@ -4,7 +4,6 @@
 #include "platform/PrivateDirectory.h"
 #include "platform/SystemCalls.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,8 +14,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -108,16 +109,24 @@ int writeNewFile(const std::string& path, const QByteArray& bytes)
     return error;
 }
 
+// Whether the file holds exactly these bytes.
+bool holds(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes;
+}
+
 // The bytes go beside the store under the first free name of <store>.damaged,
-// <store>.damaged-2, ...: what an earlier damage left there stays. Answers the name, or
-// nothing with the reason.
+// <store>.damaged-2, ...: what an earlier damage left there stays, and a copy that holds the
+// same bytes already is kept as it is (a store that could not be replaced is met again at
+// the next start). Answers the name, or nothing with the reason.
 std::string keepBeside(const std::string& store, const QByteArray& bytes, std::string& failure)
 {
     const int MAX_KEPT_COPIES = 1000;
     for (int n = 1; n <= MAX_KEPT_COPIES; ++n) {
         const std::string kept = store + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
         const int error = writeNewFile(kept, bytes);
-        if (error == 0)
+        if (error == 0 || (error == EEXIST && holds(kept, bytes)))
             return kept;
         if (error != EEXIST) {
             failure = kept + ": " + systemErrorText(error);
@@ -129,53 +138,121 @@ std::string keepBeside(const std::string& store, const QByteArray& bytes, std::s
 }
 
 // A store that holds no store (empty, cut short, not JSON) is what the user had all the same:
-// its bytes are kept beside it, and a line says where, before the new store replaces it. One
-// that cannot be kept, or not even read, is not replaced.
-bool keepDamagedStore(const std::string& path)
+// its bytes are kept beside it before the new store replaces it. One that cannot be kept, or
+// not even read, is not replaced. The line that says what became of it waits for the
+// replacement (said()).
+class DamagedStore
 {
-    const QString name = QString::fromStdString(path);
-    if (!QFileInfo(name).isFile())
-        return true;
-    const std::string shown = QFileInfo(name).absoluteFilePath().toStdString();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "Vantrel: the power scheme store %s could not be read (%s); it stays as it is\n",
-                     shown.c_str(), qPrintable(file.errorString()));
-        return false;
+public:
+    explicit DamagedStore(const std::string& path)
+    {
+        const QString name = QString::fromStdString(path);
+        if (!QFileInfo(name).isFile())
+            return;
+        m_shown = QFileInfo(name).absoluteFilePath().toStdString();
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "Vantrel: the power scheme store %s could not be read (%s); it stays as it is\n",
+                         m_shown.c_str(), qPrintable(file.errorString()));
+            m_refused = true;
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        PowerPolicyState unused;
+        if (parseStore(bytes, unused, m_damage))
+            return;
+        std::string failure;
+        m_kept = keepBeside(m_shown, bytes, failure);
+        if (m_kept.empty()) {
+            std::fprintf(stderr,
+                         "Vantrel: the power scheme store %s is damaged (%s) and could not be kept beside it "
+                         "(%s); it stays as it is\n",
+                         m_shown.c_str(), qPrintable(m_damage), failure.c_str());
+            m_refused = true;
+        }
     }
-    const QByteArray bytes = file.readAll();
-    PowerPolicyState unused;
-    QString damage;
-    if (parseStore(bytes, unused, damage))
+
+    // The store may not be replaced: it could not be read, or its bytes could not be kept.
+    bool refused() const { return m_refused; }
+
+    // Says what became of a damaged store once the new one has, or has not, replaced it:
+    // kept and replaced, or kept and left as it was, and why. False when there was nothing
+    // to say.
+    bool said(const FileReplacement& replacement, bool replaced) const
+    {
+        if (m_kept.empty())
+            return false;
+        if (replaced)
+            std::fprintf(stderr,
+                         "Vantrel: the power scheme store %s is damaged (%s); it is kept as %s, and the "
+                         "default schemes replace it\n",
+                         m_shown.c_str(), qPrintable(m_damage), m_kept.c_str());
+        else
+            std::fprintf(stderr,
+                         "Vantrel: the power scheme store %s is damaged (%s); it is kept as %s, but it could "
+                         "not be replaced (%s)%s\n",
+                         m_shown.c_str(), qPrintable(m_damage), m_kept.c_str(), replacement.failure().c_str(),
+                         replacement.lostEarlier() ? "" : ", so it stays as it is");
         return true;
-    std::string failure;
-    const std::string kept = keepBeside(shown, bytes, failure);
-    if (kept.empty()) {
-        std::fprintf(stderr,
-                     "Vantrel: the power scheme store %s is damaged (%s) and could not be kept beside it "
-                     "(%s); it stays as it is\n",
-                     shown.c_str(), qPrintable(damage), failure.c_str());
-        return false;
     }
-    std::fprintf(stderr,
-                 "Vantrel: the power scheme store %s is damaged (%s); it is kept as %s, and the "
-                 "default schemes replace it\n",
-                 shown.c_str(), qPrintable(damage), kept.c_str());
-    return true;
+
+private:
+    std::string m_shown;
+    QString m_damage;
+    std::string m_kept;
+    bool m_refused = false;
+};
+
+// The base of the user's state, as the base-directory conventions place it; empty when
+// nothing names one. A relative path in a variable is ignored, as the conventions ask.
+std::string stateHome()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return state;
+    std::string home;
+    const char* variable = std::getenv("HOME");
+    if (variable && variable[0] == '/') {
+        home = variable;
+    } else {
+        // A service or `env -i` leaves HOME unset: the user's home is still the one the
+        // password database gives.
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(4096);
+        while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+               && buffer.size() < (1u << 24))
+            buffer.resize(buffer.size() * 2);
+        if (!found || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+            return std::string();
+        home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return (home == "/" ? std::string() : home) + "/.local/state";
 }
 } // namespace
 
-std::string powerStatePath()
+const char NO_STATE_DIRECTORY[] = "No home directory: HOME is not set and the password database gives none";
+
+bool powerStateNamedByVariable()
 {
     const char* path = std::getenv("VANTREL_POWER_STATE");
-    if (path && *path)
-        return path;
-    return QDir::home().filePath(".local/state/vantrel/power-schemes.json").toStdString();
+    return path && *path;
+}
+
+std::string powerStatePath()
+{
+    if (powerStateNamedByVariable())
+        return std::getenv("VANTREL_POWER_STATE");
+    const std::string home = stateHome();
+    return home.empty() ? std::string() : home + "/vantrel/power-schemes.json";
 }
 
 std::string powerStateDirectory()
 {
-    return PrivateDirectory::of(powerStatePath());
+    const std::string path = powerStatePath();
+    return path.empty() ? std::string() : PrivateDirectory::of(path);
 }
 
 PowerPolicyState defaultPowerPolicy()
@@ -219,15 +296,21 @@ bool savePowerPolicy(const PowerPolicyState& state)
         root.insert("nameReadFails", true);
 
     const std::string path = powerStatePath();
-    if (!PrivateDirectory(powerStateDirectory()).exists())
+    if (path.empty() || !PrivateDirectory(powerStateDirectory()).exists())
         return false;
-    if (!keepDamagedStore(path))
+    const DamagedStore damaged(path);
+    if (damaged.refused())
         return false;
     // A store cut short by a full disk would lose every scheme: the earlier one stays until
     // the new one is whole.
     FileReplacement file(path);
     file.write(QJsonDocument(root).toJson().toStdString());
-    return file.commit();
+    const bool written = file.commit();
+    if (!damaged.said(file, written) && !written)
+        std::fprintf(stderr, "Vantrel: the power scheme store %s could not be written (%s)%s\n",
+                     qPrintable(QFileInfo(QString::fromStdString(path)).absoluteFilePath()), file.failure().c_str(),
+                     file.lostEarlier() ? "" : "; it stays as it is");
+    return written;
 }
 
 std::string guidToString(const GUID& guid)

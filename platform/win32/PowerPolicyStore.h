@@ -10,10 +10,11 @@ namespace win32 {
 
 // The operating system's power schemes behind the PowrProf functions: a JSON state file, so that
 // what a process left active can be checked after it ends. The file is named by the environment
-// variable VANTREL_POWER_STATE, else ~/.local/state/vantrel/power-schemes.json; a missing file
-// starts with the usual three schemes, "Balanced" active, and so does one that holds no store,
-// whose bytes a save keeps beside it (<store>.damaged, then .damaged-2, ...) before it replaces
-// it, with a line on standard error.
+// variable VANTREL_POWER_STATE, else it is power-schemes.json in the user's state directory
+// (powerStatePath()); a missing file starts with the usual three schemes, "Balanced" active, and
+// so does one that holds no store, whose bytes a save keeps beside it (<store>.damaged, then
+// .damaged-2, ...; one copy while the same bytes lie beside it) before it replaces it, with a
+// line on standard error that says whether it was replaced.
 struct PowerSchemeRecord
 {
     GUID guid{};
@@ -34,10 +35,19 @@ struct PowerPolicyState
     bool activationFails = false;
 };
 
+// The store: VANTREL_POWER_STATE where it is set, else vantrel/power-schemes.json below the
+// user's state home, as the base-directory conventions place it: $XDG_STATE_HOME where that is
+// an absolute path, else $HOME/.local/state, and without HOME below the home the password
+// database gives the user. Empty when none of them names a place: never / for want of a
+// variable.
 std::string powerStatePath();
 // The directory of the state that the program's instances share: the store's, which holds its
-// record and the single-instance lock as well.
+// record and the single-instance lock as well. Empty when powerStatePath() is.
 std::string powerStateDirectory();
+// Why powerStatePath() is empty.
+extern const char NO_STATE_DIRECTORY[];
+// Whether VANTREL_POWER_STATE chose the store, and with it the lock's directory.
+bool powerStateNamedByVariable();
 PowerPolicyState loadPowerPolicy();
 bool savePowerPolicy(const PowerPolicyState& state);
 PowerPolicyState defaultPowerPolicy();

@@ -3,6 +3,7 @@
 // (VANTREL_NONINTERACTIVE=1 writes them on standard error).
 
 #include "platform/win32/PowerPolicyStore.h"
+#include "tests/support/TemporaryAccount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -452,6 +453,7 @@ TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
             if (key.startsWith("VANTREL_"))
                 env.remove(key);
         env.insert("HOME", user + "/home");
+        env.remove("XDG_STATE_HOME");
         env.insert("XDG_RUNTIME_DIR", user + "/run");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VANTREL_NONINTERACTIVE", "1");
@@ -639,10 +641,12 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
 }
 
 // A session of a user as the program meets it: the home where its state lives, the session's
-// runtime directory (none when empty), and no state file of the program's named.
+// runtime directory (none when empty), and no state file or state directory of the program's
+// named.
 QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime)
 {
     env.remove("VANTREL_POWER_STATE");
+    env.remove("XDG_STATE_HOME");
     env.insert("HOME", home);
     if (runtime.isEmpty())
         env.remove("XDG_RUNTIME_DIR");
@@ -717,7 +721,8 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
 }
 
 // A guard that cannot be taken where the user's state lives is named with the reason, and
-// the program does not start: nothing runs unguarded.
+// the program does not start: nothing runs unguarded. The line says that the lock lies where
+// VANTREL_POWER_STATE put the store (a store in /tmp puts it there, in root's directory).
 TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
 {
     struct Case {
@@ -742,7 +747,9 @@ TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
         {"the same, without a run asked for", path("file/power.json"), path("file"), "Not a directory", {}},
         {"a state directory that cannot be made", path("locked/state/power.json"), path("locked/state"),
          "Permission denied", {"-loop", "1", "-quit"}},
-        {"a state directory open to others", path("open/power.json"), path("open"), "Writable by other users",
+        {"a state directory open to others", path("open/power.json"), path("open"), "Writable by all users",
+         {"-loop", "1", "-quit"}},
+        {"a store in /tmp", QStringLiteral("/tmp/vantrel-%1.json").arg(::getpid()), "/tmp", "Owned by another user",
          {"-loop", "1", "-quit"}},
     };
     if (::geteuid() == 0) {
@@ -760,11 +767,165 @@ TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
         ASSERT_TRUE(outcome.finished) << c.name << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 1) << c.name << "\n" << describe(outcome);
         EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not take the single-instance lock: " + c.directory + " ("
-                                         + c.reason + ")"))
+                                         + c.reason + "); the lock follows VANTREL_POWER_STATE (" + c.store + ")"))
             << c.name << "\n" << describe(outcome);
         EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.name << "\n" << describe(outcome);
     }
     ::chmod(path("locked").toLocal8Bit().constData(), 0755);
+}
+
+// A child that runs as the given user, in the user's own group only.
+class AccountProcess : public QProcess
+{
+public:
+    AccountProcess(uid_t user, gid_t group) : m_user(user), m_group(group) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (::geteuid() == m_user)
+            return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(m_group) != 0 || ::setuid(m_user) != 0)
+            ::_exit(126);
+    }
+
+private:
+    uid_t m_user;
+    gid_t m_group;
+};
+
+// What a user's session without the program's own variables holds: the home (none when
+// empty), nothing of the base directories but what is given, no display and nobody at the desk.
+QProcessEnvironment bareSession(const QString& home, const QString& stateHome = QString())
+{
+    QProcessEnvironment env;
+    env.insert("PATH", QProcessEnvironment::systemEnvironment().value("PATH"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VANTREL_NONINTERACTIVE", "1");
+    if (!home.isEmpty())
+        env.insert("HOME", home);
+    if (!stateHome.isEmpty())
+        env.insert("XDG_STATE_HOME", stateHome);
+    return env;
+}
+
+bool ownAs(const QString& file, uid_t user, gid_t group, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(file);
+    return ::chown(name.constData(), user, group) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+struct SharedStateCase
+{
+    const char* what;
+    const TemporaryAccount* group; // the state directory's group
+    const char* reason;            // empty: the program starts
+};
+
+// A state directory made under umask 002 (mode 775) whose group is the user's own, which
+// no one else has, is as private as one of mode 700: the program runs. One whose group
+// another user has, as a primary group or in its member list, is refused, and the line says
+// which group lets whom write.
+TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOtherUserHasItsGroup)
+{
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the users and groups this needs";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const TemporaryAccount user(TemporaryAccount::User, "u", path("u"));
+    const TemporaryAccount other(TemporaryAccount::User, "o", path("o"));
+    ASSERT_TRUE(user.made() && other.made());
+    const TemporaryAccount staff(TemporaryAccount::Group, "s", user.name() + "," + other.name());
+    ASSERT_TRUE(staff.made());
+    const std::vector<SharedStateCase> cases = {
+        {"the user's own private group", &user, ""},
+        {"a group with another member", &staff, "Writable by group %1, which has other members"},
+        {"another user's own group", &other, "Writable by group %1, which has other members"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SharedStateCase& c = cases[i];
+        const QString home = path(QStringLiteral("home%1").arg(i));
+        const QString state = home + "/.local/state/vantrel";
+        ASSERT_TRUE(QDir().mkpath(state)) << c.what;
+        ASSERT_TRUE(ownAs(home, user.uid(), user.gid(), 0755)) << c.what;
+        for (const QString& made : {home + "/.local", home + "/.local/state"})
+            ASSERT_TRUE(ownAs(made, user.uid(), user.gid(), 0775)) << c.what;
+        ASSERT_TRUE(ownAs(state, user.uid(), c.group->gid(), 0775)) << c.what;
+
+        AccountProcess process(user.uid(), user.gid());
+        process.setWorkingDirectory(home);
+        process.setProcessEnvironment(bareSession(home));
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        if (*c.reason == 0) {
+            EXPECT_EQ(outcome.exitCode, 0) << c.what << "\n" << describe(outcome);
+            EXPECT_FALSE(outcome.err.contains("single-instance lock")) << c.what << "\n" << describe(outcome);
+            EXPECT_TRUE(QFileInfo::exists(state + "/power-schemes.json")) << c.what;
+        } else {
+            EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
+            EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not take the single-instance lock: " + state + " ("
+                                             + QString::fromLatin1(c.reason).arg(c.group->name()) + ")"))
+                << c.what << "\n" << describe(outcome);
+            EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.what << "\n" << describe(outcome);
+        }
+    }
+}
+
+struct StateHomeCase
+{
+    const char* what;
+    bool withHome;     // HOME set to the user's home
+    QString stateHome; // XDG_STATE_HOME; none when empty
+    QString state;     // where the store and the lock are, below the user's directory
+    QString unmade;    // what must not be made, below the user's directory
+};
+
+// The state lies where the base-directory conventions put it: below $XDG_STATE_HOME when
+// that names an absolute path, else below $HOME/.local/state, and without HOME below the home
+// the password database gives the user; never below / for want of a variable. The store,
+// its lock and the record of the scheme to put back are all there.
+TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
+{
+    std::unique_ptr<TemporaryAccount> account;
+    uid_t user = ::geteuid();
+    gid_t group = ::getegid();
+    if (TemporaryAccount::possible()) {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+        account.reset(new TemporaryAccount(TemporaryAccount::User, "h", path("user")));
+        ASSERT_TRUE(account->made());
+        user = account->uid();
+        group = account->gid();
+    }
+    const QString top = path("user");
+    std::vector<StateHomeCase> cases = {
+        {"XDG_STATE_HOME set", true, top + "/xdg", "/xdg/vantrel", "/.local"},
+        {"XDG_STATE_HOME not absolute", true, "xdg", "/.local/state/vantrel", "/xdg"},
+    };
+    if (account)
+        cases.push_back({"no HOME", false, QString(), "/.local/state/vantrel", QString()});
+    const bool rootHadState = QFileInfo::exists("/.local");
+    for (const StateHomeCase& c : cases) {
+        QDir(top).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(top)) << c.what;
+        ASSERT_TRUE(ownAs(top, user, group, 0700)) << c.what;
+
+        AccountProcess process(user, group);
+        process.setWorkingDirectory(top);
+        process.setProcessEnvironment(bareSession(c.withHome ? top : QString(), c.stateHome));
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << c.what << "\n" << describe(outcome);
+        const QDir state(top + c.state);
+        EXPECT_TRUE(state.exists("power-schemes.json")) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(state.entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
+        if (!c.unmade.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(top + c.unmade)) << c.what;
+        EXPECT_EQ(QFileInfo::exists("/.local"), rootHadState) << c.what;
+    }
+    QDir(top).removeRecursively();
 }
 
 // A log with a second hard link is written in place; a merge that the file-size limit
@@ -1162,6 +1323,88 @@ TEST_F(VantrelProcessTest, ADamagedSchemeStoreThatCannotBeKeptStaysAsItWas)
     EXPECT_TRUE(contentOf(path("power.json")) == damaged);
     EXPECT_EQ(QDir(m_dir.path()).entryList({"power.json*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
               "power.json");
+}
+
+struct UnreplaceableStoreCase
+{
+    const char* what;
+    QString store;        // what VANTREL_POWER_STATE names
+    QString holds;        // the file that holds the store's bytes (the link's target)
+    bool asRoot;          // run as root, for whom only the mode says read-only
+    const char* line;     // what the line says each time
+    bool damaged;         // the store holds no store, so that a copy is kept beside it
+};
+
+// A damaged store that cannot be replaced (read-only to its own user, mode 000 as root, a
+// link to a file the user may not write) is kept beside once and stays as it was: the line
+// says so at every start, a second start adds no second copy while the first lies beside it
+// and never claims a replacement. A directory in place of the store is named as one.
+TEST_F(VantrelProcessTest, ADamagedSchemeStoreThatCannotBeReplacedIsKeptOnceAndTheLineSaysWhy)
+{
+    const QByteArray damaged("{\"schemes\": [{\"name\": \"Balanced\", \"minimum\": 5");
+    auto write = [&](const QString& file, mode_t mode) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+        out.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+    };
+    const bool root = ::geteuid() == 0;
+    for (const char* sub : {"ro", "link", "dir"})
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(sub));
+    write(path("ro/power.json"), 0444);
+    ASSERT_TRUE(QDir().mkdir(path("dir/power.json")));
+    std::vector<UnreplaceableStoreCase> cases = {
+        {"the user's own read-only store", path("ro/power.json"), path("ro/power.json"), false, "Permission denied", true},
+        {"a directory in place of the store", path("dir/power.json"), QString(), false, "Is a directory", false},
+    };
+    ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    // Made after the hand-over: root's, which the unprivileged child may read but not write.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("theirs"));
+    write(path("theirs/power.json"), root ? 0644 : 0444);
+    ASSERT_TRUE(QFile::link(path("theirs/power.json"), path("link/power.json")));
+    cases.push_back({"a link to a file the user may not write", path("link/power.json"), path("theirs/power.json"),
+                     false, "Permission denied", true});
+    if (root) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("none"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path("none")).constData(), 0700), 0);
+        write(path("none/power.json"), 0000);
+        cases.push_back({"mode 000 as root", path("none/power.json"), path("none/power.json"), true,
+                         "Permission denied", true});
+    }
+    for (const UnreplaceableStoreCase& c : cases) {
+        const QString store = QFileInfo(c.store).absoluteFilePath();
+        const QDir beside = QFileInfo(store).dir();
+        for (int round = 1; round <= 2; ++round) {
+            const std::string which = std::string(c.what) + ", start " + std::to_string(round);
+            QProcessEnvironment env = environment();
+            env.insert("VANTREL_POWER_STATE", c.store);
+            std::unique_ptr<QProcess> process(c.asRoot ? new QProcess : new UnprivilegedProcess);
+            start(*process, {"-loop", "1", "-logenable", "0", "-quit"}, env);
+            const Outcome outcome = finish(*process, HANG_BOUND_MS);
+            ASSERT_TRUE(outcome.finished) << which << "\n" << describe(outcome);
+            EXPECT_FALSE(outcome.err.contains("replace it")) << which << "\n" << describe(outcome);
+            EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not select maximum performance power scheme"))
+                << which << "\n" << describe(outcome);
+            const QStringList copies = beside.entryList({"power.json.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+            if (c.damaged) {
+                EXPECT_TRUE(outcome.err.contains("Vantrel: the power scheme store " + store + " is damaged (")
+                            && outcome.err.contains("; it is kept as " + store + ".damaged, but it could not be replaced ("
+                                                    + c.line + "), so it stays as it is"))
+                    << which << "\n" << describe(outcome);
+                EXPECT_EQ(copies, QStringList({"power.json.damaged"})) << which;
+                EXPECT_TRUE(contentOf(store + ".damaged") == damaged) << which;
+                EXPECT_TRUE(contentOf(c.holds) == damaged) << which;
+            } else {
+                EXPECT_TRUE(outcome.err.contains("Vantrel: the power scheme store " + store + " could not be written ("
+                                                 + c.line + "); it stays as it is"))
+                    << which << "\n" << describe(outcome);
+                EXPECT_TRUE(copies.isEmpty()) << which << ": " << copies.join(' ').toStdString();
+                EXPECT_TRUE(QFileInfo(store).isDir()) << which;
+            }
+        }
+    }
 }
 
 struct SignalCase

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,7 +218,7 @@ TEST_F(NamedMutexes, ALockThatCannotBeTakenNamesItsPathAndWhy)
              qputenv("VANTREL_POWER_STATE", runtime.filePath("blocker/state/power.json").toLocal8Bit());
          },
          runtime.filePath("blocker/state"), "Not a directory"},
-        {"a directory open to others", [&] { makeLockDir(0777); }, lockDir(), "Writable by other users"},
+        {"a directory open to others", [&] { makeLockDir(0777); }, lockDir(), "Writable by all users"},
         {"a directory that is a link", [&] { ASSERT_TRUE(QFile::link(runtime.filePath("elsewhere"), lockDir())); },
          lockDir(), "Is a symbolic link"},
         {"a lock file that is a link",
@@ -234,6 +235,17 @@ TEST_F(NamedMutexes, ALockThatCannotBeTakenNamesItsPathAndWhy)
                              ASSERT_EQ(chown(lockDir().toLocal8Bit().constData(), 65534, 65534), 0);
                          },
                          lockDir(), "Owned by another user"});
+    // A group without an entry in the group database may have anybody.
+    gid_t unknown = 60000;
+    while (getgrgid(unknown) != nullptr)
+        ++unknown;
+    if (geteuid() == 0)
+        cases.push_back({"a directory its group may write, whose members cannot be read",
+                         [&] {
+                             makeLockDir(0770);
+                             ASSERT_EQ(chown(lockDir().toLocal8Bit().constData(), 0, unknown), 0);
+                         },
+                         lockDir(), "Writable by group " + std::to_string(unknown) + ", whose members cannot be read"});
     ASSERT_TRUE(QDir().mkdir(runtime.filePath("elsewhere")));
     for (const Case& c : cases) {
         QFile::remove(lockFile);
