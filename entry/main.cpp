@@ -34,11 +34,14 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
 // An affinity mask has 64 bits; no processor index beyond it can answer.
 const int MAX_PROCESSORS = 64;
+// An unattended run that ran, but without every processor.
+const int PARTIAL_RUN_EXIT_CODE = 3;
 
 // The named mutex that keeps a second instance from starting. Never closed: it exists as
 // long as the process does.
@@ -167,6 +170,26 @@ void showCommandlineError(const QString& text)
         showCommandlineDialog(text, nullptr);
 }
 
+// A processor that did not say who it is takes no part in the run; whoever started it is told
+// which, before anything runs.
+void warnUnidentifiedProcessors(const CPUTopology& topology)
+{
+    const std::vector<int>& left = topology.unidentifiedProcessors();
+    if (left.empty())
+        return;
+    const bool one = left.size() == 1;
+    const QString text =
+        QStringLiteral("Could not identify %1 (%2 not answer CPUID function 1): %3 left out of this run, "
+                       "with no P-state table, no transitions and no log.")
+            .arg(QString::fromStdString(CPUTopology::processorNumbersText(left)),
+                 one ? QStringLiteral("it did") : QStringLiteral("they did"),
+                 one ? QStringLiteral("it is") : QStringLiteral("they are"));
+    if (terminating())
+        writeToStandardError(QStringLiteral("Vantrel Warning: ") + text);
+    else
+        MessageBoxes::warning(nullptr, QStringLiteral("Vantrel Warning"), text, QMessageBox::Ok);
+}
+
 void logLine(const wchar_t* text)
 {
     logDebug << text << std::flush;
@@ -199,6 +222,7 @@ int run(Platform& platform, TerminationSignals& terminations)
     if (!isSupportedCPU())
         throw std::runtime_error("Unsupported CPU Detected");
     platform.topology = new CPUTopologyXVR;
+    warnUnidentifiedProcessors(*platform.topology);
     PCI_win* driverPCI = new PCI_win;
     platform.pci = driverPCI;
     platform.driverPCI = driverPCI;
@@ -278,7 +302,8 @@ int main(int argc, char** argv)
 
     // Held until the process ends.
     // A script that asked for a run and got none must see that it failed.
-    const int noRunExitCode = CommandlineController::asksForUnattendedRun(QCoreApplication::arguments()) ? 1 : 0;
+    const bool unattended = CommandlineController::asksForUnattendedRun(QCoreApplication::arguments());
+    const int noRunExitCode = unattended ? 1 : 0;
     static SingleInstanceMutex instanceMutex(productId);
     int exitCode = 1;
     if (instanceMutex.alreadyRunning()) {
@@ -293,6 +318,10 @@ int main(int argc, char** argv)
         Platform platform;
         try {
             exitCode = run(platform, terminations);
+            // The run went without a processor it could not identify: a script must not take
+            // it for a whole one.
+            if (exitCode == 0 && unattended && !platform.topology->unidentifiedProcessors().empty())
+                exitCode = PARTIAL_RUN_EXIT_CODE;
         } catch (const CommandlineError& error) {
             showCommandlineError(QString::fromUtf8(error.what()));
             exitCode = noRunExitCode;

@@ -1,6 +1,7 @@
 #ifndef VANTREL_LOWLEVEL_CPUTOPOLOGY_H
 #define VANTREL_LOWLEVEL_CPUTOPOLOGY_H
 
+#include <string>
 #include <vector>
 
 class CPU;
@@ -40,6 +41,13 @@ public:
     Packages& packages() { return m_packages; }
     const Packages& packages() const { return m_packages; }
 
+    // The processor indexes (operating-system numbers) that the thread could run on but that
+    // did not answer CPUID function 1: without their identity they are left out of every CPU
+    // list, and the topology is not complete. In ascending order.
+    const std::vector<int>& unidentifiedProcessors() const { return m_unidentified; }
+    // "processor number 1" or "processor numbers 1, 5": how messages and logs name them.
+    static std::string processorNumbersText(const std::vector<int>& indexes);
+
     // Whether CPUID reported a hypervisor; the node and package registers are then not
     // trusted and the multi-node families show one node and one package.
     bool hypervisorPresent() const { return m_hypervisorPresent; }
@@ -54,6 +62,7 @@ protected:
     ComputeUnits m_computeUnits;
     Nodes m_nodes;
     Packages m_packages;
+    std::vector<int> m_unidentified;
     bool m_complete;
     bool m_hypervisorPresent;
 };

@@ -6,6 +6,7 @@
 #include "lowlevel/CPUTopologyError.h"
 #include "lowlevel/ComputeUnit.h"
 #include "lowlevel/Hypervisor.h"
+#include "lowlevel/MSRThreadPin.h"
 #include "lowlevel/MSR_win.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI_win.h"
@@ -169,18 +170,21 @@ void CPUTopologyXVR::release()
 void CPUTopologyXVR::build()
 {
     m_cpuid.reset(new CPUID_win());
-    const CPUFeatures features(m_cpuid.get());
-    m_family = features.family();
-    m_revision = features.revision();
-
     SYSTEM_INFO info = {};
     GetNativeSystemInfo(&info);
     const int osProcessorCount = static_cast<int>(info.dwNumberOfProcessors);
+    probe(osProcessorCount);
 
+    // Asked of a processor that answered: an unbound request runs wherever the thread does,
+    // which may be a processor that cannot say who it is.
+    m_cpuid->setTarget(m_cpus.empty() ? nullptr : m_cpus.front());
+    const CPUFeatures features(m_cpuid.get());
+    m_family = features.family();
+    m_revision = features.revision();
     const std::unique_ptr<Hypervisor> hypervisor(detectHypervisor(m_cpuid.get()));
     m_hypervisorPresent = hypervisor->present() != 0;
+    m_cpuid->setTarget(nullptr);
 
-    probe(osProcessorCount);
     std::stable_sort(m_cpus.begin(), m_cpus.end(), CPU::lessByApicId);
     for (CPU* cpu : m_cpus)
         place(cpu, decode(cpu));
@@ -192,10 +196,15 @@ void CPUTopologyXVR::build()
 }
 
 // Every processor index up to 63 that the thread can be moved to is a CPU; probing stops
-// once as many CPUs were found as the operating system reports.
+// once as many processors were seen as the operating system reports. A processor the
+// thread may run on that does not answer CPUID function 1 has no APIC ID to place it by:
+// it is kept aside as unidentified, never dropped without a word.
 void CPUTopologyXVR::probe(int osProcessorCount)
 {
-    for (int index = 0; index < MAX_PROCESSORS && static_cast<int>(m_cpus.size()) < osProcessorCount;
+    const uint64_t reachable = processAffinityMask();
+    for (int index = 0;
+         index < MAX_PROCESSORS
+         && static_cast<int>(m_cpus.size() + m_unidentified.size()) < osProcessorCount;
          ++index) {
         std::unique_ptr<CPU> cpu(new CPU);
         cpu->processorIndex = index;
@@ -203,8 +212,11 @@ void CPUTopologyXVR::probe(int osProcessorCount)
         m_cpuid->setTarget(cpu.get());
         const bool answered = m_cpuid->cpuid(CPUFeatures::CPUID_Fn0000_0001, regs, false);
         m_cpuid->setTarget(nullptr);
-        if (!answered)
+        if (!answered) {
+            if (reachable & MSRThreadPin::maskOf(*cpu))
+                m_unidentified.push_back(index);
             continue;
+        }
         cpu->apicId = static_cast<int>(regs.ebx >> CPUID_Fn0000_0001_EBX_APIC_ID_SHIFT);
         m_cpus.push_back(cpu.get());
         cpu.release();
@@ -392,9 +404,11 @@ void CPUTopologyXVR::buildComputeUnits()
 }
 
 // Each package reports its core count on its first CPU; the topology is complete when
-// they add up to the operating system's processor count.
+// they add up to the operating system's processor count and no processor was left out.
 bool CPUTopologyXVR::completeFor(int osProcessorCount)
 {
+    if (!m_unidentified.empty())
+        return false;
     int cores = 0;
     for (Package* package : m_packages) {
         if (package->nodes.empty() || package->nodes.front()->cpus.empty())

@@ -89,6 +89,7 @@ public:
     bool restoreRegisters();
     void setLogFilePath(const std::string& path) { m_logFilePath = path; }
 
+    SystemAccessor* accessor() const { return m_accessor; }
     const std::string& logFilePath() const { return m_logFilePath; }
     const std::string& logDirectory() const { return m_logDirectory; }
     bool isLoggedRun() const { return m_loggedRun; }

@@ -2,6 +2,8 @@
 
 #include "app/InputFile.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
+#include "lowlevel/SystemAccessor.h"
 #include "platform/FileReplacement.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
@@ -88,10 +90,25 @@ Readers openReaders(const std::string& logDirectory, std::ifstream& header)
     return readers;
 }
 
-void writeColumnHeaders(const Readers& readers, const std::string& startTime, FileReplacement& out)
+// The lines of header.txt after the start time: what the run said of itself (the processors it
+// left out), up to an empty line. A header without them is one of a run that left none out.
+std::vector<std::string> readNotes(std::ifstream& header)
+{
+    std::vector<std::string> notes;
+    std::string line;
+    while (readHeaderLine(header, line) && !line.empty())
+        notes.push_back(line);
+    return notes;
+}
+
+void writeColumnHeaders(const Readers& readers, const std::string& startTime, const std::vector<std::string>& notes,
+                        FileReplacement& out)
 {
     std::ostringstream text;
-    text << "Run started: " << startTime << "\n\n  APICID:";
+    text << "Run started: " << startTime << '\n';
+    for (const std::string& note : notes)
+        text << note << '\n';
+    text << "\n  APICID:";
     for (const auto& reader : readers)
         text << ',' << std::setw(19) << std::right << reader->apicId() << ",,";
     text << "\ntimestamp";
@@ -376,6 +393,7 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
         throw TransitionLogsException("No logs to consolidate");
     std::string startTime;
     readHeaderLine(header, startTime);
+    const std::vector<std::string> notes = readNotes(header);
     header.close();
 
     FileReplacement out(logFile, FileReplacement::Beside::Merge);
@@ -383,7 +401,7 @@ void TransitionLogs::consolidate(const std::string& directory, const std::string
         throw TransitionLogsException(fileFailure("Could not create log file", logFile, reasonOf(out)));
     copyTableDump(dump, out);
     dump.close();
-    writeColumnHeaders(readers, startTime, out);
+    writeColumnHeaders(readers, startTime, notes, out);
     mergeRows(readers, out, receiver);
     if (!out.commit())
         throw TransitionLogsException(fileFailure("Could not write log file", logFile, reasonOf(out)));
@@ -438,9 +456,22 @@ void TransitionLogs::writeRunDirectory(const QDir& directory)
         core->thread().setLogPath(directory.absoluteFilePath(QString::fromStdString(name)).toStdString());
         names += name + '\n';
     }
-    header.write(names + '\n' + QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() + '\n');
+    header.write(names + '\n' + QDateTime::currentDateTime().toString(Qt::TextDate).toStdString() + '\n'
+                 + leftOutNote());
     if (!header.commit())
         throw TransitionLogsException(fileFailure("Could not create log header", headerPath, header.failure()));
+}
+
+// The processors the topology could not identify have no core and no log; the header says so
+// after the start time, and the merged log after its start line.
+std::string TransitionLogs::leftOutNote() const
+{
+    const SystemAccessor* accessor = m_systemTransitioner->accessor();
+    const CPUTopology* topology = accessor ? accessor->topology() : nullptr;
+    if (!topology || topology->unidentifiedProcessors().empty())
+        return std::string();
+    return "Left out: " + CPUTopology::processorNumbersText(topology->unidentifiedProcessors())
+           + " (not identified: no answer to CPUID function 1)\n";
 }
 
 // A core's log is named after the first CPU of the first P-state of its table.

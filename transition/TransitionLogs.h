@@ -40,6 +40,7 @@ public:
 
 private:
     void writeRunDirectory(const QDir& directory);
+    std::string leftOutNote() const;
     static int logApicId(const CoreTransitioner& core);
 
     SystemTransitioner* m_systemTransitioner;

@@ -327,9 +327,24 @@ bool Machine::build(QString* error)
             m_processMask |= uint64_t(1) << (unsigned(cpu.osIndex) & 63u);
     m_model = createFamilyModel(m_profile.model, m_profile);
     m_model->attach(*this);
+    addProfileFaults();
     if (error)
         error->clear();
     return true;
+}
+
+void Machine::addProfileFaults()
+{
+    for (const FaultProfile& f : m_profile.faults) {
+        if (f.kind == FaultProfile::Cpuid) {
+            addFault(Fault::cpuid(f.reg, f.cpu));
+            continue;
+        }
+        const Access access = f.access == FaultProfile::Read    ? Access::Read
+                              : f.access == FaultProfile::Write ? Access::Write
+                                                                : Access::Any;
+        addFault(Fault::msr(f.reg, access, f.cpu));
+    }
 }
 
 // ---- the installed machine -----------------------------------------------------------------

@@ -255,6 +255,8 @@ private:
 
     explicit Machine(const Profile& profile);
     bool build(QString* error);
+    // The faults the profile names, in place before anything runs.
+    void addProfileFaults();
     CpuState* cpuState(int osIndex) const;
     NodeState* nodeState(int bus, int device) const;
     Journal& journal(); // the calling thread's

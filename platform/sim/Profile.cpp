@@ -398,6 +398,46 @@ void parseMemory(const QJsonObject& doc, Profile& p)
     }
 }
 
+FaultProfile::Access parseAccess(const QJsonValue& value)
+{
+    const QString access = value.toString("any");
+    if (access == "read")
+        return FaultProfile::Read;
+    if (access == "write")
+        return FaultProfile::Write;
+    if (access != "any")
+        fail("faults: \"access\" must be \"read\", \"write\" or \"any\"");
+    return FaultProfile::Any;
+}
+
+// [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n}]: without
+// "cpu" every CPU.
+void parseFaults(const QJsonObject& doc, Profile& p)
+{
+    const QJsonValue section = doc.value("faults");
+    if (section.isUndefined() || section.isNull())
+        return;
+    if (!section.isArray())
+        fail("\"faults\" must be a list");
+    for (const QJsonValue& v : section.toArray()) {
+        const QJsonObject o = v.toObject();
+        FaultProfile fault;
+        if (o.contains("cpuid")) {
+            fault.kind = FaultProfile::Cpuid;
+            fault.reg = uint32_t(parseNumber(o.value("cpuid"), "faults: cpuid", 0xFFFFFFFFull));
+        } else if (o.contains("msr")) {
+            fault.kind = FaultProfile::Msr;
+            fault.reg = uint32_t(parseNumber(o.value("msr"), "faults: msr", 0xFFFFFFFFull));
+            fault.access = parseAccess(o.value("access"));
+        } else {
+            fail("faults: \"cpuid\" or \"msr\" expected in every fault");
+        }
+        if (o.contains("cpu"))
+            fault.cpu = parseInt(o.value("cpu"), "faults: cpu", MAX_CPUS - 1);
+        p.faults.push_back(fault);
+    }
+}
+
 void parseDocument(const QJsonObject& doc, Profile& p)
 {
     p.json = doc;
@@ -417,6 +457,7 @@ void parseDocument(const QJsonObject& doc, Profile& p)
     parseMemory(doc, p);
     p.acpi = objectAt(doc, "acpi");
     p.behaviour = objectAt(doc, "behaviour");
+    parseFaults(doc, p);
 }
 
 } // namespace

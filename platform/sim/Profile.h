@@ -75,6 +75,28 @@ struct OsProfile
     bool versionQueryFails = false;  // GetVersionExA fails (tests only)
 };
 
+// A fault the machine starts with (the profile's "faults" section), as a test adds one in code
+// with Machine::addFault, so that a program run from outside meets it too: the processor
+// refuses a CPUID leaf, or an MSR access fails; always, on one CPU or on every one.
+struct FaultProfile
+{
+    enum Kind
+    {
+        Cpuid,
+        Msr
+    };
+    enum Access
+    {
+        Any,
+        Read,
+        Write
+    };
+    Kind kind = Cpuid;
+    uint32_t reg = 0;     // the leaf or the MSR
+    Access access = Any;  // MSR faults only
+    int cpu = -1;         // "os" index; -1 every CPU
+};
+
 struct Profile
 {
     QString name;
@@ -91,6 +113,7 @@ struct Profile
     std::vector<MemoryBlock> memory;
     QJsonObject acpi;        // the "acpi" section, read by the ACPI table builder
     QJsonObject behaviour;   // the "behaviour" section, read by the family model
+    std::vector<FaultProfile> faults; // the "faults" section, in place when the machine is built
     QString directory;       // directory of the profile file (relative file names), may be empty
     QJsonObject json;        // the whole (merged) document
 

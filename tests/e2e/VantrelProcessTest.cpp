@@ -1707,4 +1707,45 @@ TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
     }
 }
 
+// A processor that cannot be pinned to and that refuses CPUID function 1 cannot take part in
+// the run; an unattended run says which one it left out, on standard error and in its log, and
+// does not exit 0 (3: the run ran without it). The machine's profile names the refusal.
+TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFailsTheRun)
+{
+    const struct
+    {
+        const char* base;
+        int refused;
+        int blocks;
+    } cases[] = {{"vesk", 1, 3}, {"cadi-2node", 9, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        emptyTheDirectory();
+        QFile profile(path("machine.json"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write(QString(R"({"base": "%1", "faults": [{"cpuid": "00000001", "cpu": %2}]})")
+                          .arg(c.base)
+                          .arg(c.refused)
+                          .toUtf8());
+        profile.close();
+        const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 3) << describe(outcome);
+        const QString named = QString("processor number %1 ").arg(c.refused);
+        EXPECT_TRUE(outcome.err.contains("Vantrel Warning: Could not identify " + named)) << describe(outcome);
+
+        const QString log = QString::fromUtf8(contentOf(path("L.csv")));
+        EXPECT_TRUE(log.contains(QRegularExpression("\\nRun started: [^\\n]+\\nLeft out: ")))
+            << log.left(3000).toStdString();
+        EXPECT_TRUE(log.contains("\nLeft out: " + named + "(not identified: no answer to CPUID function 1)\n\n  APICID:"))
+            << log.left(3000).toStdString();
+        EXPECT_FALSE(log.contains(QString("Processor %1,").arg(c.refused))) << log.left(3000).toStdString();
+        EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused + 1))) << log.left(3000).toStdString();
+        const int apicLine = log.indexOf("  APICID:");
+        ASSERT_GE(apicLine, 0);
+        EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")), c.blocks);
+        EXPECT_FALSE(QFileInfo::exists(path("L")));
+    }
+}
+
 } // namespace

@@ -69,6 +69,7 @@ struct Shape {
     int osProcessorCount = -1;
     uint64_t processMask = 0;
     bool driver = true;
+    std::vector<int> refuseLeaf1;  // processor indexes whose CPUID leaf 1 fails
 };
 
 sim::Profile profileOf(const Shape& shape)
@@ -105,6 +106,15 @@ sim::Profile profileOf(const Shape& shape)
     return profile;
 }
 
+// The machine of the shape, its refusals in place.
+std::unique_ptr<sim::ScopedMachine> machineOf(const Shape& shape)
+{
+    std::unique_ptr<sim::ScopedMachine> machine(new sim::ScopedMachine(profileOf(shape)));
+    for (int cpu : shape.refuseLeaf1)
+        (*machine)->addFault(sim::Fault::cpuid(0x1, cpu));
+    return machine;
+}
+
 // One line per node ("N<id> i<internal node number> P<package>:" and its CPUs as
 // <APIC ID>@<processor index>c<core id>[u<compute unit>]), then the packages with their
 // nodes, then the flags.
@@ -132,6 +142,11 @@ std::string describe(const CPUTopology& topology)
         out << " units";
     if (topology.hypervisorPresent())
         out << " hypervisor";
+    if (!topology.unidentifiedProcessors().empty()) {
+        out << " | left out";
+        for (int index : topology.unidentifiedProcessors())
+            out << " " << index;
+    }
     return out.str();
 }
 
@@ -186,7 +201,7 @@ TEST_P(CPUTopologyTable, YieldsTheTopology)
 {
     Shape shape;
     GetParam().machine(shape);
-    sim::ScopedMachine machine(profileOf(shape));
+    const std::unique_ptr<sim::ScopedMachine> machine = machineOf(shape);
     CPUTopologyXVR topology;
     EXPECT_EQ(GetParam().expected, describe(topology));
     expectConsistent(topology);
@@ -217,6 +232,28 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
             s.osProcessorCount = 4;
         },
         "N0 i0 P0: 0@0c0 2@2c2 4@4c4 5@5c5 | P0: N0 | complete"},
+    // A processor the thread can run on but that does not tell who it is has no place in
+    // the topology; it is named, and the topology is not complete without it.
+    TopologyCase{"ProcessorWithoutIdentificationIsNamed", [](Shape& s) { s.refuseLeaf1 = {1}; },
+        "N0 i0 P0: 0@0c0 2@2c2 3@3c3 | P0: N0 | incomplete | left out 1"},
+    TopologyCase{"FirstAndLastProcessorsWithoutIdentification", [](Shape& s) { s.refuseLeaf1 = {0, 3}; },
+        "N0 i0 P0: 1@1c1 2@2c2 | P0: N0 | incomplete | left out 0 3"},
+    TopologyCase{"ProcessorOutsideTheMaskIsNoneLeftOut", [](Shape& s) {
+            s.apicIds = {0, 1, 2, 3, 4, 5};
+            s.coreBits = 3;
+            s.processMask = 0x35;  // processors 0, 2, 4, 5
+            s.osProcessorCount = 4;
+            s.refuseLeaf1 = {1, 4};
+        },
+        "N0 i0 P0: 0@0c0 2@2c2 5@5c5 | P0: N0 | incomplete | left out 4"},
+    TopologyCase{"TwoNodesPerPackageWithoutOneIdentification", [](Shape& s) {
+            s.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
+            s.nodeCount = 4;
+            s.f3xe8 = {f3xe8(0), f3xe8(1), f3xe8(1), f3xe8(0)};
+            s.refuseLeaf1 = {6};
+        },
+        "N0 i0 P0: 0@0c0 1@1c1 | N1 i1 P0: 2@2c0 3@3c1 | N2 i1 P1: 7@7c1"
+        " | N3 i0 P1: 4@4c0 5@5c1 | P0: N0 N1 | P1: N3 N2 | incomplete | left out 6"},
     TopologyCase{"CoresDoNotAddUp", [](Shape& s) { s.nc = 1; },
         "N0 i0 P0: 0@0c0 1@1c1 2@2c2 3@3c3 | P0: N0 | incomplete"},
     TopologyCase{"VeskLowSplitTwoSockets", [](Shape& s) {

@@ -136,6 +136,11 @@ TEST(Profile, BadProfilesGetAClearError)
         {R"({"base": "../vesk"})", "not a machine preset name"},
         {R"({"cpuCount": 1, "memory": [{"address": "0", "file": "missing.bin"}]})", "cannot read"},
         {R"({"cpuCount": 1, "os": {"version": "six"}})", "major.minor.build"},
+        {R"({"cpuCount": 1, "faults": {"cpuid": "1"}})", "\"faults\" must be a list"},
+        {R"({"cpuCount": 1, "faults": [{"cpu": 0}]})", "faults: \"cpuid\" or \"msr\" expected"},
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "xyz"}]})", "hexadecimal"},
+        {R"({"cpuCount": 1, "faults": [{"msr": "C0010063", "access": "both"}]})", "\"read\", \"write\" or \"any\""},
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "cpu": 64}]})", "integer from 0 to 63"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -203,6 +208,32 @@ TEST(Profile, FileProfileReadsMemoryBlocksBesideIt)
     ASSERT_TRUE(m) << error.toStdString();
     EXPECT_EQ(m->peekMemory(0x1000, 5), QByteArray("HELLO"));
     EXPECT_EQ(m->peekMemory(0x2000, 2), QByteArray("AB"));
+}
+
+// A machine can start with faults, so that a program run from outside meets them as a test
+// meets those it adds in code.
+TEST(Profile, FaultsOfTheProfileHitTheirRegisterOnTheirCpu)
+{
+    QString error;
+    sim::Profile p = sim::Profile::fromJson(json(R"({
+        "base": "vesk",
+        "faults": [{"cpuid": "00000001", "cpu": 1},
+                   {"msr": "C0010063", "access": "write"},
+                   {"msr": "C0010064", "access": "read", "cpu": 2}]
+    })"), &error);
+    ASSERT_TRUE(p.isValid()) << error.toStdString();
+    auto m = sim::Machine::create(p, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    sim::CpuidLeaf leaf;
+    EXPECT_FALSE(m->cpuid(1, CPUID_SIGNATURE, 0, leaf));
+    EXPECT_TRUE(m->cpuid(0, CPUID_SIGNATURE, 0, leaf));
+    EXPECT_TRUE(m->cpuid(1, CPUID_VENDOR, 0, leaf));
+    uint64_t value = 0;
+    EXPECT_TRUE(m->readMsr(3, MSR_C001_0063, value));
+    EXPECT_FALSE(m->writeMsr(3, MSR_C001_0063, value));
+    EXPECT_FALSE(m->readMsr(2, MSR_C001_0064, value));
+    EXPECT_TRUE(m->readMsr(1, MSR_C001_0064, value));
+    EXPECT_TRUE(m->writeMsr(2, MSR_C001_0064, value));
 }
 
 TEST(Profile, CodeBuiltMachinesUseTheSameModel)

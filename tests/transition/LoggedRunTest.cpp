@@ -174,6 +174,33 @@ TEST_F(LoggedRun, MissingParentDirectoryIsNamedAsTheReason)
     }
 }
 
+// A processor that could not be identified has no core and no log: the header names it
+// after the start time, so that the merged log says which one the run left out.
+TEST(LoggedRunWithoutAProcessor, HeaderNamesTheProcessorThatCouldNotBeIdentified)
+{
+    sim::Profile profile = sim::Profile::preset("vesk");
+    sim::FaultProfile refusal;
+    refusal.kind = sim::FaultProfile::Cpuid;
+    refusal.reg = 1;
+    refusal.cpu = 1;
+    profile.faults.push_back(refusal);
+    SimSystem system(profile);
+    QTemporaryDir dir;
+    SystemTransitioner transitioner(&system.accessor(), CorePStateTable::Auto);
+    for (CoreTransitioner* core : transitioner.coreTransitioners())
+        core->setOrderer(new PStateUpOrderer(core));
+    transitioner.setLogFilePath(dir.filePath("VantrelLog.csv").toStdString());
+    transitioner.executeAll(nullptr);
+    transitioner.stopAll(false);
+
+    std::vector<std::string> header = lines(readFile(QDir(dir.filePath("VantrelLog")).filePath("header.txt")));
+    ASSERT_EQ(header.size(), 6u);
+    EXPECT_EQ((std::vector<std::string>(header.begin(), header.begin() + 4)),
+              (std::vector<std::string>{"0.csv", "2.csv", "3.csv", ""}));
+    EXPECT_FALSE(header[4].empty());
+    EXPECT_EQ(header[5], "Left out: processor number 1 (not identified: no answer to CPUID function 1)");
+}
+
 TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
 {
     ASSERT_TRUE(QDir().mkdir(m_dir.filePath("VantrelLog")));

@@ -107,6 +107,24 @@ TEST(TransitionLogsConsolidate, MergesByTimestampWithEmptyBlocks)
     EXPECT_FALSE(run.exists());
 }
 
+// What the header says of the run after its start time (the processors it left out) follows
+// the start line in the merged log, above the column heads.
+TEST(TransitionLogsConsolidate, NotesAfterTheStartTimeFollowTheStartLine)
+{
+    const std::string note = "Left out: processor number 1 (not identified: no answer to CPUID function 1)";
+    RunDirectory run;
+    run.addCore("0", "0,1,1,P\n");
+    writeFile(run.file("pstateTables.csv"), "PState source: msr\n\n");
+    writeFile(run.file("header.txt"), "0.csv\n\nWed May 20 03:40:13 1998\n" + note + "\r\n");
+    EXPECT_EQ(run.consolidate(), "PState source: msr\n\n"
+                                 "Run started: Wed May 20 03:40:13 1998\n"
+                                     + note + "\n\n"
+                                 "  APICID:,                  0,,\n"
+                                 "timestamp,target,result,success\n"
+                                 "0,1,1,P\n");
+    EXPECT_FALSE(run.exists());
+}
+
 TEST(TransitionLogsConsolidate, EndedLogKeepsItsEmptyBlockAndRepeatedStampsGiveTwoRows)
 {
     RunDirectory run;
