@@ -151,7 +151,7 @@ void CommandlineController::parseAndRun(const QStringList& arguments)
     Configuration::instance().child(ConfigKeys::GENERAL).child(ConfigKeys::LOGGING_ENABLED).setValue<bool>(m_loggingSwitch != 0);
     if (m_configurationChanged) {
         logDebug << L"Configuration Changed" << std::flush;
-        emit configChanged();
+        applyConfiguration();
     }
     if (m_runRequested) {
         if (m_runDuration > 0)
@@ -225,7 +225,24 @@ void CommandlineController::applyLoad(Argument& current, Argument end)
         const std::string failure = "Could not load configuration file: " + current->toStdString();
         fail(refusal.empty() ? failure : failure + "\n" + refusal);
     }
+    m_loadedFile = *current;
     m_configurationChanged = true;
+}
+
+// A part of the load that fails once the file passed its check fails the start as a refused
+// file does: no run starts, and the one error says which file and what failed.
+void CommandlineController::applyConfiguration()
+{
+    if (!m_applier) {
+        emit configChanged();
+        return;
+    }
+    std::string failure;
+    if (m_applier(failure))
+        return;
+    const std::string what = m_loadedFile.isNull() ? std::string("Could not apply the configuration")
+                                                   : "Could not load configuration file: " + m_loadedFile.toStdString();
+    fail(failure.empty() ? what : what + "\n" + failure);
 }
 
 bool CommandlineController::load(const QString& fileName, std::string& refusal)

@@ -44,6 +44,12 @@ public:
     typedef std::function<bool(const QString& fileName, std::string& refusal)> Loader;
     void setLoader(const Loader& loader) { m_loader = loader; }
 
+    // Applies the configuration in the tree (a -load file, the options' settings) to the
+    // window: false, with `failure` saying what failed, when part of it could not be taken.
+    // The start then ends as for a refused file. Without one, configChanged() is emitted.
+    typedef std::function<bool(std::string& failure)> Applier;
+    void setApplier(const Applier& applier) { m_applier = applier; }
+
     bool runRequested() const { return m_runRequested; }
     bool quitWhenDone() const { return m_quitWhenDone; }
     int runDuration() const { return m_runDuration; }
@@ -69,6 +75,7 @@ private:
     void applyDelay(Argument& current, Argument end);
     void applyLoad(Argument& current, Argument end);
     bool load(const QString& fileName, std::string& refusal);
+    void applyConfiguration();
     void applyLog(Argument& current, Argument end);
     void applyRun(Argument& current, Argument end);
     void applyLoop(Argument& current, Argument end);
@@ -86,6 +93,8 @@ private:
     bool m_configurationChanged;
     int m_loggingSwitch;
     Loader m_loader;
+    Applier m_applier;
+    QString m_loadedFile;
 };
 
 #endif

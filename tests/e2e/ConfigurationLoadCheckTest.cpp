@@ -17,7 +17,9 @@
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePStateTable.h"
 #include "tests/support/RegisterSnapshot.h"
+#include "transition/SystemTransitioner.h"
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QAction>
@@ -34,6 +36,7 @@
 #include <QTableWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,6 +120,29 @@ QByteArray changed(const QByteArray& saved, std::size_t n, const std::function<v
     collect(document.documentElement(), elements);
     change(elements[n]);
     return document.toByteArray(1);
+}
+
+void removeChildren(QDomElement element, const QString& tag)
+{
+    while (!element.firstChildElement(tag).isNull())
+        element.removeChild(element.firstChildElement(tag));
+}
+
+// The stored P-states of a file's tables, as text: what the user's P-state tables are in it.
+// (The source word of a table past the first is the file's own text, which no load reads.)
+QString tablesOf(const QByteArray& file)
+{
+    QDomDocument document;
+    document.setContent(file);
+    QString text;
+    QTextStream out(&text);
+    const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
+    for (QDomElement t = settings.firstChildElement("pstateTable"); !t.isNull(); t = t.nextSiblingElement("pstateTable")) {
+        out << "table\n";
+        for (QDomElement p = t.firstChildElement("pstate"); !p.isNull(); p = p.nextSiblingElement("pstate"))
+            p.save(out, 1);
+    }
+    return text;
 }
 
 void setText(QDomElement& element, const QString& text)
@@ -205,6 +231,27 @@ std::vector<Spoilt> spoilt(const QByteArray& saved, int cpus)
                                      }),
                              false, QString()});
         }
+        if (tag == "cpuSettings") {
+            // Whole parts gone: the file stores no P-state for some or all of its tables.
+            cases.push_back({path.toStdString() + " removed",
+                             changed(saved, n, [](QDomElement& e) { e.parentNode().removeChild(e); }), false,
+                             QString()});
+            cases.push_back({path.toStdString() + " without its tables",
+                             changed(saved, n, [](QDomElement& e) { removeChildren(e, "pstateTable"); }), false,
+                             QString()});
+            cases.push_back({path.toStdString() + " without its first table",
+                             changed(saved, n,
+                                     [](QDomElement& e) { e.removeChild(e.firstChildElement("pstateTable")); }),
+                             false, QString()});
+            cases.push_back({path.toStdString() + " without the P-states of its first table",
+                             changed(saved, n,
+                                     [](QDomElement& e) { removeChildren(e.firstChildElement("pstateTable"), "pstate"); }),
+                             false, QString()});
+            cases.push_back({path.toStdString() + " without the P-states of its last table",
+                             changed(saved, n,
+                                     [](QDomElement& e) { removeChildren(e.lastChildElement("pstateTable"), "pstate"); }),
+                             false, QString()});
+        }
         // One table more; past the machine's last CPU, it must be refused.
         if (tag == "pstateTable" && element.nextSiblingElement("pstateTable").isNull()) {
             int tables = 0;
@@ -216,6 +263,12 @@ std::vector<Spoilt> spoilt(const QByteArray& saved, int cpus)
                              tables + 1 > cpus, "pstateTable"});
         }
     }
+    QDomDocument bare;
+    bare.setContent(saved);
+    QDomElement root = bare.documentElement();
+    while (!root.firstChild().isNull())
+        root.removeChild(root.firstChild());
+    cases.push_back({"the root element alone", bare.toByteArray(1), false, QString()});
     return cases;
 }
 
@@ -316,9 +369,20 @@ bool showsInternalText(const std::vector<QString>& boxes)
     return false;
 }
 
+// The P-state count of each of the window's tables.
+std::vector<std::size_t> tableSizes(AppController& app)
+{
+    std::vector<std::size_t> sizes;
+    if (const CorePStateTable::CorePStateTableList* tables = app.tableController()->systemTransitioner()->corePStateTables())
+        for (const CorePStateTable* table : *tables)
+            sizes.push_back(table->pstates.size());
+    return sizes;
+}
+
 // File > Open of every spoilt file of a family, in a window started on the machine the
-// file was saved from: no case changes a register; a refused one is not the current file and
-// its box names what is wrong.
+// file was saved from, after the saved file itself: no case changes a register or cuts a
+// table; a refused one is not the current file and its box names what is wrong. File > Save
+// after each writes a file that loads again and holds the user's tables.
 class EverySpoiltKey : public ConfigurationLoadCheck, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -340,6 +404,7 @@ TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
         ASSERT_EQ(app->configurationFileName(), current) << joined(m_boxes);
         ASSERT_TRUE(m_boxes.empty()) << joined(m_boxes);
         const RegisterSnapshot before(platform.machine());
+        const std::vector<std::size_t> sizesBefore = tableSizes(*app);
         ASSERT_EQ(custom, saved.contains("<source>custom</source>"));
         for (const Spoilt& c : spoilt(saved, platform.machine().cpuCount())) {
             SCOPED_TRACE(c.what);
@@ -358,10 +423,30 @@ TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
                 if (!c.named.isEmpty())
                     EXPECT_TRUE(m_boxes.front().contains(c.named)) << joined(m_boxes);
             }
+            // The window's tables stay whole, whatever the file did.
+            EXPECT_EQ(tableSizes(*app), sizesBefore);
+            // File > Save writes the file that is current now; it loads again and holds the
+            // user's tables.
+            const QString written = app->configurationFileName();
+            m_boxes.clear();
+            app->onSaveConfig();
+            EXPECT_TRUE(m_boxes.empty()) << joined(m_boxes);
+            QFile savedNow(written);
+            ASSERT_TRUE(savedNow.open(QIODevice::ReadOnly));
+            const QByteArray rewritten = savedNow.readAll();
+            if (custom) {
+                EXPECT_EQ(tablesOf(rewritten).toStdString(), tablesOf(saved).toStdString());
+            }
+            m_file = write("rewritten.vnx", rewritten);
+            app->onLoadConfig();
+            EXPECT_EQ(app->configurationFileName(), m_file) << joined(m_boxes);
+            EXPECT_TRUE(m_boxes.empty()) << joined(m_boxes);
+            EXPECT_EQ(tableSizes(*app), sizesBefore);
+            const RegisterSnapshot reopened(platform.machine());
+            EXPECT_TRUE(before.differencesTo(reopened).empty()) << before.describeDifferencesTo(reopened);
             // Back on the saved file, so that the next case starts from it.
             m_file = current;
-            if (!refused)
-                app->onLoadConfig();
+            app->onLoadConfig();
         }
     }
 }

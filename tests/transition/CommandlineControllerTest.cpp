@@ -274,6 +274,40 @@ TEST_F(CommandlineControllerTest, AFileTheLoaderRefusesEndsTheOptionsWithItsReas
     }
 }
 
+// The window's applier takes what the options and a -load file put in the tree, in place of
+// configChanged; when it fails, the options end with the command line's error, naming the file
+// and what failed, and no run starts.
+TEST_F(CommandlineControllerTest, AFileTheApplierFailsEndsTheOptionsWithWhatFailed)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("saved.vnx");
+    config().setRootName("XVR_Vantrel");
+    ConfigurationFile().save(file);
+    for (const bool applied : {false, true}) {
+        SCOPED_TRACE(applied ? "applied" : "failed");
+        QSignalSpy changed(m_controller.get(), SIGNAL(configChanged()));
+        QSignalSpy started(m_controller.get(), SIGNAL(startRun()));
+        int calls = 0;
+        m_controller->setApplier([&](std::string& failure) {
+            ++calls;
+            if (!applied)
+                failure = "Configuration Error: what failed";
+            return applied;
+        });
+        std::string error;
+        try {
+            m_controller->parseAndRun(QStringList{"vantrel", "-load", file, "-loop", "1"});
+        } catch (const CommandlineError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(error, applied ? "" : "Could not load configuration file: " + file.toStdString()
+                                            + "\nConfiguration Error: what failed");
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(started.count(), applied ? 1 : 0);
+    }
+}
+
 TEST_F(CommandlineControllerTest, LoopPrintsItsCountSetsTheTargetAndStartsARun)
 {
     QSignalSpy loops(m_controller.get(), SIGNAL(setMaxLoops(int)));

@@ -155,12 +155,18 @@ void PStateConfigControllerBrix::checkStoredConfiguration()
         readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
 }
 
+// Every stored table is read before any table changes, counted as the check counts them. The
+// tree then holds the tables as they stand, as after a Save: a table the file stores no P-state
+// for keeps its own, and a later Save writes it.
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {
         readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
+        clearStoredTables();
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            storeTable(static_cast<int>(t), (*tables)[t]);
     }
     onPStatesUpdated(tables);
     emit pstatesModified();
@@ -168,8 +174,13 @@ void PStateConfigControllerBrix::loadCustomTables()
 
 void PStateConfigControllerBrix::loadCustomTable(CorePStateTable* table, int t)
 {
-    const unsigned n = storedPStateCount(t);
+    const unsigned n = storedPStatesAt(t);
     table->source = CorePStateTable::Custom;
+    if (n == 0) {
+        // A place the file holds no P-state for (the earlier file's, whose P-states went).
+        logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;
+        return;
+    }
     if (table->pstates.empty()) {
         // Nothing to clone the stored P-states from.
         logWarn << L"P-state table " << t << L" holds no P-states; its stored P-states are not loaded" << std::flush;

@@ -95,6 +95,21 @@ AppController::AppController(SystemAccessor* systemAccessor, PowerSchemeManager*
         refusal = held.text().toStdString();
         return loaded;
     });
+    m_commandlineController->setApplier([this](std::string& failure) {
+        // The command line's error says it, as the one box.
+        m_tableController->setLoadFailureShown(false);
+        QString reason;
+        const bool applied = applyConfiguration(reason);
+        m_tableController->setLoadFailureShown(true);
+        // Options given while tests run are not applied, and say so in the log (as before).
+        if (applied || m_tableController->runLock().isLocked())
+            return true;
+        // As the box of File > Open would say it.
+        failure = QStringLiteral("Configuration Error: Configuration file could not be loaded. %1")
+                      .arg(reason)
+                      .toStdString();
+        return false;
+    });
     connectCommandline();
 
     m_closeDelay.setSingleShot(true);
@@ -165,7 +180,6 @@ void AppController::connectCommandline()
     connect(commandline, SIGNAL(startRun()), table, SLOT(onExecuteAll()));
     connect(commandline, SIGNAL(stopRun()), table, SLOT(onStopAll()));
     connect(commandline, SIGNAL(setMaxLoops(int)), table, SLOT(setMaxLoops(int)));
-    connect(commandline, SIGNAL(configChanged()), this, SIGNAL(configLoaded()));
     connect(commandline, SIGNAL(quit()), this, SLOT(close()));
     connect(table, SIGNAL(loopsCompleted()), commandline, SLOT(onLoopsCompleted()));
 }
@@ -482,10 +496,27 @@ void AppController::onLoadConfig()
                                                            QString(), QLatin1String(CONFIG_FILTER));
         if (name.isNull() || !loadConfiguration(name))
             return;
-        // Only a file that loaded becomes the one Save writes to.
-        m_configFileName = name;
-        emit configLoaded();
+        QString failure;
+        if (applyConfiguration(failure)) {
+            // Only a file that loaded becomes the one Save writes to.
+            m_configFileName = name;
+            return;
+        }
+        // The table's box said what failed. What the load took before it failed stays, so the
+        // window holds neither file: Save asks where to write rather than putting that over
+        // the file opened before.
+        m_configFileName = QString();
     });
+}
+
+// The table, its pages and then the window's own switches take the configuration in the tree
+// (configLoaded); the window's part runs after a failed page too. False, with what failed,
+// when the table did not take it.
+bool AppController::applyConfiguration(QString& failure)
+{
+    emit configLoaded();
+    failure = m_tableController->loadFailure();
+    return failure.isEmpty();
 }
 
 // Puts the file into the tree and checks it, File > Open and -load alike; a refused file leaves

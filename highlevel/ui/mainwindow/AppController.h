@@ -59,6 +59,8 @@ public:
     void setVisible(bool visible) override;
 
 signals:
+    // The tree holds a configuration to apply (a loaded file, the command line's settings): the
+    // table and its pages take it, then the window's own switches follow it.
     void configLoaded();
 
 public slots:
@@ -109,6 +111,7 @@ private:
     void connectCommandline();
     bool acceptsLoadedConfiguration();
     bool loadConfiguration(const QString& name);
+    bool applyConfiguration(QString& failure);
     void selectFixedPowerScheme();
     void warnFixedSchemeNotSelected();
     void forgetSchemeThatNeverLeft();

@@ -709,20 +709,38 @@ void PStateTableController::pstatesModifiedExternally()
 }
 
 // The pages write registers when a configuration arrives; never under a running test.
-void PStateTableController::onConfigLoaded()
+bool PStateTableController::applyConfiguration(QString& failure)
 {
     if (m_runLock.isLocked()) {
         logWarn << L"Configuration not applied: tests are running" << std::flush;
-        return;
+        failure = QStringLiteral("Tests are running; nothing of it was applied.");
+        return false;
     }
-    if (!MessageBoxes::guarded(this, [this] { m_configController->onConfigLoaded(); })) {
-        Configuration::instance().size(); // a failed read left the cursor on its key
-        // A page may have changed the tables in place before it failed: the engine, the grid
-        // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
-        pstatesModifiedExternally();
-        // The window follows the file's general settings (log file, logging, sorting) even so.
-        MessageBoxes::guarded(this, [this] { m_configController->emitConfigChanged(); });
+    try {
+        m_configController->onConfigLoaded();
+        return true;
+    } catch (const ConfigException& error) {
+        failure = QString::fromStdString(error.key().empty() ? std::string(error.what())
+                                                             : "The key " + error.key() + " holds no value.");
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown Fatal Error");
     }
+    Configuration::instance().size(); // a failed read left the cursor on its key
+    // A page may have changed the tables in place before it failed: the engine, the grid
+    // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
+    pstatesModifiedExternally();
+    // The window follows the file's general settings (log file, logging, sorting) even so.
+    MessageBoxes::guarded(this, [this] { m_configController->emitConfigChanged(); });
+    return false;
+}
+
+void PStateTableController::onConfigLoaded()
+{
+    m_loadFailure.clear();
+    if (!applyConfiguration(m_loadFailure) && m_loadFailureShown && !m_runLock.isLocked())
+        MessageBoxes::showConfigurationError(this, m_loadFailure);
 }
 
 void PStateTableController::onAutoModeSet(bool automatic)

@@ -89,6 +89,16 @@ public:
     const RunSettings& runSettings() const { return m_runSettings; }
     // Locked while cores or solo NB runs go; the windows ask it too.
     const RunLock& runLock() const { return m_runLock; }
+    // The pages take the configuration in the tree (a loaded file or the command line's
+    // settings). A page that fails is caught: what the load applied before stays, the tables
+    // are followed as they are, and the window follows the general settings; false, with
+    // `failure` naming what failed. False while cores or NB runs go (logged).
+    bool applyConfiguration(QString& failure);
+    // What the last onConfigLoaded could not apply; empty when it applied all of it.
+    const QString& loadFailure() const { return m_loadFailure; }
+    // Whether onConfigLoaded shows its failure in the configuration error box (by default);
+    // the command line says it in its own error instead.
+    void setLoadFailureShown(bool shown) { m_loadFailureShown = shown; }
 
 signals:
     // Grid
@@ -145,6 +155,8 @@ public slots:
     void loadNBPStates();
     void configControllerModifiedPStates();
     void pstatesModifiedExternally();
+    // applyConfiguration, its failure kept (loadFailure) and said in the configuration error
+    // box; a load refused while runs go is only logged.
     void onConfigLoaded();
     void onAutoModeSet(bool automatic);
 
@@ -182,6 +194,8 @@ private:
     ConfigController* m_configController;
     // Runs going, so that a configuration load never lands in the middle of one.
     RunLock m_runLock;
+    QString m_loadFailure;
+    bool m_loadFailureShown = true;
     SystemInfoController* m_systemInfo;
     SuspendResumeListener* m_listener;
 

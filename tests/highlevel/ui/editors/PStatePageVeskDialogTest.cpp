@@ -120,8 +120,9 @@ TEST_F(PStatePageVeskDialog, SaveThroughTheDialogAndBackFromAFile)
 }
 
 // A stored "custom" source whose second table lacks the keys of its second P-state: the
-// second table's read fails, the error reaches the main window's load as the "Vantrel Error"
-// box, the first table keeps what was loaded into it, and the program goes on.
+// second table's read fails, the error reaches the main window's load as the failed load's
+// "Configuration Error" box naming the key, the first table keeps what was loaded into it, and
+// the program goes on.
 TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingEntryStopsWithTheErrorBox)
 {
     Configuration& config = Configuration::instance();
@@ -144,7 +145,7 @@ TEST_F(PStatePageVeskDialog, ACustomLoadWithAMissingEntryStopsWithTheErrorBox)
     const int vid = tables().front()->pstates[1]->vid();
     machine->table().onConfigLoaded();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Vantrel Error: getValue() called before a value has been set.");
+    EXPECT_EQ(boxes[0], "Configuration Error: Configuration file could not be loaded. The key Enable holds no value.");
     // Every stored table is read before any table changes: the first one stays as it was.
     ASSERT_EQ(tables().front()->pstates.size(), rows);
     EXPECT_EQ(tables().front()->pstates[1]->vid(), vid);

@@ -4,6 +4,7 @@
 
 #include "highlevel/ui/settings/ConfigController.h"
 
+#include "app/CommandlineError.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/FamilyFactory.h"
@@ -236,13 +237,13 @@ protected:
         return config().child("cpuSettings").child(group).child("CPU0").child(name);
     }
 
-    // Shown once; what was applied before the page stays; the dialog's later steps are
-    // skipped; the window's own part of the load still runs. The pages that cannot throw
-    // show the file, and the window follows its general settings, so a later Save CPUs
-    // or run cannot bring the old values back.
-    void expectHandled(const std::string& logFile, int delayShown)
+    // A failed load, said once (boxes); what was applied before the page stays; the dialog's
+    // later steps are skipped; the window's own part of the load still runs. The pages that
+    // cannot throw show the file, and the window follows its general settings, so a later
+    // Save CPUs or run cannot bring the old values back.
+    void expectHandled(const std::string& logFile, int delayShown, const std::vector<std::string>& boxes)
     {
-        EXPECT_EQ(std::vector<std::string>{"box Vantrel Error: page failed"}, boxesOf(events()));
+        EXPECT_EQ(boxes, boxesOf(events()));
         EXPECT_NE(events().end(), std::find(events().begin(), events().end(), "configChanged"));
         EXPECT_EQ("/tmp/from-file.csv", config().child("general").child("logfile").getValue<std::string>());
         EXPECT_FALSE(window->findChild<QAction*>("m_action_restoreRegisters")->isChecked());
@@ -266,22 +267,39 @@ protected:
     QString path;
 };
 
+// A page that fails after the check is a failed load: its box names the file's failure, and
+// the file is not the one Save writes to -- nor is the file opened before, whose settings the
+// window no longer holds in whole, so that a Save cannot write the mix over it.
 TEST_F(PageThrowsOnLoad, FileOpen)
 {
+    FakePageScript::current().throwOn.clear();
+    window->findChild<QAction*>("m_action_load")->trigger();
+    ASSERT_EQ(window->configurationFileName(), path);
+    FakePageScript::current().throwOn = "transition.onConfigLoaded";
+    events().clear();
     window->findChild<QAction*>("m_action_load")->trigger();
     EXPECT_NE(events().end(), std::find(events().begin(), events().end(), "transition.onConfigLoaded"));
-    expectHandled("/tmp/from-file.csv", 123);
+    expectHandled("/tmp/from-file.csv", 123,
+                  {"box Configuration Error: Configuration file could not be loaded. page failed"});
+    EXPECT_TRUE(window->configurationFileName().isEmpty());
 }
 
-TEST_F(PageThrowsOnLoad, LoadOnTheCommandLineAndTheRunStillStarts)
+// Turned round: the run used to start after the failed page. The start ends with the command
+// line's error, which says which file failed and why; no run starts.
+TEST_F(PageThrowsOnLoad, LoadOnTheCommandLineFailsTheStart)
 {
     // The window follows the loaded settings and the command line's -logenable 0 despite
-    // the failed page: the run goes without a log.
-    window->commandlineController()->parseAndRun(
-        QStringList{"vantrel", "-load", path, "-logenable", "0", "-d", "5", "-r"});
-    expectHandled("", 5);
-    EXPECT_TRUE(window->tableController()->runControl().isRunning());
-    window->tableController()->onStopAll();
+    // the failed page.
+    std::string error;
+    try {
+        window->commandlineController()->parseAndRun(
+            QStringList{"vantrel", "-load", path, "-logenable", "0", "-d", "5", "-r"});
+    } catch (const CommandlineError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(std::string::npos, error.find("Could not load configuration file: " + path.toStdString())) << error;
+    EXPECT_NE(std::string::npos, error.find("page failed")) << error;
+    expectHandled("", 5, {});
     EXPECT_FALSE(window->tableController()->runControl().isRunning());
 }
 
