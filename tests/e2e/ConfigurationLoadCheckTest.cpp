@@ -4,7 +4,8 @@
 // through File > Open in the window, and through -load of the real program. Each case either
 // loads soundly or is refused as a whole: the box names what is wrong, no register changes,
 // the file does not become the current file, and -load ends with exit code 1 leaving the
-// earlier log files as they were. No case shows an internal text.
+// earlier log files as they were. No case shows an internal text. The cases that feed counts
+// a regression could take for real run in a limited address space (AddressSpaceLimit).
 
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -17,6 +18,7 @@
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "tests/support/SimulatedPlatform.h"
 
@@ -39,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +328,8 @@ class EverySpoiltKey : public ConfigurationLoadCheck, public ::testing::WithPara
 
 TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
 {
+    // Counts of 4294967295 are fed: should their check fail, the load runs out of room here.
+    const AddressSpaceLimit limit;
     const char* preset = GetParam();
     for (bool custom : {false, true}) {
         SCOPED_TRACE(custom ? "custom tables saved" : "as started");
@@ -370,6 +375,18 @@ INSTANTIATE_TEST_SUITE_P(Families, EverySpoiltKey, ::testing::ValuesIn(FAMILY_PR
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return QString(info.param).remove('-').toStdString();
                          });
+
+// The real program, in an address space of its own limited size: a count it took for real would
+// end it (std::bad_alloc), not the machine's memory.
+class LimitedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (AddressSpaceLimit::applies())
+            AddressSpaceLimit::limitChild(AddressSpaceLimit::ROOM);
+    }
+};
 
 QString vantrelPath()
 {
@@ -447,7 +464,7 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
         env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
         env.insert("VANTREL_MACHINE", c.preset);
-        QProcess process;
+        LimitedProcess process;
         process.setWorkingDirectory(m_dir.path());
         process.setProcessEnvironment(env);
         process.start(vantrelPath(), {"-load", "spoilt.vnx", "-log", "run.csv", "-loop", "1", "-quit"});
@@ -470,5 +487,18 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
         EXPECT_EQ(defaultLog.readAll(), earlierDefault);
         EXPECT_EQ(runLog.readAll(), earlierLog);
     }
+}
+
+// The limit those tests hold is in force: an allocation beyond its room fails, and the room is
+// there again once it is released.
+TEST(MemoryLimit, AnAllocationBeyondItsRoomFails)
+{
+    if (!AddressSpaceLimit::applies())
+        GTEST_SKIP() << "the sanitizers map their shadow memory beyond any limit";
+    {
+        const AddressSpaceLimit limit(rlim_t(1) << 30);
+        EXPECT_THROW(::operator delete(::operator new(std::size_t(2) << 30)), std::bad_alloc);
+    }
+    EXPECT_NO_THROW(::operator delete(::operator new(std::size_t(2) << 30)));
 }
 } // namespace
