@@ -24,6 +24,10 @@ public:
     // Applies the configuration's "BoostSettings" subtree to the hardware; false when the
     // family refuses the subtree or a lock change fails.
     virtual bool loadFromConfig() = 0;
+    // Reads the subtree as loadFromConfig does and writes nothing: a value wider than its
+    // register field throws ConfigException naming the key and what the field holds (a load
+    // that would meet one is refused whole before its first write).
+    virtual void checkConfig() {}
     virtual bool isAutomaticMode() = 0;
     virtual bool hasAutomaticMode() = 0;
     virtual ~CPUBoostSettings();

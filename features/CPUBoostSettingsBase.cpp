@@ -1,5 +1,8 @@
 #include "features/CPUBoostSettingsBase.h"
 
+#include "app/ConfigException.h"
+#include "app/ConfigKeys.h"
+#include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "features/CPUBoostSettingsErr.h"
 #include "lowlevel/CPU.h"
@@ -101,13 +104,15 @@ bool CPUBoostSettingsBase::tryWriteNodeBoost()
     }
 }
 
-void CPUBoostSettingsBase::skipWiderThanField(std::initializer_list<LoadedField> fields, const std::wstring& where)
+void CPUBoostSettingsBase::refuseWiderThanField(std::initializer_list<LoadedField> fields, int nodeId)
 {
     for (const LoadedField& field : fields) {
         if (!BoostRegisterAccess::fits(field.loaded, field.high, field.low)) {
-            logWarn << L"Boost: " << field.name << L" " << field.loaded << where << L" does not fit its field; skipped"
-                    << std::flush;
-            field.loaded = field.current;
+            // The cursor goes back to the root for whoever reads on.
+            Configuration::instance().size();
+            throw ConfigException::tooWide(std::string(ConfigKeys::BOOST_SETTINGS) + "/"
+                                               + ConfigKeys::numbered(ConfigKeys::BOOST_NODE, nodeId) + "/" + field.key,
+                                           field.loaded, (1ull << (field.high - field.low + 1)) - 1);
         }
     }
 }

@@ -55,16 +55,15 @@ protected:
     // writeNodeBoost with its refusal turned into false.
     bool tryWriteNodeBoost();
 
-    // A loaded value wider than its field is not cut to fit: the field keeps its current value.
+    // A loaded value wider than its field is neither cut to fit nor skipped: it refuses the load.
     struct LoadedField
     {
-        const wchar_t* name;
-        unsigned int& loaded;
-        unsigned int current;
+        const char* key;
+        unsigned int loaded;
         unsigned int high, low;
     };
-    // `where` follows the value in the warning (" of node 1", or nothing).
-    static void skipWiderThanField(std::initializer_list<LoadedField> fields, const std::wstring& where = L"");
+    // Throws ConfigException for the first field of the node's keys that its value does not fit.
+    static void refuseWiderThanField(std::initializer_list<LoadedField> fields, int nodeId = 0);
 
     SystemAccessor* m_accessor;
     BoostRegisterAccess m_registers;

@@ -189,7 +189,7 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
             && K::read(K::node(id, ConfigKeys::C_STATE_BOOST), rec.cStateBoost)
             && K::read(K::node(id, ConfigKeys::APM_MASTER_EN), rec.apmMasterEn);
         rec.fastCSampleTimer = fast != 0;
-        skipWiderThanField(id, rec);
+        refuseWiderThanField(id, rec);
         loaded.nodes[id] = rec;
     }
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
@@ -200,21 +200,26 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
     return ok;
 }
 
-// A loaded value wider than its field is not cut to fit: the field keeps its value.
-void CPUBoostSettingsCadi::skipWiderThanField(int nodeId, NodeRecord& loaded)
+// A loaded value wider than its field is neither cut to fit nor skipped: it refuses the load.
+void CPUBoostSettingsCadi::refuseWiderThanField(int nodeId, const NodeRecord& loaded)
 {
-    const NodeRecord& current = m_nodes[nodeId];
-    CPUBoostSettingsBase::skipWiderThanField(
+    CPUBoostSettingsBase::refuseWiderThanField(
         {
-            {L"NumBoostStates", loaded.numBoostStates, current.numBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
-            {L"MinResTimer", loaded.minResTimer, current.minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
-            {L"TDPLimitPState", loaded.tdpLimitPState, current.tdpLimitPState, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW},
-            {L"BoostSrc", loaded.boostSrc, current.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
-            {L"CSampleTimer", loaded.cSampleTimer, current.cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
-            {L"CStateCnt", loaded.cStateCnt, current.cStateCnt, CSTATECNT_HIGH, CSTATECNT_LOW},
-            {L"CStateBoost", loaded.cStateBoost, current.cStateBoost, CSTATEBOOST_HIGH, CSTATEBOOST_LOW},
+            {ConfigKeys::NUM_BOOST_STATES, loaded.numBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
+            {ConfigKeys::MIN_RES_TIMER, loaded.minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
+            {ConfigKeys::TDP_LIMIT_PSTATE, loaded.tdpLimitPState, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW},
+            {ConfigKeys::BOOST_SRC, loaded.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+            {ConfigKeys::C_SAMPLE_TIMER, loaded.cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
+            {ConfigKeys::C_STATE_CNT, loaded.cStateCnt, CSTATECNT_HIGH, CSTATECNT_LOW},
+            {ConfigKeys::C_STATE_BOOST, loaded.cStateBoost, CSTATEBOOST_HIGH, CSTATEBOOST_LOW},
         },
-        L" of node " + std::to_wstring(nodeId));
+        nodeId);
+}
+
+void CPUBoostSettingsCadi::checkConfig()
+{
+    Loaded loaded;
+    readConfig(loaded);
 }
 
 // A locked node refuses another NumBoostStates or MinResTimer. Every node is checked before

@@ -50,6 +50,7 @@ public:
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
+    void checkConfig() override;
 
 protected:
     bool applyConfig() override;
@@ -74,7 +75,7 @@ private:
     struct Loaded;
 
     bool readConfig(Loaded& loaded);
-    void skipWiderThanField(int nodeId, NodeRecord& loaded);
+    void refuseWiderThanField(int nodeId, const NodeRecord& loaded);
     bool lockRefuses(const Loaded& loaded);
     bool writeNode(int nodeId, NodeRecord& record);
     std::pair<int, int> keyOf(const CPU& cpu) const;

@@ -279,6 +279,24 @@ bool CPUBoostSettingsSornPirk::applyRest(const Loaded& c)
     return writeCoreBoost();
 }
 
+void CPUBoostSettingsSornPirk::checkConfig()
+{
+    Loaded c;
+    if (readConfig(c))
+        refuseWiderThanField(c);
+}
+
+void CPUBoostSettingsSornPirk::refuseWiderThanField(const Loaded& c)
+{
+    CPUBoostSettingsBase::refuseWiderThanField({
+        {ConfigKeys::NUM_BOOST_STATES, c.numBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
+        {ConfigKeys::MIN_RES_TIMER, c.minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
+        {ConfigKeys::BOOST_SRC, c.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+        {ConfigKeys::THROTTLE_CORE_TIMER, c.throttleCoreTimer, THROTTLECORETIMER_HIGH, THROTTLECORETIMER_LOW},
+        {ConfigKeys::C_SAMPLE_TIMER, c.cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
+    });
+}
+
 bool CPUBoostSettingsSornPirk::applyConfig()
 {
     Loaded c;
@@ -286,14 +304,7 @@ bool CPUBoostSettingsSornPirk::applyConfig()
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
         return false;
     }
-    skipWiderThanField({
-        {L"NumBoostStates", c.numBoostStates, m_currentNumBoostStates, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW},
-        {L"MinResTimer", c.minResTimer, m_minResTimer, MINRESTIMER_HIGH, MINRESTIMER_LOW},
-        {L"BoostSrc", c.boostSrc, m_boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
-        {L"ThrottleCoreTimer", c.throttleCoreTimer, m_throttleCoreTimer, THROTTLECORETIMER_HIGH,
-         THROTTLECORETIMER_LOW},
-        {L"CSampleTimer", c.cSampleTimer, m_cSampleTimer, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW},
-    });
+    refuseWiderThanField(c);
     // The lock is never changed by loading, and nothing of the group while it is set.
     bool ok = !(c.boostLock && c.automaticMode) && c.boostLock == m_currentBoostLock &&
               !(m_currentBoostLock && groupDiffers(c));

@@ -53,6 +53,7 @@ public:
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
+    void checkConfig() override;
 
 protected:
     // forcedCores: the cores 0 .. forcedCores - 1 whose force bits the model reads and writes.
@@ -71,6 +72,7 @@ private:
     struct Loaded;
 
     bool readConfig(Loaded& loaded);
+    void refuseWiderThanField(const Loaded& loaded);
     bool groupDiffers(const Loaded& loaded) const;
     bool applyGroup(const Loaded& loaded);
     bool applyRest(const Loaded& loaded);

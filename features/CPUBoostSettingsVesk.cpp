@@ -168,9 +168,21 @@ bool CPUBoostSettingsVesk::applyConfig()
         logWarn << L"Boost: the configuration lacks a boost setting; nothing applied" << std::flush;
         return false;
     }
-    skipWiderThanField({
-        {L"NumBoostStates", loaded.numBoostStates, m_currentNumBoostStates, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT},
-        {L"BoostSrc", loaded.boostSrc, m_boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
-    });
+    refuseWiderThanField(loaded);
     return applyNumBoostStatesAndLock(loaded) && applyRest(loaded);
+}
+
+void CPUBoostSettingsVesk::checkConfig()
+{
+    Loaded loaded;
+    if (readConfig(loaded))
+        refuseWiderThanField(loaded);
+}
+
+void CPUBoostSettingsVesk::refuseWiderThanField(const Loaded& loaded)
+{
+    CPUBoostSettingsBase::refuseWiderThanField({
+        {ConfigKeys::NUM_BOOST_STATES, loaded.numBoostStates, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT},
+        {ConfigKeys::BOOST_SRC, loaded.boostSrc, BOOSTSRC_HIGH, BOOSTSRC_LOW},
+    });
 }

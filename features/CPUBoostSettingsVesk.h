@@ -25,6 +25,7 @@ public:
 
     // Writes the model into the "BoostSettings" subtree.
     void saveToConfig();
+    void checkConfig() override;
 
 protected:
     bool applyConfig() override;
@@ -33,6 +34,7 @@ protected:
 private:
     struct Loaded;
     bool readConfig(Loaded& loaded);
+    void refuseWiderThanField(const Loaded& loaded);
     bool applyNumBoostStatesAndLock(const Loaded& loaded);
     bool applyRest(const Loaded& loaded);
 

@@ -4,7 +4,9 @@
 // through File > Open in the window, and through -load of the real program. Each case either
 // loads soundly or is refused as a whole: the box names what is wrong, no register changes,
 // the file does not become the current file, and -load ends with exit code 1 leaving the
-// earlier log files as they were. No case shows an internal text.
+// earlier log files as they were. No case shows an internal text. A value one beyond its
+// register field refuses the whole file too. The cases that feed counts a regression could take
+// for real run in a limited address space (AddressSpaceLimit).
 
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -18,6 +20,7 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "transition/SystemTransitioner.h"
 #include "tests/support/SimulatedPlatform.h"
@@ -39,9 +42,11 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,6 +394,8 @@ class EverySpoiltKey : public ConfigurationLoadCheck, public ::testing::WithPara
 
 TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
 {
+    // Counts of 4294967295 are fed: should their check fail, the load runs out of room here.
+    const AddressSpaceLimit limit;
     const char* preset = GetParam();
     for (bool custom : {false, true}) {
         SCOPED_TRACE(custom ? "custom tables saved" : "as started");
@@ -451,10 +458,159 @@ TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
     }
 }
 
+// A register-field key of a family's saved file and the most its field holds; the key is
+// matched by the end of its path's shape (numbers as '#').
+struct FieldKey
+{
+    const char* shapeEnd;
+    unsigned long long maximum;
+};
+
+std::vector<FieldKey> fieldKeysOf(const std::string& preset)
+{
+    const std::string family = preset.substr(0, preset.find('-'));
+    if (family == "brix")
+        return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/VID", 0x3F}, {"rampVoltOffset", 3},
+                {"isochronusReliefTime", 3}, {"voltStabilizationTime", 127}, {"stopGrantTimeoutCount", 25599}};
+    if (family == "vesk")
+        return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F}, {"pstate[#]/NbFID", 0x1F},
+                {"pstate[#]/NbVID", 0x7F}, {"pllLockTime", 7}, {"slamVIDMode", 1}, {"vsRampTime", 7},
+                {"vsSlamTime", 7}, {"altvidVSSlamTime", 7}, {"slamTimeMode", 3}, {"NumBoostStates", 1},
+                {"BoostSrc", 3}};
+    if (family == "taly")
+        return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F}, {"altVIDSlamTime", 7},
+                {"vsSlamTime", 7}};
+    if (family == "sorn" || family == "pirk" || family == "pirk2") {
+        std::vector<FieldKey> keys = {{"pstate[#]/VID", 0x7F}, {"vsRampSlamTime", 7}, {"NumBoostStates", 7},
+                                      {"MinResTimer", 0xFF}, {"BoostSrc", 3}, {"ThrottleCoreTimer", 0xF},
+                                      {"CSampleTimer", 0xFFF}, {"NbPs#ResTmrMin", 7},
+                                      {"NbPsC#Timer", 7}, {"NbPsNonC#Timer", 7}, {"NbPs#NoTransOnDma", 1},
+                                      {"CpuPstateThrEn", 1}, {"CpuPstateThr", 7}, {"NbPs#GnbSlowIgn", 1},
+                                      {"NbPsCtrlDis", 1}, {"NBVid#", 0x7F}};
+        if (family == "sorn")
+            keys.insert(keys.end(), {{"pstate[#]/FID", 0x1F}, {"pstate[#]/DID", 0xF}});
+        else
+            keys.insert(keys.end(), {{"pstate[#]/DIDMSD", 0x1F}, {"pstate[#]/DIDLSD", 0xF}});
+        return keys;
+    }
+    // Cadi and Mure.
+    std::vector<FieldKey> keys = {
+        {"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7},      {"pstate[#]/NBPState", 1}, {"NBData#/DID", 1},
+        {"NBData#/ID", 3},       {"VSRampSlamTime", 7},     {"NumBoostStates", 7},     {"MinResTimer", 0xFF},
+        {"TDPLimitPState", 7},   {"BoostSrc", 3},           {"CSampleTimer", 0xFFF},   {"CStateCnt", 7},
+        {"CStateBoost", 7},      {"NbPstateDisOnP#", 1},    {"SwNbPstateLoDis", 1},    {"NbPstateThreshold", 7},
+        {"NbPstateLo", 3},       {"NbPstateHi", 3},         {"NbPstatemaxVal", 3}};
+    if (family == "mure")
+        keys.insert(keys.end(), {{"pstate[#]/VID", 0xFF}, {"NBData#/VID", 0xFF}, {"NBData#/FID", 0x3F},
+                                 {"FastMstateDisDCT#", 1}});
+    else
+        keys.insert(keys.end(), {{"pstate[#]/VID", 0x7F}, {"NBData#/VID", 0x7F}, {"NBData#/FID", 0x1F}});
+    return keys;
+}
+
+// Numeric keys that are no register field: counts, indexes and sizes (refused beyond the
+// machine by their own checks), the program's own delays and switches, the switches stored as
+// 0 or 1, and the flags any value other than 0 sets (FastCSampleTimer, ENABLED, MEMPSTATE).
+const char* const NOT_FIELDS[] = {
+    "size", "NBPStateSize", "HwIndex", "Unread", "delay", "syncdelay", "Delay", "setFor", "clearFor",
+    "CorePStateSync", "ExecuteAll", "SyncOrder", "syncRandom", "restoreRegisters", "loggingEnabled",
+    "displayDisabledPStates", "displayAllNBPStates", "usePStateControl", "useCOFVID", "useBoostAware",
+    "powerMeasurementMode", "TrackPMin", "Enable", "BoostLock", "BoostEnAllCore", "AutomaticMode", "ApmMasterEn",
+    "CpbDis", "GnbBoostEn", "ThrottleOneCore", "ForceBoost", "ForceThrottle", "writeToPort#", "cycleDuringExecAll",
+    "PkgC#Dis", "CoreC#Dis", "CstPminEn", "FastCSampleTimer", "ENABLED", "MEMPSTATE"};
+
+bool endsWith(const QString& shape, const char* end)
+{
+    return shape == end || shape.endsWith(QString("/") + end);
+}
+
+const FieldKey* fieldKeyOf(const std::vector<FieldKey>& keys, const QString& shape)
+{
+    for (const FieldKey& key : keys)
+        if (endsWith(shape, key.shapeEnd))
+            return &key;
+    return nullptr;
+}
+
+bool isNumber(const QString& text)
+{
+    bool number = false;
+    text.toULongLong(&number);
+    return number;
+}
+
+// Every numeric register-field key of a family's saved file (custom tables, so that the load
+// takes its P-states), set one beyond what its field holds: File > Open refuses the whole file
+// before its first write, the box names the key and what its field holds, and the file does
+// not become current. Of the keys of one kind, the first and the last are tried.
+TEST_P(EverySpoiltKey, AValueOneBeyondItsFieldIsRefusedWhole)
+{
+    const AddressSpaceLimit limit;
+    const char* preset = GetParam();
+    const QByteArray saved = savedFile(preset, true);
+    ASSERT_FALSE(saved.isEmpty());
+    SimulatedPlatform platform(preset);
+    std::unique_ptr<AppController> app = start(platform);
+    ASSERT_TRUE(app);
+    const QString current = write("current.vnx", saved);
+    m_file = current;
+    app->onLoadConfig();
+    ASSERT_EQ(app->configurationFileName(), current) << joined(m_boxes);
+    const RegisterSnapshot before(platform.machine());
+    const std::vector<FieldKey> keys = fieldKeysOf(preset);
+    QDomDocument document;
+    document.setContent(saved);
+    std::vector<QDomElement> elements;
+    collect(document.documentElement(), elements);
+    std::map<QString, std::vector<std::size_t>> byShape;
+    for (std::size_t n = 0; n < elements.size(); ++n)
+        if (isLeaf(elements[n]) && isNumber(elements[n].text()))
+            byShape[shapeOf(pathOf(elements[n]))].push_back(n);
+    int tried = 0;
+    for (const auto& shape : byShape) {
+        const FieldKey* key = fieldKeyOf(keys, shape.first);
+        if (!key) {
+            const QString tag = shape.first.section('/', -1);
+            EXPECT_TRUE(std::find(std::begin(NOT_FIELDS), std::end(NOT_FIELDS), tag) != std::end(NOT_FIELDS))
+                << "a numeric key without its field's width in this test: " << shape.first.toStdString() << " = "
+                << elements[shape.second.front()].text().toStdString();
+            continue;
+        }
+        for (std::size_t n : {shape.second.front(), shape.second.back()}) {
+            const QString beyond = QString::number(key->maximum + 1);
+            SCOPED_TRACE(pathOf(elements[n]).toStdString() + " = " + beyond.toStdString());
+            ++tried;
+            m_boxes.clear();
+            m_file = write("wide.vnx", changed(saved, n, [&beyond](QDomElement& e) { setText(e, beyond); }));
+            app->onLoadConfig();
+            EXPECT_EQ(app->configurationFileName(), current);
+            const RegisterSnapshot after(platform.machine());
+            EXPECT_TRUE(before.differencesTo(after).empty()) << before.describeDifferencesTo(after);
+            ASSERT_EQ(m_boxes.size(), 1u) << joined(m_boxes);
+            EXPECT_TRUE(m_boxes.front().contains(elements[n].tagName() + " = " + beyond)
+                        && m_boxes.front().contains("holds 0 to " + QString::number(key->maximum)))
+                << joined(m_boxes);
+        }
+    }
+    EXPECT_GT(tried, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, EverySpoiltKey, ::testing::ValuesIn(FAMILY_PRESETS),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return QString(info.param).remove('-').toStdString();
                          });
+
+// The real program, in an address space of its own limited size: a count it took for real would
+// end it (std::bad_alloc), not the machine's memory.
+class LimitedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (AddressSpaceLimit::applies())
+            AddressSpaceLimit::limitChild(AddressSpaceLimit::ROOM);
+    }
+};
 
 QString vantrelPath()
 {
@@ -509,6 +665,18 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
          repeatKey([](QDomDocument& d) { return d.documentElement().firstChildElement("syncmode"); }), "syncmode"},
         {"mure", "NBPStateSize 4294967295", setKey(nbSize, "4294967295"), "NBPStateSize"},
         {"cadi-2node", "NBPStateSize 99999", setKey(nbSize, "99999"), "NBPStateSize"},
+        {"cadi", "CPU 0's row 3 with FID 26 and VID 65536",
+         [](QDomDocument& d) {
+             QDomElement pstate = d.documentElement().firstChildElement("cpuSettings").firstChildElement(
+                 "pstateTable").firstChildElement("pstate");
+             for (int row = 0; row < 3; ++row)
+                 pstate = pstate.nextSiblingElement("pstate");
+             QDomElement fid = pstate.firstChildElement("FID");
+             QDomElement vid = pstate.firstChildElement("VID");
+             setText(fid, "26");
+             setText(vid, "65536");
+         },
+         "VID = 65536"},
         {"cadi-2node", "a 17th table",
          [](QDomDocument& d) {
              QDomElement table = d.documentElement().firstChildElement("cpuSettings").lastChildElement("pstateTable");
@@ -532,7 +700,7 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
         env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
         env.insert("VANTREL_MACHINE", c.preset);
-        QProcess process;
+        LimitedProcess process;
         process.setWorkingDirectory(m_dir.path());
         process.setProcessEnvironment(env);
         process.start(vantrelPath(), {"-load", "spoilt.vnx", "-log", "run.csv", "-loop", "1", "-quit"});
@@ -555,5 +723,18 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
         EXPECT_EQ(defaultLog.readAll(), earlierDefault);
         EXPECT_EQ(runLog.readAll(), earlierLog);
     }
+}
+
+// The limit those tests hold is in force: an allocation beyond its room fails, and the room is
+// there again once it is released.
+TEST(MemoryLimit, AnAllocationBeyondItsRoomFails)
+{
+    if (!AddressSpaceLimit::applies())
+        GTEST_SKIP() << "the sanitizers map their shadow memory beyond any limit";
+    {
+        const AddressSpaceLimit limit(rlim_t(1) << 30);
+        EXPECT_THROW(::operator delete(::operator new(std::size_t(2) << 30)), std::bad_alloc);
+    }
+    EXPECT_NO_THROW(::operator delete(::operator new(std::size_t(2) << 30)));
 }
 } // namespace

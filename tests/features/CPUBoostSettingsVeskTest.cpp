@@ -1,3 +1,4 @@
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "features/BoostSettingsConfig.h"
@@ -174,14 +175,26 @@ TEST_F(VeskBoost, LoadEqualToTheHardwareWritesOnlyBoostSrcAndCpbDis)
     EXPECT_EQ(4u, writes.cpbDisCpus.size());
 }
 
-TEST_F(VeskBoost, LoadedNumBoostStatesWiderThanItsFieldIsSkipped)
+// NumBoostStates is one bit here: 2 refuses the whole load, BoostSrc with it (it was skipped
+// while BoostSrc was written). The check names the key and what it holds; the load, should it
+// meet the value, throws before any write.
+TEST_F(VeskBoost, LoadedNumBoostStatesWiderThanItsFieldRefusesTheLoad)
 {
     start(vesk(0x4u));
     BoostSettingsConfig::node(0, "NumBoostStates").setValue<unsigned int>(2);
     BoostSettingsConfig::node(0, "BoostSrc").setValue<unsigned int>(3);
-    EXPECT_TRUE(model()->loadFromConfig());
-    EXPECT_EQ(0x7u, f4x15c());
-    EXPECT_EQ(1u, BoostSettingsConfig::node(0, "NumBoostStates").getValue<unsigned int>());
+    try {
+        model()->checkConfig();
+        ADD_FAILURE() << "the check passed NumBoostStates 2";
+    } catch (const ConfigException& refusal) {
+        EXPECT_STREQ(refusal.what(), "BoostSettings/NODE0/NumBoostStates = 2 is wider than its register field, which "
+                                     "holds 0 to 1 (1 bit).");
+    }
+    EXPECT_THROW(model()->loadFromConfig(), ConfigException);
+    EXPECT_EQ(0x4u, f4x15c());
+    EXPECT_TRUE(writesOf(machine()).node.empty());
+    BoostSettingsConfig::node(0, "NumBoostStates").setValue<unsigned int>(1);
+    EXPECT_NO_THROW(model()->checkConfig());
 }
 
 TEST_F(VeskBoost, LockedLoadOfAnotherNumBoostStatesUnlocksWritesAndRelocks)

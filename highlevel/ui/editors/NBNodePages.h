@@ -41,6 +41,9 @@ public:
     // Throws ConfigException when a node's stored NBPStateSize counts more NB P-states than a
     // node has: the load would walk states that exist nowhere.
     virtual void checkStoredSizes() const = 0;
+    // Reads every stored value the load takes, as the load reads it, and writes nothing: a
+    // value wider than its register field throws ConfigException naming the key.
+    virtual void checkStoredFields() const = 0;
 };
 
 // What the Cadi and Mure NB pages share: one editor per node on a stack, and the flows of
@@ -194,6 +197,23 @@ public:
                                       + std::to_string(size) + ": a node has " + std::to_string(Keys::POSITIONS)
                                       + " NB P-states.");
         }
+    }
+
+    void checkStoredFields() const override
+    {
+        if (m_tables) {
+            for (const NBPStateTable* table : *m_tables) {
+                const Node* node = nodeOf(table);
+                unsigned size = 0;
+                if (!node || !nbkeys::takeNode(node->id, ConfigKeys::NB_PSTATE_SIZE, size))
+                    continue;
+                // A state made here reads its register and is dropped: nothing is written.
+                for (unsigned position = 0; position < size && position < unsigned(Keys::POSITIONS); ++position)
+                    std::unique_ptr<NBPState> dry(Keys::load(m_accessor, node, int(position)));
+            }
+        }
+        for (const auto& entry : m_editors)
+            entry.second->checkF5x170Config();
     }
 
 private:

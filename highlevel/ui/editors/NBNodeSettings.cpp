@@ -1,5 +1,6 @@
 #include "highlevel/ui/editors/NBNodeSettings.h"
 
+#include "app/ConfigException.h"
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
@@ -119,9 +120,9 @@ bool fits(const std::string& path, unsigned value, uint32_t mask)
 {
     if (value <= mask)
         return true;
-    logWarn << path.c_str() << L" = " << value << L" does not fit its field; the register keeps its value"
-            << std::flush;
-    return false;
+    // The cursor goes back to the root for whoever reads on.
+    Configuration::instance().size();
+    throw ConfigException::tooWide(path, value, mask);
 }
 
 } // namespace nbkeys

@@ -28,16 +28,16 @@ void clearPosition(int node, int position, const std::vector<const char*>& keys)
 // The key's value; false, with a debug line, when the key is absent or holds no value.
 bool takeNode(int node, const char* key, unsigned& value);
 bool takeState(int node, int position, const char* key, unsigned& value);
-// takeState for a register field: false as well, with one warning, when the value does not
-// fit the mask.
+// takeState for a register field: a value that does not fit the mask refuses the load (fits).
 bool takeStateField(int node, int position, const char* key, uint32_t mask, unsigned& value);
 
 // The key's path for messages ("NodeSetting/Node1/NBData0/FID").
 std::string nodePath(int node, const char* key);
 std::string statePath(int node, int position, const char* key);
 
-// Loaded values wider than their field are not cut to fit: false, with one warning, when the
-// value does not fit the mask.
+// Loaded values wider than their field are neither cut to fit nor skipped: true when the value
+// fits the mask, else it throws ConfigException naming the key and what the field holds, which
+// refuses the whole load (the load check reads the keys this way before the first write).
 bool fits(const std::string& path, unsigned value, uint32_t mask);
 
 } // namespace nbkeys

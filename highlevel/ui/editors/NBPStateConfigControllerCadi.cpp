@@ -62,6 +62,7 @@ void NBPStateConfigControllerCadi::onChange()
 void NBPStateConfigControllerCadi::checkStoredConfiguration()
 {
     m_pages->checkStoredSizes();
+    m_pages->checkStoredFields();
 }
 
 void NBPStateConfigControllerCadi::onConfigLoaded()

@@ -48,6 +48,11 @@ void NBPStateConfigControllerSorn::onChange()
 }
 
 // The load writes the NB VIDs; the NB column reads them again, as after a save.
+void NBPStateConfigControllerSorn::checkStoredConfiguration()
+{
+    editor()->checkStoredConfig();
+}
+
 void NBPStateConfigControllerSorn::onConfigLoaded()
 {
     editor()->loadFromConfig();

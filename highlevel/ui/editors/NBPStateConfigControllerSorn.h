@@ -26,6 +26,7 @@ public slots:
     void onCPUSelected(const CPU* cpu) override;
     void onChange();
     void onConfigLoaded() override;
+    void checkStoredConfiguration() override;
     void onSave(CPUTopology::CPUs& cpus) override;
     void onnbpstatesLoaded(NBPStateTable::NBPStateTableList* tables) override;
     void OnConfigMadeVisible() override;

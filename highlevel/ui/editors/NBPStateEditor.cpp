@@ -110,6 +110,12 @@ void NBPStateEditor::loadF5x170FromConfig()
     loadOwnRegistersFromConfig();
 }
 
+void NBPStateEditor::checkF5x170Config() const
+{
+    m_f5x170->checkConfig();
+    checkOwnRegistersConfig();
+}
+
 void NBPStateEditor::storeF5x170()
 {
     m_f5x170->store();

@@ -32,6 +32,9 @@ public:
     // Replaces the table's states with one state per row, on the table's own node.
     void rebuildTable(NBPStateTable* table);
     void loadF5x170FromConfig();
+    // What loadF5x170FromConfig reads, read and checked alone: a value wider than its field
+    // throws ConfigException; nothing is written.
+    void checkF5x170Config() const;
     // The F5x170 keys of the editor's node from its register, and Delay 0.
     void storeF5x170();
     void setTableList(NBPStateTable::NBPStateTableList* tables);
@@ -54,6 +57,7 @@ protected:
     virtual void applyOwnRegisters() {}
     virtual void storeOwnRegisters() {}
     virtual void loadOwnRegistersFromConfig() {}
+    virtual void checkOwnRegistersConfig() const {}
 
     SystemAccessor* accessor() const { return m_accessor; }
 

@@ -49,3 +49,8 @@ void NBPStateEditorMure::loadOwnRegistersFromConfig()
 {
     m_fastMstateDis->loadFromConfig();
 }
+
+void NBPStateEditorMure::checkOwnRegistersConfig() const
+{
+    m_fastMstateDis->checkConfig();
+}

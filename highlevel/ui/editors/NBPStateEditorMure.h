@@ -28,6 +28,7 @@ protected:
     void applyOwnRegisters() override;
     void storeOwnRegisters() override;
     void loadOwnRegistersFromConfig() override;
+    void checkOwnRegistersConfig() const override;
 
 private:
     Ui::NBPStateEditorMureClass* m_ui;

@@ -61,8 +61,8 @@ QString hexText(unsigned value)
     return QString("0x%1").arg(value, 0, 16);
 }
 
-// Loaded values wider than their field are not cut to fit: the field keeps the register's
-// value and the log says which key was refused.
+// Loaded values wider than their field are neither cut to fit nor skipped: such a value
+// refuses the whole load (nbkeys::fits throws).
 bool fits(const char* key, unsigned value, uint32_t mask)
 {
     return nbkeys::fits(nbkeys::nodePath(NODE0, key), value, mask);
@@ -100,8 +100,8 @@ struct LoadedField
     uint32_t value;
 };
 
-// The keys in their order; a key without a value, or a value too wide for its field, is left
-// out (and logged).
+// The keys in their order; a key without a value is left out, a value too wide for its field
+// refuses the load.
 template <size_t N>
 std::vector<LoadedField> loadKeys(const KeyField (&fields)[N])
 {
@@ -529,6 +529,23 @@ void NBPStateEditorSorn::storeToConfig()
     }
 }
 
+// The stored NB VIDs, as loadVids takes them: whether each has a value.
+static void storedVids(unsigned (&vids)[2], bool (&stored)[2])
+{
+    const char* const keys[2] = {ConfigKeys::NB_VID0, ConfigKeys::NB_VID1};
+    for (int row = 0; row < 2; ++row)
+        stored[row] = nbkeys::takeNode(NODE0, keys[row], vids[row]) && fits(keys[row], vids[row], Editor::VID_MASK);
+}
+
+void NBPStateEditorSorn::checkStoredConfig() const
+{
+    loadKeys(F6x94_FIELDS);
+    loadKeys(F6x90_FIELDS);
+    unsigned vids[2] = {0, 0};
+    bool stored[2] = {false, false};
+    storedVids(vids, stored);
+}
+
 void NBPStateEditorSorn::loadFromConfig()
 {
     // Every register key is read before anything is written.
@@ -574,8 +591,8 @@ void NBPStateEditorSorn::loadFromConfig()
 void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
 {
     unsigned vids[2] = {0, 0};
-    const bool stored[2] = {nbkeys::takeNode(NODE0, ConfigKeys::NB_VID0, vids[0]),
-                            nbkeys::takeNode(NODE0, ConfigKeys::NB_VID1, vids[1])};
+    bool stored[2] = {false, false};
+    storedVids(vids, stored);
     NBPStateTable* table = nodeTable();
     if (!table)
         return;
@@ -586,7 +603,7 @@ void NBPStateEditorSorn::loadVids(bool ctrlDisSet, bool locked)
         const int row = rowOf(*state);
         const char* key = row == 1 ? ConfigKeys::NB_VID1 : ConfigKeys::NB_VID0;
         const unsigned vid = vids[row];
-        if (!stored[row] || !fits(key, vid, VID_MASK) || vid == state->vid())
+        if (!stored[row] || vid == state->vid())
             continue;
         if (!ctrlDisSet || (locked && row == 1)) {
             logWarn << nbkeys::nodePath(NODE0, key).c_str() << L" = " << vid

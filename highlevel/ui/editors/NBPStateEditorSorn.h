@@ -55,6 +55,9 @@ public:
     void validate();
     void save();
     void loadFromConfig();
+    // What loadFromConfig reads of the register fields, read alone: a value wider than its
+    // field throws ConfigException naming the key; nothing is written.
+    void checkStoredConfig() const;
     void storeToConfig();
     void showControlBits();
     void setTableList(NBPStateTable::NBPStateTableList* tables);

@@ -159,6 +159,21 @@ void NBPStateF5x170Group::store() const
     }
 }
 
+bool NBPStateF5x170Group::takeStored(int field, unsigned& value) const
+{
+    const int nodeId = nodeIdOf(m_node);
+    return nbkeys::takeNode(nodeId, FIELDS[field].key, value)
+           && nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), value, FIELDS[field].mask);
+}
+
+void NBPStateF5x170Group::checkConfig() const
+{
+    for (int field = 0; field < 6; ++field) {
+        unsigned value = 0;
+        takeStored(field, value);
+    }
+}
+
 // Every key is read, and a value too wide refused, before the lock is taken. A key without a
 // value leaves its field alone; without any, the register is not touched.
 void NBPStateF5x170Group::loadFromConfig() const
@@ -168,8 +183,7 @@ void NBPStateF5x170Group::loadFromConfig() const
     bool fits[6];
     bool any = false;
     for (int field = 0; field < 6; ++field) {
-        fits[field] = nbkeys::takeNode(nodeId, FIELDS[field].key, values[field])
-                      && nbkeys::fits(nbkeys::nodePath(nodeId, FIELDS[field].key), values[field], FIELDS[field].mask);
+        fits[field] = takeStored(field, values[field]);
         any = any || fits[field];
     }
     if (!any)

@@ -49,6 +49,9 @@ public:
     // The six keys of the editor's node into its register; a key without a value leaves its
     // field as it is.
     void loadFromConfig() const;
+    // What loadFromConfig reads, read alone: a value wider than its field throws
+    // ConfigException naming the key (nbkeys::fits); nothing is written.
+    void checkConfig() const;
 
 private:
     struct Field
@@ -58,6 +61,9 @@ private:
         uint32_t mask;
     };
     static const Field FIELDS[6];
+
+    // The stored value of a field, as loadFromConfig takes it: false without a value.
+    bool takeStored(int field, unsigned& value) const;
 
     bool read(const Node* node, PCIRegister& reg) const;
     bool write(const Node* node, const PCIRegister& reg) const;

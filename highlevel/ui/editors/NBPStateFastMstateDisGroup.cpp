@@ -135,6 +135,20 @@ void NBPStateFastMstateDisGroup::store() const
     }
 }
 
+bool NBPStateFastMstateDisGroup::takeStored(int dct, unsigned& value) const
+{
+    return nbkeys::takeNode(m_nodeId, keyOf(dct), value)
+           && nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), value, BIT_MASK);
+}
+
+void NBPStateFastMstateDisGroup::checkConfig() const
+{
+    for (int dct = 0; dct < DCT_COUNT; ++dct) {
+        unsigned value = 0;
+        takeStored(dct, value);
+    }
+}
+
 // Both keys are read, and a value too wide refused, before the lock is taken. A key without a
 // value leaves its controller alone; without any, nothing is selected.
 void NBPStateFastMstateDisGroup::loadFromConfig() const
@@ -142,8 +156,7 @@ void NBPStateFastMstateDisGroup::loadFromConfig() const
     bool fits[DCT_COUNT];
     unsigned stored[DCT_COUNT] = {0, 0};
     for (int dct = 0; dct < DCT_COUNT; ++dct)
-        fits[dct] = nbkeys::takeNode(m_nodeId, keyOf(dct), stored[dct])
-                    && nbkeys::fits(nbkeys::nodePath(m_nodeId, keyOf(dct)), stored[dct], BIT_MASK);
+        fits[dct] = takeStored(dct, stored[dct]);
     if (!fits[0] && !fits[1])
         return;
     eachController([this, &fits, &stored](int dct) {

@@ -26,6 +26,9 @@ public:
     void apply() const;
     void store() const;
     void loadFromConfig() const;
+    // What loadFromConfig reads, read alone: a value wider than its bit throws ConfigException
+    // naming the key (nbkeys::fits); nothing is written.
+    void checkConfig() const;
 
 private:
     // Runs the part with DCT0 and then DCT1 selected, all under the node's register lock; a
@@ -37,6 +40,8 @@ private:
     bool writeF2x2E0(uint32_t value) const;
     QCheckBox* box(int dct) const;
     static const char* keyOf(int dct);
+    // The stored value of a controller's key, as loadFromConfig takes it: false without a value.
+    bool takeStored(int dct, unsigned& value) const;
 
     SystemAccessor* m_accessor;
     int m_nodeId;

@@ -1,7 +1,6 @@
 #include "highlevel/ui/editors/NBPStateKeysCadi.h"
 
 #include "app/ConfigKeys.h"
-#include "app/LogStream.h"
 #include "features/NBPStateCadi.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
 #include "lowlevel/Node.h"
@@ -53,11 +52,8 @@ NBPState* NBPStateKeysCadi::load(SystemAccessor* accessor, const Node* node, int
     const bool hasVid = nbkeys::takeStateField(nodeId, position, ConfigKeys::VID, NBPStateCadi::VID_MASK, vid);
     if (!hasId)
         return nullptr;
-    if (id >= NBPStateCadi::STATE_COUNT) {
-        logWarn << nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID).c_str() << L" = " << id
-                << L" names no NB P-state; the state is skipped" << std::flush;
-        return nullptr;
-    }
+    if (id >= NBPStateCadi::STATE_COUNT)
+        nbkeys::fits(nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID), id, NBPStateCadi::STATE_COUNT - 1);
     NBPStateCadi* state = new NBPStateCadi(accessor, uint8_t(id), node);
     if (hasDid)
         state->setDid(uint8_t(did));

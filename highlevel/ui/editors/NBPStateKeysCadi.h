@@ -19,9 +19,10 @@ public:
     // The keys of a position the node's table does not reach: none, each with its type.
     static void clearPosition(int nodeId, int position);
     // The stored state at the position, made from the current contents of its register with
-    // the stored fields in place; null without an ID, and, with a warning, for an ID above 3.
-    // A stored field without a value, or wider than its register field, keeps the register's
-    // value.
+    // the stored fields in place; null without an ID. A stored field without a value keeps the
+    // register's value; ENABLED is a flag (any value other than 0 sets it). An ID above 3, or
+    // a field wider than its register field, throws ConfigException before anything is made:
+    // the load check runs this dry, so such a file is refused whole before the first write.
     static NBPState* load(SystemAccessor* accessor, const Node* node, int position);
 };
 

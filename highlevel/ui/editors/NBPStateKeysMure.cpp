@@ -1,7 +1,6 @@
 #include "highlevel/ui/editors/NBPStateKeysMure.h"
 
 #include "app/ConfigKeys.h"
-#include "app/LogStream.h"
 #include "features/NBPStateCadi.h"
 #include "features/NBPStateMure.h"
 #include "highlevel/ui/editors/NBNodeSettings.h"
@@ -58,11 +57,8 @@ NBPState* NBPStateKeysMure::load(SystemAccessor* accessor, const Node* node, int
     const bool hasVid = nbkeys::takeStateField(nodeId, position, ConfigKeys::VID, VID_MASK, vid);
     if (!hasId)
         return nullptr;
-    if (id >= NBPStateCadi::STATE_COUNT) {
-        logWarn << nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID).c_str() << L" = " << id
-                << L" names no NB P-state; the state is skipped" << std::flush;
-        return nullptr;
-    }
+    if (id >= NBPStateCadi::STATE_COUNT)
+        nbkeys::fits(nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID), id, NBPStateCadi::STATE_COUNT - 1);
     NBPStateMure* state = new NBPStateMure(accessor, uint8_t(id), node);
     if (hasDid)
         state->setDid(uint8_t(did));

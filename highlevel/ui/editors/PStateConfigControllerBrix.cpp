@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QStackedWidget>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 using namespace PStatePageSupport;
 
@@ -25,6 +27,25 @@ constexpr unsigned VID_BITS_OLD_REVISION = 5;
 constexpr unsigned VID_BITS = 6;
 
 using ConfigKeys::CPU_SETTINGS;
+
+unsigned vidBitsOf(const CorePStateBrix& brix)
+{
+    return brix.revision() >= CorePStateBrix::SIX_BIT_VID_REVISION ? VID_BITS : VID_BITS_OLD_REVISION;
+}
+
+// The width a stored code of table t is loaded in: its table's P-states all share one revision.
+std::function<unsigned(int, const std::string&)> storedBits(const CorePStateTable::CorePStateTableList* tables)
+{
+    return [tables](int t, const std::string& field) {
+        if (field == ConfigKeys::FID)
+            return FID_BITS;
+        const CorePStateTable* table =
+            tables && static_cast<std::size_t>(t) < tables->size() ? (*tables)[static_cast<std::size_t>(t)] : nullptr;
+        const CorePStateBrix* brix =
+            table && !table->pstates.empty() ? dynamic_cast<const CorePStateBrix*>(table->pstates.front()) : nullptr;
+        return brix ? vidBitsOf(*brix) : VID_BITS;
+    };
+}
 } // namespace
 
 PStateConfigControllerBrix::PStateConfigControllerBrix(SystemAccessor* accessor,
@@ -152,7 +173,7 @@ void PStateConfigControllerBrix::checkStoredConfiguration()
 {
     checkStoredTableCount(accessor, CPU_SETTINGS);
     if (tables && tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom))
-        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
+        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
 }
 
 // Every stored table is read before any table changes, counted as the check counts them. The
@@ -161,7 +182,7 @@ void PStateConfigControllerBrix::checkStoredConfiguration()
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {
-        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID});
+        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
         clearStoredTables();
@@ -199,9 +220,8 @@ void PStateConfigControllerBrix::loadCustomTable(CorePStateTable* table, int t)
         uint8_t code = brix.fid();
         if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::FID, FID_BITS, code))
             brix.setFid(code);
-        const unsigned vidBits = brix.revision() >= CorePStateBrix::SIX_BIT_VID_REVISION ? VID_BITS : VID_BITS_OLD_REVISION;
         code = brix.vid();
-        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, vidBits, code))
+        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, vidBitsOf(brix), code))
             brix.setVid(code);
     }
 }

@@ -75,7 +75,7 @@ void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::s
     code = pstate.vid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::VID, vidBits, code))
         pstate.setVid(code);
-    // A one-bit field: a wider value is skipped, never cut to its low bits.
+    // A one-bit field: a wider value refuses the load, never cut to its low bits.
     code = pstate.nbPState();
     if (loadCode(root, table, pstateIndex, ConfigKeys::NB_PSTATE, NB_PSTATE_BITS, code))
         pstate.setNbPState(code);

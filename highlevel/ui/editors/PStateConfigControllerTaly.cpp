@@ -28,6 +28,11 @@ constexpr unsigned DID_BITS = 3;
 constexpr unsigned VID_BITS = 7;
 
 using ConfigKeys::CPU_SETTINGS;
+
+unsigned storedBits(int, const std::string& field)
+{
+    return field == ConfigKeys::FID ? FID_BITS : field == ConfigKeys::DID ? DID_BITS : VID_BITS;
+}
 } // namespace
 
 PStateConfigControllerTaly::PStateConfigControllerTaly(SystemAccessor* accessor,
@@ -245,7 +250,7 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c)
         checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
-    readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
+    readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID}, storedBits);
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the
@@ -261,7 +266,8 @@ void PStateConfigControllerTaly::loadCustomTables()
     }
     if (!acceptsStoredTables())
         return;
-    readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID});
+    readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
+                   storedBits);
     std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {

@@ -27,13 +27,6 @@
 
 namespace PStatePageSupport
 {
-namespace {
-std::wstring wide(const std::string& text)
-{
-    return QString::fromStdString(text).toStdWString();
-}
-} // namespace
-
 Configuration& pstateKey(const std::string& root, int table, int pstate, const std::string& field)
 {
     return Configuration::instance()
@@ -72,10 +65,11 @@ bool loadCode(const std::string& root, int table, int pstate, const std::string&
 {
     unsigned value = pstateKey(root, table, pstate, key).getValue<unsigned int>();
     if (value >> bits) {
-        logWarn << L"Configuration value not applied, wider than its register field: " << wide(root)
-                << L"/pstateTable[" << table << L"]/pstate[" << pstate << L"]/" << wide(key) << L" = " << value
-                << std::flush;
-        return false;
+        // The cursor goes back to the root for whoever reads on.
+        Configuration::instance().size();
+        throw ConfigException::tooWide(root + "/" + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]/"
+                                           + ConfigKeys::PSTATE + "[" + std::to_string(pstate) + "]/" + key,
+                                       value, (1ull << bits) - 1);
     }
     field = static_cast<uint8_t>(value);
     return true;
@@ -237,7 +231,8 @@ void clearStoredTables()
     Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).clear();
 }
 
-void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields)
+void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields,
+                    const std::function<unsigned(int, const std::string&)>& bitsOf)
 {
     for (std::size_t t = 0; t < count; ++t) {
         const int ti = static_cast<int>(t);
@@ -249,8 +244,13 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
             dryRead(ConfigKeys::CPU_SETTINGS, ti, p, [&] {
                 if (withEnable)
                     pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
-                for (const std::string& field : fields)
-                    pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
+                for (const std::string& field : fields) {
+                    uint8_t code = 0;
+                    if (bitsOf)
+                        loadCode(ConfigKeys::CPU_SETTINGS, ti, p, field, bitsOf(ti, field), code);
+                    else
+                        pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
+                }
             });
         }
     }

@@ -36,8 +36,9 @@ Configuration& tableKey(int table, const std::string& field);
 // A bool at the top of the configuration tree; false while it has no value.
 bool topLevelBool(const std::string& name);
 
-// Reads an unsigned key into field. A value wider than bits is not taken: field keeps its
-// value and one warning names the key. True when the field took the value.
+// Reads an unsigned key into field; true. A value wider than bits is never cut nor skipped: it
+// throws ConfigException naming the key and what the field holds, which refuses the whole
+// load (the load check reads every stored P-state this way before the first write).
 bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
               uint8_t& field);
 
@@ -101,8 +102,10 @@ unsigned storedPStateCount(int table);
 void storedPStatesFromFilesOnly();
 // Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
 // unsigned fields), so that a missing key fails a load before any table changes (as dryRead
-// does). A P-state marked unread holds no fields and is passed over.
-void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields);
+// does). A P-state marked unread holds no fields and is passed over. With bitsOf, a field is
+// read as loadCode reads it, in bitsOf(table, field) bits: a value wider refuses the load too.
+void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields,
+                    const std::function<unsigned(int, const std::string&)>& bitsOf = {});
 // The checks a load makes before any page takes it. Each throws ConfigException whose text
 // names what is wrong. More stored tables under <root> than the machine has CPUs:
 void checkStoredTableCount(SystemAccessor* accessor, const std::string& root);

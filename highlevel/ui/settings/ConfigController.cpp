@@ -457,6 +457,18 @@ bool ConfigController::acceptsStoredTables()
     return !m_pstatePage || m_pstatePage->acceptsStoredTables();
 }
 
+// The transition settings and boost keys as their loads take them, writing nothing: a value
+// wider than its register field throws ConfigException.
+void ConfigController::checkStoredRegisterFields()
+{
+    if (const TransitionSettingsController* timing = findChild<TransitionSettingsController*>())
+        timing->checkStoredConfiguration();
+    CPUBoostSettingsParams params{m_systemAccessor};
+    if (CPUBoostSettings* boost =
+            FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params))
+        boost->checkConfig();
+}
+
 bool ConfigController::acceptsLoad()
 {
     Configuration& config = Configuration::instance();
@@ -468,6 +480,7 @@ bool ConfigController::acceptsLoad()
             m_pstatePage->checkStoredConfiguration();
         if (m_nbPage)
             m_nbPage->checkStoredConfiguration();
+        checkStoredRegisterFields();
     } catch (const ConfigException& refusal) {
         config.size();
         const std::string reason =

@@ -140,6 +140,7 @@ private slots:
 
 private:
     void connectForm();
+    void checkStoredRegisterFields();
     void setUpCPUTree();
     bool makeBoostPages();
     void makeNBPage(NBPStateTable::NBPStateTableList* nbPStateTables);

@@ -1,7 +1,10 @@
 #include "highlevel/ui/settings/TimingConfigKey.h"
 
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
+
+#include <string>
 
 namespace {
 
@@ -15,6 +18,13 @@ bool isRead(const TimingConfigKey::KeyOf& keyOf, const char* name)
     return false;
 }
 
+// A value outside its field refuses the whole load; the cursor goes back to the root first.
+[[noreturn]] void refuse(const char* name, unsigned value, unsigned maximum)
+{
+    Configuration::instance().size();
+    throw ConfigException::tooWide(std::string("The transition settings key ") + name, value, maximum);
+}
+
 } // namespace
 
 bool TimingConfigKey::take(const KeyOf& keyOf, const char* name, int maximum, int& value)
@@ -22,11 +32,13 @@ bool TimingConfigKey::take(const KeyOf& keyOf, const char* name, int maximum, in
     if (!isRead(keyOf, name))
         return false;
     const int loaded = keyOf(name).getValue<int>();
-    if (loaded < 0 || loaded > maximum) {
-        logWarn << "Transition settings: loaded " << name << " " << loaded << " lies outside 0-" << maximum
-                << "; the field keeps its value" << std::flush;
-        return false;
+    if (loaded < 0) {
+        Configuration::instance().size();
+        throw ConfigException(std::string("The transition settings key ") + name + " = " + std::to_string(loaded)
+                              + " lies outside its register field, which holds 0 to " + std::to_string(maximum) + ".");
     }
+    if (loaded > maximum)
+        refuse(name, unsigned(loaded), unsigned(maximum));
     value = loaded;
     return true;
 }
@@ -36,11 +48,8 @@ bool TimingConfigKey::takeUnsigned(const KeyOf& keyOf, const char* name, unsigne
     if (!isRead(keyOf, name))
         return false;
     const unsigned loaded = keyOf(name).getValue<unsigned int>();
-    if (loaded > maximum) {
-        logWarn << "Transition settings: loaded " << name << " " << loaded << " lies outside 0-" << maximum
-                << "; the field keeps its value" << std::flush;
-        return false;
-    }
+    if (loaded > maximum)
+        refuse(name, loaded, maximum);
     value = loaded;
     return true;
 }
@@ -64,9 +73,14 @@ void TimingConfigKey::store(Configuration& key, int index)
 int TimingConfigKey::takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum,
                                 int current)
 {
-    int value = 0;
-    if (take([&key](const char*) -> Configuration& { return key(); }, name, maximum, value))
-        return value;
+    // Not a register field: a value the setting cannot show is logged and not taken.
+    if (isRead([&key](const char*) -> Configuration& { return key(); }, name)) {
+        const int loaded = key().getValue<int>();
+        if (loaded >= 0 && loaded <= maximum)
+            return loaded;
+        logWarn << "Transition settings: loaded " << name << " " << loaded << " lies outside 0-" << maximum
+                << "; the field keeps its value" << std::flush;
+    }
     key().setValue<int>(current);
     return current;
 }

@@ -5,8 +5,9 @@
 
 class Configuration;
 
-// Loaded values of register-field keys. A value outside its field is never cut to fit: it is
-// refused with a log line naming the key, and the caller keeps what it had. A key without a
+// Loaded values of register-field keys. A value outside its field is never cut to fit nor
+// skipped: it throws ConfigException naming the key and what the field holds, which refuses the
+// whole load (the pages' checkStoredConfiguration takes the keys this way before the first write). A key without a
 // value stands for a field that was never read: a configuration file saved meanwhile carries no
 // value for it, and a load leaves the field as it is.
 namespace TimingConfigKey {
@@ -14,8 +15,8 @@ namespace TimingConfigKey {
 // Finds the named key afresh for each access (every walk through the tree ends at its root).
 typedef std::function<Configuration&(const char* name)> KeyOf;
 
-// The committed int of the named key when it lies in 0..maximum; false (and logged) otherwise,
-// and false when the key holds no value.
+// The committed int of the named key when it lies in 0..maximum (else the refusal above);
+// false when the key holds no value.
 bool take(const KeyOf& keyOf, const char* name, int maximum, int& value);
 // The same for an unsigned key.
 bool takeUnsigned(const KeyOf& keyOf, const char* name, unsigned maximum, unsigned& value);

@@ -17,6 +17,11 @@ class TransitionSettingsController : public QWidget
 public:
     explicit TransitionSettingsController(QWidget* parent);
 
+    // Takes the register-field keys onConfigLoaded takes, as it takes them, and writes nothing:
+    // a value outside its field throws ConfigException (TimingConfigKey), so that the load
+    // check refuses such a file before its first write.
+    virtual void checkStoredConfiguration() const {}
+
 signals:
     void change();
 

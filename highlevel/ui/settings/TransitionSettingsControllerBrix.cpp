@@ -69,6 +69,12 @@ void TransitionSettingsControllerBrix::onPStatesUpdated(CorePStateTable::CorePSt
         editorOf(entry.second)->setTables(tablesOf(entry.first, tables));
 }
 
+void TransitionSettingsControllerBrix::checkStoredConfiguration() const
+{
+    for (const auto& entry : editors())
+        editorOf(entry.second)->checkConfig();
+}
+
 void TransitionSettingsControllerBrix::onConfigLoaded()
 {
     for (const auto& entry : editors())

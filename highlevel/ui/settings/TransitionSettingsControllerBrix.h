@@ -23,6 +23,7 @@ public slots:
     void onCancel() override;
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* tables) override;
     void onConfigLoaded() override;
+    void checkStoredConfiguration() const override;
 
 private:
     // The tables of the list whose first P-state serves the node's first CPU, in list order;

@@ -41,6 +41,12 @@ void TransitionSettingsControllerCadi::onPStatesUpdated(CorePStateTable::CorePSt
 {
 }
 
+void TransitionSettingsControllerCadi::checkStoredConfiguration() const
+{
+    for (const auto& entry : editors())
+        editorOf(entry.second)->checkConfig();
+}
+
 void TransitionSettingsControllerCadi::onConfigLoaded()
 {
     for (const auto& entry : editors())

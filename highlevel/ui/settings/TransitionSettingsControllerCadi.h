@@ -20,6 +20,7 @@ public slots:
     void onCancel() override;
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* tables) override;
     void onConfigLoaded() override;
+    void checkStoredConfiguration() const override;
 };
 
 #endif

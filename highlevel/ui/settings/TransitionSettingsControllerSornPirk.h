@@ -30,6 +30,7 @@ public slots:
     void onCPUSelected(const CPU* cpu) override;
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* tables) override;
     void onConfigLoaded() override;
+    void checkStoredConfiguration() const override;
 
 protected:
     struct Form

@@ -97,6 +97,13 @@ void TransitionSettingsControllerTaly::onPStatesUpdated(CorePStateTable::CorePSt
 
 // The boxes take the loaded values; the register follows at the next save. A key refused or
 // without a value leaves its box as it was, and the keys then follow the boxes.
+void TransitionSettingsControllerTaly::checkStoredConfiguration() const
+{
+    int value = 0;
+    TimingConfigKey::take(key, ConfigKeys::ALT_VID_SLAM_TIME, THREE_BIT_MAX, value);
+    TimingConfigKey::take(key, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value);
+}
+
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
     int value = 0;

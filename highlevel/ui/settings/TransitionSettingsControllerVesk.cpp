@@ -49,6 +49,12 @@ void TransitionSettingsControllerVesk::onPStatesUpdated(CorePStateTable::CorePSt
 {
 }
 
+void TransitionSettingsControllerVesk::checkStoredConfiguration() const
+{
+    for (const auto& entry : editors())
+        editorOf(entry.second)->checkConfig();
+}
+
 void TransitionSettingsControllerVesk::onConfigLoaded()
 {
     for (const auto& entry : editors()) {

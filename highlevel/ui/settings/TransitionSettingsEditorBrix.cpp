@@ -120,8 +120,18 @@ void TransitionSettingsEditorBrix::storeConfig()
     key(ConfigKeys::STOP_GRANT_TIMEOUT_COUNT).setValue<int>(m_ui->m_stopGrantTimeoutCount->value());
 }
 
+void TransitionSettingsEditorBrix::checkConfig() const
+{
+    const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return key(name); };
+    int value = 0;
+    TimingConfigKey::take(keyOf, ConfigKeys::RAMP_VOLT_OFFSET, CODE_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::ISOCHRONUS_RELIEF_TIME, CODE_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::VOLT_STABILIZATION_TIME, VOLT_STABILIZATION_TIME_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::STOP_GRANT_TIMEOUT_COUNT, STOP_GRANT_TIMEOUT_COUNT_MAX, value);
+}
+
 // The widgets and the working record from the node's keys; no P-state changes until a save.
-// A key outside its field is refused (logged) and the editor keeps its value.
+// A key outside its field refuses the load (the load check takes them first).
 void TransitionSettingsEditorBrix::loadConfig()
 {
     m_timings.writeToPort80 = key(ConfigKeys::WRITE_TO_PORT80).getValue<bool>();

@@ -44,6 +44,9 @@ public:
     void showTimings();
     void storeConfig();
     void loadConfig();
+    // The register-field keys loadConfig takes, taken alone: one outside its field throws
+    // ConfigException; nothing is written.
+    void checkConfig() const;
     TransitionTimingsBrix timings() const { return m_timings; }
 
     // Whether a Brix P-state backs the editor.

@@ -77,6 +77,13 @@ void TransitionSettingsEditorCadi::storeConfig()
         key().clear();
 }
 
+void TransitionSettingsEditorCadi::checkConfig() const
+{
+    unsigned value = 0;
+    const TimingConfigKey::KeyOf keyOf = [this](const char*) -> Configuration& { return key(); };
+    TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value);
+}
+
 void TransitionSettingsEditorCadi::loadConfig()
 {
     unsigned value = 0;

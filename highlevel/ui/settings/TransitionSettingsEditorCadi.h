@@ -31,6 +31,9 @@ public:
     // field is refused and logged, a key without a value is passed over; the register keeps
     // its value.
     void loadConfig();
+    // The register-field keys loadConfig takes, taken alone: one outside its field throws
+    // ConfigException; nothing is written.
+    void checkConfig() const;
 
 signals:
     void change();

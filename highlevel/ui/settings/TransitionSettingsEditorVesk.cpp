@@ -191,8 +191,22 @@ void TransitionSettingsEditorVesk::storeConfig()
 }
 
 // Boxes from the loaded keys, then those values to this node's registers at once. A key
-// outside its field, or without a value, leaves its register field alone. The registers are
+// without a value leaves its register field alone (one outside its field refuses the load). The registers are
 // read again afterwards, so that a write that failed shows in neither box nor key.
+void TransitionSettingsEditorVesk::checkConfig() const
+{
+    const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
+    int value = 0;
+    TimingConfigKey::take(keyOf, ConfigKeys::PLL_LOCK_TIME, THREE_BIT_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::SLAM_VID_MODE, ONE_BIT_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::VS_RAMP_TIME, THREE_BIT_MAX, value);
+    TimingConfigKey::take(keyOf, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value);
+    if (m_altVid) {
+        TimingConfigKey::take(keyOf, ConfigKeys::ALTVID_VS_SLAM_TIME, THREE_BIT_MAX, value);
+        TimingConfigKey::take(keyOf, ConfigKeys::SLAM_TIME_MODE, TWO_BIT_MAX, value);
+    }
+}
+
 void TransitionSettingsEditorVesk::loadConfig()
 {
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };

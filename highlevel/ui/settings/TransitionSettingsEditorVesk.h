@@ -38,6 +38,9 @@ public:
     void writeRegisters(TransitionTimingRegistersVesk& target, int fields = AllFields);
     void storeConfig();
     void loadConfig();
+    // The register-field keys loadConfig takes, taken alone: one outside its field throws
+    // ConfigException; nothing is written.
+    void checkConfig() const;
     void storeGfxNbPstateDisConfig(const TransitionSettingsEditorVesk* source);
     void loadGfxNbPstateDisConfig();
 

@@ -2,6 +2,7 @@
 // what they log about it (a failed access, a loaded value refused) is logged after the lock
 // is released, and it names what failed.
 
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
@@ -142,13 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                  page.group.apply();
              },
              L"D18F2x2E0"},
-        Case{"FastMstateDisLoadTooWide", "mure",
-             [](SimulatedPlatform& p) {
-                 FastMstateDis page(p);
-                 nbkeys::writeNode(0, "FastMstateDisDCT1", 2);
-                 page.group.loadFromConfig();
-             },
-             L"FastMstateDisDCT1"},
         Case{"FastMstateDisLoadNotWritten", "mure",
              [](SimulatedPlatform& p) {
                  FastMstateDis page(p);
@@ -163,13 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                  page.group.apply(p.topology().nodes().front());
              },
              L"D18F5x170"},
-        Case{"F5x170LoadTooWide", "cadi",
-             [](SimulatedPlatform& p) {
-                 F5x170 page(p);
-                 nbkeys::writeNode(0, "NbPstateLo", 9);
-                 page.group.loadFromConfig();
-             },
-             L"NbPstateLo"},
         Case{"F5x170LoadNotWritten", "mure",
              [](SimulatedPlatform& p) {
                  F5x170 page(p);
@@ -192,13 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                  page.editor->loadFromConfig();
              },
              L"D18F6x90"},
-        Case{"SornLoadTooWide", "sorn",
-             [](SimulatedPlatform& p) {
-                 SornEditor page(p);
-                 nbkeys::writeNode(0, "NbPsC0Timer", 9);
-                 page.editor->loadFromConfig();
-             },
-             L"NbPsC0Timer"},
         Case{"Pirk2LoadUnderNbPsLock", "pirk2",
              [](SimulatedPlatform& p) {
                  sim::Machine& m = p.machine();
@@ -209,3 +189,51 @@ INSTANTIATE_TEST_SUITE_P(
              },
              L"NbPsLock"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A loaded value wider than its field is neither logged under the lock nor skipped: the load
+// throws the refusal before it takes the lock or writes (the load check refuses such a file
+// before any page loads it; it was skipped with a warning while the rest was written).
+TEST(NBLoadTooWide, IsRefusedBeforeTheLock)
+{
+    const Case cases[] = {
+        Case{"FastMstateDisLoadTooWide", "mure",
+             [](SimulatedPlatform& p) {
+                 FastMstateDis page(p);
+                 nbkeys::writeNode(0, "FastMstateDisDCT1", 2);
+                 page.group.loadFromConfig();
+             },
+             L"FastMstateDisDCT1"},
+        Case{"F5x170LoadTooWide", "cadi",
+             [](SimulatedPlatform& p) {
+                 F5x170 page(p);
+                 nbkeys::writeNode(0, "NbPstateLo", 9);
+                 page.group.loadFromConfig();
+             },
+             L"NbPstateLo"},
+        Case{"SornLoadTooWide", "sorn",
+             [](SimulatedPlatform& p) {
+                 SornEditor page(p);
+                 nbkeys::writeNode(0, "NbPsC0Timer", 9);
+                 page.editor->loadFromConfig();
+             },
+             L"NbPsC0Timer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configuration::resetForTesting();
+        SimulatedPlatform platform(c.preset);
+        NodeLockLogCapture capture(L"nb-lock-test");
+        try {
+            c.act(platform);
+            ADD_FAILURE() << "the load took a value wider than its field";
+        } catch (const ConfigException& refusal) {
+            const std::wstring key(c.logged);
+            EXPECT_NE(std::string(refusal.what()).find(std::string(key.begin(), key.end()) + " = "),
+                      std::string::npos)
+                << refusal.what();
+            EXPECT_NE(std::string(refusal.what()).find("is wider than its register field"), std::string::npos);
+        }
+        EXPECT_EQ(0, capture.probe.writesUnderLock);
+    }
+    Configuration::resetForTesting();
+}

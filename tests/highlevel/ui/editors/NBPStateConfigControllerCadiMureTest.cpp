@@ -389,22 +389,24 @@ TEST_F(NBPageCadiMureTest, SelectingANodeShowsItsEditor)
 // ---------------------------------------------------------------------------------------------
 // Faults
 
-TEST_F(NBPageCadiMureTest, LoadedStateIndexAboveThreeIsSkipped)
+// An ID names one of four NB P-states: one above 3 refuses the whole load, before any write
+// (the state was skipped with a warning while the rest of the file was written).
+TEST_F(NBPageCadiMureTest, LoadedStateIndexAboveThreeRefusesTheLoad)
 {
     for (const char* preset : {"cadi", "mure"}) {
         SCOPED_TRACE(preset);
         build(preset);
-        const uint32_t f5x170 = reg(0, 5, F5x170);
         setStateKey(0, 1, "ID", 4);
         setStateKey(0, 1, "FID", 0x3);
         machine_().clearTrace();
-        CapturedDebugLog log;
-        load();
-        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NBData1/ID = 4"), 1);
-        EXPECT_EQ(reg(0, 5, F5x170), f5x170);
-        // D18F5x170 is written once, by the F5x170 fields, with what it held.
-        for (const std::string& line : trace("W 18 5:170"))
-            EXPECT_EQ(std::stoul(line.substr(13, 8), nullptr, 16), f5x170) << line;
+        boxes.clear();
+        EXPECT_FALSE(dialog->acceptsLoad());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes.front().find("NodeSetting/Node0/NBData1/ID = 4 is wider than its register field, which holds "
+                                     "0 to 3 (2 bits)."),
+                  std::string::npos)
+            << boxes.front();
+        EXPECT_TRUE(trace("W ").empty());
     }
 }
 
@@ -582,20 +584,34 @@ TEST_F(NBPageCadiMureTest, LoadEdgeCases)
         EXPECT_EQ(reg(0, 5, F5x160 + 12), nbp3);
         EXPECT_EQ(nodeKey(0, "NBPStateSize"), 4u); // the reload stores the table again
 
-        // Values wider than their fields leave the fields.
-        build(preset);
-        const uint32_t f5x170 = reg(0, 5, F5x170);
-        setNodeKey(0, "NbPstateThreshold", 9);
-        setNodeKey(0, "NbPstateHi", 2);
-        setStateKey(0, 0, "FID", 0x40);
-        const uint32_t nbp0 = reg(0, 5, F5x160);
-        CapturedDebugLog log;
-        load();
-        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NbPstateThreshold = 9 does not fit"), 1);
-        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/NBData0/FID = 64 does not fit"), 1);
-        EXPECT_EQ((reg(0, 5, F5x170) >> 9) & 7, (f5x170 >> 9) & 7);
-        EXPECT_EQ((reg(0, 5, F5x170) >> 6) & 3, 2u);
-        EXPECT_EQ((reg(0, 5, F5x160) >> 1) & 0x1F, (nbp0 >> 1) & 0x1F);
+        // A value wider than its field refuses the whole load before any write, the fields
+        // that fit included (it was skipped with a warning while the rest was written). The
+        // box names the key and what its field holds.
+        const char* const wide[][2] = {
+            {"NbPstateThreshold", "NodeSetting/Node0/NbPstateThreshold = 9 is wider than its register field, "
+                                  "which holds 0 to 7 (3 bits)."},
+            {"NBData0/FID", "NodeSetting/Node0/NBData0/FID = 64 is wider than its register field, which holds "},
+            {"NBData0/ID", "NodeSetting/Node0/NBData0/ID = 4 is wider than its register field, which holds 0 to 3 "
+                           "(2 bits)."}};
+        for (const auto& spoilt : wide) {
+            SCOPED_TRACE(spoilt[0]);
+            build(preset);
+            setNodeKey(0, "NbPstateHi", 2);
+            if (std::string(spoilt[0]) == "NbPstateThreshold")
+                setNodeKey(0, "NbPstateThreshold", 9);
+            else if (std::string(spoilt[0]) == "NBData0/FID")
+                setStateKey(0, 0, "FID", 0x40);
+            else
+                setStateKey(0, 0, "ID", 4);
+            const uint32_t f5x170 = reg(0, 5, F5x170);
+            const uint32_t nbp0 = reg(0, 5, F5x160);
+            boxes.clear();
+            EXPECT_FALSE(dialog->acceptsLoad());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes.front().find(spoilt[1]), std::string::npos) << boxes.front();
+            EXPECT_EQ(reg(0, 5, F5x170), f5x170);
+            EXPECT_EQ(reg(0, 5, F5x160), nbp0);
+        }
     }
 }
 
@@ -603,14 +619,25 @@ TEST_F(NBPageCadiMureTest, MureLoadsMemPstateAndFastMstateDis)
 {
     build("mure");
     const uint32_t dct1 = dram()->controller1();
-    setNodeKey(0, "FastMstateDisDCT1", 2); // wider than the bit: left alone
+    // Wider than the bit: the whole load is refused before any write (it was left alone while
+    // the rest was written).
+    setNodeKey(0, "FastMstateDisDCT1", 2);
     setNodeKey(0, "FastMstateDisDCT0", 1);
     setStateKey(0, 2, "MEMPSTATE", 1);
-    {
-        CapturedDebugLog log;
-        load();
-        EXPECT_EQ(linesWith(log, "NodeSetting/Node0/FastMstateDisDCT1 = 2 does not fit"), 1);
-    }
+    const uint32_t dct0 = reg(0, 2, 0x2E0);
+    const uint32_t nbp2 = reg(0, 5, F5x160 + 8);
+    boxes.clear();
+    EXPECT_FALSE(dialog->acceptsLoad());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("NodeSetting/Node0/FastMstateDisDCT1 = 2 is wider than its register field, which "
+                                 "holds 0 to 1 (1 bit)."),
+              std::string::npos)
+        << boxes.front();
+    EXPECT_EQ(dram()->controller1(), dct1);
+    EXPECT_EQ(reg(0, 2, 0x2E0), dct0);
+    EXPECT_EQ(reg(0, 5, F5x160 + 8), nbp2);
+    setNodeKey(0, "FastMstateDisDCT1", dct1 & FAST_MSTATE_DIS ? 1 : 0);
+    load();
     EXPECT_EQ(dram()->controller1() & FAST_MSTATE_DIS, dct1 & FAST_MSTATE_DIS);
     EXPECT_EQ(reg(0, 2, 0x2E0) & FAST_MSTATE_DIS, FAST_MSTATE_DIS);
     EXPECT_EQ((reg(0, 5, F5x160 + 8) >> 18) & 1, 1u);

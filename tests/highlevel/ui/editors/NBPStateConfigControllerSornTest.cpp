@@ -371,7 +371,6 @@ TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
     };
     const Case cases[] = {
         {"SyncOrder 0 keeps ExecuteAll 1", 0, "ExecuteAll", 1},
-        {"NbPsC0Timer 9 is refused", 0, "NbPsC0Timer", 9},
         {"Delay 100 becomes 500", 0, "Delay", 100},
         {"NbPsCtrlDis under the lock", LOCK, "NbPsCtrlDis", 1},
         {"NBVid1 under the lock", LOCK | CTRL_DIS, "NBVid1", 0x11},
@@ -386,7 +385,6 @@ TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
         machine.reset();
         build("sorn", c.f6x90Set, (c.f6x90Set & CTRL_DIS) ? 0 : CTRL_DIS);
         const uint32_t f6x90 = reg(0x90);
-        const uint32_t f6x94 = reg(0x94);
         const uint32_t dc = f3xdc();
         setNodeKey("NbPsNonC0Timer", 6);
         setNodeKey(c.key, c.value);
@@ -398,8 +396,6 @@ TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
         if (name.find("ExecuteAll") != std::string::npos) {
             EXPECT_TRUE(widget<QCheckBox>("m_attachToExecChk")->isChecked());
             EXPECT_EQ(nodeKey("ExecuteAll"), 1u);
-        } else if (name.find("NbPsC0Timer") != std::string::npos) {
-            EXPECT_EQ((reg(0x94) >> 23) & 7, (f6x94 >> 23) & 7);
         } else if (name.find("Delay") != std::string::npos) {
             EXPECT_EQ(widget<QSpinBox>("m_asyncDelaySpinBox")->value(), 500);
             EXPECT_EQ(nodeKey("Delay"), 500u);
@@ -414,6 +410,37 @@ TEST_F(NBPageSornTest, LoadsWriteBackWithinTheFieldsAndTheLock)
             // The NB VID field stays; PstateMaxVal is the P-state page's (its snapshot restore).
             EXPECT_EQ(f3xdc() & ~0x700u, dc & ~0x700u);
         }
+    }
+}
+
+// A value wider than its field refuses the whole load before any write, the keys that fit
+// included (NbPsC0Timer 9 was skipped with a warning while the rest of the file was written).
+TEST_F(NBPageSornTest, AValueWiderThanItsFieldRefusesTheWholeLoad)
+{
+    struct Case
+    {
+        const char* key;
+        unsigned value;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"NbPsC0Timer", 8, "NodeSetting/Node0/NbPsC0Timer = 8 is wider than its register field, which holds 0 to 7 (3 bits)."},
+        {"NBVid0", 128, "NodeSetting/Node0/NBVid0 = 128 is wider than its register field, which holds 0 to 127 (7 bits)."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Configuration::resetForTesting();
+        dialog.reset();
+        nbTables.reset();
+        machine.reset();
+        build("sorn", CTRL_DIS, 0);
+        setNodeKey("NbPsNonC0Timer", 6);
+        setNodeKey(c.key, c.value);
+        machine_().clearTrace();
+        boxes.clear();
+        EXPECT_FALSE(dialog->acceptsLoad());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes.front().find(c.refusal), std::string::npos) << boxes.front();
+        EXPECT_TRUE(writes("W ").empty());
     }
 }
 

@@ -1,5 +1,6 @@
 // The Taly P-state page, its edit views and rows, on the simulated taly machines.
 
+#include "app/ConfigException.h"
 #include "highlevel/ui/editors/PStateConfigControllerTaly.h"
 #include "highlevel/ui/editors/PStateEditControllerTaly.h"
 #include "highlevel/ui/editors/PStateConfigParam.h"
@@ -194,15 +195,26 @@ TEST_F(PStatePageTalyTest, CustomLoadClonesTheLastPState)
     EXPECT_EQ(pstateMaxVal(), 5u);
 }
 
-TEST_F(PStatePageTalyTest, LoadedFieldWiderThanItsRegisterIsNotTaken)
+// A stored FID wider than its register field refuses the whole load: the page's check names
+// the key and what the field holds, and the load itself, should it meet the value, throws
+// before any table changes (the P-state was loaded with the register's FID and the file's VID).
+TEST_F(PStatePageTalyTest, LoadedFieldWiderThanItsRegisterRefusesTheLoad)
 {
     buildTaly();
     const uint8_t fid = tables->front()->pstates[1]->fid();
+    const uint8_t vid = tables->front()->pstates[1]->vid();
     storeCustom(0, {1, 0x40});
     storeCustom(1, {1, 2});
-    page->onConfigLoaded();
+    try {
+        page->checkStoredConfiguration();
+        ADD_FAILURE() << "the check passed a FID of 0x40";
+    } catch (const ConfigException& refusal) {
+        EXPECT_STREQ(refusal.what(), "cpuSettings/pstateTable[0]/pstate[1]/FID = 64 is wider than its register field, "
+                                     "which holds 0 to 63 (6 bits).");
+    }
+    EXPECT_THROW(page->onConfigLoaded(), ConfigException);
     EXPECT_EQ(tables->front()->pstates[1]->fid(), fid);
-    EXPECT_EQ(tables->front()->pstates[1]->vid(), 0x20);
+    EXPECT_EQ(tables->front()->pstates[1]->vid(), vid);
 }
 
 TEST_F(PStatePageTalyTest, StoredSourceWords)

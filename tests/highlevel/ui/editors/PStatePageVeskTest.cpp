@@ -388,7 +388,7 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
         for (int p = 0; p < 3; ++p) {
             const std::string base = "cpuSettings/pstateTable[" + std::to_string(t) + "]/pstate[" + std::to_string(p) + "]/";
             key(base + "Enable").setValue<bool>(true);
-            key(base + "FID").setValue<unsigned int>(p == 2 && t == 1 ? 0x40 : 0x10);
+            key(base + "FID").setValue<unsigned int>(p == 2 && t == 1 ? 0x3F : 0x10);
             key(base + "DID").setValue<unsigned int>(1);
             key(base + "VID").setValue<unsigned int>(0x20);
             key(base + "NbFID").setValue<unsigned int>(6);
@@ -396,7 +396,6 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
         }
     }
     key("cpuSettings/pstateTable[2]/size").setValue<unsigned int>(0);
-    const uint8_t fidBefore = (*tables)[1]->pstates[2]->fid();
     const std::size_t sizeBefore = (*tables)[2]->pstates.size();
     int modified = 0;
     QObject::connect(page.get(), &PStateConfigController::pstatesModified, [&] { ++modified; });
@@ -404,7 +403,8 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
     EXPECT_EQ(modified, 1);
     EXPECT_EQ((*tables)[0]->pstates.size(), 3u);
     EXPECT_EQ((*tables)[0]->pstates[2]->fid(), 0x10);
-    EXPECT_EQ((*tables)[1]->pstates[2]->fid(), fidBefore); // 40h is wider than FID
+    // The most the field holds is taken (one beyond refuses the load: PStatePagesLaterFamilies).
+    EXPECT_EQ((*tables)[1]->pstates[2]->fid(), 0x3F);
     EXPECT_EQ((*tables)[2]->pstates.size(), sizeBefore);   // size 0 keeps the table
     EXPECT_EQ((*tables)[2]->source, CorePStateTable::Custom);
     EXPECT_EQ((msr(0) >> 9) & 0x7F, 0x20u);

@@ -6,6 +6,7 @@
 #include "highlevel/ui/editors/PStatePageSupport.h"
 
 #include "app/ChildIterator.h"
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/ConfigurationFile.h"
 #include "app/ValueIterator.h"
@@ -538,38 +539,59 @@ TEST(LaterPStatePages, SornAndPirkSwitchOffCOFVIDAtConstruction)
     }
 }
 
-// NbPState is one bit: a stored value wider than that is skipped and said, and the register's
-// bit stays as the value before it left it.
-TEST(LaterPStatePages, NBPStateWiderThanItsBitIsSkippedWithAWarning)
+// The refusal a page's load check gives for a stored value; empty when it passes.
+std::string checkRefusal(PStateConfigController& page)
 {
-    struct Case { unsigned stored; uint64_t flag; int warnings; };
+    try {
+        page.checkStoredConfiguration();
+    } catch (const ConfigException& refusal) {
+        return refusal.what();
+    }
+    return std::string();
+}
+
+// NbPState is one bit: a stored value wider than that refuses the whole load (it was skipped
+// with a warning while the rest of the P-state was written). The check names the key and what
+// the bit holds, and the load itself, should it meet such a value, throws before any write.
+TEST(LaterPStatePages, NBPStateWiderThanItsBitRefusesTheLoad)
+{
     for (const char* preset : {"cadi", "mure"}) {
         LaterPStatePage p(preset);
-        for (Case c : {Case{1, 1, 0}, Case{256, 1, 1}, Case{2, 1, 1}, Case{0, 0, 0}, Case{1000, 0, 1},
-                       Case{256, 0, 1}}) {
-            SCOPED_TRACE(std::string(preset) + " " + std::to_string(c.stored));
-            key(pstatePath("System", 0, 0) + "/NBPState").setValue<unsigned int>(c.stored);
-            LogCapture log;
+        for (unsigned stored : {1u, 0u}) {
+            SCOPED_TRACE(std::string(preset) + " " + std::to_string(stored));
+            key(pstatePath("System", 0, 0) + "/NBPState").setValue<unsigned int>(stored);
+            EXPECT_EQ(checkRefusal(*p.page), "");
             p.page->restoreSystemPStateTables();
-            EXPECT_EQ((p.msr(0) >> 22) & 1, c.flag);
-            EXPECT_EQ(log.count("wider than its register field"), c.warnings) << log.text();
+            EXPECT_EQ((p.msr(0) >> 22) & 1, stored);
+        }
+        for (unsigned stored : {256u, 2u, 1000u}) {
+            SCOPED_TRACE(std::string(preset) + " " + std::to_string(stored));
+            key(pstatePath("System", 0, 0) + "/NBPState").setValue<unsigned int>(stored);
+            const uint64_t before = p.msr(0);
+            EXPECT_EQ(checkRefusal(*p.page), "System/pstateTable[0]/pstate[0]/NBPState = " + std::to_string(stored)
+                                                 + " is wider than its register field, which holds 0 to 1 (1 bit).");
+            EXPECT_THROW(p.page->restoreSystemPStateTables(), ConfigException);
+            EXPECT_EQ(p.msr(0), before);
         }
     }
 }
 
-TEST(LaterPStatePages, OutOfRangeValueIsSkippedWithAWarning)
+// A field's value one beyond it refuses the load the same way on every layout of fields (it
+// was skipped with a warning while the rest of the P-state was written).
+TEST(LaterPStatePages, OutOfRangeValueRefusesTheLoad)
 {
-    struct Case { const char* preset; const char* field; unsigned value; int shift; uint64_t mask; };
-    for (Case c : {Case{"sorn", "FID", 0x20, 4, 0x1F}, Case{"pirk", "DIDMSD", 0x20, 4, 0x1F},
-                   Case{"cadi", "FID", 0x40, 0, 0x3F}, Case{"mure", "VID", 0x100, 9, 0xFF}}) {
+    struct Case { const char* preset; const char* field; unsigned value; const char* holds; };
+    for (Case c : {Case{"sorn", "FID", 0x20, "0 to 31 (5 bits)"}, Case{"pirk", "DIDMSD", 0x20, "0 to 31 (5 bits)"},
+                   Case{"cadi", "FID", 0x40, "0 to 63 (6 bits)"}, Case{"mure", "VID", 0x100, "0 to 255 (8 bits)"}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
-        const uint64_t before = (p.msr(1) >> c.shift) & c.mask;
+        const uint64_t before = p.msr(1);
         key(pstatePath("System", 0, 1) + "/" + c.field).setValue<unsigned int>(c.value);
-        LogCapture log;
-        p.page->restoreSystemPStateTables();
-        EXPECT_EQ((p.msr(1) >> c.shift) & c.mask, before);
-        EXPECT_EQ(log.count("wider than its register field"), 1) << log.text();
+        EXPECT_EQ(checkRefusal(*p.page), "System/pstateTable[0]/pstate[1]/" + std::string(c.field) + " = "
+                                             + std::to_string(c.value) + " is wider than its register field, which holds "
+                                             + c.holds + ".");
+        EXPECT_THROW(p.page->restoreSystemPStateTables(), ConfigException);
+        EXPECT_EQ(p.msr(1), before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "highlevel/ui/settings/TransitionSettingsEditorBrix.h"
 
 #include "app/Appender.h"
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "app/Logger.h"
@@ -218,6 +219,17 @@ TEST_F(BrixPage, ConfigurationLoadChangesEditorsAndKeysNotPStates)
     EXPECT_EQ(key(1, "voltStabilizationTime").getValue<int>(), 2);
 }
 
+// The refusal the page's load check gives; empty when the stored keys pass.
+std::string checkRefusal(const TransitionSettingsController& page)
+{
+    try {
+        page.checkStoredConfiguration();
+    } catch (const ConfigException& refusal) {
+        return refusal.what();
+    }
+    return std::string();
+}
+
 // The control word carries the stop-grant count / 200 in seven bits and the stabilization time
 // in seven bits: nothing larger is shown, stored or loaded.
 TEST_F(BrixPage, RangesStopAtTheControlWordFields)
@@ -228,29 +240,28 @@ TEST_F(BrixPage, RangesStopAtTheControlWordFields)
     EXPECT_EQ(stabilization->maximum(), 127);
     EXPECT_EQ(stopGrant->maximum(), 25599);
 
-    std::wostringstream log;
-    OStreamAppender appender(log, L"capture", false);
-    appender.setThreshold(LogLevel::WARN);
-    appender.setHeader(false);
-    Logger::addGlobalAppender(appender);
-    rootLogger.setThreshold(LogLevel::WARN);
-
+    // One beyond a field refuses the whole load (it was skipped with a warning while the rest
+    // was loaded): the load check names the key, and the load throws before it takes any key.
     const struct {
         const char* key;
         int value;
     } refused[] = {{"voltStabilizationTime", 128}, {"stopGrantTimeoutCount", 25600},
                    {"rampVoltOffset", 4}, {"isochronusReliefTime", -1}};
-    for (const auto& r : refused)
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.key);
+        const int before = key(0, r.key).getValue<int>();
         key(0, r.key).setValue<int>(r.value);
+        const std::string refusal = checkRefusal(*page);
+        EXPECT_NE(refusal.find(std::string("The transition settings key ") + r.key + " = " + std::to_string(r.value)),
+                  std::string::npos)
+            << refusal;
+        EXPECT_THROW(page->onConfigLoaded(), ConfigException);
+        expectShown(editor(0), {2, "50 mV", "80 us", 400, false});
+        key(0, r.key).setValue<int>(before);
+    }
     key(0, "writeToPort80").setValue<bool>(true);
     page->onConfigLoaded();
-    rootLogger.setThreshold(LogLevel::NONE);
-    Logger::removeGlobalAppenders();
-
     expectShown(editor(0), {2, "50 mV", "80 us", 400, true});
-    const QString lines = QString::fromStdWString(log.str());
-    for (const auto& r : refused)
-        EXPECT_TRUE(lines.contains(r.key)) << r.key;
 
     key(0, "voltStabilizationTime").setValue<int>(127);
     key(0, "stopGrantTimeoutCount").setValue<int>(25599);

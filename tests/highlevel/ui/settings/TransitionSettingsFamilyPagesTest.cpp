@@ -6,6 +6,7 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerSorn.h"
 #include "highlevel/ui/settings/TransitionSettingsControllerTaly.h"
 
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "highlevel/ui/settings/TransitionSettingsParams.h"
@@ -119,11 +120,26 @@ TEST_F(FamilyPage, TalySaveWritesNodeZeroAndItsKeys)
     EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentIndex(), 4);
 }
 
+// The refusal the page's load check gives; empty when the stored keys pass.
+std::string checkRefusal(const TransitionSettingsController& page)
+{
+    try {
+        page.checkStoredConfiguration();
+    } catch (const ConfigException& refusal) {
+        return refusal.what();
+    }
+    return std::string();
+}
+
+// A key outside its field refuses the whole load: the load check names it, and the load
+// itself throws before it takes any key (the key was skipped while the rest was loaded).
 TEST_F(FamilyPage, TalyRefusesALoadedKeyOutsideItsField)
 {
     build("taly");
     key("vsSlamTime").setValue<int>(8);
-    page->onConfigLoaded();
+    EXPECT_EQ(checkRefusal(*page),
+              "The transition settings key vsSlamTime = 8 is wider than its register field, which holds 0 to 7 (3 bits).");
+    EXPECT_THROW(page->onConfigLoaded(), ConfigException);
     EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentIndex(), 6);
     CPUTopology::CPUs cpus = cpusOf({0});
     page->onSave(cpus);
@@ -173,9 +189,17 @@ TEST_F(FamilyPage, CadiLoadWritesEveryNodeAtOnce)
 {
     build("cadi-2node");
     cadiKey(24).setValue<unsigned int>(2);
-    cadiKey(25).setValue<unsigned int>(9); // outside the field: refused, node 1 untouched
+    // Outside the field: the load check refuses the whole file, before node 0 is written (node
+    // 1 was skipped while node 0 took its value).
+    cadiKey(25).setValue<unsigned int>(9);
+    EXPECT_EQ(checkRefusal(*page), "The transition settings key VSRampSlamTime = 9 is wider than its register field, "
+                                   "which holds 0 to 7 (3 bits).");
+    EXPECT_TRUE(writes().empty());
+    cadiKey(25).setValue<unsigned int>(1);
+    EXPECT_EQ(checkRefusal(*page), "");
     page->onConfigLoaded();
-    EXPECT_EQ(writes(), (std::vector<NbWrite>{{0, 3, F3xD8, 0x03000026u}}));
+    ASSERT_FALSE(writes().empty());
+    EXPECT_EQ(writes().front(), (NbWrite{0, 3, F3xD8, 0x03000026u}));
     QStackedWidget* stack = page->findChild<QStackedWidget*>();
     EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime", stack->widget(0))->currentText(), "4.17 micro sec");
     EXPECT_EQ(cadiKey(25).getValue<unsigned int>(), 1u);

@@ -3,6 +3,7 @@
 
 #include "highlevel/ui/settings/TransitionSettingsControllerVesk.h"
 
+#include "app/ConfigException.h"
 #include "app/Configuration.h"
 #include "highlevel/ui/settings/TransitionSettingsEditorVesk.h"
 #include "lowlevel/CPU.h"
@@ -219,6 +220,19 @@ TEST_F(VeskPage, PllLockTimeWithoutAnItemSurvivesSaveAndLoad)
     EXPECT_EQ(transitionKey(0, "pllLockTime").getValue<int>(), 6);
 }
 
+// The refusal the page's load check gives; empty when the stored keys pass.
+std::string checkRefusal(const TransitionSettingsController& page)
+{
+    try {
+        page.checkStoredConfiguration();
+    } catch (const ConfigException& refusal) {
+        return refusal.what();
+    }
+    return std::string();
+}
+
+// A key outside its field refuses the whole load: the load check names it, and the load
+// itself throws before it writes a register (the key was skipped while the rest was written).
 TEST_F(VeskPage, LoadedKeysOutsideTheirFieldAreRefused)
 {
     build("vesk");
@@ -228,7 +242,11 @@ TEST_F(VeskPage, LoadedKeysOutsideTheirFieldAreRefused)
         page->onCancel();
         platform->machine().clearTrace();
         transitionKey(0, c.key).setValue<int>(c.value);
-        page->onConfigLoaded();
+        const std::string refusal = checkRefusal(*page);
+        EXPECT_NE(refusal.find(std::string("The transition settings key ") + c.key + " = " + std::to_string(c.value)),
+                  std::string::npos)
+            << refusal;
+        EXPECT_THROW(page->onConfigLoaded(), ConfigException);
         EXPECT_EQ(widget<QComboBox>(0, c.box)->currentIndex(), c.shown) << c.key << c.value;
         EXPECT_EQ(reg(0, F3xA0), 0x00000280u) << c.key << c.value;
         EXPECT_EQ(reg(0, F3xD8), 0x03000016u) << c.key << c.value;
