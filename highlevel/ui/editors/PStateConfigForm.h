@@ -112,9 +112,7 @@ public:
         if (!topLevelBool(ConfigKeys::USE_COFVID)) {
             // A table whose write failed keeps its registers, the deleted P-states' with them.
             const std::vector<bool> written = writeTables(tables, "Writing the P-state registers");
-            for (std::size_t t = 0; t < tables->size(); ++t)
-                if (written[t])
-                    disableRemovedRegisters(accessor, (*tables)[t], before[t], View::MAX_ROWS);
+            disableRemovedRegisters(accessor, *tables, written, before, View::MAX_ROWS);
         }
         saveSystemPStateTables();
         emit owner.pstatesModified();

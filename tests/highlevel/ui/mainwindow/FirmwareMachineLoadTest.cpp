@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,13 @@ const FirmwareCase CAPPED_CASES[] = {
     {"mure-acpi-capped", {{Choice::Combo, "m_NbPstateThreshold"}}},
 };
 
+// The same, and Taly, which keeps no register snapshot: a file brings back its P-state
+// registers only through its stored tables.
+const FirmwareCase CAPPED_CASES_AND_TALY[] = {
+    CAPPED_CASES[0], CAPPED_CASES[1], CAPPED_CASES[2], CAPPED_CASES[3], CAPPED_CASES[4],
+    {"taly-fmax-capped", {{Choice::Combo, "m_vsSlamTime"}, {Choice::Combo, "m_altVidSlamTime"}}},
+};
+
 // The machines for the cores' test: where a register is free the user also adds a row.
 const FirmwareCase CORE_CASES[] = {
     {"vesk-acpi", {}},
@@ -180,6 +188,16 @@ protected:
         if (GetParam().firmwareTables)
             ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
         boxes.clear();
+    }
+
+    // D18F3xDC[10:8] of every node.
+    std::vector<uint32_t> pstateMaxVals() const
+    {
+        std::vector<uint32_t> fields;
+        sim::Machine& m = machine->machine();
+        for (int node = 0; node < m.nodeCount(); ++node)
+            fields.push_back((m.peekNode(node, 3, 0xDC) & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT);
+        return fields;
     }
 
     SystemTransitioner& transitioner() const { return *window->tableController()->systemTransitioner(); }
@@ -463,26 +481,49 @@ std::string caseName(const ::testing::TestParamInfo<FirmwareCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES), caseName);
+// The firmware capped PstateMaxVal below the highest enabled register at start-up: a file saved
+// there opens as any other, the cap with it; a load from the firmware puts the cap back.
+INSTANTIATE_TEST_SUITE_P(Capped, FirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES), caseName);
 
 class CappedFirmwareMachineLoad : public FirmwareMachineLoad
 {
 };
 
-// The firmware capped PstateMaxVal below the highest enabled register at start-up: a save
-// raises it, a load from the firmware puts the cap back.
-TEST_P(CappedFirmwareMachineLoad, LoadingFromTheFirmwarePutsBackThePStateRegistersAndTheCap)
+// Nobody chose another PstateMaxVal than the firmware's: a Save CPUs that changes no P-state,
+// or only a VID, keeps the cap, and so does the file saved after it, opened in a new start by
+// File > Open and by -load.
+TEST_P(CappedFirmwareMachineLoad, AFileOpenedInANewStartKeepsTheCap)
 {
-    loadFromTheFirmwareAfterASave();
+    for (const bool editPState : {false, true}) {
+        SCOPED_TRACE(editPState ? "a VID edited" : "no P-state edited");
+        start();
+        const std::vector<uint32_t> atStart = pstateMaxVals();
+        chooseAndSave(editPState);
+        EXPECT_EQ(pstateMaxVals(), atStart) << "after Save CPUs";
+        fileSaveAs();
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            start();
+            if (commandLine)
+                window->startWith({"vantrel", "-load", file});
+            else
+                fileOpen();
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            EXPECT_EQ(pstateMaxVals(), atStart);
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, CappedFirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Profiles, CappedFirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES_AND_TALY), caseName);
+
 
 class FirmwareLoadCores : public FirmwareMachineLoad
 {
 protected:
     enum Load { MenuPss, MenuXpss, FilePss, FileXpss };
     // Where the cores stand before the load: on the last row (a row added at the bottom where a
-    // register is free, else the last row with its VID changed), or on the P-state they ran at
+    // register is free, else the last row PstateMaxVal lets them select, with its VID changed),
+    // or on the P-state they ran at
     // start-up with that row's VID changed.
     enum Row { Last, StartUp };
 
@@ -493,6 +534,13 @@ protected:
         const CorePStateTable* table = tableOf(shown);
         ASSERT_NE(table, nullptr);
         int edited = grid()->rowCount() - 1;
+        if (row == Last && !GetParam().freeRegister) {
+            // A VID edit keeps the cap the firmware set: the last row a core may select.
+            const int node = sim::PStateModel::nodeOf(machine->machine(), shown->processorIndex);
+            const int maxVal = static_cast<int>(pstateMaxVals()[static_cast<std::size_t>(node)]);
+            while (edited > 0 && table->pstates[static_cast<std::size_t>(edited)]->hardwareIndex() > maxVal)
+                --edited;
+        }
         if (row == StartUp) {
             edited = -1;
             for (std::size_t r = 0; r < table->pstates.size(); ++r)
