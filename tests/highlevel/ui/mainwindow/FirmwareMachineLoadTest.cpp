@@ -297,6 +297,43 @@ protected:
         EXPECT_EQ(shown(), savedBoxes);
     }
 
+    // The P-state registers and PstateMaxVal (D18F3xDC[10:8]) of a snapshot, by name.
+    static std::map<std::string, uint64_t> pstatePartOf(const RegisterSnapshot& snapshot)
+    {
+        std::map<std::string, uint64_t> part;
+        for (const auto& entry : snapshot.values()) {
+            for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
+                if (endsWith(entry.first, " C001_" + hex4(msr)))
+                    part[entry.first] = entry.second;
+            if (endsWith(entry.first, " D18F3xDC"))
+                part[entry.first + "[10:8]"] = (entry.second & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT;
+        }
+        return part;
+    }
+
+    // "name: was -> now" for each P-state register and PstateMaxVal that differs.
+    static std::string pstatePartDifferences(const RegisterSnapshot& was, const RegisterSnapshot& now)
+    {
+        const std::map<std::string, uint64_t> before = pstatePartOf(was);
+        const std::map<std::string, uint64_t> after = pstatePartOf(now);
+        std::ostringstream text;
+        text << std::hex;
+        for (const auto& entry : before) {
+            const auto found = after.find(entry.first);
+            if (found != after.end() && found->second == entry.second)
+                continue;
+            text << entry.first << ": " << entry.second << " -> ";
+            if (found == after.end())
+                text << "none";
+            else
+                text << found->second;
+            text << "\n";
+        }
+        if (before.size() != after.size())
+            text << "register count " << before.size() << " -> " << after.size() << "\n";
+        return text.str();
+    }
+
     // The saved registers with the P-state registers and PstateMaxVal (D18F3xDC[10:8]) as they
     // were at start-up: what a firmware load leaves.
     std::map<std::string, uint64_t> savedWithPStatePartOf(const RegisterSnapshot& atStart) const
@@ -606,6 +643,53 @@ TEST_P(FirmwareLoadCores, EveryCoreRunsAnEnabledStateOfTheRebuiltTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadCores, ::testing::ValuesIn(CORE_CASES), caseName);
+
+// The user's P-state change saved to every CPU, then a table load that rewrites the registers
+// (from the firmware, a failed one where the machine has no firmware tables, from the fused
+// registers) and Load PStates From > MSRs, so that the file names the registers: the file
+// saved then brings back, in a new start, every register as it stood at the save, never the
+// values of the earlier Save CPUs.
+class FileSavedAfterATableLoad : public FirmwareLoadCores
+{
+};
+
+TEST_P(FileSavedAfterATableLoad, OpensInANewStartWithTheRegistersAsTheyWereSaved)
+{
+    enum TableLoad { Pss, Xpss, Fused, Msrs };
+    const char* const ACTIONS[] = {"m_action_loadPSS", "m_action_loadXPSS", "m_action_loadFused",
+                                   "m_action_loadMSRs"};
+    for (const Row row : {StartUp, Last}) {
+        for (const TableLoad how : {Pss, Xpss, Fused, Msrs}) {
+            SCOPED_TRACE(std::string(ACTIONS[how]) + (row == Last ? " after an Add (or the last VID)" : " after a VID edit"));
+            start();
+            editSaveAndSendCores(row);
+            if (HasFatalFailure())
+                return;
+            window->findChild<QAction*>(ACTIONS[how])->trigger();
+            if (how != Msrs)
+                window->findChild<QAction*>(ACTIONS[Msrs])->trigger();
+            boxes.clear();
+            saved = registers();
+            fileSaveAs();
+            for (const bool commandLine : {false, true}) {
+                SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+                start();
+                if (commandLine)
+                    window->startWith({"vantrel", "-load", file});
+                else
+                    fileOpen();
+                EXPECT_TRUE(boxes.empty()) << boxes.front();
+                EXPECT_EQ(pstatePartDifferences(saved, registers()), "");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FileSavedAfterATableLoad,
+                         ::testing::Values(FirmwareCase{"vesk", {}, false, false}, FirmwareCase{"vesk-acpi", {}},
+                                           FirmwareCase{"cadi-acpi-capped", {}, true},
+                                           FirmwareCase{"cadi", {}, true, false}, FirmwareCase{"pirk", {}, true, false}),
+                         caseName);
 
 class TalyMeasurementMode : public FirmwareMachineLoad
 {
