@@ -15,6 +15,7 @@
 namespace {
 constexpr int PSTATE_REGISTER_COUNT = 8;
 constexpr int FUSED_REGISTER_STRIDE = 4;
+constexpr unsigned PSTATE_ENABLE_SHIFT = 63;
 } // namespace
 
 CorePStateTableBase::CorePStateTableBase(const SystemAccessor& accessor, const CPU* cpu)
@@ -140,6 +141,7 @@ bool CorePStateTableBase::emptyTableNamesNode() const
 
 bool CorePStateTableBase::writeToMsrs()
 {
+    m_changedEnabling = false;
     // A table without P-states has nothing to write and would set PstateMaxVal to 0.
     if (pstates.empty())
         return false;
@@ -151,11 +153,23 @@ bool CorePStateTableBase::writeToMsrs()
             return false;
     }
     for (const CorePState* pstate : pstates) {
+        if (enablingDiffers(*pstate))
+            m_changedEnabling = true;
         if (!writePState(*pstate))
             return false;
         m_unread.erase(pstate->hardwareIndex());
     }
     return true;
+}
+
+// PstateEn (bit 63 on every family) of the P-state's register against the P-state's; a
+// register whose read fails differs from nothing (its write, a read-modify-write, fails too).
+bool CorePStateTableBase::enablingDiffers(const CorePState& pstate) const
+{
+    uint64_t held = 0;
+    const uint32_t msr = MSR_C001_0064 + static_cast<uint32_t>(pstate.hardwareIndex());
+    return RegisterFields::readMsr(*m_accessor, pstate.cpu(), msr, held)
+           && ((held >> PSTATE_ENABLE_SHIFT) & 1u) != (pstate.isEnabled() ? 1u : 0u);
 }
 
 std::set<int> CorePStateTableBase::unreadRegisters() const

@@ -52,6 +52,10 @@ public:
     // with nothing written, for an empty table or one holding another family's P-state or an
     // index outside the family's registers; false at the first register write that fails.
     bool writeToMsrs();
+    // Whether the last writeToMsrs enabled or disabled a register (PstateEn, bit 63 on every
+    // family): only such a write, or a removed P-state's register disabled after it, may change
+    // the node's PstateMaxVal.
+    bool changedEnabling() const { return m_changedEnabling; }
     // Read-modify-write of D18F3xDC[10:8] of the table's node, written only when it differs;
     // false, with nothing written, when the read fails or the table names no node.
     bool setPStateMaxVal(uint8_t value);
@@ -136,10 +140,12 @@ private:
     // Adds the P-state; one that is disabled or malformed is left out, and so is one whose
     // register could not be read, which the table notes.
     void add(const Origin& origin, bool includeDisabled);
+    bool enablingDiffers(const CorePState& pstate) const;
     template <class Entry>
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
 
     bool m_missesUnreadRegister = false;
+    bool m_changedEnabling = false;
     bool m_limitsRead = false;
     std::set<int> m_unread;
 };

@@ -20,6 +20,7 @@ struct NodeTables
 {
     CorePStateTableBase* writer = nullptr;  // a written table that names the node
     int highest = 0;
+    bool changed = false;  // a write of the node enabled or disabled a register
     const CPU* notWritten = nullptr;  // the CPU of a table that was refused or failed
     const CPU* unknown = nullptr;     // a CPU of the node that no table holds P-states of
     std::set<int> unread;  // registers of the node's tables that could not be read
@@ -82,21 +83,30 @@ void logKept(uint8_t device, const wchar_t* reason, const CPU* cpu, const wchar_
 std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable*>& tables)
 {
     std::vector<bool> written;
-    for (CorePStateTable* table : tables)
+    std::vector<bool> changed;
+    for (CorePStateTable* table : tables) {
         written.push_back(table && table->writeToHardware(CorePStateTable::Msr));
-    writeFields(tables, written);
+        const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
+        changed.push_back(written.back() && base && base->changedEnabling());
+    }
+    writeFields(tables, written, changed);
     return written;
 }
 
-void CorePStateTableWriter::writePStateMaxVals(const std::vector<CorePStateTable*>& tables)
+void CorePStateTableWriter::writePStateMaxVals(const std::vector<CorePStateTable*>& tables,
+                                               const std::vector<bool>& written, const std::vector<bool>& changed)
 {
-    std::vector<bool> read;
-    for (const CorePStateTable* table : tables)
-        read.push_back(table != nullptr);
-    writeFields(tables, read);
+    std::vector<bool> ok(tables.size(), false);
+    std::vector<bool> enabling(tables.size(), false);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        ok[t] = tables[t] && t < written.size() && written[t];
+        enabling[t] = ok[t] && t < changed.size() && changed[t];
+    }
+    writeFields(tables, ok, enabling);
 }
 
-void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written)
+void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written,
+                                        const std::vector<bool>& changed)
 {
     std::map<uint8_t, NodeTables> nodes;
     // A failed table of no known node could be any node's.
@@ -116,6 +126,7 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
             node.notWritten = base->cpu() ? base->cpu() : cpu;
         if (!ok)
             continue;
+        node.changed = node.changed || changed[t];
         node.highest = std::max(node.highest, PStateMaxVal::highestEnabled(base->pstates));
         const std::set<int> unread = base->unreadRegisters();
         node.unread.insert(unread.begin(), unread.end());
@@ -139,7 +150,8 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
             logKept(entry.first, L"the P-state registers of CPU ", node.unknown, L" could not be read");
             continue;
         }
-        if (!node.writer)
+        // Values alone change no register's selectability: a cap the firmware set stays.
+        if (!node.writer || !node.changed)
             continue;
         const int value = fieldFor(node);
         if (!node.writer->setPStateMaxVal(static_cast<uint8_t>(value)))

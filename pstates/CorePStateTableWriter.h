@@ -6,8 +6,10 @@
 class CorePStateTable;
 
 // Writes the core P-state tables of a save or a load to the P-state registers, then each
-// node's "PState Max Value" (D18F3xDC[10:8]) once: the highest hardware index of the enabled
-// P-states over all the tables of the node's CPUs, written only when it differs. The field
+// node's "PState Max Value" (D18F3xDC[10:8]) once, where the write enabled or disabled a
+// register: the highest hardware index of the enabled P-states over all the tables of the
+// node's CPUs, written only when it differs. A write of values alone keeps the field, so a cap
+// the firmware set below the highest enabled register stays. The field
 // says what any core of the node may select, so no single table may set it from its own rows:
 // a save meant for some CPUs would take P-states from the others. A node one of whose tables
 // was refused or failed keeps its field as it was, and so does a node with a CPU of P-state
@@ -20,12 +22,15 @@ public:
     // Every table in list order; a failing one stops at its first failing register and the
     // next are still written. Whether each table was written, in list order.
     static std::vector<bool> write(const std::vector<CorePStateTable*>& tables);
-    // Only the field of every node, from tables that stand as the registers hold them (read
-    // from them, nothing to write), by the same rules.
-    static void writePStateMaxVals(const std::vector<CorePStateTable*>& tables);
+    // Only the field of every node, by the same rules, after the tables were written
+    // (written[t]) and registers disabled besides (changed[t]: the registers of P-states the
+    // save removed from table t): the tables stand as the registers hold them.
+    static void writePStateMaxVals(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written,
+                                   const std::vector<bool>& changed);
 
 private:
-    static void writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written);
+    static void writeFields(const std::vector<CorePStateTable*>& tables, const std::vector<bool>& written,
+                            const std::vector<bool>& changed);
 };
 
 #endif

@@ -134,7 +134,9 @@ TEST_P(PStateMaxValKeptTest, LoadingASavedFileLeavesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PStateMaxValKeptTest,
-                         ::testing::Values("vesk", "vesk-gfx", "taly", "sorn", "pirk", "pirk2", "cadi", "mure"),
+                         ::testing::Values("vesk", "vesk-gfx", "taly", "sorn", "pirk", "pirk2", "cadi", "mure",
+                                           "vesk-acpi-capped", "sorn-acpi-capped", "pirk-acpi-capped",
+                                           "cadi-acpi-capped", "mure-acpi-capped", "taly-fmax-capped"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)

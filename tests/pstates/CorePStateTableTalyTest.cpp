@@ -164,10 +164,10 @@ TEST(CorePStateTableTaly, WritingSetsPStateMaxValueToTheHighestIndex)
 {
     VeskTestSystem system(withCPU0Alone("taly"));
     std::unique_ptr<CorePStateTableTaly> table = msrTable(system);
-    delete table->pstates.back();
-    table->pstates.pop_back();
+    table->pstates.back()->setEnabled(false);
     table->pstates[1]->setVid(30);
-    // The table's write, and then PstateMaxVal over the tables written (the node's only one).
+    // The table's write, and then PstateMaxVal over the tables written (the node's only one),
+    // as the write disabled a register.
     ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
     EXPECT_EQ(2, table->pstateMaxVal());
     EXPECT_EQ(0x8000001E00003C08ull, system.machine().peekMsr(0, MSR_C001_0065));
@@ -180,12 +180,13 @@ TEST(CorePStateTableTaly, P1SequenceRunsOnceAroundC0010065)
     VeskTestSystem system(withCPU0Alone("taly-fmax"));
     std::unique_ptr<CorePStateTableTaly> table = msrTable(system);
     ASSERT_TRUE(table->p1DiffersFromFused());
-    delete table->pstates.back();
-    table->pstates.pop_back();
+    table->pstates.back()->setEnabled(false);
     system.machine().clearTrace();
     ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({table.get()}));
+    // Each register is read first for its enable bit (whether the write changes PstateMaxVal),
+    // then written by its own read-modify-write.
     const std::vector<std::string> expected = {
-        "R msr C0010064", "W msr C0010064 8000001E0000280D",
+        "R msr C0010064", "R msr C0010064", "W msr C0010064 8000001E0000280D", "R msr C0010065",
         // The guard reads NB_CFG back to see that the fused view opened.
         "R msr C001001F", "W msr C001001F 0040001200000000", "R msr C001001F",
         "R pci 3x064", "W pci 3x064 0F640000", "R pci 4x1E4",
@@ -194,7 +195,7 @@ TEST(CorePStateTableTaly, P1SequenceRunsOnceAroundC0010065)
         "R msr C001001F", "W msr C001001F 0040001200000000", "R msr C001001F",
         "W pci 4x1E4 083C3408", "W pci 3x064 0F640001",
         "R msr C001001F", "W msr C001001F 0040001000000000",
-        "R msr C0010066", "W msr C0010066 8000001E00004850"};
+        "R msr C0010066", "R msr C0010066", "W msr C0010066 8000001E00004850"};
     EXPECT_EQ(expected, registerTrace(system.machine(), p1Registers()));
     EXPECT_EQ(HTC, node(system, 3, 0x64));
     EXPECT_EQ(DIFFERENT_FUSED_P1, node(system, 4, 0x1E4));

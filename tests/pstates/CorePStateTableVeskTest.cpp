@@ -196,6 +196,9 @@ TEST_F(CorePStateTableVeskTest, FailedReadWritesNothing)
     EXPECT_EQ(VeskTestSystem::P1, machine().peekMsr(0, MSR_C001_0064 + 2));
 }
 
+// A write of values keeps PstateMaxVal as it is (a cap the firmware set stays); one that
+// disables a register sets it to the highest enabled P-state over the tables written (the
+// node's one here).
 TEST_F(CorePStateTableVeskTest, WriteTableSetsPStateMaxValue)
 {
     machine().pokeNode(0, 3, 0xDC, 0xFFFFF8FFu);
@@ -203,11 +206,14 @@ TEST_F(CorePStateTableVeskTest, WriteTableSetsPStateMaxValue)
     delete table.pstates.back();
     table.pstates.pop_back();  // hardware indexes 0 to 3
     table.pstates[1]->setFid(3);
-    // The table's write, and then PstateMaxVal over the tables written (the node's one here).
     ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({&table}));
-    EXPECT_EQ(0xFFFFFBFFu, machine().peekNode(0, 3, 0xDC));
-    EXPECT_EQ(3, table.pstateMaxVal());
+    EXPECT_EQ(0xFFFFF8FFu, machine().peekNode(0, 3, 0xDC));
     EXPECT_EQ(3u, machine().peekMsr(0, MSR_C001_0064 + 1) & 0x3F);
+
+    table.pstates.back()->setEnabled(false);
+    ASSERT_EQ(std::vector<bool>{true}, CorePStateTableWriter::write({&table}));
+    EXPECT_EQ(0xFFFFFAFFu, machine().peekNode(0, 3, 0xDC));
+    EXPECT_EQ(2, table.pstateMaxVal());
     EXPECT_EQ(VeskTestSystem::P3, machine().peekMsr(0, MSR_C001_0064 + 4));
 }
 

@@ -1,5 +1,6 @@
 // The write of the core P-state tables of a save or a load: every table, then each node's
-// "PState Max Value" (D18F3xDC[10:8]) once, over all the tables of the node's CPUs.
+// "PState Max Value" (D18F3xDC[10:8]) once, over all the tables of the node's CPUs, where the
+// write enabled or disabled a register.
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"
@@ -11,6 +12,8 @@
 #include "tests/pstates/VeskTestSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <set>
@@ -43,6 +46,12 @@ void dropLast(CorePStateTable* table)
     table->pstates.pop_back();
 }
 
+// The table gives up its highest P-state: the write disables its register.
+void disableLast(CorePStateTable* table)
+{
+    table->pstates.back()->setEnabled(false);
+}
+
 unsigned pstateMaxVal(VeskTestSystem& system, int node)
 {
     return (system.machine().peekNode(node, F3, D18F3xDC) >> 8) & 7u;
@@ -71,9 +80,9 @@ TEST(CorePStateTableWriter, EachNodeTakesTheHighestEnabledPStateOfAllItsTables)
             if (nodeOf(table) == 0)
                 lastOfNode0 = table;
             else
-                dropLast(table);
+                disableLast(table);
         }
-        dropLast(lastOfNode0);
+        disableLast(lastOfNode0);
         system.machine().clearTrace();
         const std::vector<bool> written = CorePStateTableWriter::write(*tables);
         EXPECT_EQ(written, std::vector<bool>(tables->size(), true));
@@ -94,7 +103,7 @@ TEST(CorePStateTableWriter, ANodeWithATableNotWrittenKeepsItsField)
         std::unique_ptr<TableList> tables = msrTables(system);
         ASSERT_TRUE(tables);
         for (CorePStateTable* table : *tables)
-            dropLast(table);
+            disableLast(table);
         CorePStateTable* broken = tables->back();
         if (refused) {
             while (!broken->pstates.empty())
@@ -123,7 +132,7 @@ TEST(CorePStateTableWriter, ANodeWithACPULeftOutOfTheListKeepsItsField)
     ASSERT_TRUE(tables);
     ASSERT_EQ(int(tables->size()), last);
     for (CorePStateTable* table : *tables)
-        dropLast(table);
+        disableLast(table);
     system.machine().clearTrace();
     const std::vector<bool> written = CorePStateTableWriter::write(*tables);
     EXPECT_EQ(written, std::vector<bool>(tables->size(), true));
@@ -146,11 +155,53 @@ TEST(CorePStateTableWriter, AnUnreadRegisterIsNoDisabledOne)
         ASSERT_TRUE(tables);
         ASSERT_EQ(dynamic_cast<CorePStateTableBase&>(*tables->front()).unreadRegisters(), std::set<int>{5});
         for (CorePStateTable* table : *tables)
-            while (table->pstates.back()->hardwareIndex() > 3)
-                dropLast(table);
+            for (CorePState* pstate : table->pstates)
+                if (pstate->hardwareIndex() > 3)
+                    pstate->setEnabled(false);
         CorePStateTableWriter::write(*tables);
         EXPECT_EQ(pstateMaxVal(system, 0), fieldBefore == 6u ? 5u : 3u);
         EXPECT_EQ(system.machine().peekMsr(0, MSR_C001_0064 + 5) >> 63, 1u);
+    }
+}
+
+// The firmware capped the field below the highest enabled register: a write that changes
+// values only, on every family, keeps it (no write of D18F3xDC); one that enables a register
+// again sets the highest enabled one.
+TEST(CorePStateTableWriter, AWriteOfValuesOnlyKeepsTheField)
+{
+    for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        VeskTestSystem system(sim::Profile::preset(preset));
+        std::unique_ptr<TableList> tables = msrTables(system, true);
+        ASSERT_TRUE(tables);
+        int highest = 0;
+        for (const CorePState* pstate : tables->front()->pstates)
+            if (pstate->isEnabled())
+                highest = std::max(highest, pstate->hardwareIndex());
+        ASSERT_GT(highest, 0);
+        const unsigned capped = unsigned(highest - 1);
+        system.machine().pokeNode(0, F3, D18F3xDC,
+                                  (system.machine().peekNode(0, F3, D18F3xDC) & ~0x700u) | (capped << 8));
+        for (CorePStateTable* table : *tables)
+            for (CorePState* pstate : table->pstates)
+                pstate->setVid(static_cast<uint8_t>(pstate->vid() ^ 1u));
+        system.machine().clearTrace();
+        EXPECT_EQ(CorePStateTableWriter::write(*tables), std::vector<bool>(tables->size(), true));
+        EXPECT_EQ(pstateMaxVal(system, 0), capped);
+        EXPECT_EQ(dcWrites(system, 0), 0);
+
+        for (CorePStateTable* table : *tables)
+            for (CorePState* pstate : table->pstates)
+                if (pstate->hardwareIndex() == highest)
+                    pstate->setEnabled(false);
+        CorePStateTableWriter::write(*tables);
+        EXPECT_EQ(pstateMaxVal(system, 0), capped);
+        for (CorePStateTable* table : *tables)
+            for (CorePState* pstate : table->pstates)
+                if (pstate->hardwareIndex() == highest)
+                    pstate->setEnabled(true);
+        CorePStateTableWriter::write(*tables);
+        EXPECT_EQ(pstateMaxVal(system, 0), unsigned(highest));
     }
 }
 

@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint16_t D18F3x8C = 0x8C;
 constexpr uint16_t D18F3xDC = 0xDC;
+constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
 constexpr uint16_t D18F4x1E4 = 0x1E4;
 constexpr uint16_t D18F4x1F8 = 0x1F8;  // disabled on sorn and pirk
 
@@ -275,15 +276,15 @@ std::unique_ptr<CorePStateTable> msrTable(const std::string& preset, VeskTestSys
     return std::unique_ptr<CorePStateTable>(table);
 }
 
-// "PState Max Value" on every family: the highest hardware index of the enabled P-states; a
-// disabled P-state in the table is written but never counts, and an unchanged value is not
-// written.
+// "PState Max Value" on every family, after a write that disables a register: the highest
+// hardware index of the enabled P-states; the disabled P-state is written but never counts,
+// and an unchanged value is not written.
 TEST(FamilyTableWriteBack, PStateMaxValue)
 {
     struct Case
     {
         const char* preset;
-        int disabledRegister;       // made disabled (with fields) and included in the table
+        int disabledRegister;       // disabled by the write (with fields) and included in the table
         uint32_t expected;          // D18F3xDC[10:8] afterwards
         size_t dcWrites;
     };
@@ -302,9 +303,12 @@ TEST(FamilyTableWriteBack, PStateMaxValue)
         // CPU 0 alone: its table is all the node's P-states, which PstateMaxVal follows.
         profile.cpus.resize(1);
         const uint64_t fields = 0x0000015A00005844ull;  // enable bit clear
-        profile.setMsr(MSR_C001_0064 + c.disabledRegister, fields);
+        profile.setMsr(MSR_C001_0064 + c.disabledRegister, fields | PSTATE_ENABLE);
         VeskTestSystem system(profile);
         std::unique_ptr<CorePStateTable> table = msrTable(c.preset, system, true);
+        for (CorePState* pstate : table->pstates)
+            if (pstate->hardwareIndex() == c.disabledRegister)
+                pstate->setEnabled(false);
         // Only the registers the table holds are written.
         while (table->pstates.back()->hardwareIndex() > c.disabledRegister) {
             delete table->pstates.back();

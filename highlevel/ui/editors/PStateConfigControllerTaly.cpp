@@ -109,9 +109,7 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL)) {
         // A table whose write failed keeps its registers, the deleted P-states' with them.
         const std::vector<bool> written = applyToHardware();
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            if (written[t])
-                disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
+        disableRemovedRegisters(accessor, *tables, written, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
     }
     emit pstatesModified();
 }
@@ -288,9 +286,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     // registers (a table saved in power measurement mode leaves P-state register 0 unused),
     // unless the table's write failed.
     if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
-        for (std::size_t t = 0; t < tables->size() && t < lastWritten.size(); ++t)
-            if (lastWritten[t])
-                disableRemovedRegisters(accessor, (*tables)[t], before[t], CorePStateTaly::PSTATE_REGISTER_COUNT);
+        disableRemovedRegisters(accessor, *tables, lastWritten, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
     emit pstatesModified();
 }
 

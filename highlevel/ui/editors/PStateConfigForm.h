@@ -112,9 +112,7 @@ public:
         if (!topLevelBool(ConfigKeys::USE_COFVID)) {
             // A table whose write failed keeps its registers, the deleted P-states' with them.
             const std::vector<bool> written = writeTables(tables, "Writing the P-state registers");
-            for (std::size_t t = 0; t < tables->size(); ++t)
-                if (written[t])
-                    disableRemovedRegisters(accessor, (*tables)[t], before[t], View::MAX_ROWS);
+            disableRemovedRegisters(accessor, *tables, written, before, View::MAX_ROWS);
         }
         saveSystemPStateTables();
         emit owner.pstatesModified();
@@ -128,22 +126,14 @@ public:
                 entry.second.view->reset();
     }
 
+    // Tables loaded from a source, or read again, and written where the source is written.
+    // Whatever the load wrote (a firmware load puts the start-up registers back, even one that
+    // then fails), the snapshot holds the registers as they stand now, so that a file saved
+    // next brings back these and never those of an earlier Save.
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override
     {
-        using namespace PStatePageSupport;
-        tables = pstates;
-        pointPagesAt(tables);
-        if (!tables || tables->empty())
-            return;
-        CorePStateTable::Source source = tables->front()->source;
-        if (source == CorePStateTable::Custom) {
-            // The word "custom" alone would load tables that were never stored.
-            storeTables();
-        } else {
-            tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
-        }
-        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool(ConfigKeys::USE_COFVID))
-            applyToHardware();
+        takeTables(pstates);
+        saveSystemPStateTables();
     }
 
     void onCPUSelected(const CPU* cpu) override
@@ -168,6 +158,7 @@ public:
             return;
         }
         restoreSystemPStateTables();
+        saveSystemPStateTables();
         // The tables keep the source the configuration names; "auto" leaves them as they are.
         CorePStateTable::Source source = CorePStateTable::Auto;
         if (PStatePageSupport::reloadSourceOf(word, source))
@@ -313,6 +304,25 @@ public:
     }
 
 private:
+    // The loaded tables shown and stored; a custom or fused table written to the registers.
+    void takeTables(CorePStateTable::CorePStateTableList* pstates)
+    {
+        using namespace PStatePageSupport;
+        tables = pstates;
+        pointPagesAt(tables);
+        if (!tables || tables->empty())
+            return;
+        CorePStateTable::Source source = tables->front()->source;
+        if (source == CorePStateTable::Custom) {
+            // The word "custom" alone would load tables that were never stored.
+            storeTables();
+        } else {
+            tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
+        }
+        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool(ConfigKeys::USE_COFVID))
+            applyToHardware();
+    }
+
     // The table a CPU's view shows, and the view once it is made.
     struct Page
     {

@@ -611,7 +611,8 @@ namespace {
 constexpr uint32_t PSTATE_REGISTER_0 = 0xC0010064u;
 constexpr uint32_t PSTATE_ENABLE_HIGH = 0x80000000u;  // bit 63
 
-bool clearPStateEnable(SystemAccessor* accessor, const CPU* cpu, int index)
+// cleared is set when the register was enabled and no longer is.
+bool clearPStateEnable(SystemAccessor* accessor, const CPU* cpu, int index, bool& cleared)
 {
     MSR* msr = cpu ? accessor->msr(cpu) : nullptr;
     if (!msr)
@@ -623,7 +624,10 @@ bool clearPStateEnable(SystemAccessor* accessor, const CPU* cpu, int index)
         return false;
     if (!(high & PSTATE_ENABLE_HIGH))
         return true;
-    return msr->write(reg, high & ~PSTATE_ENABLE_HIGH, low, 0, 0, false);
+    if (!msr->write(reg, high & ~PSTATE_ENABLE_HIGH, low, 0, 0, false))
+        return false;
+    cleared = true;
+    return true;
 }
 } // namespace
 
@@ -671,15 +675,25 @@ void putBackPStates(CorePStateTable* table, const std::vector<CorePState*>& take
     }
 }
 
-void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable* table, const std::set<int>& before,
-                             int registers)
+void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+                             const std::vector<bool>& written, const std::vector<std::set<int>>& before, int registers)
 {
-    const std::set<int> after = hardwareIndexes(table);
-    const CPU* cpu = tableCPU(table);
-    for (int index : before) {
-        if (index < 0 || index >= registers || after.count(index))
+    std::vector<bool> cleared(tables.size(), false);
+    for (std::size_t t = 0; t < tables.size() && t < written.size() && t < before.size(); ++t) {
+        if (!written[t])
             continue;
-        warnUnlessWritten(clearPStateEnable(accessor, cpu, index), table, "Disabling a removed P-state");
+        const CorePStateTable* table = tables[t];
+        const std::set<int> after = hardwareIndexes(table);
+        const CPU* cpu = tableCPU(table);
+        for (int index : before[t]) {
+            if (index < 0 || index >= registers || after.count(index))
+                continue;
+            bool disabled = false;
+            warnUnlessWritten(clearPStateEnable(accessor, cpu, index, disabled), table, "Disabling a removed P-state");
+            cleared[t] = cleared[t] || disabled;
+        }
     }
+    if (std::find(cleared.begin(), cleared.end(), true) != cleared.end())
+        CorePStateTableWriter::writePStateMaxVals(tables, written, cleared);
 }
 } // namespace PStatePageSupport

@@ -286,11 +286,12 @@ void warnSharedStoredIndex(QWidget* parent);
 
 // The hardware indexes a table's P-states hold.
 std::set<int> hardwareIndexes(const CorePStateTable* table);
-// After a save wrote a table: clears PstateEn, and nothing else, of each register below
-// registers that the table held before the save and holds no more, so that a deleted
-// P-state does not come back from the registers. One warning per register that failed.
-void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable* table, const std::set<int>& before,
-                             int registers);
+// After a save wrote the tables (written[t]): clears PstateEn, and nothing else, of each
+// register below registers that table t held before (before[t]) and holds no more, so that a
+// deleted P-state does not come back from the registers. One warning per register that failed.
+// The nodes of the registers it disabled then get their PstateMaxVal again.
+void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+                             const std::vector<bool>& written, const std::vector<std::set<int>>& before, int registers);
 
 // Page flows over a family's views (map from CPU to view, the views' table protocol).
 template <class View>

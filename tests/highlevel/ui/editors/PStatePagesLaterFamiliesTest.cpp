@@ -1473,8 +1473,9 @@ TEST(LaterPStatePages, SaveForSomeCPUsSetsEachNodesPStateMaxValOverAllItsTables)
     }
 }
 
-// A load writes the tables it gives (custom tables, the register snapshot, a fused list) and
-// then each node's PstateMaxVal once, over all the node's tables; a table whose write failed
+// A load writes the tables it gives (custom tables, the register snapshot, a fused list) and,
+// as it enables a register again, each node's PstateMaxVal once, over all the node's tables;
+// a table whose write failed
 // leaves its node's field as it was. The tables loaded are those of a Save that took the last
 // P-state from the last CPU alone: that CPU's table, written last, is not the node's highest.
 TEST(LaterPStatePages, LoadsSetEachNodesPStateMaxValOverAllItsTables)
@@ -1498,8 +1499,13 @@ TEST(LaterPStatePages, LoadsSetEachNodesPStateMaxValOverAllItsTables)
         expectRegisters(machine, expected);
         const std::vector<std::string> unreachableBefore = unreachable(p);
 
-        // Each load starts from a field the tables do not give, so that it is the load that sets it.
-        const RegisterState lowered = withPStateMaxVals(expected, std::vector<unsigned>(c.maxVals.size(), 1));
+        // Each load starts from a field the tables do not give, and with the register of the last
+        // row of each node's last CPU disabled, so that the load enables it again and sets the
+        // field: a load that changes values only keeps it.
+        RegisterState lowered = withPStateMaxVals(expected, std::vector<unsigned>(c.maxVals.size(), 1));
+        for (int cpu = 0; cpu <= lastCPU; ++cpu)
+            if (cpu == lastCPU || cpuAt(p, cpu + 1)->node->id != cpuAt(p, cpu)->node->id)
+                lowered.msrs[static_cast<std::size_t>(cpu * 8 + lastIndexOf(p, cpu))] &= ~ENABLE;
         {
             SCOPED_TRACE("custom load");
             putBack(machine, lowered);

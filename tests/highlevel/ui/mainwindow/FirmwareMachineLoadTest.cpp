@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,13 @@ const FirmwareCase CAPPED_CASES[] = {
     {"mure-acpi-capped", {{Choice::Combo, "m_NbPstateThreshold"}}},
 };
 
+// The same, and Taly, which keeps no register snapshot: a file brings back its P-state
+// registers only through its stored tables.
+const FirmwareCase CAPPED_CASES_AND_TALY[] = {
+    CAPPED_CASES[0], CAPPED_CASES[1], CAPPED_CASES[2], CAPPED_CASES[3], CAPPED_CASES[4],
+    {"taly-fmax-capped", {{Choice::Combo, "m_vsSlamTime"}, {Choice::Combo, "m_altVidSlamTime"}}},
+};
+
 // The machines for the cores' test: where a register is free the user also adds a row.
 const FirmwareCase CORE_CASES[] = {
     {"vesk-acpi", {}},
@@ -184,6 +192,16 @@ protected:
         if (GetParam().firmwareTables)
             ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
         boxes.clear();
+    }
+
+    // D18F3xDC[10:8] of every node.
+    std::vector<uint32_t> pstateMaxVals() const
+    {
+        std::vector<uint32_t> fields;
+        sim::Machine& m = machine->machine();
+        for (int node = 0; node < m.nodeCount(); ++node)
+            fields.push_back((m.peekNode(node, 3, 0xDC) & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT);
+        return fields;
     }
 
     SystemTransitioner& transitioner() const { return *window->tableController()->systemTransitioner(); }
@@ -281,6 +299,43 @@ protected:
         const RegisterSnapshot now = registers();
         EXPECT_TRUE(saved.differencesTo(now).empty()) << saved.describeDifferencesTo(now);
         EXPECT_EQ(shown(), savedBoxes);
+    }
+
+    // The P-state registers and PstateMaxVal (D18F3xDC[10:8]) of a snapshot, by name.
+    static std::map<std::string, uint64_t> pstatePartOf(const RegisterSnapshot& snapshot)
+    {
+        std::map<std::string, uint64_t> part;
+        for (const auto& entry : snapshot.values()) {
+            for (uint32_t msr = MSR_C001_0064; msr <= MSR_C001_006B; ++msr)
+                if (endsWith(entry.first, " C001_" + hex4(msr)))
+                    part[entry.first] = entry.second;
+            if (endsWith(entry.first, " D18F3xDC"))
+                part[entry.first + "[10:8]"] = (entry.second & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT;
+        }
+        return part;
+    }
+
+    // "name: was -> now" for each P-state register and PstateMaxVal that differs.
+    static std::string pstatePartDifferences(const RegisterSnapshot& was, const RegisterSnapshot& now)
+    {
+        const std::map<std::string, uint64_t> before = pstatePartOf(was);
+        const std::map<std::string, uint64_t> after = pstatePartOf(now);
+        std::ostringstream text;
+        text << std::hex;
+        for (const auto& entry : before) {
+            const auto found = after.find(entry.first);
+            if (found != after.end() && found->second == entry.second)
+                continue;
+            text << entry.first << ": " << entry.second << " -> ";
+            if (found == after.end())
+                text << "none";
+            else
+                text << found->second;
+            text << "\n";
+        }
+        if (before.size() != after.size())
+            text << "register count " << before.size() << " -> " << after.size() << "\n";
+        return text.str();
     }
 
     // The saved registers with the P-state registers and PstateMaxVal (D18F3xDC[10:8]) as they
@@ -468,26 +523,49 @@ std::string caseName(const ::testing::TestParamInfo<FirmwareCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareMachineLoad, ::testing::ValuesIn(CASES), caseName);
+// The firmware capped PstateMaxVal below the highest enabled register at start-up: a file saved
+// there opens as any other, the cap with it; a load from the firmware puts the cap back.
+INSTANTIATE_TEST_SUITE_P(Capped, FirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES), caseName);
 
 class CappedFirmwareMachineLoad : public FirmwareMachineLoad
 {
 };
 
-// The firmware capped PstateMaxVal below the highest enabled register at start-up: a save
-// raises it, a load from the firmware puts the cap back.
-TEST_P(CappedFirmwareMachineLoad, LoadingFromTheFirmwarePutsBackThePStateRegistersAndTheCap)
+// Nobody chose another PstateMaxVal than the firmware's: a Save CPUs that changes no P-state,
+// or only a VID, keeps the cap, and so does the file saved after it, opened in a new start by
+// File > Open and by -load.
+TEST_P(CappedFirmwareMachineLoad, AFileOpenedInANewStartKeepsTheCap)
 {
-    loadFromTheFirmwareAfterASave();
+    for (const bool editPState : {false, true}) {
+        SCOPED_TRACE(editPState ? "a VID edited" : "no P-state edited");
+        start();
+        const std::vector<uint32_t> atStart = pstateMaxVals();
+        chooseAndSave(editPState);
+        EXPECT_EQ(pstateMaxVals(), atStart) << "after Save CPUs";
+        fileSaveAs();
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            start();
+            if (commandLine)
+                window->startWith({"vantrel", "-load", file});
+            else
+                fileOpen();
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            EXPECT_EQ(pstateMaxVals(), atStart);
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, CappedFirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Profiles, CappedFirmwareMachineLoad, ::testing::ValuesIn(CAPPED_CASES_AND_TALY), caseName);
+
 
 class FirmwareLoadCores : public FirmwareMachineLoad
 {
 protected:
     enum Load { MenuPss, MenuXpss, FilePss, FileXpss };
     // Where the cores stand before the load: on the last row (a row added at the bottom where a
-    // register is free, else the last row with its VID changed), or on the P-state they ran at
+    // register is free, else the last row PstateMaxVal lets them select, with its VID changed),
+    // or on the P-state they ran at
     // start-up with that row's VID changed.
     enum Row { Last, StartUp };
 
@@ -498,6 +576,13 @@ protected:
         const CorePStateTable* table = tableOf(shown);
         ASSERT_NE(table, nullptr);
         int edited = grid()->rowCount() - 1;
+        if (row == Last && !GetParam().freeRegister) {
+            // A VID edit keeps the cap the firmware set: the last row a core may select.
+            const int node = sim::PStateModel::nodeOf(machine->machine(), shown->processorIndex);
+            const int maxVal = static_cast<int>(pstateMaxVals()[static_cast<std::size_t>(node)]);
+            while (edited > 0 && table->pstates[static_cast<std::size_t>(edited)]->hardwareIndex() > maxVal)
+                --edited;
+        }
         if (row == StartUp) {
             edited = -1;
             for (std::size_t r = 0; r < table->pstates.size(); ++r)
@@ -620,6 +705,53 @@ TEST_P(FirmwareLoadUnreadCore, ACoreWhoseStartUpPStateWasNotReadRunsAnEnabledSta
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadUnreadCore, ::testing::ValuesIn(UNREAD_CORE_CASES), caseName);
+
+// The user's P-state change saved to every CPU, then a table load that rewrites the registers
+// (from the firmware, a failed one where the machine has no firmware tables, from the fused
+// registers) and Load PStates From > MSRs, so that the file names the registers: the file
+// saved then brings back, in a new start, every register as it stood at the save, never the
+// values of the earlier Save CPUs.
+class FileSavedAfterATableLoad : public FirmwareLoadCores
+{
+};
+
+TEST_P(FileSavedAfterATableLoad, OpensInANewStartWithTheRegistersAsTheyWereSaved)
+{
+    enum TableLoad { Pss, Xpss, Fused, Msrs };
+    const char* const ACTIONS[] = {"m_action_loadPSS", "m_action_loadXPSS", "m_action_loadFused",
+                                   "m_action_loadMSRs"};
+    for (const Row row : {StartUp, Last}) {
+        for (const TableLoad how : {Pss, Xpss, Fused, Msrs}) {
+            SCOPED_TRACE(std::string(ACTIONS[how]) + (row == Last ? " after an Add (or the last VID)" : " after a VID edit"));
+            start();
+            editSaveAndSendCores(row);
+            if (HasFatalFailure())
+                return;
+            window->findChild<QAction*>(ACTIONS[how])->trigger();
+            if (how != Msrs)
+                window->findChild<QAction*>(ACTIONS[Msrs])->trigger();
+            boxes.clear();
+            saved = registers();
+            fileSaveAs();
+            for (const bool commandLine : {false, true}) {
+                SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+                start();
+                if (commandLine)
+                    window->startWith({"vantrel", "-load", file});
+                else
+                    fileOpen();
+                EXPECT_TRUE(boxes.empty()) << boxes.front();
+                EXPECT_EQ(pstatePartDifferences(saved, registers()), "");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FileSavedAfterATableLoad,
+                         ::testing::Values(FirmwareCase{"vesk", {}, false, false}, FirmwareCase{"vesk-acpi", {}},
+                                           FirmwareCase{"cadi-acpi-capped", {}, true},
+                                           FirmwareCase{"cadi", {}, true, false}, FirmwareCase{"pirk", {}, true, false}),
+                         caseName);
 
 class TalyMeasurementMode : public FirmwareMachineLoad
 {
