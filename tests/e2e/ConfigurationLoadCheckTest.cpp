@@ -542,6 +542,10 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
     const auto positionalRows = [](int rows) {
         return [rows](QDomDocument& d) { appendCopies(d, rows - pstatesOf(storedTables(d).front()), true); };
     };
+    const auto snapshotRowAppended = [](QDomDocument& d) {
+        QDomElement table = d.documentElement().firstChildElement("System").firstChildElement("pstateTable");
+        table.appendChild(table.lastChildElement("pstate").cloneNode(true));
+    };
     const auto nbSize = [](const char* node, const char* size) {
         return [node, size](QDomDocument& d) {
             setChildText(d.documentElement().firstChildElement("NodeSetting").firstChildElement(node), "NBPStateSize",
@@ -582,6 +586,8 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         {"pirk2", "every size 1", everySize("1"), "size"},
         {"mure", "one P-state appended, size as it was", appended(1), "size"},
         {"cadi", "5,000 P-states appended, size as it was", appended(5000), "size"},
+        {"vesk", "a register snapshot of one P-state more than the registers", snapshotRowAppended,
+         "System/pstateTable[0]"},
         {"mure", "NBPStateSize 3 over two NBData", nbSize("Node0", "3"), "NBPStateSize"},
         {"cadi-2node", "NBPStateSize 4 of node 1 over two NBData", nbSize("Node1", "4"), "NBPStateSize"},
         {"cadi", "NBData1 removed", nbDataFrom(1), "NBPStateSize"},

@@ -296,6 +296,14 @@ unsigned checkedStoredSize(int table, int registers)
     return size;
 }
 
+void checkSnapshotCount(int table, unsigned count, int registers)
+{
+    if (count > static_cast<unsigned>(registers))
+        throw ConfigException(storedTablePath(ConfigKeys::SYSTEM, table) + " holds " + std::to_string(count)
+                              + " P-states, more than the " + std::to_string(registers)
+                              + " P-state registers it was read from.");
+}
+
 void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read)
 {
     try {

@@ -109,6 +109,9 @@ void checkStoredTableCount(SystemAccessor* accessor, const std::string& root);
 // The stored size of cpuSettings/pstateTable[t]: it must be there, count exactly the P-states
 // the file stores for the table, and no more than registers.
 unsigned checkedStoredSize(int table, int registers);
+// The register snapshot System/pstateTable[t] holds one P-state per register it read: more
+// than registers would be passed over when it is written back.
+void checkSnapshotCount(int table, unsigned count, int registers);
 // Runs read, a page's own read of stored P-state p of <root>/pstateTable[t]: a key it finds
 // without a value refuses the load, naming the CPU, the P-state and the key.
 void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read);
