@@ -40,7 +40,7 @@ std::string statePath(int node, int position, const char* key);
 // value does not fit the mask.
 bool fits(const std::string& path, unsigned value, uint32_t mask);
 
-// Lets only a loaded file give node's NBPStateSize and its NB P-states NBData0 ..
+// Lets only a loaded file give the node's NBPStateSize and its NB P-states NBData0 ..
 // NBData<positions - 1> their elements, so that a load sees which NB P-states the file holds
 // and never takes one an earlier Save left in the tree. Walks to no key of the tree.
 void nbTableFromFilesOnly(int node, int positions);

@@ -217,8 +217,9 @@ void writeInitialHardwareIndex();
 // How stored table t places its P-states 0 .. count - 1 on the family's registers (register
 // count), with the indexes it gives them: ByIndex when every P-state has a stored index, each
 // below registers, and they ascend; ByPosition (0 .. count - 1) when none has one (a file from
-// before the key) and count is no more than registers. A shared index, or any other mix (an index missing or empty for some
-// P-states, past the last register, descending), refuses the load (logged, no indexes).
+// before the key) and count is no more than registers. A shared index, or any other mix (an
+// index missing or empty for some P-states, past the last register, descending, more P-states
+// without one than registers), refuses the load (logged, no indexes).
 enum class StoredIndexes
 {
     ByIndex,
