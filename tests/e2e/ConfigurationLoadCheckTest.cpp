@@ -737,4 +737,192 @@ TEST(MemoryLimit, AnAllocationBeyondItsRoomFails)
     }
     EXPECT_NO_THROW(::operator delete(::operator new(std::size_t(2) << 30)));
 }
+
+// The stored tables under cpuSettings, in file order.
+std::vector<QDomElement> storedTables(QDomDocument& d)
+{
+    std::vector<QDomElement> tables;
+    const QDomElement settings = d.documentElement().firstChildElement("cpuSettings");
+    for (QDomElement t = settings.firstChildElement("pstateTable"); !t.isNull(); t = t.nextSiblingElement("pstateTable"))
+        tables.push_back(t);
+    return tables;
+}
+
+void setChildText(const QDomElement& parent, const char* tag, const QString& text)
+{
+    QDomElement key = parent.firstChildElement(tag);
+    if (key.isNull()) {
+        key = parent.ownerDocument().createElement(tag);
+        parent.toElement().appendChild(key);
+    }
+    setText(key, text);
+}
+
+QDomElement node0(QDomDocument& d)
+{
+    return d.documentElement().firstChildElement("NodeSetting").firstChildElement("Node0");
+}
+
+// The first table's last P-state copied count times after it, without its hardware index when
+// withoutIndex (and every other P-state of the table then without one too).
+void appendCopies(QDomDocument& d, int count, bool withoutIndex)
+{
+    QDomElement table = storedTables(d).front();
+    for (int i = 0; i < count; ++i)
+        table.appendChild(table.lastChildElement("pstate").cloneNode(true));
+    if (!withoutIndex)
+        return;
+    for (QDomElement p = table.firstChildElement("pstate"); !p.isNull(); p = p.nextSiblingElement("pstate"))
+        p.removeChild(p.firstChildElement("HwIndex"));
+}
+
+int pstatesOf(const QDomElement& table)
+{
+    int n = 0;
+    for (QDomElement p = table.firstChildElement("pstate"); !p.isNull(); p = p.nextSiblingElement("pstate"))
+        ++n;
+    return n;
+}
+
+// Counts and values a page's load could only cut, drop or pass over: a table size other than
+// the P-states stored, an NB table size other than the NB P-states stored, a CPU threshold
+// beyond its box, a Brix P-state given twice, P-states without indexes beyond the registers.
+// Each is refused as a whole before any write, through File > Open and through -load, with
+// the configuration error box naming the reason.
+TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
+{
+    struct Case
+    {
+        const char* preset;
+        const char* what;
+        std::function<void(QDomDocument&)> spoil;
+        const char* named;
+    };
+    const auto everySize = [](const char* size) {
+        return [size](QDomDocument& d) {
+            for (QDomElement& table : storedTables(d))
+                setChildText(table, "size", size);
+        };
+    };
+    const auto appended = [](int count) { return [count](QDomDocument& d) { appendCopies(d, count, false); }; };
+    const auto positionalRows = [](int rows) {
+        return [rows](QDomDocument& d) { appendCopies(d, rows - pstatesOf(storedTables(d).front()), true); };
+    };
+    const auto snapshotRowAppended = [](QDomDocument& d) {
+        QDomElement table = d.documentElement().firstChildElement("System").firstChildElement("pstateTable");
+        table.appendChild(table.lastChildElement("pstate").cloneNode(true));
+    };
+    const auto nbSize = [](const char* node, const char* size) {
+        return [node, size](QDomDocument& d) {
+            setChildText(d.documentElement().firstChildElement("NodeSetting").firstChildElement(node), "NBPStateSize",
+                         size);
+        };
+    };
+    const auto nbDataFrom = [](int first) {
+        return [first](QDomDocument& d) {
+            QDomElement node = node0(d);
+            for (int i = first; i < 4; ++i)
+                node.removeChild(node.firstChildElement(QString("NBData%1").arg(i)));
+        };
+    };
+    const auto nbDataBeyond = [](QDomDocument& d) {
+        QDomElement last = node0(d).lastChildElement("NBData1");
+        QDomElement copy = last.cloneNode(true).toElement();
+        copy.setTagName("NBData2");
+        last.parentNode().insertAfter(copy, last);
+    };
+    const auto threshold = [](const char* value) {
+        return [value](QDomDocument& d) {
+            setChildText(node0(d), "SyncOrder", "0");
+            setChildText(node0(d), "CorePStateSync", value);
+        };
+    };
+    const auto repeatedRow = [](bool otherVid) {
+        return [otherVid](QDomDocument& d) {
+            QDomElement first = storedTables(d).front().firstChildElement("pstate");
+            QDomElement copy = first.cloneNode(true).toElement();
+            if (otherVid)
+                setChildText(copy, "VID", otherValue(copy.firstChildElement("VID").text()));
+            first.parentNode().insertAfter(copy, first);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"vesk", "every size 2", everySize("2"), "size"},
+        {"sorn", "every size 1", everySize("1"), "size"},
+        {"pirk2", "every size 1", everySize("1"), "size"},
+        {"mure", "one P-state appended, size as it was", appended(1), "size"},
+        {"cadi", "5,000 P-states appended, size as it was", appended(5000), "size"},
+        {"vesk", "a register snapshot of one P-state more than the registers", snapshotRowAppended,
+         "System/pstateTable[0]"},
+        {"mure", "NBPStateSize 3 over two NBData", nbSize("Node0", "3"), "NBPStateSize"},
+        {"cadi-2node", "NBPStateSize 4 of node 1 over two NBData", nbSize("Node1", "4"), "NBPStateSize"},
+        {"cadi", "NBData1 removed", nbDataFrom(1), "NBPStateSize"},
+        {"mure", "an NBData2 beyond NBPStateSize 2", nbDataBeyond, "NBPStateSize"},
+        {"sorn", "No Sync, CorePStateSync 99999", threshold("99999"), "CorePStateSync"},
+        {"sorn", "No Sync, CorePStateSync 260", threshold("260"), "CorePStateSync"},
+        {"pirk", "No Sync, CorePStateSync 260", threshold("260"), "CorePStateSync"},
+        {"pirk2", "No Sync, CorePStateSync 8", threshold("8"), "CorePStateSync"},
+        {"cadi-2node", "No Sync, CorePStateSync 99999", threshold("99999"), "CorePStateSync"},
+        {"brix", "the first P-state given twice", repeatedRow(false), "FID"},
+        {"brix", "the first P-state given twice, with another VID", repeatedRow(true), "FID"},
+        {"taly", "9 P-states without HwIndex", positionalRows(9), "HwIndex"},
+        {"taly", "5,000 P-states without HwIndex", positionalRows(5000), "HwIndex"},
+    };
+    // A failed assertion ends its case only.
+    const auto refused = [this](const Case& c) {
+        const QByteArray saved = savedFile(c.preset, true);
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(saved));
+        c.spoil(document);
+        const QString spoiltFile = write("spoilt.vnx", document.toByteArray(1));
+
+        // File > Open after a good file: refused, the good file stays current, nothing written.
+        SimulatedPlatform platform(c.preset);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const QString current = write("current.vnx", saved);
+        m_file = current;
+        m_boxes.clear();
+        app->onLoadConfig();
+        ASSERT_EQ(app->configurationFileName(), current) << joined(m_boxes);
+        const RegisterSnapshot before(platform.machine());
+        m_boxes.clear();
+        m_file = spoiltFile;
+        app->onLoadConfig();
+        EXPECT_EQ(app->configurationFileName(), current);
+        ASSERT_EQ(m_boxes.size(), 1u) << joined(m_boxes);
+        EXPECT_TRUE(m_boxes.front().startsWith("Configuration Error: Configuration file could not be loaded."))
+            << joined(m_boxes);
+        EXPECT_TRUE(m_boxes.front().contains(c.named)) << joined(m_boxes);
+        EXPECT_FALSE(showsInternalText(m_boxes)) << joined(m_boxes);
+        const RegisterSnapshot after(platform.machine());
+        EXPECT_TRUE(before.differencesTo(after).empty()) << before.describeDifferencesTo(after);
+
+        // -load: exit 1 with the same reason.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTREL_NONINTERACTIVE", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
+        env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("VANTREL_MACHINE", c.preset);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(env);
+        process.start(vantrelPath(), {"-load", "spoilt.vnx", "-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const bool finished = process.waitForFinished(60000);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        ASSERT_TRUE(finished) << err.right(1500).toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << err.right(1500).toStdString();
+        EXPECT_TRUE(err.contains("Configuration Error") && err.contains(c.named)) << err.right(1500).toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + ": " + c.what);
+        refused(c);
+    }
+}
 } // namespace

@@ -39,7 +39,9 @@ public:
     virtual void save(const CPUTopology::CPUs& cpus, const Reload& reload) = 0;
     virtual void loadConfig(const Reload& reload) = 0;
     // Throws ConfigException when a node's stored NBPStateSize counts more NB P-states than a
-    // node has: the load would walk states that exist nowhere.
+    // node has (the load would walk states that exist nowhere), or other NB P-states than the
+    // file holds for the node (NBData0 .. NBData<size - 1>, each with its ID): the load would
+    // pass over the missing ones, or drop those beyond, without a word.
     virtual void checkStoredSizes() const = 0;
     // Reads every stored value the load takes, as the load reads it, and writes nothing: a
     // value wider than its register field throws ConfigException naming the key.
@@ -62,6 +64,7 @@ public:
         if (!accessor || !accessor->topology())
             return;
         for (const Node* node : accessor->topology()->nodes()) {
+            nbkeys::nbTableFromFilesOnly(node->id, Keys::POSITIONS);
             Editor* editor = new Editor(stack, accessor, tables, node);
             m_editors[unsigned(node->id)] = editor;
             stack->addWidget(editor);
@@ -192,10 +195,13 @@ public:
                 continue;
             const int nodeId = node->id;
             unsigned size = 0;
-            if (nbkeys::takeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, size) && size > unsigned(Keys::POSITIONS))
+            const bool sized = nbkeys::takeNode(nodeId, ConfigKeys::NB_PSTATE_SIZE, size);
+            if (sized && size > unsigned(Keys::POSITIONS))
                 throw ConfigException(nbkeys::nodePath(nodeId, ConfigKeys::NB_PSTATE_SIZE) + " is "
                                       + std::to_string(size) + ": a node has " + std::to_string(Keys::POSITIONS)
                                       + " NB P-states.");
+            for (int position = 0; position < Keys::POSITIONS; ++position)
+                checkStoredState(nodeId, position, sized, size);
         }
     }
 
@@ -217,6 +223,27 @@ public:
     }
 
 private:
+    // NB P-state position of the node is held by the file exactly when the stored size counts
+    // it, and then with its ID.
+    static void checkStoredState(int nodeId, int position, bool sized, unsigned size)
+    {
+        const std::string sizePath = nbkeys::nodePath(nodeId, ConfigKeys::NB_PSTATE_SIZE);
+        const std::string idPath = nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID);
+        const bool held = nbkeys::holdsState(nodeId, position);
+        unsigned id = 0;
+        if (held && !sized)
+            throw ConfigException(sizePath + " holds no value, but the file holds NB P-states of the node ("
+                                  + idPath + ").");
+        if (!sized)
+            return;
+        if (unsigned(position) < size && !(held && nbkeys::takeState(nodeId, position, ConfigKeys::NB_ID, id)))
+            throw ConfigException(sizePath + " is " + std::to_string(size) + ", but the file holds no " + idPath
+                                  + ".");
+        if (unsigned(position) >= size && held)
+            throw ConfigException(sizePath + " is " + std::to_string(size) + ", but the file holds "
+                                  + idPath.substr(0, idPath.rfind('/')) + " beyond it.");
+    }
+
     // The node a table's states belong to; null for a table without states.
     static const Node* nodeOf(const NBPStateTable* table)
     {

@@ -4,6 +4,7 @@
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
+#include "app/ValueIterator.h"
 
 #include <functional>
 
@@ -123,6 +124,40 @@ bool fits(const std::string& path, unsigned value, uint32_t mask)
     // The cursor goes back to the root for whoever reads on.
     Configuration::instance().size();
     throw ConfigException::tooWide(path, value, mask);
+}
+
+void nbTableFromFilesOnly(int node, int positions)
+{
+    // Marked on a copy of the tree, put back after: walking to the keys would give the tree
+    // elements of them.
+    Configuration& config = Configuration::instance();
+    Configuration::Array tree = config.copyTree();
+    config.swapTree(tree);
+    nodeChild(node).child(ConfigKeys::NB_PSTATE_SIZE).setFileOnly();
+    for (int position = 0; position < positions; ++position)
+        nodeChild(node).child(stateName(position)).setFileOnly();
+    config.swapTree(tree);
+}
+
+bool holdsState(int node, int position)
+{
+    ValueIterator at = Configuration::instance().rootIterator();
+    for (const std::string& key : {std::string(ConfigKeys::NODE_SETTING), nodeName(node)}) {
+        if (at.childSize(key) == 0)
+            return false;
+        at = at.child(key, 0);
+    }
+    return at.childSize(stateName(position)) > 0;
+}
+
+void checkCoreThreshold()
+{
+    const int node = 0;
+    unsigned value = 0;
+    if (takeNode(node, ConfigKeys::CORE_PSTATE_SYNC, value) && value > CORE_THRESHOLD_MAX)
+        throw ConfigException(nodePath(node, ConfigKeys::CORE_PSTATE_SYNC) + " is " + std::to_string(value)
+                              + ": the CPU threshold for NB transitions is 0 to " + std::to_string(CORE_THRESHOLD_MAX)
+                              + ".");
 }
 
 } // namespace nbkeys

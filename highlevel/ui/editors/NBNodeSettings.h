@@ -40,6 +40,20 @@ std::string statePath(int node, int position, const char* key);
 // refuses the whole load (the load check reads the keys this way before the first write).
 bool fits(const std::string& path, unsigned value, uint32_t mask);
 
+// Lets only a loaded file give the node's NBPStateSize and its NB P-states NBData0 ..
+// NBData<positions - 1> their elements, so that a load sees which NB P-states the file holds
+// and never takes one an earlier Save left in the tree. Walks to no key of the tree.
+void nbTableFromFilesOnly(int node, int positions);
+// Whether the tree holds NBData<position> of the node, walking to none of its keys.
+bool holdsState(int node, int position);
+
+// The CPU threshold for NB transitions, NodeSetting/Node0/CorePStateSync, picks one of the
+// core P-states 0 .. CORE_THRESHOLD_MAX.
+constexpr unsigned CORE_THRESHOLD_MAX = 7;
+// Throws ConfigException naming the key when its value lies beyond that: a page would cut it
+// to its low bits or show none. A key without a value passes.
+void checkCoreThreshold();
+
 } // namespace nbkeys
 
 #endif

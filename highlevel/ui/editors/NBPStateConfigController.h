@@ -21,8 +21,10 @@ public:
     // Returns when the shown settings may be saved; throws NBSettingsErr otherwise.
     virtual void validate() = 0;
     // The page's part of the check of a loaded configuration, made before any page takes it:
-    // the stored counts against the machine. Throws ConfigException naming what is wrong.
-    virtual void checkStoredConfiguration() {}
+    // the stored counts against the machine and the file, and node 0's CPU threshold for NB
+    // transitions (CorePStateSync), which a run and the Sorn and Pirk pages take, against its
+    // range. Throws ConfigException naming what is wrong.
+    virtual void checkStoredConfiguration();
 
 signals:
     void reloadNBPStates();

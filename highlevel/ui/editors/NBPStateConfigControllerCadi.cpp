@@ -61,6 +61,7 @@ void NBPStateConfigControllerCadi::onChange()
 
 void NBPStateConfigControllerCadi::checkStoredConfiguration()
 {
+    NBPStateConfigController::checkStoredConfiguration();
     m_pages->checkStoredSizes();
     m_pages->checkStoredFields();
 }

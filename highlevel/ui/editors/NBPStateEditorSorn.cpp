@@ -566,7 +566,8 @@ void NBPStateEditorSorn::loadFromConfig()
         logWarn << L"NbPsLock is set: NbPsCtrlDis keeps its value" << std::flush;
 
     // The threshold is the file's under either mode: a file saved under "No Sync" keeps the
-    // one chosen before, which the disabled box shows and the next save stores again.
+    // one chosen before, which the disabled box shows and the next save stores again. The
+    // check of every load has refused a threshold the box does not list (nbkeys::checkCoreThreshold).
     m_threshold = uint8_t(readKey(ConfigKeys::CORE_PSTATE_SYNC));
     if (readKey(ConfigKeys::SYNC_ORDER) != 0) {
         m_syncOrder = 1;

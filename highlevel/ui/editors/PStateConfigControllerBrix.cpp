@@ -1,8 +1,10 @@
 #include "highlevel/ui/editors/PStateConfigControllerBrix.h"
 
+#include "app/ConfigException.h"
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
+#include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateEditControllerBrix.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
@@ -15,6 +17,7 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +105,11 @@ void PStateConfigControllerBrix::onSave(CPUTopology::CPUs& cpus)
         onCancel();
         return;
     }
+    if (shown->repeatsAFid()) {
+        MessageBoxes::warning(this, "Cannot save PStates", "Two PStates have one FID; nothing was saved.",
+                              QMessageBox::Ok);
+        return;
+    }
     clearStoredTables();
     for (std::size_t t = 0; t < tables->size(); ++t) {
         CorePStateTable* table = (*tables)[t];
@@ -168,12 +176,36 @@ void PStateConfigControllerBrix::onConfigLoaded()
         emit reloadPStates(source);
 }
 
+namespace {
+// A Brix P-state is its FID's operating point: a table that gives one FID twice names one
+// point twice, as a P-state register named twice does on the other families.
+void checkRepeatedFids(std::size_t count)
+{
+    for (std::size_t t = 0; t < count; ++t) {
+        const int ti = static_cast<int>(t);
+        std::map<unsigned, unsigned> firstWithFid;
+        const unsigned n = storedPStatesAt(ti);
+        for (unsigned p = 0; p < n; ++p) {
+            const unsigned fid = pstateKey(CPU_SETTINGS, ti, static_cast<int>(p), ConfigKeys::FID).getValue<unsigned int>();
+            const auto first = firstWithFid.emplace(fid, p);
+            if (!first.second)
+                throw ConfigException("CPU " + std::to_string(t) + " (" + CPU_SETTINGS + "/" + ConfigKeys::PSTATE_TABLE
+                                      + "[" + std::to_string(t) + "]): stored PStates " + std::to_string(first.first->second)
+                                      + " and " + std::to_string(p) + " have one FID (" + std::to_string(fid)
+                                      + "); a table holds each FID once.");
+        }
+    }
+}
+} // namespace
+
 // What loadCustomTables reads, read before any page takes the load.
 void PStateConfigControllerBrix::checkStoredConfiguration()
 {
     checkStoredTableCount(accessor, CPU_SETTINGS);
-    if (tables && tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom))
-        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
+    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        return;
+    readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
+    checkRepeatedFids(tables->size());
 }
 
 // Every stored table is read before any table changes, counted as the check counts them. The

@@ -1,6 +1,8 @@
 #include "highlevel/ui/editors/PStateEditControllerBrix.h"
 #include "ui_PStateEditViewBrix.h"
 
+#include <set>
+
 using namespace PStatePageSupport;
 
 namespace {
@@ -17,6 +19,15 @@ PStateEditControllerBrix::PStateEditControllerBrix(SystemAccessor* accessor, Cor
     ui.setupUi(this);
     takeWidgets({ui.m_pstateTable, ui.m_insertPoint, ui.m_selectAll, ui.m_delete, ui.m_add});
     populate();
+}
+
+bool PStateEditControllerBrix::repeatsAFid() const
+{
+    std::set<unsigned> fids;
+    for (const PStateEditRowBrix* row : rows)
+        if (!fids.insert(row->pstate()->fid()).second)
+            return true;
+    return false;
 }
 
 bool PStateEditControllerBrix::sameFields(const CorePStateBrix& row, const CorePStateBrix& other) const

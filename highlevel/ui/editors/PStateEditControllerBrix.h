@@ -19,6 +19,11 @@ public:
     PStateEditControllerBrix(SystemAccessor* accessor, CorePStateTable* table, bool allowUnfusedValues,
                              QWidget* parent);
 
+    // Whether two rows give one FID: a Brix P-state is its FID's operating point, so a save
+    // of such rows is refused, as one of two rows on one P-state register is on the other
+    // families.
+    bool repeatsAFid() const;
+
 private:
     bool sameFields(const CorePStateBrix& row, const CorePStateBrix& other) const override;
     // Each P-state keeps its row's transition timings.

@@ -285,10 +285,23 @@ unsigned checkedStoredSize(int table, int registers)
     if (size > stored)
         throw ConfigException(where + ": size " + std::to_string(size) + " counts more P-states than the "
                               + std::to_string(stored) + " the file holds.");
+    // The P-states past the size would be dropped without a word, and a table cut short leaves
+    // its other registers enabled.
+    if (size < stored)
+        throw ConfigException(where + ": size " + std::to_string(size) + " counts fewer P-states than the "
+                              + std::to_string(stored) + " the file holds.");
     if (size > static_cast<unsigned>(registers))
         throw ConfigException(where + ": size " + std::to_string(size) + " counts more P-states than the "
                               + std::to_string(registers) + " registers this machine has.");
     return size;
+}
+
+void checkSnapshotCount(int table, unsigned count, int registers)
+{
+    if (count > static_cast<unsigned>(registers))
+        throw ConfigException(storedTablePath(ConfigKeys::SYSTEM, table) + " holds " + std::to_string(count)
+                              + " P-states, more than the " + std::to_string(registers)
+                              + " P-state registers it was read from.");
 }
 
 void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read)
@@ -413,6 +426,11 @@ StoredIndexes placeStoredPStates(int table, unsigned count, int registers, std::
             stored.push_back(value < static_cast<unsigned>(registers) ? static_cast<int>(value) : registers);
     }
     if (stored.empty()) {
+        // By position, the rows past the last register would have none to go on.
+        if (count > static_cast<unsigned>(registers)) {
+            why = "more P-states without a hardware index (HwIndex) than P-state registers";
+            return StoredIndexes::Unloadable;
+        }
         for (unsigned p = 0; p < count; ++p)
             indexes.push_back(static_cast<int>(p));
         return StoredIndexes::ByPosition;

@@ -109,9 +109,12 @@ void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::s
 // The checks a load makes before any page takes it. Each throws ConfigException whose text
 // names what is wrong. More stored tables under <root> than the machine has CPUs:
 void checkStoredTableCount(SystemAccessor* accessor, const std::string& root);
-// The stored size of cpuSettings/pstateTable[t]: it must be there, and hold no more P-states
-// than the file stores for the table nor than registers.
+// The stored size of cpuSettings/pstateTable[t]: it must be there, count exactly the P-states
+// the file stores for the table, and no more than registers.
 unsigned checkedStoredSize(int table, int registers);
+// The register snapshot System/pstateTable[t] holds one P-state per register it read: more
+// than registers would be passed over when it is written back.
+void checkSnapshotCount(int table, unsigned count, int registers);
 // Runs read, a page's own read of stored P-state p of <root>/pstateTable[t]: a key it finds
 // without a value refuses the load, naming the CPU, the P-state and the key.
 void dryRead(const std::string& root, int table, int pstate, const std::function<void()>& read);
@@ -217,8 +220,9 @@ void writeInitialHardwareIndex();
 // How stored table t places its P-states 0 .. count - 1 on the family's registers (register
 // count), with the indexes it gives them: ByIndex when every P-state has a stored index, each
 // below registers, and they ascend; ByPosition (0 .. count - 1) when none has one (a file from
-// before the key). A shared index, or any other mix (an index missing or empty for some
-// P-states, past the last register, descending), refuses the load (logged, no indexes).
+// before the key) and count is no more than registers. A shared index, or any other mix (an
+// index missing or empty for some P-states, past the last register, descending, more P-states
+// without one than registers), refuses the load (logged, no indexes).
 enum class StoredIndexes
 {
     ByIndex,

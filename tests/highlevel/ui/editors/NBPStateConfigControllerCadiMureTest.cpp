@@ -732,9 +732,11 @@ TEST(NBPStateConfigRegistry, CadiAndMureMakeTheirPages)
 
 namespace {
 
-// A load through the receiver of every configuration load with a key the tree lacks: no box,
-// the state without its keys is skipped and every other stored value is written.
-TEST(NBPageCadiLoadFailure, MissingKeyShowsNoBoxAndTheLoadGoesOn)
+// A configuration whose NBPStateSize counts an NB P-state it does not hold is refused whole by
+// the check of every load, naming the key, before any register is written (a load once went on
+// without a box, passing over the state). Should the receiver of every configuration load be
+// reached all the same, it still passes over that state and writes every other stored value.
+TEST(NBPageCadiLoadFailure, ASizeBeyondTheStoredStatesIsRefusedBeforeAnyWrite)
 {
     Configuration::resetForTesting();
     std::vector<std::string> shown;
@@ -749,6 +751,13 @@ TEST(NBPageCadiLoadFailure, MissingKeyShowsNoBoxAndTheLoadGoesOn)
         setStateKey(0, 0, "FID", 0x13);
         setNodeKey(1, "NBPStateSize", 3); // node 1's tree holds NBData0 and NBData1 only
         setStateKey(1, 0, "FID", 0x14);
+        const uint32_t node1 = machine.machine().peekNode(1, 5, F5x160);
+        EXPECT_FALSE(table.configController()->acceptsLoad());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front(), "Configuration Error: Configuration file could not be loaded. "
+                                 "NodeSetting/Node1/NBPStateSize is 3, but the file holds no NodeSetting/Node1/NBData2/ID.");
+        EXPECT_EQ(machine.machine().peekNode(1, 5, F5x160), node1);
+        shown.clear();
         table.onConfigLoaded();
         EXPECT_TRUE(shown.empty()) << shown.front();
         EXPECT_EQ((machine.machine().peekNode(0, 5, F5x160) >> 1) & 0x1F, 0x13u);

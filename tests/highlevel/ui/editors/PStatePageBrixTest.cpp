@@ -1,6 +1,8 @@
 // The Brix P-state page, its edit views and rows, on the simulated brix machine and its
 // variants.
 
+#include "app/ConfigException.h"
+#include "app/Configuration.h"
 #include "highlevel/ui/editors/PStateConfigControllerBrix.h"
 #include "highlevel/ui/editors/PStateEditControllerBrix.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
@@ -261,6 +263,46 @@ TEST_F(PStatePageBrixTest, OneViewPerNodeOnItsFirstTable)
 
 // A custom file with one table entry for two tables: the load fails at the missing entry
 // before any table changes.
+// A Brix P-state is its FID's operating point: rows of one FID are not saved (the table
+// holds each FID once, whatever the VIDs), and stored P-states of one FID refuse the load in
+// its check.
+TEST_F(PStatePageBrixTest, OneFidTwiceIsNeitherSavedNorLoaded)
+{
+    buildBrix();
+    setSwitch("useCOFVID", false);
+    insertPoint()->setCurrentIndex(insertPoint()->count() - 1);
+    clickButton("m_add");
+    clickButton("m_add");
+    emit combo(5, VID)->textActivated(combo(5, VID)->itemText(combo(5, VID)->currentIndex() + 1));
+    const std::size_t rows = tables->front()->pstates.size();
+    save();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), "Cannot save PStates: Two PStates have one FID; nothing was saved.");
+    EXPECT_EQ(tables->front()->pstates.size(), rows);
+    EXPECT_NE(tableKey(0, "source").getValue<std::string>(), "custom");
+    emit combo(5, FID)->textActivated("0x06");
+    save();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(tables->front()->pstates.size(), rows + 2);
+
+    for (const std::vector<unsigned>& fids : {std::vector<unsigned>{2, 4, 2}, std::vector<unsigned>{6, 6}}) {
+        buildBrix();
+        storeCustom(0, fids);
+        storeCustom(1, {2, 4});
+        try {
+            page->checkStoredConfiguration();
+            ADD_FAILURE() << "a stored FID given twice passed the check";
+        } catch (const ConfigException& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find("cpuSettings/pstateTable[0]"), std::string::npos)
+                << refusal.what();
+            EXPECT_NE(std::string(refusal.what()).find("one FID (" + std::to_string(fids.back()) + ")"),
+                      std::string::npos)
+                << refusal.what();
+        }
+        Configuration::instance().size();
+    }
+}
+
 TEST_F(PStatePageBrixTest, MissingTableEntryFailsTheLoad)
 {
     buildBrix();
