@@ -812,10 +812,14 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         QDomElement table = d.documentElement().firstChildElement("System").firstChildElement("pstateTable");
         table.appendChild(table.lastChildElement("pstate").cloneNode(true));
     };
+    // A file the program saved holds every NB P-state of a node; one that holds two, with a size
+    // that counts more.
     const auto nbSize = [](const char* node, const char* size) {
         return [node, size](QDomDocument& d) {
-            setChildText(d.documentElement().firstChildElement("NodeSetting").firstChildElement(node), "NBPStateSize",
-                         size);
+            QDomElement settings = d.documentElement().firstChildElement("NodeSetting").firstChildElement(node);
+            for (int i = 2; i < 4; ++i)
+                settings.removeChild(settings.firstChildElement(QString("NBData%1").arg(i)));
+            setChildText(settings, "NBPStateSize", size);
         };
     };
     const auto nbDataFrom = [](int first) {
@@ -825,12 +829,7 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
                 node.removeChild(node.firstChildElement(QString("NBData%1").arg(i)));
         };
     };
-    const auto nbDataBeyond = [](QDomDocument& d) {
-        QDomElement last = node0(d).lastChildElement("NBData1");
-        QDomElement copy = last.cloneNode(true).toElement();
-        copy.setTagName("NBData2");
-        last.parentNode().insertAfter(copy, last);
-    };
+    const auto nbDataBeyond = [](QDomDocument& d) { setChildText(node0(d), "NBPStateSize", "2"); };
     const auto threshold = [](const char* value) {
         return [value](QDomDocument& d) {
             setChildText(node0(d), "SyncOrder", "0");

@@ -47,12 +47,13 @@ void NBPStateConfigControllerSorn::onChange()
 {
 }
 
-// The load writes the NB VIDs; the NB column reads them again, as after a save.
 void NBPStateConfigControllerSorn::checkStoredConfiguration()
 {
+    NBPStateConfigController::checkStoredConfiguration();
     editor()->checkStoredConfig();
 }
 
+// The load writes the NB VIDs; the NB column reads them again, as after a save.
 void NBPStateConfigControllerSorn::onConfigLoaded()
 {
     editor()->loadFromConfig();

@@ -749,13 +749,15 @@ TEST(NBPageCadiLoadFailure, ASizeBeyondTheStoredStatesIsRefusedBeforeAnyWrite)
         PStateTableController& table = machine.table();
         ASSERT_NE(table.configController(), nullptr);
         setStateKey(0, 0, "FID", 0x13);
-        setNodeKey(1, "NBPStateSize", 3); // node 1's tree holds NBData0 and NBData1 only
+        // Node 1's tree holds every NB P-state of the node; the last one loses its keys.
+        config().child("NodeSetting").child("Node1").child("NBData3").clear();
+        setNodeKey(1, "NBPStateSize", 4);
         setStateKey(1, 0, "FID", 0x14);
         const uint32_t node1 = machine.machine().peekNode(1, 5, F5x160);
         EXPECT_FALSE(table.configController()->acceptsLoad());
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown.front(), "Configuration Error: Configuration file could not be loaded. "
-                                 "NodeSetting/Node1/NBPStateSize is 3, but the file holds no NodeSetting/Node1/NBData2/ID.");
+                                 "NodeSetting/Node1/NBPStateSize is 4, but the file holds no NodeSetting/Node1/NBData3/ID.");
         EXPECT_EQ(machine.machine().peekNode(1, 5, F5x160), node1);
         shown.clear();
         table.onConfigLoaded();
