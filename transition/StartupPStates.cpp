@@ -117,13 +117,7 @@ bool StartupPStates::sendBack(const CPU* cpu, unsigned number, const Selectable&
                                  + L" is disabled or above PstateMaxVal now";
         return sendElsewhere(cpu, selectable, boosted, why.c_str());
     }
-    if (!requestNumber(cpu, number))
-        return false;
-    if (!confirm(cpu, number)) {
-        logWarn << L"CPU " << cpu->apicId << L" did not reach its start-up P-state " << number << std::flush;
-        return false;
-    }
-    return true;
+    return requestAndConfirm(cpu, number, L"its start-up P-state ");
 }
 
 // Where a core runs now tells best where it was meant to be: the state it runs is kept when it
@@ -159,14 +153,7 @@ bool StartupPStates::sendElsewhere(const CPU* cpu, const Selectable& selectable,
     logWarn << L"CPU " << cpu->apicId << L" has no start-up P-state to go back to (" << why
             << L"): asked for hardware P-state " << target << L" ("
             << registerName(selectable.firstMsr + static_cast<uint32_t>(target)) << L"), " << choice << std::flush;
-    const unsigned number = static_cast<unsigned>(target - boosted);
-    if (!requestNumber(cpu, number))
-        return false;
-    if (!confirm(cpu, number)) {
-        logWarn << L"CPU " << cpu->apicId << L" did not reach P-state " << number << std::flush;
-        return false;
-    }
-    return true;
+    return requestAndConfirm(cpu, static_cast<unsigned>(target - boosted), L"P-state ");
 }
 
 StartupPStates::Selectable StartupPStates::selectableOf(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr,
@@ -216,6 +203,18 @@ int StartupPStates::currentHardwareIndex(const CPU* cpu, int boosted) const
     if (!msr || !msr->read(MSR_C001_0063, high, low, 0, 0, false))
         return -1;
     return static_cast<int>(low & PSTATE_NUMBER_MASK) + boosted;
+}
+
+// what names the state in the line that says the core did not reach it.
+bool StartupPStates::requestAndConfirm(const CPU* cpu, unsigned number, const wchar_t* what) const
+{
+    if (!requestNumber(cpu, number))
+        return false;
+    if (!confirm(cpu, number)) {
+        logWarn << L"CPU " << cpu->apicId << L" did not reach " << what << number << std::flush;
+        return false;
+    }
+    return true;
 }
 
 bool StartupPStates::confirm(const CPU* cpu, unsigned number) const

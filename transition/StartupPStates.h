@@ -57,6 +57,7 @@ private:
     bool sendElsewhere(const CPU* cpu, const Selectable& selectable, int boosted, const wchar_t* why) const;
     bool requestNumber(const CPU* cpu, unsigned number) const;
     bool confirm(const CPU* cpu, unsigned number) const;
+    bool requestAndConfirm(const CPU* cpu, unsigned number, const wchar_t* what) const;
     int boostedCount() const;
 
     SystemAccessor* m_accessor;

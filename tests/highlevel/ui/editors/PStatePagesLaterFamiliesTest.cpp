@@ -21,6 +21,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
+#include "tests/support/CheckRefusal.h"
 #include "transition/CorePStateTransitioner.h"
 #include "tests/support/SimulatedPlatform.h"
 
@@ -537,17 +538,6 @@ TEST(LaterPStatePages, SornAndPirkSwitchOffCOFVIDAtConstruction)
         Configuration::resetForTesting();
         resetCPUBoostSettingsForTests();
     }
-}
-
-// The refusal a page's load check gives for a stored value; empty when it passes.
-std::string checkRefusal(PStateConfigController& page)
-{
-    try {
-        page.checkStoredConfiguration();
-    } catch (const ConfigException& refusal) {
-        return refusal.what();
-    }
-    return std::string();
 }
 
 // NbPState is one bit: a stored value wider than that refuses the whole load (it was skipped

@@ -14,6 +14,7 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "pstates/CorePStateBrix.h"
+#include "tests/support/CheckRefusal.h"
 #include "tests/support/SimulatedPlatform.h"
 #include "transition/SystemTransitioner.h"
 
@@ -217,17 +218,6 @@ TEST_F(BrixPage, ConfigurationLoadChangesEditorsAndKeysNotPStates)
     page->onCancel();
     expectShown(editor(1), {2, "50 mV", "80 us", 400, false});
     EXPECT_EQ(key(1, "voltStabilizationTime").getValue<int>(), 2);
-}
-
-// The refusal the page's load check gives; empty when the stored keys pass.
-std::string checkRefusal(const TransitionSettingsController& page)
-{
-    try {
-        page.checkStoredConfiguration();
-    } catch (const ConfigException& refusal) {
-        return refusal.what();
-    }
-    return std::string();
 }
 
 // The control word carries the stop-grant count / 200 in seven bits and the stabilization time

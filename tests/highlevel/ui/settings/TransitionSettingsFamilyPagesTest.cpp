@@ -14,6 +14,7 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "tests/highlevel/ui/settings/TransitionPageMachine.h"
+#include "tests/support/CheckRefusal.h"
 #include "tests/support/SimulatedPlatform.h"
 #include "tests/transition/CapturedLog.h"
 
@@ -118,17 +119,6 @@ TEST_F(FamilyPage, TalySaveWritesNodeZeroAndItsKeys)
     }
     EXPECT_EQ(widget<QComboBox>("m_altVidSlamTime")->currentText(), "500 us");
     EXPECT_EQ(widget<QComboBox>("m_vsSlamTime")->currentIndex(), 4);
-}
-
-// The refusal the page's load check gives; empty when the stored keys pass.
-std::string checkRefusal(const TransitionSettingsController& page)
-{
-    try {
-        page.checkStoredConfiguration();
-    } catch (const ConfigException& refusal) {
-        return refusal.what();
-    }
-    return std::string();
 }
 
 // A key outside its field refuses the whole load: the load check names it, and the load

@@ -10,6 +10,7 @@
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/Node.h"
 #include "tests/highlevel/ui/settings/TransitionPageMachine.h"
+#include "tests/support/CheckRefusal.h"
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QAbstractItemView>
@@ -218,17 +219,6 @@ TEST_F(VeskPage, PllLockTimeWithoutAnItemSurvivesSaveAndLoad)
     page->onConfigLoaded();
     EXPECT_EQ(reg(0, F3xA0), 0x00003280u);
     EXPECT_EQ(transitionKey(0, "pllLockTime").getValue<int>(), 6);
-}
-
-// The refusal the page's load check gives; empty when the stored keys pass.
-std::string checkRefusal(const TransitionSettingsController& page)
-{
-    try {
-        page.checkStoredConfiguration();
-    } catch (const ConfigException& refusal) {
-        return refusal.what();
-    }
-    return std::string();
 }
 
 // A key outside its field refuses the whole load: the load check names it, and the load
