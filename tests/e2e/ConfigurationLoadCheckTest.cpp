@@ -422,13 +422,15 @@ TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
             EXPECT_FALSE(showsInternalText(m_boxes)) << joined(m_boxes);
             const RegisterSnapshot after(platform.machine());
             EXPECT_TRUE(before.differencesTo(after).empty()) << before.describeDifferencesTo(after);
-            if (c.mustRefuse)
+            if (c.mustRefuse) {
                 EXPECT_TRUE(refused);
+            }
             if (refused) {
                 EXPECT_EQ(app->configurationFileName(), current);
                 ASSERT_FALSE(m_boxes.empty());
-                if (!c.named.isEmpty())
+                if (!c.named.isEmpty()) {
                     EXPECT_TRUE(m_boxes.front().contains(c.named)) << joined(m_boxes);
+                }
             }
             // The window's tables stay whole, whatever the file did.
             EXPECT_EQ(tableSizes(*app), sizesBefore);
@@ -617,6 +619,28 @@ QString vantrelPath()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../vantrel");
 }
 
+// The real program on the preset, in the test's directory and with its state there; false when
+// it had not finished within a minute (it is then killed).
+bool runVantrel(QProcess& process, const QString& dir, const char* preset, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTREL_NONINTERACTIVE", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VANTREL_POWER_STATE", QDir(dir).filePath("power.json"));
+    env.insert("XDG_RUNTIME_DIR", dir);
+    env.insert("VANTREL_MACHINE", preset);
+    process.setWorkingDirectory(dir);
+    process.setProcessEnvironment(env);
+    process.start(vantrelPath(), arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    if (process.waitForFinished(60000))
+        return true;
+    process.kill();
+    process.waitForFinished(10000);
+    return false;
+}
+
 // -load of the real program with a spoilt file: exit code 1, the reason on standard error, and
 // the earlier logs (the default one and the -log one) as they were, byte for byte.
 TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
@@ -694,22 +718,9 @@ TEST_F(ConfigurationLoadCheck, SpoiltFilesAreRefusedByTheCommandLineWithExitOne)
         const QByteArray earlierLog = "earlier -log file\n";
         write("VantrelLog.csv", earlierDefault);
         write("run.csv", earlierLog);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTREL_NONINTERACTIVE", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
-        env.insert("XDG_RUNTIME_DIR", m_dir.path());
-        env.insert("VANTREL_MACHINE", c.preset);
         LimitedProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        process.setProcessEnvironment(env);
-        process.start(vantrelPath(), {"-load", "spoilt.vnx", "-log", "run.csv", "-loop", "1", "-quit"});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        const bool finished = process.waitForFinished(60000);
-        if (!finished) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        const bool finished =
+            runVantrel(process, m_dir.path(), c.preset, {"-load", "spoilt.vnx", "-log", "run.csv", "-loop", "1", "-quit"});
         const QString err = QString::fromUtf8(process.readAllStandardError());
         ASSERT_TRUE(finished) << err.right(1500).toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -898,22 +909,8 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         EXPECT_TRUE(before.differencesTo(after).empty()) << before.describeDifferencesTo(after);
 
         // -load: exit 1 with the same reason.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTREL_NONINTERACTIVE", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VANTREL_POWER_STATE", m_dir.filePath("power.json"));
-        env.insert("XDG_RUNTIME_DIR", m_dir.path());
-        env.insert("VANTREL_MACHINE", c.preset);
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        process.setProcessEnvironment(env);
-        process.start(vantrelPath(), {"-load", "spoilt.vnx", "-loop", "1", "-quit"});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        const bool finished = process.waitForFinished(60000);
-        if (!finished) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        LimitedProcess process;
+        const bool finished = runVantrel(process, m_dir.path(), c.preset, {"-load", "spoilt.vnx", "-loop", "1", "-quit"});
         const QString err = QString::fromUtf8(process.readAllStandardError());
         ASSERT_TRUE(finished) << err.right(1500).toStdString();
         EXPECT_EQ(process.exitCode(), 1) << err.right(1500).toStdString();
