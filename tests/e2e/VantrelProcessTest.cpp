@@ -806,6 +806,12 @@ QProcessEnvironment bareSession(const QString& home, const QString& stateHome = 
         env.insert("HOME", home);
     if (!stateHome.isEmpty())
         env.insert("XDG_STATE_HOME", stateHome);
+    // The sanitizer builds' own settings (their suppressions) belong to the test run, not to the
+    // session.
+    const QProcessEnvironment run = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (run.contains(name))
+            env.insert(name, run.value(name));
     return env;
 }
 
@@ -921,8 +927,9 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
         const QDir state(top + c.state);
         EXPECT_TRUE(state.exists("power-schemes.json")) << c.what << "\n" << describe(outcome);
         EXPECT_EQ(state.entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
-        if (!c.unmade.isEmpty())
+        if (!c.unmade.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(top + c.unmade)) << c.what;
+        }
         EXPECT_EQ(QFileInfo::exists("/.local"), rootHadState) << c.what;
     }
     QDir(top).removeRecursively();

@@ -2,11 +2,11 @@
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TRANSITIONSETTINGSEDITORSTACK_H
 
 #include "highlevel/ui/settings/TransitionSettingsController.h"
+#include "lowlevel/Node.h"
 
 #include <map>
 #include <vector>
 
-class Node;
 class QStackedWidget;
 class SystemAccessor;
 
@@ -21,7 +21,13 @@ public slots:
     void onCPUSelected(const CPU* cpu) override;
 
 protected:
-    typedef std::map<const Node*, QWidget*> Editors;
+    // By node id, so that a load or a save goes through the nodes in the topology's order, not in
+    // the order the nodes happen to lie in memory.
+    struct ByNodeId
+    {
+        bool operator()(const Node* a, const Node* b) const { return a->id < b->id; }
+    };
+    typedef std::map<const Node*, QWidget*, ByNodeId> Editors;
     typedef QWidget* (*NewEditor)(SystemAccessor* accessor, const Node* node, QWidget* parent);
 
     template <class Editor>
