@@ -390,14 +390,28 @@ std::vector<std::size_t> tableSizes(AppController& app)
 // after each writes a file that loads again and holds the user's tables.
 class EverySpoiltKey : public ConfigurationLoadCheck, public ::testing::WithParamInterface<const char*>
 {
+protected:
+    // The file saved as started, or with custom tables; each is a test of its own, so that the
+    // long walk over every key of a large machine runs beside the other.
+    void openEverySpoiltFile(bool custom);
 };
 
 TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpen)
 {
+    openEverySpoiltFile(false);
+}
+
+TEST_P(EverySpoiltKey, LoadsSoundlyOrIsRefusedThroughFileOpenWithCustomTables)
+{
+    openEverySpoiltFile(true);
+}
+
+void EverySpoiltKey::openEverySpoiltFile(bool custom)
+{
     // Counts of 4294967295 are fed: should their check fail, the load runs out of room here.
     const AddressSpaceLimit limit;
     const char* preset = GetParam();
-    for (bool custom : {false, true}) {
+    {
         SCOPED_TRACE(custom ? "custom tables saved" : "as started");
         const QByteArray saved = savedFile(preset, custom);
         ASSERT_FALSE(saved.isEmpty());
