@@ -201,15 +201,16 @@ void TransitionSettingsControllerSornPirk::onPStatesUpdated(CorePStateTable::Cor
 {
 }
 
-// The boxes take the loaded values; the C-state bits reach D18F4x1AC at once, the ramp time
-// at the next save. A key refused or without a value leaves its field as it is. The bits are
-// read again after the write, so that a write that failed shows in neither box nor key.
+// The keys as the load takes them, writing nothing: a value wider than its field throws.
 void TransitionSettingsControllerSornPirk::checkStoredConfiguration() const
 {
     int value = 0;
     TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value);
 }
 
+// The boxes take the loaded values; the C-state bits reach D18F4x1AC at once, the ramp time
+// at the next save. A key without a value leaves its field as it is. The bits are
+// read again after the write, so that a write that failed shows in neither box nor key.
 void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;

@@ -95,8 +95,7 @@ void TransitionSettingsControllerTaly::onPStatesUpdated(CorePStateTable::CorePSt
 {
 }
 
-// The boxes take the loaded values; the register follows at the next save. A key refused or
-// without a value leaves its box as it was, and the keys then follow the boxes.
+// The keys as the load takes them, writing nothing: a value wider than its field throws.
 void TransitionSettingsControllerTaly::checkStoredConfiguration() const
 {
     int value = 0;
@@ -104,6 +103,8 @@ void TransitionSettingsControllerTaly::checkStoredConfiguration() const
     TimingConfigKey::take(key, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value);
 }
 
+// The boxes take the loaded values; the register follows at the next save. A key without a
+// value leaves its box as it was, and the keys then follow the boxes.
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
     int value = 0;

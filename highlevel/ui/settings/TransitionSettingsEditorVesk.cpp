@@ -190,9 +190,7 @@ void TransitionSettingsEditorVesk::storeConfig()
     }
 }
 
-// Boxes from the loaded keys, then those values to this node's registers at once. A key
-// without a value leaves its register field alone (one outside its field refuses the load). The registers are
-// read again afterwards, so that a write that failed shows in neither box nor key.
+// The keys as the load takes them, writing nothing: a value wider than its field throws.
 void TransitionSettingsEditorVesk::checkConfig() const
 {
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
@@ -207,6 +205,10 @@ void TransitionSettingsEditorVesk::checkConfig() const
     }
 }
 
+// Boxes from the loaded keys, then those values to this node's registers at once. A key
+// without a value leaves its register field alone (one outside its field refuses the load).
+// The registers are read again afterwards, so that a write that failed shows in neither box
+// nor key.
 void TransitionSettingsEditorVesk::loadConfig()
 {
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
