@@ -17,6 +17,7 @@
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/win32/NamedMutex.h"
 #include "platform/win32/PowerPolicyStore.h"
 #include "platform/win32/Win32.h"
@@ -64,7 +65,8 @@ struct SingleInstanceMutex
             ? QStringLiteral("Could not take the single-instance lock: %1").arg(reason)
             : QStringLiteral("Could not take the single-instance lock: %1 (%2)")
                   .arg(QString::fromStdString(failure.path), reason);
-        // The lock lies beside the store: one named in /tmp takes the lock there.
+        // A store named by the variable takes the lock beside it: one named in /tmp takes the
+        // lock there.
         if (win32::powerStateNamedByVariable())
             text += QStringLiteral("; the lock follows VANTREL_POWER_STATE (%1)")
                         .arg(QString::fromStdString(win32::powerStatePath()));
@@ -95,6 +97,27 @@ public:
         return false;
     }
 };
+
+// The store and its record lie where the session's variables put them, which may be in
+// another user's home (root started with that user's HOME, as `sudo -E` leaves it): nothing
+// is made or written there, and the program does not start. Empty when the directory may be
+// used.
+QString stateDirectoryFailure()
+{
+    const std::string directory = win32::powerStateDirectory();
+    if (directory.empty())
+        return QString::fromLatin1(win32::NO_STATE_DIRECTORY);
+    if (directory == win32::instanceLockDirectory())
+        return QString(); // the lock's own checks took it
+    PrivateDirectory state(directory);
+    const int fd = state.open();
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    return QStringLiteral("Could not use the state directory: %1 (%2)")
+        .arg(QString::fromStdString(directory), QString::fromStdString(state.failure()));
+}
 
 bool nonInteractive()
 {
@@ -313,6 +336,9 @@ int main(int argc, char** argv)
         exitCode = noRunExitCode;
     } else if (instanceMutex.failed()) {
         showFatalError(instanceMutex.failureText());
+        exitCode = 1;
+    } else if (const QString stateFailure = stateDirectoryFailure(); !stateFailure.isEmpty()) {
+        showFatalError(stateFailure);
         exitCode = 1;
     } else {
         Platform platform;

@@ -10,10 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <map>
 #include <mutex>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,83 +68,18 @@ int fail(const std::string& path, const std::string& reason, DWORD code, DWORD& 
     return -1;
 }
 
-// Why an open with O_NOFOLLOW failed: as the system says it, but a link it refused is called
-// what it is (the system says ELOOP, or ENOTDIR where a directory was asked for).
-std::string openFailure(const std::string& path, int code)
-{
-    struct stat st;
-    if ((code == ELOOP || code == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        return "Is a symbolic link";
-    return systemErrorText(code);
-}
-
-// Who besides the user may write through the group, or nothing when nobody may: a user
-// whose primary group it is in the password database, or one its member list names. A group
-// whose entry cannot be read may have anybody.
-std::string othersInGroup(gid_t group, uid_t user)
-{
-    // The password database is walked with one cursor per process.
-    static std::mutex walk;
-    std::lock_guard<std::mutex> guard(walk);
-    bool other = false;
-    ::setpwent();
-    for (const struct passwd* entry = ::getpwent(); entry && !other; entry = ::getpwent())
-        other = entry->pw_gid == group && entry->pw_uid != user;
-    ::endpwent();
-    struct group entry;
-    struct group* found = nullptr;
-    std::vector<char> buffer(4096);
-    while (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24))
-        buffer.resize(buffer.size() * 2);
-    if (!found)
-        return "Writable by group " + std::to_string(group) + ", whose members cannot be read";
-    for (char** member = entry.gr_mem; *member && !other; ++member) {
-        struct passwd account;
-        struct passwd* known = nullptr;
-        std::vector<char> accountBuffer(4096);
-        ::getpwnam_r(*member, &account, accountBuffer.data(), accountBuffer.size(), &known);
-        other = !known || known->pw_uid != user;
-    }
-    return other ? "Writable by group " + std::string(entry.gr_name) + ", which has other members" : std::string();
-}
-
-// A lock that others could take away or plant is no lock: its directory must be ours and
-// writable by us alone. Others may read it: a lock file of mode 0600 is still ours alone. A
-// directory its group may write is ours alone while nobody else has the group: the user's own
-// group, as a umask of 002 leaves it on systems that give every user a group of its own.
-std::string unsafeDirectory(const struct stat& st)
-{
-    if (!S_ISDIR(st.st_mode))
-        return "Not a directory";
-    if (st.st_uid != geteuid())
-        return "Owned by another user";
-    if ((st.st_mode & S_IWOTH) != 0)
-        return "Writable by all users";
-    if ((st.st_mode & S_IWGRP) != 0)
-        return othersInGroup(st.st_gid, st.st_uid);
-    return std::string();
-}
-
 // Opens the lock directory, creating it when missing; refuses one that is a link, not ours,
 // or writable by others.
 int openPrivateDirectory(const std::string& dir, DWORD& error)
 {
     if (dir.empty())
-        return fail(dir, NO_STATE_DIRECTORY, ERROR_PATH_NOT_FOUND, error);
+        return fail(dir, NO_USER_HOME, ERROR_PATH_NOT_FOUND, error);
     // A home that has never seen the program has no state directory yet.
-    const PrivateDirectory made(dir);
+    PrivateDirectory made(dir);
     if (!made.exists())
         return fail(dir, made.failure(), ERROR_PATH_NOT_FOUND, error);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return fail(dir, openFailure(dir, errno), ERROR_ACCESS_DENIED, error);
-    struct stat st;
-    const std::string unsafe = fstat(fd, &st) != 0 ? systemErrorText(errno) : unsafeDirectory(st);
-    if (!unsafe.empty()) {
-        ::close(fd);
-        return fail(dir, unsafe, ERROR_ACCESS_DENIED, error);
-    }
-    return fd;
+    const int fd = made.open();
+    return fd >= 0 ? fd : fail(dir, made.failure(), ERROR_ACCESS_DENIED, error);
 }
 
 int openLockFile(int dirFd, const std::string& dir, const std::string& file, DWORD& error)
@@ -154,7 +87,7 @@ int openLockFile(int dirFd, const std::string& dir, const std::string& file, DWO
     const std::string path = dir + '/' + file;
     int fd = openat(dirFd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE);
     if (fd < 0)
-        return fail(path, openFailure(path, errno), ERROR_ACCESS_DENIED, error);
+        return fail(path, PrivateDirectory::openFailure(path, errno), ERROR_ACCESS_DENIED, error);
     struct stat st;
     std::string unsafe;
     if (fstat(fd, &st) != 0)
@@ -187,7 +120,7 @@ NamedMutex::~NamedMutex()
 
 std::string NamedMutex::lockDirectory()
 {
-    return powerStateDirectory();
+    return instanceLockDirectory();
 }
 
 NamedMutex::Failure NamedMutex::lastFailure()

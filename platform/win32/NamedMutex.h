@@ -28,9 +28,9 @@ public:
     static std::shared_ptr<NamedMutex> open(const std::string& name, bool& existed, DWORD& error);
     static Failure lastFailure();
 
-    // Directory of the lock files: the one that holds the power-scheme store. Processes that
-    // share that state meet one lock, whatever their sessions' runtime directories; processes
-    // with a state of their own (another HOME or VANTREL_POWER_STATE) do not.
+    // Directory of the lock files: one per user (instanceLockDirectory()), so that the user's
+    // processes meet one lock whatever their sessions' variables; only a store of their own
+    // named by VANTREL_POWER_STATE gives processes a lock of their own.
     static std::string lockDirectory();
 
     // Whether a process other than this one holds the mutex of that name. A probe, for

@@ -203,37 +203,49 @@ private:
     bool m_refused = false;
 };
 
+// A home is an absolute path other than /: a system account whose home is / has none, and
+// the state never lies in /.
+std::string homeOrNothing(std::string home)
+{
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home.size() > 1 && home[0] == '/' ? home : std::string();
+}
+
+// The home the password database gives the user: it depends on the user alone, whatever the
+// session's variables say.
+std::string passwordDatabaseHome()
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(4096);
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+           && buffer.size() < (1u << 24))
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir ? homeOrNothing(found->pw_dir) : std::string();
+}
+
 // The base of the user's state, as the base-directory conventions place it; empty when
-// nothing names one. A relative path in a variable is ignored, as the conventions ask.
+// nothing names one. A relative path in a variable is ignored, as the conventions ask; a
+// service or `env -i` leaves HOME unset, and then the user's home is still the one the
+// password database gives.
 std::string stateHome()
 {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/')
         return state;
-    std::string home;
     const char* variable = std::getenv("HOME");
-    if (variable && variable[0] == '/') {
-        home = variable;
-    } else {
-        // A service or `env -i` leaves HOME unset: the user's home is still the one the
-        // password database gives.
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        std::vector<char> buffer(4096);
-        while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
-               && buffer.size() < (1u << 24))
-            buffer.resize(buffer.size() * 2);
-        if (!found || found->pw_dir == nullptr || found->pw_dir[0] != '/')
-            return std::string();
-        home = found->pw_dir;
-    }
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return (home == "/" ? std::string() : home) + "/.local/state";
+    std::string home = homeOrNothing(variable ? variable : "");
+    if (home.empty())
+        home = passwordDatabaseHome();
+    return home.empty() ? std::string() : home + "/.local/state";
 }
+
+const char STATE_DIRECTORY[] = "/.local/state/vantrel";
 } // namespace
 
-const char NO_STATE_DIRECTORY[] = "No home directory: HOME is not set and the password database gives none";
+const char NO_STATE_DIRECTORY[] = "No home directory: HOME names none and the password database gives none";
+const char NO_USER_HOME[] = "No home directory: the password database gives none";
 
 bool powerStateNamedByVariable()
 {
@@ -247,6 +259,14 @@ std::string powerStatePath()
         return std::getenv("VANTREL_POWER_STATE");
     const std::string home = stateHome();
     return home.empty() ? std::string() : home + "/vantrel/power-schemes.json";
+}
+
+std::string instanceLockDirectory()
+{
+    if (powerStateNamedByVariable())
+        return powerStateDirectory();
+    const std::string home = passwordDatabaseHome();
+    return home.empty() ? std::string() : home + STATE_DIRECTORY;
 }
 
 std::string powerStateDirectory()

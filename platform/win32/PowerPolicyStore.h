@@ -37,15 +37,20 @@ struct PowerPolicyState
 
 // The store: VANTREL_POWER_STATE where it is set, else vantrel/power-schemes.json below the
 // user's state home, as the base-directory conventions place it: $XDG_STATE_HOME where that is
-// an absolute path, else $HOME/.local/state, and without HOME below the home the password
-// database gives the user. Empty when none of them names a place: never / for want of a
-// variable.
+// an absolute path, else $HOME/.local/state, and without a HOME (unset, relative or /) below
+// the home the password database gives the user. Empty when none of them names a place: never
+// / for want of a variable.
 std::string powerStatePath();
-// The directory of the state that the program's instances share: the store's, which holds its
-// record and the single-instance lock as well. Empty when powerStatePath() is.
+// The directory of the store, which holds its record as well. Empty when powerStatePath() is.
 std::string powerStateDirectory();
 // Why powerStatePath() is empty.
 extern const char NO_STATE_DIRECTORY[];
+// The directory of the single-instance lock: one per user, whatever the session's variables
+// (HOME, XDG_STATE_HOME) say: .local/state/vantrel below the home the password database
+// gives, or the store's directory where VANTREL_POWER_STATE names the store. Empty when the
+// password database gives no home (NO_USER_HOME says so).
+std::string instanceLockDirectory();
+extern const char NO_USER_HOME[];
 // Whether VANTREL_POWER_STATE chose the store, and with it the lock's directory.
 bool powerStateNamedByVariable();
 PowerPolicyState loadPowerPolicy();

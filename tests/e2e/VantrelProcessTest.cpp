@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,77 @@ TEST_F(VantrelProcessTest, FixedSchemeIsActiveDuringTheRunAndTheSavedOneAfterwar
     EXPECT_EQ(PowerStore::activeName(), saverName);
 }
 
+// A child that runs as the given user, in the user's own group only.
+class AccountProcess : public QProcess
+{
+public:
+    AccountProcess(uid_t user, gid_t group) : m_user(user), m_group(group) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (::geteuid() == m_user)
+            return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(m_group) != 0 || ::setuid(m_user) != 0)
+            ::_exit(126);
+    }
+
+private:
+    uid_t m_user;
+    gid_t m_group;
+};
+
+// What a user's session without the program's own variables holds: the home (none when
+// empty), nothing of the base directories but what is given, no display and nobody at the desk.
+QProcessEnvironment bareSession(const QString& home, const QString& stateHome = QString())
+{
+    QProcessEnvironment env;
+    env.insert("PATH", QProcessEnvironment::systemEnvironment().value("PATH"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VANTREL_NONINTERACTIVE", "1");
+    if (!home.isEmpty())
+        env.insert("HOME", home);
+    if (!stateHome.isEmpty())
+        env.insert("XDG_STATE_HOME", stateHome);
+    // The sanitizer builds' own settings (their suppressions) belong to the test run, not to the
+    // session.
+    const QProcessEnvironment run = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (run.contains(name))
+            env.insert(name, run.value(name));
+    return env;
+}
+
+bool ownAs(const QString& file, uid_t user, gid_t group, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(file);
+    return ::chown(name.constData(), user, group) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// The user a test's processes run as where the single-instance lock matters: the lock lies
+// below the home the password database gives, so each such test has an account of its own
+// whose home is `home` (made here, the account's). Without root that cannot be made: the
+// test's own user stands in (uid and gid), with the lock in its real home.
+struct SessionUser
+{
+    explicit SessionUser(const QString& home)
+    {
+        QDir().mkpath(home);
+        if (TemporaryAccount::possible()) {
+            ::chmod(QFile::encodeName(QFileInfo(home).path()).constData(), 0711);
+            account.reset(new TemporaryAccount(TemporaryAccount::User, "s", home));
+            uid = account->uid();
+            gid = account->gid();
+            made = account->made() && ownAs(home, uid, gid, 0700);
+        }
+    }
+
+    std::unique_ptr<TemporaryAccount> account;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    bool made = true;
+};
+
 // The first start on a machine that has never seen the program, as README tells a new user
 // to start it: a home and a runtime directory of their own, nothing of the program's set but
 // the machine (and what a run without a display or a person needs). The run passes and says
@@ -443,11 +515,13 @@ TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
     const win32::PowerPolicyState untouched = win32::defaultPowerPolicy();
     const std::string found = untouched.schemes[static_cast<size_t>(untouched.active)].name;
     const QRegularExpression errorLine("could not|error|cannot|failed", QRegularExpression::CaseInsensitiveOption);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
     for (const QString& machine : {QString(), QStringLiteral("vesk-acpi")}) {
         const std::string name = machine.isEmpty() ? "default machine" : machine.toStdString();
         const QString user = path(machine.isEmpty() ? "default" : machine);
-        ASSERT_TRUE(QDir().mkpath(user + "/home") && QDir().mkpath(user + "/run")) << name;
-        ASSERT_EQ(::chmod(QFile::encodeName(user + "/run").constData(), 0700), 0) << name;
+        const SessionUser account(user + "/home");
+        ASSERT_TRUE(account.made && QDir().mkpath(user + "/run")) << name;
+        ASSERT_TRUE(ownAs(user + "/run", account.uid, account.gid, 0700)) << name;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& key : env.keys())
             if (key.startsWith("VANTREL_"))
@@ -460,8 +534,8 @@ TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
         if (!machine.isEmpty())
             env.insert("VANTREL_MACHINE", machine);
 
-        QProcess process;
-        process.setWorkingDirectory(user);
+        AccountProcess process(account.uid, account.gid);
+        process.setWorkingDirectory(user + "/home");
         process.setProcessEnvironment(env);
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << name;
@@ -478,7 +552,7 @@ TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
         for (const QString& made : {user + "/home/.local", user + "/home/.local/state", state}) {
             struct stat st{};
             ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
-            EXPECT_EQ(st.st_uid, ::geteuid()) << made.toStdString();
+            EXPECT_EQ(st.st_uid, account.uid) << made.toStdString();
             EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
         }
     }
@@ -655,31 +729,50 @@ QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, cons
     return env;
 }
 
-// The same user started from sessions whose runtime directories differ (a desktop terminal, a
-// cron job, ssh, su), or from one that names none: the second never runs beside the first.
+// The same user started from sessions whose variables differ (a desktop terminal, a cron
+// job, ssh, su): another runtime directory or none, XDG_STATE_HOME set or not, another HOME
+// or none. The lock depends on the user alone, so the second never runs beside the first.
 TEST_F(VantrelProcessTest, TheSameUserFromAnotherSessionIsRefusedAsASecondInstance)
 {
-    const QString home = path("home");
-    ASSERT_TRUE(QDir().mkpath(home));
-    for (const char* runtime : {"run1", "run2"}) {
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(runtime));
-        ASSERT_EQ(::chmod(path(runtime).toLocal8Bit().constData(), 0700), 0);
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
+    const QString home = path("user");
+    const SessionUser user(home);
+    ASSERT_TRUE(user.made);
+    for (const char* made : {"run1", "run2", "other"}) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(made));
+        ASSERT_TRUE(ownAs(path(made), user.uid, user.gid, 0700));
     }
-    QProcess first;
-    start(first, {}, inSession(environment(), home, path("run1")));
+    const auto session = [&](const QString& sessionHome, const QString& stateHome, const QString& runtime) {
+        QProcessEnvironment env = bareSession(sessionHome, stateHome);
+        if (!runtime.isEmpty())
+            env.insert("XDG_RUNTIME_DIR", runtime);
+        return env;
+    };
+    AccountProcess first(user.uid, user.gid);
+    start(first, {}, session(home, path("other/xdg"), path("run1")));
     QString seen;
     ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
 
-    for (const QString& runtime : {path("run2"), QString()}) {
-        const std::string session = runtime.isEmpty() ? "no runtime directory" : runtime.toStdString();
-        QProcess second;
-        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, runtime));
-        const Outcome outcome = finish(second);
-        ASSERT_TRUE(outcome.finished) << session << "\n" << describe(outcome);
-        EXPECT_EQ(outcome.exitCode, 1) << session << "\n" << describe(outcome);
+    const struct {
+        const char* what;
+        QProcessEnvironment env;
+    } seconds[] = {
+        {"another runtime directory, no XDG_STATE_HOME", session(home, QString(), path("run2"))},
+        {"no runtime directory", session(home, path("other/xdg"), QString())},
+        {"another HOME", session(path("other"), QString(), path("run2"))},
+        {"no HOME", session(QString(), QString(), path("run2"))},
+    };
+    for (const auto& second : seconds) {
+        AccountProcess process(user.uid, user.gid);
+        start(process, {"-loop", "1", "-quit"}, second.env);
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << second.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << second.what << "\n" << describe(outcome);
         EXPECT_TRUE(outcome.err.contains("Error: Only one instance of Vantrel may run at a time"))
-            << session << "\n" << describe(outcome);
-        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << session << "\n" << describe(outcome);
+            << second.what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << second.what << "\n"
+                                                                                   << describe(outcome);
     }
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
@@ -687,18 +780,20 @@ TEST_F(VantrelProcessTest, TheSameUserFromAnotherSessionIsRefusedAsASecondInstan
 }
 
 // As a user for whom permission bits hold, with a runtime directory they cannot write: the
-// guard stands all the same, and says nothing, since it lives beside the user's state.
+// guard stands all the same, and says nothing, since it lives in the user's home.
 TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
 {
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
     const QString home = path("home");
-    ASSERT_TRUE(QDir().mkpath(home));
-    ASSERT_TRUE(giveToUnprivilegedChild(m_dir.path()));
-    // Made after the hand-over: root's, or, for a user who is not root, without write permission.
+    const SessionUser user(home);
+    ASSERT_TRUE(user.made);
+    // Root's: the user may not write in it.
     const QString runtime = path("run");
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("run"));
-    ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0500), 0);
+    ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0755), 0);
 
-    UnprivilegedProcess first;
+    AccountProcess first(user.uid, user.gid);
     start(first, {}, inSession(environment(), home, runtime));
     QString seen;
     ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
@@ -706,7 +801,7 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
 
     for (const QString& session : {runtime, QString()}) {
         const std::string name = session.isEmpty() ? "no runtime directory" : session.toStdString();
-        UnprivilegedProcess second;
+        AccountProcess second(user.uid, user.gid);
         start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session));
         const Outcome outcome = finish(second);
         ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
@@ -717,7 +812,6 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished(10000);
-    ::chmod(runtime.toLocal8Bit().constData(), 0700);
 }
 
 // A guard that cannot be taken where the user's state lives is named with the reason, and
@@ -745,8 +839,9 @@ TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
         {"a file where the state directory should be", path("file/power.json"), path("file"), "Not a directory",
          {"-loop", "1", "-quit"}},
         {"the same, without a run asked for", path("file/power.json"), path("file"), "Not a directory", {}},
+        // Root's directory to the unprivileged child: nothing is made in another user's directory.
         {"a state directory that cannot be made", path("locked/state/power.json"), path("locked/state"),
-         "Permission denied", {"-loop", "1", "-quit"}},
+         ::geteuid() == 0 ? "Owned by another user" : "Permission denied", {"-loop", "1", "-quit"}},
         {"a state directory open to others", path("open/power.json"), path("open"), "Writable by all users",
          {"-loop", "1", "-quit"}},
         {"a store in /tmp", QStringLiteral("/tmp/vantrel-%1.json").arg(::getpid()), "/tmp", "Owned by another user",
@@ -774,53 +869,6 @@ TEST_F(VantrelProcessTest, AGuardThatCannotBeTakenIsNamedAndNothingStarts)
     ::chmod(path("locked").toLocal8Bit().constData(), 0755);
 }
 
-// A child that runs as the given user, in the user's own group only.
-class AccountProcess : public QProcess
-{
-public:
-    AccountProcess(uid_t user, gid_t group) : m_user(user), m_group(group) {}
-
-protected:
-    void setupChildProcess() override
-    {
-        if (::geteuid() == m_user)
-            return;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(m_group) != 0 || ::setuid(m_user) != 0)
-            ::_exit(126);
-    }
-
-private:
-    uid_t m_user;
-    gid_t m_group;
-};
-
-// What a user's session without the program's own variables holds: the home (none when
-// empty), nothing of the base directories but what is given, no display and nobody at the desk.
-QProcessEnvironment bareSession(const QString& home, const QString& stateHome = QString())
-{
-    QProcessEnvironment env;
-    env.insert("PATH", QProcessEnvironment::systemEnvironment().value("PATH"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VANTREL_NONINTERACTIVE", "1");
-    if (!home.isEmpty())
-        env.insert("HOME", home);
-    if (!stateHome.isEmpty())
-        env.insert("XDG_STATE_HOME", stateHome);
-    // The sanitizer builds' own settings (their suppressions) belong to the test run, not to the
-    // session.
-    const QProcessEnvironment run = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-        if (run.contains(name))
-            env.insert(name, run.value(name));
-    return env;
-}
-
-bool ownAs(const QString& file, uid_t user, gid_t group, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(file);
-    return ::chown(name.constData(), user, group) == 0 && ::chmod(name.constData(), mode) == 0;
-}
-
 struct SharedStateCase
 {
     const char* what;
@@ -840,6 +888,8 @@ TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOther
     const TemporaryAccount user(TemporaryAccount::User, "u", path("u"));
     const TemporaryAccount other(TemporaryAccount::User, "o", path("o"));
     ASSERT_TRUE(user.made() && other.made());
+    // The user's lock lies in the home the password database gives.
+    ASSERT_TRUE(QDir().mkpath(path("u")) && ownAs(path("u"), user.uid(), user.gid(), 0700));
     const TemporaryAccount staff(TemporaryAccount::Group, "s", user.name() + "," + other.name());
     ASSERT_TRUE(staff.made());
     const std::vector<SharedStateCase> cases = {
@@ -870,7 +920,7 @@ TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOther
             EXPECT_TRUE(QFileInfo::exists(state + "/power-schemes.json")) << c.what;
         } else {
             EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
-            EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not take the single-instance lock: " + state + " ("
+            EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not use the state directory: " + state + " ("
                                              + QString::fromLatin1(c.reason).arg(c.group->name()) + ")"))
                 << c.what << "\n" << describe(outcome);
             EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.what << "\n" << describe(outcome);
@@ -881,16 +931,17 @@ TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOther
 struct StateHomeCase
 {
     const char* what;
-    bool withHome;     // HOME set to the user's home
+    QString home;      // HOME: "~" for the user's home; none when empty
     QString stateHome; // XDG_STATE_HOME; none when empty
-    QString state;     // where the store and the lock are, below the user's directory
-    QString unmade;    // what must not be made, below the user's directory
+    QString state;     // where the store is, below the user's home
+    QString unmade;    // what must not be made, below the user's home
 };
 
 // The state lies where the base-directory conventions put it: below $XDG_STATE_HOME when
-// that names an absolute path, else below $HOME/.local/state, and without HOME below the home
-// the password database gives the user; never below / for want of a variable. The store,
-// its lock and the record of the scheme to put back are all there.
+// that names an absolute path, else below $HOME/.local/state, and without a HOME (none, or /,
+// which is no home) below the home the password database gives the user; never below / for
+// want of a variable. The store and the record of the scheme to put back are there; the
+// single-instance lock is in the user's own home.
 TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
 {
     std::unique_ptr<TemporaryAccount> account;
@@ -905,11 +956,13 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
     }
     const QString top = path("user");
     std::vector<StateHomeCase> cases = {
-        {"XDG_STATE_HOME set", true, top + "/xdg", "/xdg/vantrel", "/.local"},
-        {"XDG_STATE_HOME not absolute", true, "xdg", "/.local/state/vantrel", "/xdg"},
+        {"XDG_STATE_HOME set", "~", top + "/xdg", "/xdg/vantrel", QString()},
+        {"XDG_STATE_HOME not absolute", "~", "xdg", "/.local/state/vantrel", "/xdg"},
     };
-    if (account)
-        cases.push_back({"no HOME", false, QString(), "/.local/state/vantrel", QString()});
+    if (account) {
+        cases.push_back({"no HOME", QString(), QString(), "/.local/state/vantrel", QString()});
+        cases.push_back({"HOME is /", "/", QString(), "/.local/state/vantrel", QString()});
+    }
     const bool rootHadState = QFileInfo::exists("/.local");
     for (const StateHomeCase& c : cases) {
         QDir(top).removeRecursively();
@@ -918,7 +971,7 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
 
         AccountProcess process(user, group);
         process.setWorkingDirectory(top);
-        process.setProcessEnvironment(bareSession(c.withHome ? top : QString(), c.stateHome));
+        process.setProcessEnvironment(bareSession(c.home == "~" ? top : c.home, c.stateHome));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
@@ -926,13 +979,58 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
         EXPECT_EQ(outcome.exitCode, 0) << c.what << "\n" << describe(outcome);
         const QDir state(top + c.state);
         EXPECT_TRUE(state.exists("power-schemes.json")) << c.what << "\n" << describe(outcome);
-        EXPECT_EQ(state.entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
+        // The lock depends on the user alone: it lies below the home the password database
+        // gives, whatever the session's variables say.
+        if (account) {
+            EXPECT_EQ(QDir(top + "/.local/state/vantrel").entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
+        }
         if (!c.unmade.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(top + c.unmade)) << c.what;
         }
         EXPECT_EQ(QFileInfo::exists("/.local"), rootHadState) << c.what;
     }
     QDir(top).removeRecursively();
+}
+
+// Root started with another user's HOME (as `sudo -E` leaves it) neither makes nor writes
+// anything in that home, whether the user's state is there already or not: the program names
+// the state directory, says whose it is, and does not start.
+TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
+{
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can start with another user's home";
+    const QString home = path("user");
+    const SessionUser user(home);
+    ASSERT_TRUE(user.made);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
+    const QString state = home + "/.local/state/vantrel";
+    for (const bool userRanFirst : {false, true}) {
+        const std::string what = userRanFirst ? "the user's state is there" : "a home without state";
+        if (userRanFirst) {
+            ASSERT_TRUE(QDir().mkpath(state)) << what;
+            for (const QString& made : {home + "/.local", home + "/.local/state", state})
+                ASSERT_TRUE(ownAs(made, user.uid, user.gid, 0700)) << what;
+        }
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(bareSession(home));
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << what;
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not use the state directory: " + state
+                                         + " (Owned by another user)"))
+            << what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << what << "\n" << describe(outcome);
+        QDirIterator entries(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            EXPECT_EQ(QFileInfo(entry).ownerId(), user.uid) << what << ": " << entry.toStdString();
+            EXPECT_TRUE(userRanFirst && QFileInfo(entry).isDir()) << what << ": made " << entry.toStdString();
+        }
+    }
 }
 
 // A log with a second hard link is written in place; a merge that the file-size limit

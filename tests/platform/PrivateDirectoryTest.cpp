@@ -49,6 +49,31 @@ TEST(PrivateDirectory, AFileInTheWayIsNamedAsTheSystemSaysIt)
     EXPECT_EQ(blocked.failure(), "Not a directory");
 }
 
+// Root started with another user's HOME (as `sudo -E` leaves it) must not plant directories
+// of its own in that home: the user could not use them afterwards. A sticky directory such as
+// /tmp is everybody's to make an entry in.
+TEST(PrivateDirectory, NothingIsMadeInADirectoryOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a directory to another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string theirs = dir.path().toStdString() + "/home";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+
+    const PrivateDirectory refused(theirs + "/.local/state/vantrel");
+    EXPECT_FALSE(refused.exists());
+    EXPECT_EQ(refused.failure(), "Owned by another user");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(theirs + "/.local")));
+
+    const std::string sticky = dir.path().toStdString() + "/shared";
+    ASSERT_EQ(::mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(sticky.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(PrivateDirectory(sticky + "/mine/state").exists());
+}
+
 TEST(PrivateDirectory, TheDirectoryOfAFileIsWhatStandsBeforeItsLastSlash)
 {
     EXPECT_EQ(PrivateDirectory::of("/home/u/.local/state/vantrel/power-schemes.json"), "/home/u/.local/state/vantrel");
