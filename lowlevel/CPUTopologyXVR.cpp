@@ -367,9 +367,12 @@ void CPUTopologyXVR::sortRecords()
                          Node::lessByInternalNodeNumber);
 }
 
-// F5x80 lists a node's enabled compute units and those with two cores; the node's CPUs
-// are dealt to them in processor-index order. A mask that claims more cores than the
-// node has ends at the node's last CPU: no unit is made without a CPU.
+// F5x80 lists a node's enabled compute units and those with two cores; the units hold the
+// node's cores in core-id order, one or two each. A CPU goes to the unit of its own core id,
+// so a processor left out of the run (no CPUID answer) leaves a gap, never shifts the pairs
+// after it. No unit is made without a CPU, so a mask that claims more cores than the node
+// has ends at its last one; a unit keeps its place among the node's enabled units as its
+// index.
 void CPUTopologyXVR::buildComputeUnits()
 {
     PCI_win pci;
@@ -377,26 +380,29 @@ void CPUTopologyXVR::buildComputeUnits()
     for (Node* node : m_nodes) {
         std::vector<CPU*> ordered = node->cpus;
         std::stable_sort(ordered.begin(), ordered.end(), [](const CPU* a, const CPU* b) {
-            return a->processorIndex < b->processorIndex;
+            return a->coreId < b->coreId;
         });
         const uint32_t f5x80 = readNode(pci, node->id, D18F5x80);
         const uint32_t enabled = f5x80 & D18F5x80_ENABLED_MASK;
         const uint32_t dual = (f5x80 >> D18F5x80_DUAL_SHIFT) & D18F5x80_DUAL_MASK;
-        size_t next = 0;
+        auto next = ordered.begin();
+        int firstCore = 0;
         int index = 0;
-        for (int bit = 0; (enabled >> bit) != 0 && next < ordered.size(); ++bit) {
+        for (int bit = 0; (enabled >> bit) != 0 && next != ordered.end(); ++bit) {
             if (!(enabled & (1u << bit)))
                 continue;
+            const int endCore = firstCore + ((dual & (1u << bit)) ? 2 : 1);
             std::unique_ptr<ComputeUnit> unit(new ComputeUnit);
-            unit->id = unitId++;
             unit->index = index++;
             unit->node = node;
-            const size_t count = (dual & (1u << bit)) ? 2 : 1;
-            for (size_t i = 0; i < count && next < ordered.size(); ++i) {
-                CPU* cpu = ordered[next++];
-                cpu->computeUnit = unit.get();
-                unit->cpus.push_back(cpu);
+            for (; next != ordered.end() && (*next)->coreId < endCore; ++next) {
+                (*next)->computeUnit = unit.get();
+                unit->cpus.push_back(*next);
             }
+            firstCore = endCore;
+            if (unit->cpus.empty())
+                continue;
+            unit->id = unitId++;
             m_computeUnits.push_back(unit.get());
             node->computeUnits.push_back(unit.release());
         }

@@ -312,7 +312,8 @@ void mergeRows(Readers& readers, FileReplacement& out, const TransitionLogs::Pro
 std::string whyNotMade(const QFileInfo& run)
 {
     if (run.exists())
-        return "it exists already; a run whose logs were not merged leaves it";
+        return "it exists already; a run whose logs were not merged leaves it: Tools > Reconsolidate Logs... "
+               "merges them and removes it";
     const QFileInfo parent(run.absolutePath());
     if (!parent.exists())
         return "its parent directory does not exist";

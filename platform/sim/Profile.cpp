@@ -410,6 +410,30 @@ FaultProfile::Access parseAccess(const QJsonValue& value)
     return FaultProfile::Any;
 }
 
+// A fault names one kind and only the keys that kind takes: a key the machine does not know
+// ("mode": "once") would otherwise be taken for a fault that fires always.
+void checkFaultKeys(const QJsonValue& value)
+{
+    if (!value.isObject())
+        fail("faults: every fault must be an object");
+    const QJsonObject o = value.toObject();
+    for (const QString& key : o.keys())
+        if (key != "cpuid" && key != "msr" && key != "access" && key != "cpu")
+            fail(QString("faults: unknown key \"%1\"").arg(key));
+    if (o.contains("cpuid") && o.contains("msr"))
+        fail("faults: one of \"cpuid\" and \"msr\" in every fault, not both");
+    if (o.contains("access") && !o.contains("msr"))
+        fail("faults: \"access\" belongs to an \"msr\" fault");
+}
+
+bool hasCpu(const Profile& p, int osIndex)
+{
+    for (const CpuProfile& cpu : p.cpus)
+        if (cpu.osIndex == osIndex)
+            return true;
+    return false;
+}
+
 // [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n}]: without
 // "cpu" every CPU.
 void parseFaults(const QJsonObject& doc, Profile& p)
@@ -420,6 +444,7 @@ void parseFaults(const QJsonObject& doc, Profile& p)
     if (!section.isArray())
         fail("\"faults\" must be a list");
     for (const QJsonValue& v : section.toArray()) {
+        checkFaultKeys(v);
         const QJsonObject o = v.toObject();
         FaultProfile fault;
         if (o.contains("cpuid")) {
@@ -434,6 +459,8 @@ void parseFaults(const QJsonObject& doc, Profile& p)
         }
         if (o.contains("cpu"))
             fault.cpu = parseInt(o.value("cpu"), "faults: cpu", MAX_CPUS - 1);
+        if (fault.cpu >= 0 && !hasCpu(p, fault.cpu))
+            fail(QString("faults: the machine has no CPU %1").arg(fault.cpu));
         p.faults.push_back(fault);
     }
 }

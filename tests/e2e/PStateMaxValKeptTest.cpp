@@ -83,9 +83,10 @@ protected:
             EXPECT_EQ(m_before[node], pstateMaxVal(machine, node)) << "node " << node;
         for (const sim::TraceEntry& entry : machine.trace()) {
             if (entry.write && entry.space == sim::Space::Pci && entry.node >= 0 && entry.function == F3
-                && entry.reg == D18F3xDC && entry.node < int(m_before.size()))
+                && entry.reg == D18F3xDC && entry.node < int(m_before.size())) {
                 EXPECT_EQ(m_before[entry.node], (entry.value >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK)
                     << "node " << entry.node;
+            }
         }
     }
 

@@ -282,8 +282,9 @@ TEST_F(VantrelProcessTest, ConfigurationsFromPipesAndDevicesAreReadUpToTheSizeLi
         const Outcome outcome = finish(process);
         ASSERT_TRUE(outcome.finished) << c.load << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.load << "\n" << describe(outcome);
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_TRUE(outcome.out.contains(c.stdoutText)) << c.load << "\n" << outcome.out.toStdString();
+        }
     }
 }
 
@@ -340,7 +341,8 @@ TEST_F(VantrelProcessTest, StaleRunDirectoryEndsTheScriptWithItsBoxAndExitCodeOn
     // The box is printed as its text, and says why the directory could not be made.
     EXPECT_TRUE(outcome.err.contains("Error Creating Log Directory: Could not create temporary directory: "
                                      + QDir(path("VantrelLog")).absolutePath()
-                                     + " (it exists already; a run whose logs were not merged leaves it).\n"
+                                     + " (it exists already; a run whose logs were not merged leaves it: Tools > Reconsolidate Logs... "
+                                     "merges them and removes it).\n"
                                        "Please select another log file location or disable logging\n"))
         << describe(outcome);
 }
@@ -375,8 +377,9 @@ TEST_F(VantrelProcessTest, TheEndOfAMergeIsLoggedAsWhatItWas)
     for (const Case& c : cases) {
         QDir(path("M.csv")).removeRecursively();
         QFile::remove(path("M.csv"));
-        if (c.logFileIsADirectory)
+        if (c.logFileIsADirectory) {
             ASSERT_TRUE(QDir(m_dir.path()).mkdir("M.csv"));
+        }
         const Outcome outcome = run({"-loop", "2", "-log", "M.csv", "-quit"});
         ASSERT_TRUE(outcome.finished) << c.name << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << "\n" << describe(outcome);
@@ -454,14 +457,18 @@ private:
     gid_t m_group;
 };
 
-// What a user's session without the program's own variables holds: the home (none when
-// empty), nothing of the base directories but what is given, no display and nobody at the desk.
-QProcessEnvironment bareSession(const QString& home, const QString& stateHome = QString())
+// What a user's session without the program's own variables holds: its runtime directory
+// (none when empty: then TMPDIR must name where Qt may make one instead, or it would leave one
+// in the system's temporary directory), the home (none when empty), nothing of the base
+// directories but what is given, no display and nobody at the desk.
+QProcessEnvironment bareSession(const QString& runtime, const QString& home, const QString& stateHome = QString())
 {
     QProcessEnvironment env;
     env.insert("PATH", QProcessEnvironment::systemEnvironment().value("PATH"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("VANTREL_NONINTERACTIVE", "1");
+    if (!runtime.isEmpty())
+        env.insert("XDG_RUNTIME_DIR", runtime);
     if (!home.isEmpty())
         env.insert("HOME", home);
     if (!stateHome.isEmpty())
@@ -744,9 +751,9 @@ TEST_F(VantrelProcessTest, TheSameUserFromAnotherSessionIsRefusedAsASecondInstan
         ASSERT_TRUE(ownAs(path(made), user.uid, user.gid, 0700));
     }
     const auto session = [&](const QString& sessionHome, const QString& stateHome, const QString& runtime) {
-        QProcessEnvironment env = bareSession(sessionHome, stateHome);
-        if (!runtime.isEmpty())
-            env.insert("XDG_RUNTIME_DIR", runtime);
+        QProcessEnvironment env = bareSession(runtime, sessionHome, stateHome);
+        if (runtime.isEmpty())
+            env.insert("TMPDIR", path("other"));
         return env;
     };
     AccountProcess first(user.uid, user.gid);
@@ -890,6 +897,8 @@ TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOther
     ASSERT_TRUE(user.made() && other.made());
     // The user's lock lies in the home the password database gives.
     ASSERT_TRUE(QDir().mkpath(path("u")) && ownAs(path("u"), user.uid(), user.gid(), 0700));
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir().mkpath(runtime) && ownAs(runtime, user.uid(), user.gid(), 0700));
     const TemporaryAccount staff(TemporaryAccount::Group, "s", user.name() + "," + other.name());
     ASSERT_TRUE(staff.made());
     const std::vector<SharedStateCase> cases = {
@@ -909,7 +918,7 @@ TEST_F(VantrelProcessTest, AGroupWritableStateDirectoryIsAcceptedOnlyWhenNoOther
 
         AccountProcess process(user.uid(), user.gid());
         process.setWorkingDirectory(home);
-        process.setProcessEnvironment(bareSession(home));
+        process.setProcessEnvironment(bareSession(runtime, home));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
@@ -955,6 +964,8 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
         group = account->gid();
     }
     const QString top = path("user");
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir().mkpath(runtime) && ownAs(runtime, user, group, 0700));
     std::vector<StateHomeCase> cases = {
         {"XDG_STATE_HOME set", "~", top + "/xdg", "/xdg/vantrel", QString()},
         {"XDG_STATE_HOME not absolute", "~", "xdg", "/.local/state/vantrel", "/xdg"},
@@ -971,7 +982,7 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
 
         AccountProcess process(user, group);
         process.setWorkingDirectory(top);
-        process.setProcessEnvironment(bareSession(c.home == "~" ? top : c.home, c.stateHome));
+        process.setProcessEnvironment(bareSession(runtime, c.home == "~" ? top : c.home, c.stateHome));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
@@ -1004,6 +1015,8 @@ TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
     ASSERT_TRUE(user.made);
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
     const QString state = home + "/.local/state/vantrel";
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir().mkpath(runtime) && ownAs(runtime, 0, 0, 0700));
     for (const bool userRanFirst : {false, true}) {
         const std::string what = userRanFirst ? "the user's state is there" : "a home without state";
         if (userRanFirst) {
@@ -1013,7 +1026,7 @@ TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
         }
         QProcess process;
         process.setWorkingDirectory(m_dir.path());
-        process.setProcessEnvironment(bareSession(home));
+        process.setProcessEnvironment(bareSession(runtime, home));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
@@ -1225,8 +1238,9 @@ TEST_F(VantrelProcessTest, SchemeFilesThatCannotBeWrittenWholeStayAsTheyWereAndT
         ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
         EXPECT_TRUE(said.contains(c.line)) << c.what << "\n" << describe(outcome);
-        if (*c.unsaid)
+        if (*c.unsaid) {
             EXPECT_FALSE(said.contains(c.unsaid)) << c.what << "\n" << describe(outcome);
+        }
         const bool recordKept = c.leftByAKilledInstance || c.fullOnceSwitched;
         EXPECT_TRUE(contentOf(path("power.json")) == storeBefore) << c.what;
         EXPECT_EQ(QFileInfo::exists(path("power.json.previous")), recordKept) << c.what;

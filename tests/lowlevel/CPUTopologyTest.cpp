@@ -170,7 +170,10 @@ void expectConsistent(const CPUTopology& topology)
         for (size_t i = 0; i < node->computeUnits.size(); ++i) {
             const ComputeUnit* unit = node->computeUnits[i];
             EXPECT_EQ(node, unit->node);
-            EXPECT_EQ(static_cast<int>(i), unit->index);
+            EXPECT_LE(static_cast<int>(i), unit->index);
+            if (i > 0) {
+                EXPECT_LT(node->computeUnits[i - 1]->index, unit->index);
+            }
             EXPECT_FALSE(unit->cpus.empty());
             for (const CPU* cpu : unit->cpus)
                 EXPECT_EQ(unit, cpu->computeUnit);
@@ -337,12 +340,39 @@ INSTANTIATE_TEST_SUITE_P(Machines, CPUTopologyTable, ::testing::Values(
             s.f5x80 = {0x00FF00FFu};
         },
         "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 3@3c3u1 | P0: N0 | complete units"},
-    TopologyCase{"CadiUnitsFollowProcessorIndexes", [](Shape& s) {
+    TopologyCase{"CadiUnitsFollowCoreIds", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {3, 2, 1, 0};
             s.f5x80 = {0x00030003u};
         },
-        "N0 i0 P0: 0@3c0u1 1@2c1u1 2@1c2u0 3@0c3u0 | P0: N0 | complete units"},
+        "N0 i0 P0: 0@3c0u0 1@2c1u0 2@1c2u1 3@0c3u1 | P0: N0 | complete units"},
+    // A processor left out of the run leaves its place in its unit empty: the pairs after it
+    // stay as the hardware has them.
+    TopologyCase{"CadiProcessorLeftOutInTheMiddle", [](Shape& s) {
+            s.signature = CADI;
+            s.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
+            s.nc = 7;
+            s.coreBits = 3;
+            s.f5x80 = {0x000F000Fu};
+            s.refuseLeaf1 = {3};
+        },
+        "N0 i0 P0: 0@0c0u0 1@1c1u0 2@2c2u1 4@4c4u2 5@5c5u2 6@6c6u3 7@7c7u3"
+        " | P0: N0 | incomplete units | left out 3"},
+    TopologyCase{"CadiWholeUnitLeftOut", [](Shape& s) {
+            s.signature = CADI;
+            s.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
+            s.nc = 7;
+            s.coreBits = 3;
+            s.f5x80 = {0x000F000Fu};
+            s.refuseLeaf1 = {2, 3};
+        },
+        "N0 i0 P0: 0@0c0u0 1@1c1u0 4@4c4u1 5@5c5u1 6@6c6u2 7@7c7u2 | P0: N0 | incomplete units | left out 2 3"},
+    TopologyCase{"MureProcessorLeftOutOfAUnit", [](Shape& s) {
+            s.signature = MURE;
+            s.f5x80 = {0x00030003u};
+            s.refuseLeaf1 = {1};
+        },
+        "N0 i0 P0: 0@0c0u0 2@2c2u1 3@3c3u1 | P0: N0 | incomplete units | left out 1"},
     TopologyCase{"CadiTwoNodesNumberUnitsAcrossTheMachine", [](Shape& s) {
             s.signature = CADI;
             s.apicIds = {0, 1, 16, 17};
@@ -534,6 +564,26 @@ TEST(CPUTopology, StopsProbingOnceTheReportedCountIsFound)
     CPUTopologyXVR topology;
     ASSERT_EQ(4u, topology.cpus().size());
     EXPECT_EQ(3, topology.cpus().back()->processorIndex);
+}
+
+// A unit all of whose processors were left out is not made; the units after it keep their
+// index within the node, which the CPU tree shows.
+TEST(CPUTopology, UnitsAfterOneLeftOutWholeKeepTheirIndex)
+{
+    Shape shape;
+    shape.signature = CADI;
+    shape.apicIds = {0, 1, 2, 3, 4, 5, 6, 7};
+    shape.nc = 7;
+    shape.coreBits = 3;
+    shape.f5x80 = {0x000F000Fu};
+    shape.refuseLeaf1 = {2, 3};
+    const std::unique_ptr<sim::ScopedMachine> machine = machineOf(shape);
+    CPUTopologyXVR topology;
+    ASSERT_EQ(1u, topology.nodes().size());
+    std::vector<int> indexes;
+    for (const ComputeUnit* unit : topology.nodes().front()->computeUnits)
+        indexes.push_back(unit->index);
+    EXPECT_EQ((std::vector<int>{0, 2, 3}), indexes);
 }
 
 TEST(CPUTopology, HasComputeUnitsOnlyForCadiAndMure)

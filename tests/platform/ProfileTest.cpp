@@ -141,6 +141,13 @@ TEST(Profile, BadProfilesGetAClearError)
         {R"({"cpuCount": 1, "faults": [{"cpuid": "xyz"}]})", "hexadecimal"},
         {R"({"cpuCount": 1, "faults": [{"msr": "C0010063", "access": "both"}]})", "\"read\", \"write\" or \"any\""},
         {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "cpu": 64}]})", "integer from 0 to 63"},
+        // A fault that would never fire as written is refused, not taken for another.
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "mode": "once"}]})", "faults: unknown key \"mode\""},
+        {R"({"cpuCount": 2, "faults": [{"cpuid": "1", "cpu": 2}]})", "faults: the machine has no CPU 2"},
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "msr": "C0010063"}]})",
+         "faults: one of \"cpuid\" and \"msr\" in every fault, not both"},
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "access": "read"}]})", "faults: \"access\" belongs to an \"msr\" fault"},
+        {R"({"cpuCount": 1, "faults": [3]})", "faults: every fault must be an object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -73,8 +73,9 @@ TEST(CorePStateBrix, VidFromStatusOnlyFromRevisionFiveWithBit27AndAValidStatus)
         VeskTestSystem system(brixtest::withRevision(c.revision));
         CorePStateBrix pstate(system.accessor(), system.cpu(0), pss(c.control, c.status));
         EXPECT_EQ(c.vid, pstate.vid()) << c.revision << " " << std::hex << c.control << " " << c.status;
-        if (c.vid == 41)
+        if (c.vid == 41) {
             EXPECT_DOUBLE_EQ(0.65, pstate.voltage());
+        }
     }
 }
 

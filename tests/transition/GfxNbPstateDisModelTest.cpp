@@ -99,8 +99,9 @@ TEST_P(GfxNbPstateDisStatus, FromBit62AndBit22)
     for (const sim::TraceEntry& e : platform.machine().trace()) {
         read71 = read71 || (e.space == sim::Space::Msr && e.reg == 0xC0010071u);
         // On the node's first CPU.
-        if (e.space == sim::Space::Msr)
+        if (e.space == sim::Space::Msr) {
             EXPECT_EQ(0, e.cpu);
+        }
     }
     EXPECT_EQ(GetParam().readsC001_0071, read71);
 }

@@ -210,7 +210,8 @@ TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)
     } catch (const TransitionLogsException& e) {
         EXPECT_EQ(std::string(e.what()), "Could not create temporary directory: "
                                              + QDir(m_dir.filePath("VantrelLog")).absolutePath().toStdString()
-                                             + " (it exists already; a run whose logs were not merged leaves it)");
+                                             + " (it exists already; a run whose logs were not merged leaves it: Tools > "
+                                             "Reconsolidate Logs... merges them and removes it)");
     }
     for (CoreTransitioner* core : m_transitioner->coreTransitioners())
         EXPECT_FALSE(core->thread().isRunning());

@@ -318,10 +318,12 @@ TEST(RegisterBackupFamilies, RestoreBringsBackEverySavedRegister)
         backup->backup();
         const std::map<std::string, uint64_t> afterBackup = snapshot(machine, preset);
         disturb(machine, preset);
-        if (!start.empty())
+        if (!start.empty()) {
             ASSERT_NE(snapshot(machine, preset), start) << preset;
-        if (savedBy(preset).currentPState)
+        }
+        if (savedBy(preset).currentPState) {
             ASSERT_EQ(machine.peekMsr(0, C001_0063), 2u) << preset;
+        }
         backup->restore();
         settle(machine);
         EXPECT_EQ(snapshot(machine, preset), afterBackup) << preset;

@@ -816,8 +816,9 @@ TEST(LaterPStatePages, AddedRowNeverSharesARegister)
                 indexes.insert(pstate->hardwareIndex());
             EXPECT_EQ(indexes.size(), saved.size());
             for (int n = 0; n < 8; ++n) {
-                if (n != added)  // every bit, the current fields the rows do not show included
+                if (n != added) {  // every bit, the current fields the rows do not show included
                     EXPECT_EQ(p.msr(n), before[static_cast<std::size_t>(n)]) << "register " << n;
+                }
             }
         }
     }

@@ -219,15 +219,17 @@ TEST_F(FamilyWindowTest, EachPresetOpensItsFamilyWindowWithItsActionsSwitchesAnd
             ASSERT_NE(shown, nullptr);
             const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), name) != c.hidden.end();
             EXPECT_EQ(shown->isVisible(), !hidden);
-            if (hidden)
+            if (hidden) {
                 EXPECT_FALSE(shown->isEnabled());
+            }
         }
         for (const char* key : SWITCHES) {
             SCOPED_TRACE(key);
             const auto expected = c.switches.find(key);
             ASSERT_EQ(written(key), expected != c.switches.end());
-            if (expected != c.switches.end())
+            if (expected != c.switches.end()) {
                 EXPECT_EQ(readSwitch(key), expected->second);
+            }
         }
 
         QMenu* sources = sourceMenu();
@@ -617,8 +619,9 @@ TEST_F(PowerMeasurementTest, ARegisterThatCouldNotBeReadIsNotWrittenBack)
     mode()->setChecked(false);
     EXPECT_EQ(msr(0, MSR_C001_0068), changed);
     EXPECT_EQ(msr(0, MSR_C001_0064), before0064[0]);
-    if (cpus > 1)
+    if (cpus > 1) {
         EXPECT_EQ(msr(1, MSR_C001_0068), before0068[1]);
+    }
 }
 
 TEST_F(PowerMeasurementTest, ALoadedFileSwitchesTheModeOnAndDisplayDisabledThenReloadsNothing)

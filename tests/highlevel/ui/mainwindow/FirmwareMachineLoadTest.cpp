@@ -189,8 +189,9 @@ protected:
         const std::pair<SystemAccessor*, PowerSchemeManager*> param(&machine->accessor(), nullptr);
         window.reset(WindowFactory::createForSystem(machine->accessor(), param));
         ASSERT_NE(window, nullptr);
-        if (GetParam().firmwareTables)
+        if (GetParam().firmwareTables) {
             ASSERT_EQ(transitioner().corePStateTables()->front()->source, CorePStateTable::Pss);
+        }
         boxes.clear();
     }
 

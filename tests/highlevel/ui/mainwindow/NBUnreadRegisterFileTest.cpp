@@ -226,8 +226,9 @@ protected:
     {
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         EXPECT_EQ(pstateRegisters(), saved.registers);
-        if (rampBox())
+        if (rampBox()) {
             EXPECT_EQ(rampBox()->currentIndex(), saved.ramp);
+        }
     }
 
     ConnectWarningFilter connectWarnings{ACCEPTED_WARNINGS};
@@ -289,8 +290,9 @@ TEST_P(NBUnreadRegisterFile, OpensOnAnotherMachineThatKeepsItsOwnFields)
                 machine.addFault(sim::Fault::pci(0, c.function, c.offset, sim::Access::Read));
         });
         ASSERT_NE(pstateRegisters(), saved.registers);
-        if (rampBox())
+        if (rampBox()) {
             ASSERT_NE(rampBox()->currentIndex(), ramp);
+        }
 
         fileOpen();
         expectFileTaken(saved);

@@ -348,8 +348,9 @@ TEST_P(NBRunControl, OtherNodeSettingsStartNoNBThread)
         const uint64_t before = t.nbRequests();
         table.onExecuteAll();
         ASSERT_TRUE(table.runControl().isRunning()) << (t.boxes.empty() ? std::string() : t.boxes.front());
-        if (std::string(c.syncmode) == "Sequential")
+        if (std::string(c.syncmode) == "Sequential") {
             EXPECT_NE(nullptr, dynamic_cast<SequentialTransitionSynchronizer*>(t.transitioner().synchronizer()));
+        }
         EXPECT_TRUE(t.waitForPasses(3));
         for (NodeNBTransitioner* controller : t.nb())
             EXPECT_FALSE(controller->thread().isRunning());

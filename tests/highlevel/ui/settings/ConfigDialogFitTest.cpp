@@ -56,8 +56,9 @@ TEST_P(ConfigDialogFit, OpensWideEnoughForItsTabsAndTablesOrAsWideAsTheScreen)
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const int room = WindowFit::roomOnScreen(&dialog).width();
     const bool takesTheRoom = dialog.width() >= room;
-    if (available.width() >= WIDE_SCREEN)
+    if (available.width() >= WIDE_SCREEN) {
         ASSERT_FALSE(takesTheRoom) << dialog.width() << " of " << room;
+    }
 
     QTabWidget* outer = dialog.findChild<QTabWidget*>("m_tabs");
     outer->setCurrentWidget(dialog.findChild<QWidget*>("cpu"));
@@ -66,11 +67,13 @@ TEST_P(ConfigDialogFit, OpensWideEnoughForItsTabsAndTablesOrAsWideAsTheScreen)
         inner->setCurrentIndex(page);
         QTest::qWait(1);
         SCOPED_TRACE(inner->tabText(page).toStdString());
-        if (!takesTheRoom)
+        if (!takesTheRoom) {
             EXPECT_GE(inner->tabBar()->width(), inner->tabBar()->sizeHint().width());
+        }
         for (QTableView* table : inner->currentWidget()->findChildren<QTableView*>()) {
-            if (table->isVisible() && !takesTheRoom)
+            if (table->isVisible() && !takesTheRoom) {
                 EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << table->objectName().toStdString();
+            }
         }
     }
     // Never wider than the room, unless the pages will not go narrower.
