@@ -18,8 +18,11 @@ public:
 
     // Reads and keeps the registers; a second call adds to or overwrites what was kept.
     virtual void backup() = 0;
-    // Writes the kept values back; nothing when backup() never ran. Every register that could
-    // not be written back is logged; false when there was one.
+    // Writes the kept values back; nothing when backup() never ran. Then, once every register
+    // is back, asks every core for the P-state it ran at start-up as restorePStates() does, so
+    // that no core is left on a register the restore disabled, above PstateMaxVal, or at values
+    // no register holds any more. Every register that could not be written back, and every
+    // core that did not get there, is logged; false when there was one.
     virtual bool restore() = 0;
     // Writes back only what the firmware P-state tables describe: the kept P-state registers
     // and each node's PstateMaxVal (D18F3xDC[10:8]) as kept, then asks every core for the

@@ -69,8 +69,19 @@ bool RegisterBackupCadi::restorePStates()
     return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_006B);
 }
 
-// Key order puts function 4 before function 5, so the extended writes go F4, then F5.
 bool RegisterBackupCadi::restore()
+{
+    const bool restored = restoreRegisters();
+    return requestStartUpPStates() && restored;
+}
+
+bool RegisterBackupCadi::requestStartUpPStates() const
+{
+    return m_startup.requestAndConfirmAll(MSR_C001_0064, MSR_C001_006B);
+}
+
+// Key order puts function 4 before function 5, so the extended writes go F4, then F5.
+bool RegisterBackupCadi::restoreRegisters() const
 {
     bool restored = true;
     for (const auto& entry : m_store.cpus())

@@ -12,8 +12,7 @@ class SystemAccessor;
 // The Cadi backup: D18F3xD4, D18F3xD8, D18F3xDC and the boost and NB P-state registers of
 // function 4 and 5 of every node; the eight P-state MSRs, C001_0015 and the current P-state
 // number of every CPU. The restore writes the MSRs, then function 4 and 5 (extended access),
-// then function 3; it asks for no P-state and logs nothing. The current P-state serves only
-// restorePStates.
+// then function 3, and then asks every core for its start-up P-state (StartupPStates).
 class RegisterBackupCadi : public RegisterBackup
 {
 public:
@@ -30,6 +29,10 @@ public:
 protected:
     void backupNodes();
     void backupCPUs();
+    // The kept registers, without the P-state requests.
+    bool restoreRegisters() const;
+    // Every core asked for its start-up P-state, once the registers are back.
+    bool requestStartUpPStates() const;
 
     SystemAccessor* m_accessor;
     RegisterBackupStore m_store;

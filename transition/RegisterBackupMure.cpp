@@ -30,8 +30,9 @@ void RegisterBackupMure::backup()
 
 bool RegisterBackupMure::restore()
 {
-    const bool restored = RegisterBackupCadi::restore();
-    return restoreControllers() && restored;
+    bool restored = restoreRegisters();
+    restored = restoreControllers() && restored;
+    return requestStartUpPStates() && restored;
 }
 
 bool RegisterBackupMure::readSelect(uint32_t& value) const

@@ -9,7 +9,8 @@ class PCIAccess;
 
 // The Mure backup: the Cadi registers, plus bit 30 of D18F2x2E0 in each of the two DRAM
 // controllers of device 18h, reached by selecting the controller in D18F1x10C bit 0. Backup
-// and restore both leave controller 1 selected.
+// and restore both leave controller 1 selected; the restore asks for the cores' start-up
+// P-states last, as Cadi's does.
 class RegisterBackupMure : public RegisterBackupCadi
 {
 public:

@@ -133,9 +133,15 @@ void RegisterBackupSornPirk::backupCPU(const CPU* cpu)
 
 bool RegisterBackupSornPirk::restore()
 {
+    const bool restored = restoreRegisters();
+    return m_startup.requestAndConfirmAll(MSR_C001_0064, m_lastPStateMsr) && restored;
+}
+
+bool RegisterBackupSornPirk::restoreRegisters() const
+{
     bool restored = true;
     for (const auto& entry : m_store.cpus())
-        restored = restoreCPU(entry.second) && restored;
+        restored = m_store.restoreMsrs(entry.second) && restored;
     PCI* pci = m_accessor ? m_accessor->pci() : nullptr;
     if (!pci)
         return restored;
@@ -158,14 +164,6 @@ bool RegisterBackupSornPirk::restore()
 bool RegisterBackupSornPirk::restorePStates()
 {
     return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, m_lastPStateMsr);
-}
-
-// The P-state request is a read-modify-write of C001_0062: nothing is written when the read
-// fails, nor when the current P-state could not be read at backup. No pause follows.
-bool RegisterBackupSornPirk::restoreCPU(const RegisterBackupStore::SavedCPU& saved) const
-{
-    const bool restored = m_store.restoreMsrs(saved);
-    return m_startup.request(saved.cpu) && restored;
 }
 
 // The saved divisor ids go back through the NB table; no table list is made when D18F6x90

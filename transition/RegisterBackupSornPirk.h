@@ -12,11 +12,11 @@ class Node;
 class PCIAccess;
 class SystemAccessor;
 
-// The backup shared by Sorn and Pirk (they differ in their number of P-state MSRs): the
-// P-state, boost and NB registers of every node, the P-state MSRs, C001_0015 and the current
-// P-state of every CPU, and the NB P-state values the restore needs to bring the northbridge
-// back. These families have one node; the NB registers are those of device 18h, and with
-// several nodes the last node's values would remain.
+// The backup shared by Sorn and Pirk (each family names its last P-state MSR): the P-state,
+// boost and NB registers of every node, the P-state MSRs, C001_0015 and the current P-state of
+// every CPU, and the NB P-state values the restore needs to bring the northbridge back. These
+// families have one node; the NB registers are those of device 18h, and with several nodes the
+// last node's values would remain.
 class RegisterBackupSornPirk : public RegisterBackup
 {
 public:
@@ -60,7 +60,7 @@ private:
     void backupNode(const Node* node);
     void backupNBValues(const Node* node);
     void backupCPU(const CPU* cpu);
-    bool restoreCPU(const RegisterBackupStore::SavedCPU& saved) const;
+    bool restoreRegisters() const;
     bool restoreNBTable() const;
     bool markVidChange(const PCIAccess& access) const;
     bool restoreBoostLock(const Node* node) const;

@@ -62,10 +62,16 @@ bool RegisterBackupTaly::restorePStates()
     return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_006B);
 }
 
+bool RegisterBackupTaly::restore()
+{
+    const bool restored = restoreRegisters();
+    return m_startup.requestAndConfirmAll(MSR_C001_0064, MSR_C001_006B) && restored;
+}
+
 // The fused copies accept writes only while NB_CFG bit 33 is set, so each node's writes run
 // under the guard on its first CPU; when the guard cannot open the view, only the node's
 // other registers go back.
-bool RegisterBackupTaly::restore()
+bool RegisterBackupTaly::restoreRegisters() const
 {
     bool restored = true;
     for (const auto& entry : m_store.cpus())

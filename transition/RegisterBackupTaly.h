@@ -12,8 +12,8 @@ class SystemAccessor;
 
 // The Taly backup: D18F3xA0, D18F3xD8, D18F3xDC and the fused copies D18F4x1E0-D18F4x1FC of
 // every node (the copies reached while NB_CFG bit 33 is set on the node's first CPU), and
-// the eight P-state MSRs and the current P-state number of every CPU. The restore asks for no
-// P-state; the current P-state serves only restorePStates. No log lines.
+// the eight P-state MSRs and the current P-state number of every CPU. The restore then asks
+// every core for its start-up P-state (StartupPStates); it logs only what failed.
 class RegisterBackupTaly : public RegisterBackup
 {
 public:
@@ -33,6 +33,7 @@ public:
 
 private:
     void backupNode(const Node* node);
+    bool restoreRegisters() const;
 
     SystemAccessor* m_accessor;
     RegisterBackupStore m_store;

@@ -4,11 +4,9 @@
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/CPUTopology.h"
-#include "lowlevel/MSR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
-#include "platform/win32/Win32.h"
 #include "pstates/NodeRegisterLock.h"
 
 #include <mutex>
@@ -88,9 +86,15 @@ void RegisterBackupVesk::backupCPU(const CPU* cpu)
 
 bool RegisterBackupVesk::restore()
 {
+    const bool restored = restoreRegisters();
+    return m_startup.requestAndConfirmAll(MSR_C001_0064, MSR_C001_0068) && restored;
+}
+
+bool RegisterBackupVesk::restoreRegisters()
+{
     bool restored = true;
     for (const auto& entry : m_store.cpus())
-        restored = restoreCPU(entry.second) && restored;
+        restored = m_store.restoreMsrs(entry.second) && restored;
     if (!m_accessor || !m_accessor->pci())
         return restored;
     for (const auto& entry : m_store.nodes()) {
@@ -109,22 +113,6 @@ bool RegisterBackupVesk::restore()
 bool RegisterBackupVesk::restorePStates()
 {
     return restoreFirmwarePart(m_store, m_startup, MSR_C001_0064, MSR_C001_0068);
-}
-
-// The P-state request is a read-modify-write of C001_0062: nothing is written when the read
-// fails, nor when the current P-state could not be read at start-up.
-bool RegisterBackupVesk::restoreCPU(const RegisterBackupStore::SavedCPU& saved)
-{
-    MSR* msr = m_accessor ? m_accessor->msr(saved.cpu) : nullptr;
-    if (!msr)
-        return saved.msrs.empty();
-    const bool restored = m_store.restoreMsrs(saved);
-    if (!m_startup.has(saved.cpu))
-        return restored;
-    if (!m_startup.request(saved.cpu))
-        return false;
-    Sleep(RESTORE_WAIT_MS);
-    return restored;
 }
 
 // A BoostLock that was clear at start-up and is set now is cleared first, so that the saved

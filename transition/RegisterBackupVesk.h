@@ -13,7 +13,9 @@ class SystemAccessor;
 
 // The Vesk backup: D18F3xA0, D18F3xD8, D18F3xDC (and D18F4x15C with its BoostLock on
 // processors with boost) of every node; the five P-state MSRs (and C001_0015 with boost)
-// and the current P-state number of every CPU.
+// and the current P-state number of every CPU. The restore writes the MSRs, then the node
+// registers, and then asks every core for its start-up P-state and waits until the core runs
+// it (StartupPStates): a core asked before PstateMaxVal is back could be refused.
 class RegisterBackupVesk : public RegisterBackup
 {
 public:
@@ -25,7 +27,6 @@ public:
     static constexpr uint8_t D18F3xDC = 0xDC;
     static constexpr uint16_t D18F4x15C = 0x15C;
     static constexpr unsigned BOOSTLOCK_SHIFT = 31;       // D18F4x15C [31]
-    static constexpr unsigned long RESTORE_WAIT_MS = 100; // per CPU, after its P-state request
 
     explicit RegisterBackupVesk(SystemAccessor* accessor);
 
@@ -36,7 +37,7 @@ public:
 private:
     void backupNode(const Node* node);
     void backupCPU(const CPU* cpu);
-    bool restoreCPU(const RegisterBackupStore::SavedCPU& saved);
+    bool restoreRegisters();
     bool restoreBoostLock(const RegisterBackupStore::SavedNode& saved);
 
     SystemAccessor* m_accessor;

@@ -41,25 +41,13 @@ bool StartupPStates::save(const CPU* cpu)
     if (!msr || !msr->read(MSR_C001_0063, high, low, 0, 0, false)) {
         m_unread[cpu->apicId] = cpu;
         logWarn << L"Start-up P-state of CPU " << cpu->apicId << L" not read: reading C001_0063 failed; a load from"
-                << L" the firmware tables will ask this core for an enabled P-state instead" << std::flush;
+                << L" the firmware tables and the restore at exit will ask this core for an enabled P-state instead"
+                << std::flush;
         return false;
     }
     m_unread.erase(cpu->apicId);
     m_numbers[cpu->apicId] = std::make_pair(cpu, low & PSTATE_NUMBER_MASK);
     return true;
-}
-
-bool StartupPStates::has(const CPU* cpu) const
-{
-    return m_numbers.count(cpu->apicId) != 0;
-}
-
-bool StartupPStates::request(const CPU* cpu) const
-{
-    const auto kept = m_numbers.find(cpu->apicId);
-    if (kept == m_numbers.end())
-        return true;
-    return requestNumber(cpu, kept->second.second);
 }
 
 bool StartupPStates::requestNumber(const CPU* cpu, unsigned number) const

@@ -10,8 +10,8 @@ class SystemAccessor;
 
 // The P-state number each core ran at start-up (C001_0063[2:0], software numbering) and the
 // request that sends a core back to it (C001_0062[2:0]). A core whose number could not be read
-// is remembered as such (and logged): after a load from the firmware it is sent to an enabled
-// P-state instead. GUI thread only.
+// is remembered as such (and logged): after a load from the firmware, and at the restore at
+// exit, it is sent to an enabled P-state instead. GUI thread only.
 class StartupPStates
 {
 public:
@@ -25,17 +25,13 @@ public:
     // Reads and keeps the CPU's current number; false (nothing kept, a warning logged) when
     // the read fails.
     bool save(const CPU* cpu);
-    bool has(const CPU* cpu) const;
-    // Read-modify-write of C001_0062 with the kept number. True, with nothing written, when no
-    // number was kept or the CPU has no MSR accessor; a failed read or write is logged.
-    bool request(const CPU* cpu) const;
-    // Once a load from the firmware has put back the P-state registers firstMsr..lastMsr and
-    // PstateMaxVal: every CPU that was saved is asked for its start-up number, or, where none
-    // was read or its register is now disabled or above PstateMaxVal, for an enabled P-state
-    // within PstateMaxVal (logged, with which), and waited for as a transition waits for its
-    // core: until C001_0063 shows the number, at most CONFIRM_READS reads. A request that
-    // failed, a core that did not get there or one that could be sent nowhere is logged;
-    // false when there was one.
+    // Once a load from the firmware, or the restore at exit, has put back the P-state registers
+    // firstMsr..lastMsr and PstateMaxVal: every CPU that was saved is asked for its start-up
+    // number, or, where none was read or its register is now disabled or above PstateMaxVal,
+    // for an enabled P-state within PstateMaxVal (logged, with which), and waited for as a
+    // transition waits for its core: until C001_0063 shows the number, at most CONFIRM_READS
+    // reads. A request that failed, a core that did not get there or one that could be sent
+    // nowhere is logged; false when there was one.
     bool requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) const;
 
 private:

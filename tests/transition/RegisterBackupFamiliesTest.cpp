@@ -76,10 +76,9 @@ Saved savedBy(const std::string& preset)
     }
     const std::vector<Reg> sornPirk = {{3, 0xA0},  {3, 0xD4},  {3, 0xD8},  {3, 0xDC}, {4, 0x110}, {4, 0x15C},
                                        {4, 0x1A8}, {4, 0x1AC}, {6, 0x90},  {6, 0x94}, {6, 0x98}};
-    if (preset == "sorn")
+    // Pirk as Sorn: its page writes up to eight P-state registers.
+    if (preset == "sorn" || preset.rfind("pirk", 0) == 0)
         return {msrRange(C001_0064, C001_006B, true), sornPirk, true};
-    if (preset.rfind("pirk", 0) == 0)
-        return {msrRange(C001_0064, C001_0068, true), sornPirk, true};
     if (preset.rfind("cadi", 0) == 0 || preset == "mure")
         return {msrRange(C001_0064, C001_006B, true),
                 {{3, 0xD4}, {3, 0xD8}, {3, 0xDC}, {4, 0x110}, {4, 0x15C}, {4, 0x16C}, {5, 0x160}, {5, 0x164},
@@ -240,6 +239,11 @@ void disturb(sim::Machine& machine, const std::string& preset)
     }
 }
 
+// The two restores that put the P-state registers back and then ask every core for a P-state.
+const std::vector<std::pair<std::string, std::function<bool(RegisterBackup&)>>> RESTORES = {
+    {"a load from the firmware", [](RegisterBackup& b) { return b.restorePStates(); }},
+    {"the restore at exit", [](RegisterBackup& b) { return b.restore(); }}};
+
 const std::vector<std::string> backupPresets = {"taly", "taly-fmax", "brix", "sorn", "pirk", "pirk2",
                                                 "cadi", "cadi-2node", "cadi-64", "mure"};
 
@@ -331,58 +335,77 @@ TEST(RegisterBackupFamilies, RestoreBringsBackEverySavedRegister)
     }
 }
 
-// A load from the firmware tables: every P-state register and the PstateMaxVal found at
-// start-up go back, also where the firmware capped PstateMaxVal below the highest enabled
-// register and a save raised it; then every core is asked for the P-state it ran at start-up
-// and runs it at that register's start-up values, also a core that was already on it.
-TEST(RegisterBackupFamilies, RestoringThePStatesPutsBackTheCapAndTheCoresStartUpPState)
+// A load from the firmware tables and the restore at exit: every P-state register and the
+// PstateMaxVal found at start-up go back, also where the firmware capped PstateMaxVal below the
+// highest enabled register and a save raised it; then every core is asked for the P-state it ran
+// at start-up and runs it at that register's start-up values: a core that was already on it, one
+// on P0, and one on a register the save enabled (where one was free) that the restore disables.
+TEST(RegisterBackupFamilies, RestoringPutsBackTheCapAndTheCoresStartUpPState)
 {
     constexpr uint32_t PSTATEMAXVAL = 0x700u;  // D18F3xDC[10:8]
     constexpr uint64_t VID_LOW_BIT = 1ull << 9;
-    for (const std::string preset : {"vesk", "sorn", "pirk", "cadi", "cadi-2node", "mure", "taly"}) {
-        for (const bool alreadyThere : {false, true}) {
-            SCOPED_TRACE(preset + (alreadyThere ? ", cores on their start-up P-state" : ", cores elsewhere"));
-            sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset));
-            profile.behaviour.insert("startPState", 1);
-            SimSystem system(profile);
-            sim::Machine& m = system.machine();
-            std::vector<uint32_t> capped;
-            for (int node = 0; node < m.nodeCount(); ++node) {
-                const uint32_t dc = m.peekNode(node, 3, 0xDC);
-                capped.push_back(dc - 0x100u);
-                m.pokeNode(node, 3, 0xDC, capped.back());
-            }
-            const int startUp = CoreStatus(m, 0).hardwareIndex();
-            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
-            backup->backup();
-            std::map<std::pair<int, uint32_t>, uint64_t> atStart;
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
-                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
-                    atStart[{cpu, msr}] = m.peekMsr(cpu, msr);
+    constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
+    enum Where { OnP0, OnStartUp, OnAddedRegister };
+    const char* const WHERE[] = {"cores on P0", "cores on their start-up P-state", "cores on an added register"};
+    for (const std::string preset : {"vesk", "sorn", "pirk", "pirk2", "cadi", "cadi-2node", "mure", "taly"}) {
+        for (const auto& restore : RESTORES) {
+            for (const Where where : {OnP0, OnStartUp, OnAddedRegister}) {
+                SCOPED_TRACE(preset + ", " + restore.first + ", " + WHERE[where]);
+                sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset));
+                profile.behaviour.insert("startPState", 1);
+                SimSystem system(profile);
+                sim::Machine& m = system.machine();
+                std::vector<uint32_t> capped;
+                for (int node = 0; node < m.nodeCount(); ++node) {
+                    const uint32_t dc = m.peekNode(node, 3, 0xDC);
+                    capped.push_back(dc - 0x100u);
+                    m.pokeNode(node, 3, 0xDC, capped.back());
+                }
+                const int startUp = CoreStatus(m, 0).hardwareIndex();
+                const int boosted = startUp - static_cast<int>(CoreStatus(m, 0).softwareNumber());
+                std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+                backup->backup();
+                std::map<std::pair<int, uint32_t>, uint64_t> atStart;
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                    for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                        atStart[{cpu, msr}] = m.peekMsr(cpu, msr);
+                const uint32_t last = preset == "vesk" ? C001_0068 : C001_006B;
+                uint32_t added = C001_0064;
+                while (added <= last && (m.peekMsr(0, added) & PSTATE_ENABLE))
+                    ++added;
+                if (where == OnAddedRegister && added > last)
+                    continue;
 
-            // A save: every P-state register's VID changed, PstateMaxVal raised; then the cores
-            // sent to the start-up P-state (which takes the changed values) or to P0.
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
-                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
-                    if (m.peekMsr(cpu, msr) >> 63)
-                        m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) ^ VID_LOW_BIT);
-            for (int node = 0; node < m.nodeCount(); ++node)
-                m.pokeNode(node, 3, 0xDC, capped[static_cast<std::size_t>(node)] | PSTATEMAXVAL);
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
-                m.writeMsr(cpu, C001_0062, alreadyThere ? 1 : 0);
-            settle(m);
-            ASSERT_EQ(CoreStatus(m, 0).hardwareIndex() == startUp, alreadyThere);
+                // A save: every P-state register's VID changed (a free one enabled with the
+                // values of the one below it), PstateMaxVal raised; then the cores sent to the
+                // start-up P-state (which takes the changed values), to P0 or to the added one.
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+                    for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                        if (m.peekMsr(cpu, msr) >> 63)
+                            m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) ^ VID_LOW_BIT);
+                    if (where == OnAddedRegister)
+                        m.pokeMsr(cpu, added, m.peekMsr(cpu, added - 1) ^ VID_LOW_BIT);
+                }
+                for (int node = 0; node < m.nodeCount(); ++node)
+                    m.pokeNode(node, 3, 0xDC, capped[static_cast<std::size_t>(node)] | PSTATEMAXVAL);
+                const int sentTo = where == OnP0 ? boosted : where == OnStartUp ? startUp : static_cast<int>(added - C001_0064);
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                    m.writeMsr(cpu, C001_0062, static_cast<uint64_t>(sentTo - boosted));
+                settle(m);
+                ASSERT_EQ(CoreStatus(m, 0).hardwareIndex(), sentTo);
 
-            EXPECT_TRUE(backup->restorePStates());
-            for (int node = 0; node < m.nodeCount(); ++node)
-                EXPECT_EQ(m.peekNode(node, 3, 0xDC), capped[static_cast<std::size_t>(node)]) << "node " << node;
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
-                for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
-                    EXPECT_EQ(m.peekMsr(cpu, msr), (atStart[{cpu, msr}])) << "cpu " << cpu << " msr " << std::hex << msr;
-                const CoreStatus core(m, cpu);
-                EXPECT_EQ(core.softwareNumber(), 1u) << "cpu " << cpu;
-                EXPECT_EQ(core.hardwareIndex(), startUp) << "cpu " << cpu;
-                EXPECT_TRUE(core.runsItsRegisterValues()) << "cpu " << cpu;
+                EXPECT_TRUE(restore.second(*backup));
+                for (int node = 0; node < m.nodeCount(); ++node)
+                    EXPECT_EQ(m.peekNode(node, 3, 0xDC), capped[static_cast<std::size_t>(node)]) << "node " << node;
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+                    for (uint32_t msr = C001_0064; msr <= C001_006B; ++msr)
+                        EXPECT_EQ(m.peekMsr(cpu, msr), (atStart[{cpu, msr}])) << "cpu " << cpu << " msr " << std::hex << msr;
+                    const CoreStatus core(m, cpu);
+                    EXPECT_EQ(core.softwareNumber(), 1u) << "cpu " << cpu;
+                    EXPECT_EQ(core.hardwareIndex(), startUp) << "cpu " << cpu;
+                    EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u) << "cpu " << cpu;
+                    EXPECT_TRUE(core.runsItsRegisterValues()) << "cpu " << cpu;
+                }
             }
         }
     }
@@ -390,86 +413,89 @@ TEST(RegisterBackupFamilies, RestoringThePStatesPutsBackTheCapAndTheCoresStartUp
 
 // The read of CPU 1's P-state number fails once at start-up (the backup says so in the log);
 // the user enables every P-state register, raises PstateMaxVal and sends the cores to the
-// highest register or to software P-state 1. A load from the firmware tables asks every core
-// for an enabled P-state not above the PstateMaxVal it puts back: CPU 0 for its start-up
-// P-state, CPU 1 for the one its current state maps to where that is such a state, else the
-// nearest such one; the log names it. (This test asserted before that CPU 1 was not asked at
-// all, which left it on a register the load disabled.)
-TEST(RegisterBackupFamilies, RestoringThePStatesSendsACoreWhosePStateWasNotReadToAnEnabledOne)
+// highest register or to software P-state 1. A load from the firmware tables, and the restore
+// at exit, ask every core for an enabled P-state not above the PstateMaxVal they put back: CPU 0
+// for its start-up P-state, CPU 1 for the one its current state maps to where that is such a
+// state, else the nearest such one; the log names it. (This test asserted before that CPU 1 was
+// not asked at all, which left it on a register the load disabled.)
+TEST(RegisterBackupFamilies, RestoringSendsACoreWhosePStateWasNotReadToAnEnabledOne)
 {
     constexpr uint32_t PSTATEMAXVAL = 0x700u; // D18F3xDC[10:8]
     constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
     const std::vector<std::pair<std::string, uint32_t>> presets = {
-        {"vesk", C001_0068}, {"sorn", C001_006B}, {"pirk", C001_0068},
+        {"vesk", C001_0068}, {"sorn", C001_006B}, {"pirk", C001_006B},
         {"cadi", C001_006B}, {"mure", C001_006B}, {"taly", C001_006B}};
     for (const auto& preset : presets) {
-        for (const bool toTheTop : {true, false}) {
-            SCOPED_TRACE(preset.first + (toTheTop ? ", cores on the highest register" : ", cores on P-state 1"));
-            sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset.first));
-            profile.behaviour.insert("startPState", 1);
-            SimSystem system(profile);
-            sim::Machine& m = system.machine();
-            // The firmware capped PstateMaxVal one below what it was.
-            for (int node = 0; node < m.nodeCount(); ++node)
-                m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) - 0x100u);
-            const int cappedMax = static_cast<int>((m.peekNode(0, 3, 0xDC) & PSTATEMAXVAL) >> 8);
-            const int startUp = CoreStatus(m, 0).hardwareIndex();
-            const int boosted = startUp - static_cast<int>(CoreStatus(m, 0).softwareNumber());
-            const int registers = static_cast<int>(preset.second - C001_0064) + 1;
-            std::vector<bool> enabledAtStart;
-            for (uint32_t msr = C001_0064; msr <= preset.second; ++msr)
-                enabledAtStart.push_back((m.peekMsr(1, msr) & PSTATE_ENABLE) != 0);
-
-            m.addFault(sim::Fault::msr(C001_0063, sim::Access::Read, 1, sim::Fault::Once));
-            std::unique_ptr<RegisterBackup> backup(makeBackup(system));
-            {
-                CapturedDebugLog log;
-                backup->backup();
-                EXPECT_EQ(matching(log.lines(), "Start-up P-state of CPU 1 not read").size(), 1u);
-            }
-            m.clearFaults();
-
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+        for (const auto& restore : RESTORES) {
+            for (const bool toTheTop : {true, false}) {
+                SCOPED_TRACE(preset.first + ", " + restore.first
+                             + (toTheTop ? ", cores on the highest register" : ", cores on P-state 1"));
+                sim::Profile profile = sim::Profile::preset(QString::fromStdString(preset.first));
+                profile.behaviour.insert("startPState", 1);
+                SimSystem system(profile);
+                sim::Machine& m = system.machine();
+                // The firmware capped PstateMaxVal one below what it was.
+                for (int node = 0; node < m.nodeCount(); ++node)
+                    m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) - 0x100u);
+                const int cappedMax = static_cast<int>((m.peekNode(0, 3, 0xDC) & PSTATEMAXVAL) >> 8);
+                const int startUp = CoreStatus(m, 0).hardwareIndex();
+                const int boosted = startUp - static_cast<int>(CoreStatus(m, 0).softwareNumber());
+                const int registers = static_cast<int>(preset.second - C001_0064) + 1;
+                std::vector<bool> enabledAtStart;
                 for (uint32_t msr = C001_0064; msr <= preset.second; ++msr)
-                    m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) | PSTATE_ENABLE);
-            for (int node = 0; node < m.nodeCount(); ++node)
-                m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) | PSTATEMAXVAL);
-            const int sentTo = toTheTop ? registers - 1 : boosted + 1;
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
-                m.writeMsr(cpu, C001_0062, static_cast<uint64_t>(sentTo - boosted));
-            settle(m);
-            ASSERT_EQ(CoreStatus(m, 1).hardwareIndex(), sentTo);
+                    enabledAtStart.push_back((m.peekMsr(1, msr) & PSTATE_ENABLE) != 0);
 
-            // Where CPU 1 must go: the register it runs when that is enabled and within the cap,
-            // else the nearest such register (the slower one of two as near).
-            int expected = -1;
-            for (int index = boosted; index <= cappedMax && index < registers; ++index)
-                if (enabledAtStart[static_cast<std::size_t>(index)]
-                    && (expected < 0 || std::abs(index - sentTo) <= std::abs(expected - sentTo)))
-                    expected = index;
-            ASSERT_GE(expected, 0);
-
-            CapturedDebugLog log;
-            EXPECT_TRUE(backup->restorePStates());
-            for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
-                SCOPED_TRACE("cpu " + std::to_string(cpu));
-                const CoreStatus core(m, cpu);
-                EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u);
-                EXPECT_LE(core.hardwareIndex(), cappedMax);
-                EXPECT_TRUE(core.runsItsRegisterValues());
-                if (cpu != 1) {
-                    EXPECT_EQ(core.hardwareIndex(), startUp);
+                m.addFault(sim::Fault::msr(C001_0063, sim::Access::Read, 1, sim::Fault::Once));
+                std::unique_ptr<RegisterBackup> backup(makeBackup(system));
+                {
+                    CapturedDebugLog log;
+                    backup->backup();
+                    EXPECT_EQ(matching(log.lines(), "Start-up P-state of CPU 1 not read").size(), 1u);
                 }
+                m.clearFaults();
+
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                    for (uint32_t msr = C001_0064; msr <= preset.second; ++msr)
+                        m.pokeMsr(cpu, msr, m.peekMsr(cpu, msr) | PSTATE_ENABLE);
+                for (int node = 0; node < m.nodeCount(); ++node)
+                    m.pokeNode(node, 3, 0xDC, m.peekNode(node, 3, 0xDC) | PSTATEMAXVAL);
+                const int sentTo = toTheTop ? registers - 1 : boosted + 1;
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+                    m.writeMsr(cpu, C001_0062, static_cast<uint64_t>(sentTo - boosted));
+                settle(m);
+                ASSERT_EQ(CoreStatus(m, 1).hardwareIndex(), sentTo);
+
+                // Where CPU 1 must go: the register it runs when that is enabled and within the cap,
+                // else the nearest such register (the slower one of two as near).
+                int expected = -1;
+                for (int index = boosted; index <= cappedMax && index < registers; ++index)
+                    if (enabledAtStart[static_cast<std::size_t>(index)]
+                        && (expected < 0 || std::abs(index - sentTo) <= std::abs(expected - sentTo)))
+                        expected = index;
+                ASSERT_GE(expected, 0);
+
+                CapturedDebugLog log;
+                EXPECT_TRUE(restore.second(*backup));
+                for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+                    SCOPED_TRACE("cpu " + std::to_string(cpu));
+                    const CoreStatus core(m, cpu);
+                    EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u);
+                    EXPECT_LE(core.hardwareIndex(), cappedMax);
+                    EXPECT_TRUE(core.runsItsRegisterValues());
+                    if (cpu != 1) {
+                        EXPECT_EQ(core.hardwareIndex(), startUp);
+                    }
+                }
+                EXPECT_EQ(CoreStatus(m, 1).hardwareIndex(), expected);
+                char register_[16];
+                std::snprintf(register_, sizeof register_, "C001_%04X", (C001_0064 + static_cast<uint32_t>(expected)) & 0xFFFFu);
+                const std::vector<std::string> said = matching(log.lines(), "CPU 1 has no start-up P-state");
+                ASSERT_EQ(said.size(), 1u);
+                EXPECT_NE(said.front().find("hardware P-state " + std::to_string(expected) + " (" + register_ + ")"),
+                          std::string::npos)
+                    << said.front();
+                EXPECT_TRUE(matching(log.lines(), "CPU 0 ").empty());
             }
-            EXPECT_EQ(CoreStatus(m, 1).hardwareIndex(), expected);
-            char register_[16];
-            std::snprintf(register_, sizeof register_, "C001_%04X", (C001_0064 + static_cast<uint32_t>(expected)) & 0xFFFFu);
-            const std::vector<std::string> said = matching(log.lines(), "CPU 1 has no start-up P-state");
-            ASSERT_EQ(said.size(), 1u);
-            EXPECT_NE(said.front().find("hardware P-state " + std::to_string(expected) + " (" + register_ + ")"),
-                      std::string::npos)
-                << said.front();
-            EXPECT_TRUE(matching(log.lines(), "CPU 0 ").empty());
         }
     }
 }
@@ -522,7 +548,6 @@ TEST(RegisterBackupFamilies, AFailedReadIsNeverWrittenBack)
         {"taly", sim::Fault::msr(0xC0010066, sim::Access::Read, 1), "cpu1 W msr C0010066"},
         {"sorn", sim::Fault::pci(0, 4, 0x1A8, sim::Access::Read), "W pci 4:1A8"},
         {"sorn", sim::Fault::pci(0, 3, 0xD4, sim::Access::Read), "W pci 3:0D4"},
-        {"sorn", sim::Fault::msr(C001_0063, sim::Access::Read, 2), "cpu2 W msr C0010062"},
         {"pirk", sim::Fault::msr(C001_0015, sim::Access::Read, 0), "cpu0 W msr C0010015"},
         {"cadi", sim::Fault::pci(0, 5, 0x168, sim::Access::Read), "W pci 5:168"},
         {"cadi", sim::Fault::pci(0, 3, 0xD8, sim::Access::Read), "W pci 3:0D8"},

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -124,15 +126,14 @@ TEST(RegisterBackupVesk, NothingIsWrittenThatWasNeverRead)
     backup->restore();
     for (const std::string& line : system.traceLines())
         EXPECT_EQ(line.find("W pci 3:D8"), std::string::npos) << line;
-    // CPU 1's C001_0066 and P-state were never read: neither is written for it.
+    // CPU 1's C001_0066 was never read: it is not written for it. Nor was its P-state: the core
+    // is asked for the enabled one it runs instead, as every other core for its own.
+    size_t requests = 0;
     for (const std::string& line : system.traceLines(1)) {
         EXPECT_EQ(line.find("W msr C0010066"), std::string::npos) << line;
-        EXPECT_EQ(line.find("W msr C0010062"), std::string::npos) << line;
+        requests += line.rfind("W msr C0010062 = 0", 0) == 0;
     }
-    size_t requests = 0;
-    for (const std::string& line : system.traceLines())
-        requests += line.rfind("W msr C0010062", 0) == 0;
-    EXPECT_EQ(requests, 3u);
+    EXPECT_EQ(requests, 1u);
 }
 
 TEST(RegisterBackupVesk, WithoutBoostNoBoostRegistersAreSaved)
@@ -148,8 +149,8 @@ TEST(RegisterBackupVesk, WithoutBoostNoBoostRegistersAreSaved)
 }
 
 // Two packages of two nodes each: the backup logs every node with its registers, then every
-// CPU with its MSRs; the restore writes every CPU's MSRs and request, then the boost register
-// of every node, then the other node registers, node by node.
+// CPU with its MSRs; the restore writes every CPU's MSRs, then the boost register of every
+// node, then the other node registers, node by node, and then asks every CPU for its P-state.
 TEST(RegisterBackupVesk, TwoPackagesAreBackedUpAndRestoredNodeByNodeAfterTheCPUs)
 {
     SimSystem system("vesk-2node");
@@ -180,7 +181,7 @@ TEST(RegisterBackupVesk, TwoPackagesAreBackedUpAndRestoredNodeByNodeAfterTheCPUs
     for (size_t cpu = 0; cpu < apicIds.size(); ++cpu) {
         const std::string prefix = "cpu" + std::to_string(cpu) + " ";
         for (const char* msr : {"W msr C0010015", "W msr C0010064", "W msr C0010065", "W msr C0010066",
-                                "W msr C0010067", "W msr C0010068", "R msr C0010062", "W msr C0010062"})
+                                "W msr C0010067", "W msr C0010068"})
             expected.push_back(prefix + msr);
     }
     for (int node = 0; node < nodes; ++node) {
@@ -191,5 +192,17 @@ TEST(RegisterBackupVesk, TwoPackagesAreBackedUpAndRestoredNodeByNodeAfterTheCPUs
         for (const char* reg : {"W pci 3:A0", "W pci 3:D8", "W pci 3:DC"})
             expected.push_back("node" + std::to_string(node) + " " + reg);
     }
-    EXPECT_EQ(accessOrder(system.machine()), expected);
+    // Every access up to the last node register; from there the requests' writes only.
+    std::vector<std::string> accesses = accessOrder(system.machine());
+    const auto requests = accesses.begin() + static_cast<std::ptrdiff_t>(std::min(expected.size(), accesses.size()));
+    std::vector<std::string> requestWrites;
+    for (auto line = requests; line != accesses.end(); ++line)
+        if (line->find(" W ") != std::string::npos)
+            requestWrites.push_back(*line);
+    accesses.erase(requests, accesses.end());
+    EXPECT_EQ(accesses, expected);
+    std::vector<std::string> expectedRequests;
+    for (size_t cpu = 0; cpu < apicIds.size(); ++cpu)
+        expectedRequests.push_back("cpu" + std::to_string(cpu) + " W msr C0010062");
+    EXPECT_EQ(requestWrites, expectedRequests);
 }

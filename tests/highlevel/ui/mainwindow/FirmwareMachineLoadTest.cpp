@@ -4,6 +4,8 @@
 // value and every page showing it. Loading P-states from the firmware puts back the P-state
 // registers and the PstateMaxVal found at start-up only, also where the firmware capped it below
 // the highest enabled register, and leaves every core on an enabled state of the rebuilt table.
+// A close with Restore Registers on does the same for every P-state register the page can write,
+// and leaves every core on its start-up P-state.
 
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
@@ -11,6 +13,8 @@
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
@@ -25,6 +29,7 @@
 #include "tests/support/CoreStatus.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "tests/transition/CapturedLog.h"
+#include "transition/CoreTransitioner.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QAction>
@@ -612,8 +617,29 @@ protected:
         const CorePStateTable* saved = tableOf(shown);
         ASSERT_NE(saved, nullptr);
         ASSERT_LT(static_cast<std::size_t>(edited), saved->pstates.size());
-        sendCoresTo(saved->pstates[static_cast<std::size_t>(edited)]->hardwareIndex());
+        const int target = saved->pstates[static_cast<std::size_t>(edited)]->hardwareIndex();
+        if (clickGrid)
+            clickCoresTo(target);
+        else
+            sendCoresTo(target);
     }
+
+    // Every core column's cell of this hardware index is clicked in the main window's grid.
+    void clickCoresTo(int hardwareIndex)
+    {
+        for (CoreController* column : window->tableController()->coreControllers()) {
+            PStateButton* cell = nullptr;
+            for (PStateButton* button : column->buttons())
+                if (button->pstate()->hardwareIndex() == hardwareIndex)
+                    cell = button;
+            ASSERT_NE(cell, nullptr) << "hardware index " << hardwareIndex;
+            cell->click();
+            for (const CPU* cpu : *column->coreTransitioner()->cpus())
+                ASSERT_EQ(runningHardwareIndex(cpu->processorIndex), hardwareIndex);
+        }
+    }
+
+    bool clickGrid = false; // the cores go to the edited row by a click on its grid cell
 
     void load(Load how)
     {
@@ -686,6 +712,9 @@ TEST_P(FirmwareLoadUnreadCore, ACoreWhoseStartUpPStateWasNotReadRunsAnEnabledSta
     for (const Load how : {MenuPss, FilePss}) {
         SCOPED_TRACE(LOADS[how]);
         unreadStartUpPState = true;
+        // The window of the round before ends here: its restore at exit says what it asked of
+        // CPU 1 in a log of its own.
+        window.reset();
         CapturedDebugLog log;
         start();
         machine->machine().clearFaults();
@@ -783,5 +812,121 @@ INSTANTIATE_TEST_SUITE_P(Taly, TalyMeasurementMode,
                                                          {Choice::Combo, "m_altVidSlamTime"}}}),
                          caseName);
 
+
+// The user adds a row at the bottom where a register is free (else changes the last row a
+// core may select), saves it to every CPU and clicks the row's cell of every core column, then
+// closes the program with Restore Registers on: every core runs the P-state it ran at start-up,
+// an enabled one within PstateMaxVal, at that register's values, also where the restore
+// disabled the row the cores ran.
+class RestoreAtCloseCores : public FirmwareLoadCores
+{
+};
+
+TEST_P(RestoreAtCloseCores, EveryCoreEndsOnItsStartUpPState)
+{
+    start();
+    ASSERT_TRUE(window->findChild<QAction*>("m_action_restoreRegisters")->isChecked());
+    sim::Machine& m = machine->machine();
+    std::vector<int> startUp;
+    for (int cpu = 0; cpu < m.cpuCount(); ++cpu)
+        startUp.push_back(runningHardwareIndex(cpu));
+    clickGrid = true;
+    editSaveAndSendCores(Last);
+    if (HasFatalFailure())
+        return;
+    window.reset();
+    for (int cpu = 0; cpu < m.cpuCount(); ++cpu) {
+        SCOPED_TRACE("CPU " + std::to_string(cpu));
+        const CoreStatus core(m, cpu);
+        const int node = sim::PStateModel::nodeOf(m, cpu);
+        const int maxVal = static_cast<int>((m.peekNode(node, 3, 0xDC) & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT);
+        EXPECT_EQ(core.hardwareIndex(), startUp[static_cast<std::size_t>(cpu)]);
+        EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u) << "the core runs a disabled register";
+        EXPECT_LE(core.hardwareIndex(), maxVal);
+        EXPECT_TRUE(core.runsItsRegisterValues()) << "the core runs other values than its P-state register holds";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, RestoreAtCloseCores,
+                         ::testing::Values(FirmwareCase{"vesk", {}, false, false}, FirmwareCase{"taly", {}, true, false},
+                                           FirmwareCase{"sorn", {}, true, false}, FirmwareCase{"pirk", {}, true, false},
+                                           FirmwareCase{"pirk2", {}, true, false}, FirmwareCase{"cadi", {}, true, false},
+                                           FirmwareCase{"cadi-2node", {}, true, false},
+                                           FirmwareCase{"mure", {}, false, false}, FirmwareCase{"cadi-acpi", {}, true},
+                                           FirmwareCase{"taly-fmax", {}, true}),
+                         caseName);
+
+// Pirk's page writes up to eight P-state registers, C001_0064 to C001_006B: rows added at the
+// bottom up to eight, or the last register's row ticked among the disabled ones shown, saved to
+// every CPU. A close with Restore Registers on, and a load from the firmware, put every P-state
+// register and PstateMaxVal back as they were at start-up.
+class PirkRegistersRestored : public FirmwareMachineLoad
+{
+protected:
+    enum Edit { AddUpToEight, TickTheLastDisabledRow };
+
+    void editAndSave(Edit edit)
+    {
+        if (edit == AddUpToEight) {
+            QComboBox* insertPoint = grid()->parentWidget()->findChild<QComboBox*>("m_insertPoint");
+            ASSERT_NE(insertPoint, nullptr);
+            while (grid()->rowCount() < MAX_ROWS) {
+                const int rows = grid()->rowCount();
+                insertPoint->setCurrentIndex(insertPoint->count() - 1);
+                grid()->parentWidget()->findChild<QPushButton*>("m_add")->click();
+                ASSERT_TRUE(boxes.empty()) << boxes.front();
+                ASSERT_EQ(grid()->rowCount(), rows + 1);
+                qobject_cast<QCheckBox*>(grid()->cellWidget(rows, 0))->setChecked(true);
+            }
+        } else {
+            window->findChild<QAction*>("m_action_displayDisabledPStates")->setChecked(true);
+            // The firmware tables list enabled P-states only: the registers' table shows them all.
+            if (GetParam().firmwareTables)
+                window->findChild<QAction*>("m_action_loadMSRs")->trigger();
+            ASSERT_EQ(grid()->rowCount(), MAX_ROWS);
+            QCheckBox* enable = qobject_cast<QCheckBox*>(grid()->cellWidget(MAX_ROWS - 1, 0));
+            ASSERT_FALSE(enable->isChecked());
+            enable->setChecked(true);
+        }
+        CPUTreeSelector* tree = dialog()->findChild<CPUTreeSelector*>("m_cpuSelector");
+        for (const CPU* cpu : machine->accessor().topology()->cpus())
+            tree->check(*cpu);
+        dialog()->findChild<QPushButton*>("m_cpus_save")->click();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    static constexpr int MAX_ROWS = 8;
+};
+
+TEST_P(PirkRegistersRestored, EveryPStateRegisterGoesBack)
+{
+    const char* const EDITS[] = {"rows added up to eight", "the last disabled row ticked"};
+    for (const Edit edit : {AddUpToEight, TickTheLastDisabledRow}) {
+        const std::vector<bool> firmwareLoads =
+            GetParam().firmwareTables ? std::vector<bool>{false, true} : std::vector<bool>{false};
+        for (const bool firmwareLoad : firmwareLoads) {
+            SCOPED_TRACE(std::string(EDITS[edit]) + (firmwareLoad ? ", Load PStates From > _PSS" : ", a close"));
+            start();
+            const RegisterSnapshot atStart = registers();
+            editAndSave(edit);
+            if (HasFatalFailure())
+                return;
+            const std::string last = "C001_006B";
+            ASSERT_NE(pstatePartDifferences(atStart, registers()).find(last), std::string::npos)
+                << pstatePartDifferences(atStart, registers());
+            if (firmwareLoad) {
+                window->findChild<QAction*>("m_action_loadPSS")->trigger();
+                EXPECT_EQ(pstatePartDifferences(atStart, registers()), "") << "after the load";
+            }
+            window.reset();
+            EXPECT_EQ(pstatePartDifferences(atStart, registers()), "") << "after the close";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PirkRegistersRestored,
+                         ::testing::Values(FirmwareCase{"pirk", {}, true, false}, FirmwareCase{"pirk2", {}, true, false},
+                                           FirmwareCase{"pirk-acpi", {}, true}),
+                         caseName);
 
 } // namespace
