@@ -17,7 +17,6 @@
 #include "lowlevel/PCI_win.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
-#include "platform/PrivateDirectory.h"
 #include "platform/win32/NamedMutex.h"
 #include "platform/win32/PowerPolicyStore.h"
 #include "platform/win32/Win32.h"
@@ -105,18 +104,13 @@ public:
 QString stateDirectoryFailure()
 {
     const std::string directory = win32::powerStateDirectory();
-    if (directory.empty())
-        return QString::fromLatin1(win32::NO_STATE_DIRECTORY);
     if (directory == win32::instanceLockDirectory())
         return QString(); // the lock's own checks took it
-    PrivateDirectory state(directory);
-    const int fd = state.open();
-    if (fd >= 0) {
-        ::close(fd);
+    const std::string failure = win32::powerStateDirectoryFailure();
+    if (failure.empty())
         return QString();
-    }
     return QStringLiteral("Could not use the state directory: %1 (%2)")
-        .arg(QString::fromStdString(directory), QString::fromStdString(state.failure()));
+        .arg(QString::fromStdString(directory), QString::fromStdString(failure));
 }
 
 bool nonInteractive()

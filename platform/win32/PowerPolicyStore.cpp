@@ -261,6 +261,19 @@ std::string powerStatePath()
     return home.empty() ? std::string() : home + "/vantrel/power-schemes.json";
 }
 
+std::string powerStateDirectoryFailure()
+{
+    const std::string directory = powerStateDirectory();
+    if (directory.empty())
+        return NO_STATE_DIRECTORY;
+    PrivateDirectory state(directory);
+    const int fd = state.open();
+    if (fd < 0)
+        return state.failure();
+    ::close(fd);
+    return std::string();
+}
+
 std::string instanceLockDirectory()
 {
     if (powerStateNamedByVariable())

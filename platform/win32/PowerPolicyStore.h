@@ -51,6 +51,9 @@ extern const char NO_STATE_DIRECTORY[];
 // password database gives no home (NO_USER_HOME says so).
 std::string instanceLockDirectory();
 extern const char NO_USER_HOME[];
+// Why the store's directory cannot be used (made where missing, the user's own and writable
+// by the user alone), or empty when it can.
+std::string powerStateDirectoryFailure();
 // Whether VANTREL_POWER_STATE chose the store, and with it the lock's directory.
 bool powerStateNamedByVariable();
 PowerPolicyState loadPowerPolicy();
