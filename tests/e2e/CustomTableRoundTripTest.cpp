@@ -2,6 +2,7 @@
 // table is edited and saved in one session, the configuration saved with File > Save As, and
 // File > Open of that file in a later session leaves every P-state register (C001_0064..6B of
 // every CPU) and PstateMaxVal (D18F3xDC[10:8] of every node) as the first session had them.
+// The transition timings saved with it are in force from the load on, as the page shows them.
 
 #include "app/CommandlineError.h"
 #include "app/Configuration.h"
@@ -11,13 +12,17 @@
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
+#include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
+#include "highlevel/ui/mainwindow/RunControl.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
+#include "lowlevel/ToolsInterface.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "transition/SystemTransitioner.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,12 +32,15 @@
 #include <QDomElement>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -702,6 +710,233 @@ TEST_F(CustomTableRoundTrip, AFileFromAMachineWithOtherCPUsLoadsOnlyTheCPUsBothH
             EXPECT_EQ(m_boxes.size(), commandLine ? 0u : 1u);
             EXPECT_TRUE(app->configurationFileName().isNull());
             m_boxes.clear();
+        }
+    }
+}
+
+// --- Transition timings ------------------------------------------------------------------------
+
+constexpr uint16_t D18F3xA0 = 0xA0;
+constexpr uint16_t D18F3xD8 = 0xD8;
+const int RUN_END_TIMEOUT_MS = 60000;
+
+// A timing field of node 0 that the Transition page shows in a combo box whose item index is the
+// field's value.
+struct TimingField
+{
+    const char* box;
+    uint16_t offset;
+    unsigned lowBit;
+    uint32_t mask;
+};
+
+std::vector<TimingField> timingFieldsOf(const std::string& preset)
+{
+    if (preset == "vesk")
+        return {{"m_PllLockTime", D18F3xA0, 11, 7}, {"m_SlamVidMode", D18F3xA0, 29, 1},
+                {"m_vsRampTime", D18F3xD8, 4, 7}, {"m_vsSlamTime", D18F3xD8, 0, 7}};
+    if (preset == "taly")
+        return {{"m_altVidSlamTime", D18F3xD8, 4, 7}, {"m_vsSlamTime", D18F3xD8, 0, 7}};
+    if (preset == "brix")
+        return {};
+    return {{"m_vsRampSlamTime", D18F3xD8, 4, 7}};
+}
+
+// The Brix record the user chooses: "FID/VID changes on Port 80" ticked, "75 mV", a voltage
+// stabilization time of 7 and a stop-grant count of 500; the relief time stays "80 us". Bits
+// 31:11 of the FID/VID control word that carries it: relief 3, ramp offset 3, bit 27, the count
+// as 500 / 200 = 2, maximum voltage step 0, stabilization 7.
+constexpr int BRIX_RAMP_75_MV = 3;
+constexpr int BRIX_STABILIZATION = 7;
+constexpr int BRIX_STOP_GRANT = 500;
+constexpr uint32_t BRIX_RECORD_BITS = 0xFFFFF800u;
+constexpr uint32_t BRIX_CHOSEN_RECORD = 0xF8203800u;
+constexpr int FIDVID_WORD_OFFSET = 4;
+
+QWidget* transitionPage(AppController& app)
+{
+    return app.tableController()->configController()->findChild<QWidget*>("m_transitionSettingsFrame");
+}
+
+// Each timing box of the Transition page set to the item after the one it shows (the Brix
+// record as above), as the user picks it, then "Save CPUs" with every CPU ticked; the values
+// chosen, in field order.
+std::vector<int> chooseTimingsAndSave(AppController& app, const std::vector<TimingField>& fields)
+{
+    QWidget* page = transitionPage(app);
+    std::vector<int> chosen;
+    for (const TimingField& field : fields) {
+        QComboBox* box = page->findChild<QComboBox*>(field.box);
+        const int index = (box->currentIndex() + 1) % box->count();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        chosen.push_back(index);
+    }
+    if (QCheckBox* port80 = page->findChild<QCheckBox*>("m_writeToPort80")) {
+        port80->setChecked(true);
+        QComboBox* ramp = page->findChild<QComboBox*>("m_rampVoltOffset");
+        ramp->setCurrentIndex(BRIX_RAMP_75_MV);
+        emit ramp->activated(BRIX_RAMP_75_MV);
+        page->findChild<QSpinBox*>("m_voltStabilizationTime")->setValue(BRIX_STABILIZATION);
+        page->findChild<QSpinBox*>("m_stopGrantTimeoutCount")->setValue(BRIX_STOP_GRANT);
+    }
+    ConfigController* dialog = app.tableController()->configController();
+    dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+    dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    return chosen;
+}
+
+std::vector<int> timingsHeld(sim::Machine& machine, const std::vector<TimingField>& fields)
+{
+    std::vector<int> values;
+    for (const TimingField& field : fields)
+        values.push_back(int((machine.peekNode(0, F3, field.offset) >> field.lowBit) & field.mask));
+    return values;
+}
+
+std::vector<int> timingsShown(AppController& app, const std::vector<TimingField>& fields)
+{
+    std::vector<int> values;
+    for (const TimingField& field : fields)
+        values.push_back(transitionPage(app)->findChild<QComboBox*>(field.box)->currentIndex());
+    return values;
+}
+
+// Whether the Brix page shows the record the user chose.
+bool showsChosenBrixRecord(AppController& app)
+{
+    QWidget* page = transitionPage(app);
+    return page->findChild<QCheckBox*>("m_writeToPort80")->isChecked()
+        && page->findChild<QComboBox*>("m_rampVoltOffset")->currentIndex() == BRIX_RAMP_75_MV
+        && page->findChild<QSpinBox*>("m_voltStabilizationTime")->value() == BRIX_STABILIZATION
+        && page->findChild<QSpinBox*>("m_stopGrantTimeoutCount")->value() == BRIX_STOP_GRANT;
+}
+
+// The record bits of every FID/VID request the driver saw since its log was cleared.
+std::vector<uint32_t> brixRequestRecords(sim::Machine& machine)
+{
+    std::vector<uint32_t> records;
+    for (const sim::DriverRequest& request : machine.requests()) {
+        if (request.code != ToolsInterface::IOCTL_CHANGE_BRIX_FIDVID)
+            continue;
+        uint32_t word = 0;
+        std::memcpy(&word, request.in.constData() + FIDVID_WORD_OFFSET, sizeof word);
+        records.push_back(word & BRIX_RECORD_BITS);
+    }
+    return records;
+}
+
+// Timings changed on the Transition page, Save CPUs, File > Save As; a new start on the
+// machine as it was at power-on, then File > Open of the file, the same followed by Cancel in
+// the settings dialog, or -load with a run: from the load on the registers hold the timings the
+// file holds, and the page shows them (Brix: every FID/VID request carries the saved record,
+// each echoed to port 80h), up to the end of the run.
+TEST_F(CustomTableRoundTrip, SavedTransitionTimingsAreInForceFromTheLoadOn)
+{
+    enum class Path { Open, CancelAfterOpen, LoadWithARun };
+    const char* const pathNames[] = {"File > Open", "Cancel after File > Open", "-load with a run"};
+    for (const char* preset : {"taly", "sorn", "pirk", "pirk2", "brix", "vesk", "cadi"}) {
+        const std::vector<TimingField> fields = timingFieldsOf(preset);
+        SimulatedPlatform platform(preset);
+        sim::Machine& machine = platform.machine();
+        const uint32_t a0AtPowerOn = machine.peekNode(0, F3, D18F3xA0);
+        const uint32_t d8AtPowerOn = machine.peekNode(0, F3, D18F3xD8);
+        std::vector<int> chosen;
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            chosen = chooseTimingsAndSave(*app, fields);
+            ASSERT_EQ(timingsHeld(machine, fields), chosen) << preset;
+            app->onSaveConfigAs();
+        }
+        for (Path path : {Path::Open, Path::CancelAfterOpen, Path::LoadWithARun}) {
+            SCOPED_TRACE(std::string(preset) + ", " + pathNames[int(path)]);
+            m_boxes.clear();
+            machine.pokeNode(0, F3, D18F3xA0, a0AtPowerOn);
+            machine.pokeNode(0, F3, D18F3xD8, d8AtPowerOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            machine.setRequestLogging(true);
+            machine.clearRequests();
+            machine.clearPort80();
+            if (path == Path::LoadWithARun) {
+                app->show();
+                app->startWith({"vantrel", "-load", m_file, "-log", m_dir.filePath("Run.csv"), "-loop", "1", "-quit"});
+                EXPECT_TRUE(app->tableController()->runControl().isRunning());
+                EXPECT_EQ(timingsHeld(machine, fields), chosen) << "as the run starts";
+                EXPECT_TRUE(QTest::qWaitFor([&app] { return !app->isVisible(); }, RUN_END_TIMEOUT_MS));
+                EXPECT_EQ(app->exitCode(), 0);
+            } else {
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), m_file);
+                if (path == Path::CancelAfterOpen)
+                    app->tableController()->configController()->findChild<QPushButton*>("m_cancel")->click();
+                if (fields.empty()) {
+                    // A click on core 0's second P-state.
+                    CorePState* target =
+                        app->tableController()->systemTransitioner()->corePStateTables()->at(0)->pstates.at(1);
+                    app->tableController()->coreControllers().at(0)->onPStateClicked(target);
+                }
+            }
+            EXPECT_EQ(timingsHeld(machine, fields), chosen);
+            EXPECT_EQ(timingsShown(*app, fields), chosen);
+            if (fields.empty()) {
+                EXPECT_TRUE(showsChosenBrixRecord(*app));
+                const std::vector<uint32_t> records = brixRequestRecords(machine);
+                EXPECT_FALSE(records.empty());
+                EXPECT_EQ(records, std::vector<uint32_t>(records.size(), BRIX_CHOSEN_RECORD));
+                EXPECT_EQ(machine.port80().size(), 2 * records.size());
+            }
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+    }
+}
+
+// The same file opened while a write of D18F3xD8 fails once: the load fails as a whole, said in
+// the configuration error box (File > Open) or the command line's error (-load, no run); the
+// file does not become the current one, and the page shows what the register holds.
+TEST_F(CustomTableRoundTrip, AFailedTimingWriteFailsTheLoad)
+{
+    const std::string failure = "The transition settings could not be written to the hardware: ";
+    for (const char* preset : {"taly", "sorn", "pirk", "pirk2", "vesk", "cadi"}) {
+        const std::vector<TimingField> fields = timingFieldsOf(preset);
+        SimulatedPlatform platform(preset);
+        sim::Machine& machine = platform.machine();
+        const uint32_t d8AtPowerOn = machine.peekNode(0, F3, D18F3xD8);
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            chooseTimingsAndSave(*app, fields);
+            app->onSaveConfigAs();
+        }
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(preset) + (commandLine ? ", -load" : ", File > Open"));
+            m_boxes.clear();
+            machine.pokeNode(0, F3, D18F3xD8, d8AtPowerOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            machine.addFault(sim::Fault::pci(0, F3, D18F3xD8, sim::Access::Write, sim::Fault::Once));
+            std::string said;
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file, "-loop", "1", "-quit"});
+                } catch (const CommandlineError& e) {
+                    said = e.what();
+                }
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+                EXPECT_FALSE(app->tableController()->runControl().isRunning());
+            } else {
+                app->onLoadConfig();
+                said = m_boxes.size() == 1 ? m_boxes.front() : std::string();
+            }
+            machine.clearFaults();
+            const std::string header =
+                (commandLine ? "Could not load configuration file: " + m_file.toStdString() + "\n" : std::string())
+                + "Configuration Error: Configuration file could not be loaded. " + failure;
+            EXPECT_EQ(said.rfind(header, 0), 0u) << said;
+            EXPECT_TRUE(app->configurationFileName().isNull());
+            EXPECT_EQ(timingsShown(*app, fields), timingsHeld(machine, fields));
         }
     }
 }

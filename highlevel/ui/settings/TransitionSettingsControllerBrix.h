@@ -8,8 +8,9 @@
 class SystemAccessor;
 
 // The Brix transition settings page: one editor of the P-states' timing record per node. A
-// save copies the shown editor's record into every P-state of the nodes of the ticked CPUs;
-// the next FID/VID change to each P-state carries it.
+// save copies the shown editor's record into every P-state of the nodes of the ticked CPUs, a
+// configuration load each node's loaded record into the node's P-states; the next FID/VID
+// change to each P-state carries it.
 class TransitionSettingsControllerBrix : public TransitionSettingsEditorStack
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerCadi.h"
 
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "highlevel/ui/settings/TransitionSettingsEditorCadi.h"
 
 namespace {
@@ -47,8 +48,12 @@ void TransitionSettingsControllerCadi::checkStoredConfiguration() const
         editorOf(entry.second)->checkConfig();
 }
 
+// Every node takes its loaded value at once; a write that failed fails the load once every
+// node has been written and shows what its register holds.
 void TransitionSettingsControllerCadi::onConfigLoaded()
 {
+    TimingWriteFailures failures;
     for (const auto& entry : editors())
-        editorOf(entry.second)->loadConfig();
+        editorOf(entry.second)->loadConfig(failures);
+    failures.failLoadIfAny();
 }

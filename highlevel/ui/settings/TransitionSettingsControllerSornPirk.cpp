@@ -4,7 +4,7 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
-#include "highlevel/ui/settings/TimingRegisterField.h"
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "highlevel/ui/settings/TransitionTimingRegistersSornPirk.h"
 #include "lowlevel/BitField.h"
 #include "lowlevel/Node.h"
@@ -145,11 +145,12 @@ bool TransitionSettingsControllerSornPirk::writeF4x1AC(uint32_t value) const
 }
 
 // Bits 28-30 from the check boxes, every other bit as read; nothing when the read fails or
-// no box shows a value. A failure is logged once the register lock is released.
-void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
+// no box shows a value. False when the register was to be written and was not; a failed read
+// is logged once the register lock is released.
+bool TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
 {
     if (!showsValue(chkPkgC6Dis) && !showsValue(chkCoreC6Dis) && !showsValue(chkCstPminEn))
-        return;
+        return true;
     bool read = false;
     bool written = false;
     {
@@ -166,8 +167,15 @@ void TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
     if (!read)
         logWarn << "Transition settings: D18F4x1AC of node 0 could not be read; not written on " << occasion
                 << std::flush;
-    else if (!written)
-        logWarn << "Transition settings: writing D18F4x1AC of node 0 failed" << std::flush;
+    return written;
+}
+
+// The fields a configuration carries: node 0's ramp time, then its C-state bits.
+void TransitionSettingsControllerSornPirk::writeRegisters(const char* occasion, TimingWriteFailures& failures)
+{
+    if (m_vsRampSlamTime->currentIndex() >= 0)
+        failures.note(m_registers->setVsRampSlamTime(m_vsRampSlamTime->currentIndex()), "VSRampSlamTime", 0);
+    failures.note(writeCStateBits(occasion), "D18F4x1AC", 0);
 }
 
 // Node 0's registers: which CPUs are ticked does not matter beyond there being one. The keys
@@ -176,13 +184,10 @@ void TransitionSettingsControllerSornPirk::onSave(CPUTopology::CPUs& cpus)
 {
     if (cpus.empty())
         return;
+    TimingWriteFailures failures;
     if (m_slamModeRead)
-        TimingRegisterField::warnUnlessWritten(m_registers->setSlamModeSelect(m_slamModeSel->isChecked()),
-                                               "SlamModeSelect", 0);
-    if (m_vsRampSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(m_registers->setVsRampSlamTime(m_vsRampSlamTime->currentIndex()),
-                                               "VSRampSlamTime", 0);
-    writeCStateBits("save");
+        failures.note(m_registers->setSlamModeSelect(m_slamModeSel->isChecked()), "SlamModeSelect", 0);
+    writeRegisters("save", failures);
     readRegisters();
     storeConfig();
 }
@@ -208,21 +213,25 @@ void TransitionSettingsControllerSornPirk::checkStoredConfiguration() const
     TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value);
 }
 
-// The boxes take the loaded values; the C-state bits reach D18F4x1AC at once, the ramp time
-// at the next save. A key without a value leaves its field as it is. The bits are
-// read again after the write, so that a write that failed shows in neither box nor key.
+// The boxes take the loaded values, which reach node 0's registers at once, as a save writes
+// them; a key without a value leaves its field as it is, and the ramp time key is taken before
+// the first write. Boxes and keys then show what the registers hold, also after a write that
+// failed, which fails the load.
 void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;
-    if (TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value))
-        m_vsRampSlamTime->setCurrentIndex(value);
+    const bool rampSlamTimeLoaded = TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value);
+    m_vsRampSlamTime->setCurrentIndex(rampSlamTimeLoaded ? value : -1);
     loadBit(chkPkgC6Dis, ConfigKeys::PKG_C6_DIS);
     loadBit(chkCoreC6Dis, ConfigKeys::CORE_C6_DIS);
     loadBit(chkCstPminEn, ConfigKeys::CST_PMIN_EN);
-    logDebug << "Transition settings: configuration load writes D18F4x1AC bits 28-30 of node 0" << std::flush;
-    writeCStateBits("configuration load");
-    readCStateBits();
+    logDebug << "Transition settings: configuration load writes D18F3xD8 and D18F4x1AC bits 28-30 of node 0"
+             << std::flush;
+    TimingWriteFailures failures;
+    writeRegisters("configuration load", failures);
+    readRegisters();
     storeConfig();
+    failures.failLoadIfAny();
 }
 
 void TransitionSettingsControllerSornPirk::onChange()

@@ -8,11 +8,13 @@
 class QCheckBox;
 class QComboBox;
 class SystemAccessor;
+class TimingWriteFailures;
 class TransitionTimingRegistersSornPirk;
 
 // What the Sorn and Pirk transition settings pages share: node 0's slam mode and VSRampSlamTime
 // of D18F3xD8 (through the family's register-field object) and the C-state bits 28-30 of
-// D18F4x1AC. Only the form's layout differs between the two: each family has its own form.
+// D18F4x1AC, written by a save and, at once, by a configuration load. Only the form's layout
+// differs between the two: each family has its own form.
 class TransitionSettingsControllerSornPirk : public TransitionSettingsController
 {
     Q_OBJECT
@@ -57,7 +59,8 @@ private slots:
 
 private:
     void readCStateBits();
-    void writeCStateBits(const char* occasion);
+    bool writeCStateBits(const char* occasion);
+    void writeRegisters(const char* occasion, TimingWriteFailures& failures);
 
     SystemAccessor* m_accessor;
     TransitionTimingRegistersSornPirk* m_registers = nullptr;

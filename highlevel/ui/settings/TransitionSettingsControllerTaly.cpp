@@ -4,9 +4,10 @@
 
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
+#include "app/LogStream.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
-#include "highlevel/ui/settings/TimingRegisterField.h"
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
@@ -20,6 +21,13 @@ constexpr int THREE_BIT_MAX = 7;
 Configuration& key(const char* name)
 {
     return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS).child(name);
+}
+
+// The loaded value of a slam time key; -1 for a key without a value.
+int loadedSlamTime(const char* name)
+{
+    int value = 0;
+    return TimingConfigKey::take(key, name, THREE_BIT_MAX, value) ? value : -1;
 }
 
 } // namespace
@@ -70,15 +78,20 @@ void TransitionSettingsControllerTaly::onSave(CPUTopology::CPUs& cpus)
 {
     if (cpus.empty())
         return;
-    const int node = m_registers.node()->id;
-    if (m_ui->m_altVidSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(m_registers.setAltVidSlamTime(m_ui->m_altVidSlamTime->currentIndex()),
-                                               "AltVidSlamTime", node);
-    if (m_ui->m_vsSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(m_registers.setVsSlamTime(m_ui->m_vsSlamTime->currentIndex()),
-                                               "VSSlamTime", node);
+    TimingWriteFailures failures;
+    writeRegisters(m_ui->m_altVidSlamTime->currentIndex(), m_ui->m_vsSlamTime->currentIndex(), failures);
     readRegisters();
     storeConfig();
+}
+
+// Each value of 0 or more to its field of node 0's D18F3xD8; -1 leaves the field alone.
+void TransitionSettingsControllerTaly::writeRegisters(int altVidSlamTime, int vsSlamTime, TimingWriteFailures& failures)
+{
+    const int node = m_registers.node()->id;
+    if (altVidSlamTime >= 0)
+        failures.note(m_registers.setAltVidSlamTime(altVidSlamTime), "AltVidSlamTime", node);
+    if (vsSlamTime >= 0)
+        failures.note(m_registers.setVsSlamTime(vsSlamTime), "VSSlamTime", node);
 }
 
 void TransitionSettingsControllerTaly::onCancel()
@@ -98,21 +111,25 @@ void TransitionSettingsControllerTaly::onPStatesUpdated(CorePStateTable::CorePSt
 // The keys as the load takes them, writing nothing: a value wider than its field throws.
 void TransitionSettingsControllerTaly::checkStoredConfiguration() const
 {
-    int value = 0;
-    TimingConfigKey::take(key, ConfigKeys::ALT_VID_SLAM_TIME, THREE_BIT_MAX, value);
-    TimingConfigKey::take(key, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value);
+    loadedSlamTime(ConfigKeys::ALT_VID_SLAM_TIME);
+    loadedSlamTime(ConfigKeys::VS_SLAM_TIME);
 }
 
-// The boxes take the loaded values; the register follows at the next save. A key without a
-// value leaves its box as it was, and the keys then follow the boxes.
+// The loaded values go to node 0's register at once, as a save writes them; a key without a
+// value leaves its field as it is. Every key is taken before the first write, so that one
+// outside its field refuses the load with nothing written. Boxes and keys then show what the
+// register holds, also after a write that failed, which fails the load.
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
-    int value = 0;
-    if (TimingConfigKey::take(key, ConfigKeys::ALT_VID_SLAM_TIME, THREE_BIT_MAX, value))
-        m_ui->m_altVidSlamTime->setCurrentIndex(value);
-    if (TimingConfigKey::take(key, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value))
-        m_ui->m_vsSlamTime->setCurrentIndex(value);
+    const int altVidSlamTime = loadedSlamTime(ConfigKeys::ALT_VID_SLAM_TIME);
+    const int vsSlamTime = loadedSlamTime(ConfigKeys::VS_SLAM_TIME);
+    logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_registers.node()->id
+             << std::flush;
+    TimingWriteFailures failures;
+    writeRegisters(altVidSlamTime, vsSlamTime, failures);
+    readRegisters();
     storeConfig();
+    failures.failLoadIfAny();
 }
 
 void TransitionSettingsControllerTaly::onChange()

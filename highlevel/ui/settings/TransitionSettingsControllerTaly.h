@@ -5,13 +5,14 @@
 #include "highlevel/ui/settings/TransitionTimingRegistersTaly.h"
 
 class SystemAccessor;
+class TimingWriteFailures;
 
 namespace Ui {
 class TransitionSettingsViewTaly;
 }
 
-// The Taly transition settings page: VSSlamTime and AltVidSlamTime of node 0's D18F3xD8.
-// A configuration load sets the boxes only; the registers follow at the next save.
+// The Taly transition settings page: VSSlamTime and AltVidSlamTime of node 0's D18F3xD8,
+// written by a save and, at once, by a configuration load.
 class TransitionSettingsControllerTaly : public TransitionSettingsController
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ private slots:
     void onChange();
 
 private:
+    void writeRegisters(int altVidSlamTime, int vsSlamTime, TimingWriteFailures& failures);
+
     TransitionTimingRegistersTaly m_registers;
     Ui::TransitionSettingsViewTaly* m_ui;
 };

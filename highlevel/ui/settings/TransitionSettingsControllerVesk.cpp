@@ -1,5 +1,6 @@
 #include "highlevel/ui/settings/TransitionSettingsControllerVesk.h"
 
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "highlevel/ui/settings/TransitionSettingsEditorVesk.h"
 
 namespace {
@@ -22,9 +23,10 @@ TransitionSettingsControllerVesk::TransitionSettingsControllerVesk(SystemAccesso
 void TransitionSettingsControllerVesk::onSave(CPUTopology::CPUs& cpus)
 {
     if (TransitionSettingsEditorVesk* source = editorOf(shownEditor())) {
+        TimingWriteFailures failures;
         for (const Node* node : nodesOf(cpus)) {
             TransitionSettingsEditorVesk* target = editorOf(editors().at(node));
-            source->writeRegisters(target->registers());
+            source->writeRegisters(target->registers(), failures);
             target->storeGfxNbPstateDisConfig(source);
         }
     }
@@ -55,11 +57,15 @@ void TransitionSettingsControllerVesk::checkStoredConfiguration() const
         editorOf(entry.second)->checkConfig();
 }
 
+// Every node takes its loaded values at once; a write that failed fails the load once every
+// node has been written and shows what its registers hold.
 void TransitionSettingsControllerVesk::onConfigLoaded()
 {
+    TimingWriteFailures failures;
     for (const auto& entry : editors()) {
         TransitionSettingsEditorVesk* editor = editorOf(entry.second);
-        editor->loadConfig();
+        editor->loadConfig(failures);
         editor->loadGfxNbPstateDisConfig();
     }
+    failures.failLoadIfAny();
 }

@@ -64,13 +64,20 @@ void TransitionSettingsEditorBrix::setTables(const Tables& tables)
 {
     m_tables = tables;
     setEnabled(hasPStates());
+    if (m_applied)
+        giveToPStates(*m_applied);
     reloadTimings();
+}
+
+TransitionTimingsBrix TransitionSettingsEditorBrix::pstatesRecord() const
+{
+    const CorePStateBrix* first = firstPState(m_tables);
+    return first ? first->transitionTimings() : TransitionTimingsBrix();
 }
 
 void TransitionSettingsEditorBrix::reloadTimings()
 {
-    const CorePStateBrix* first = firstPState(m_tables);
-    m_timings = first ? first->transitionTimings() : TransitionTimingsBrix();
+    m_timings = pstatesRecord();
     showTimings();
 }
 
@@ -80,12 +87,18 @@ void TransitionSettingsEditorBrix::applyTimings(const TransitionTimingsBrix& tim
         reloadTimings();
         return;
     }
+    m_applied = timings;
     m_timings = timings;
+    giveToPStates(timings);
+    showTimings();
+}
+
+void TransitionSettingsEditorBrix::giveToPStates(const TransitionTimingsBrix& timings)
+{
     for (CorePStateTable* table : m_tables)
         for (CorePState* pstate : table->pstates)
             if (CorePStateBrix* brix = dynamic_cast<CorePStateBrix*>(pstate))
                 brix->setTransitionTimings(timings);
-    showTimings();
 }
 
 void TransitionSettingsEditorBrix::showTimings()
@@ -130,22 +143,23 @@ void TransitionSettingsEditorBrix::checkConfig() const
     TimingConfigKey::take(keyOf, ConfigKeys::STOP_GRANT_TIMEOUT_COUNT, STOP_GRANT_TIMEOUT_COUNT_MAX, value);
 }
 
-// The widgets and the working record from the node's keys; no P-state changes until a save.
-// A key outside its field refuses the load (the load check takes them first).
+// The fields without a key (the maximum voltage step) stay as the P-states have them. Every
+// key is taken before the record is applied.
 void TransitionSettingsEditorBrix::loadConfig()
 {
-    m_timings.writeToPort80 = key(ConfigKeys::WRITE_TO_PORT80).getValue<bool>();
+    TransitionTimingsBrix loaded = pstatesRecord();
+    loaded.writeToPort80 = key(ConfigKeys::WRITE_TO_PORT80).getValue<bool>();
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return key(name); };
     int value = 0;
     if (TimingConfigKey::take(keyOf, ConfigKeys::RAMP_VOLT_OFFSET, CODE_MAX, value))
-        m_timings.rampVoltOffset = value;
+        loaded.rampVoltOffset = value;
     if (TimingConfigKey::take(keyOf, ConfigKeys::ISOCHRONUS_RELIEF_TIME, CODE_MAX, value))
-        m_timings.isochronusReliefTime = value;
+        loaded.isochronusReliefTime = value;
     if (TimingConfigKey::take(keyOf, ConfigKeys::VOLT_STABILIZATION_TIME, VOLT_STABILIZATION_TIME_MAX, value))
-        m_timings.voltStabilizationTime = value;
+        loaded.voltStabilizationTime = value;
     if (TimingConfigKey::take(keyOf, ConfigKeys::STOP_GRANT_TIMEOUT_COUNT, STOP_GRANT_TIMEOUT_COUNT_MAX, value))
-        m_timings.stopGrantTimeoutCount = value;
-    setWidgets();
+        loaded.stopGrantTimeoutCount = value;
+    applyTimings(loaded);
 }
 
 void TransitionSettingsEditorBrix::onWriteToPort80(bool on)

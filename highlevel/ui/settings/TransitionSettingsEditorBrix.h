@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class Configuration;
@@ -16,10 +17,10 @@ class TransitionSettingsViewBrix;
 }
 
 // The Brix transition timing record of one node ("TransitionSettingsViewBrix"): shows the
-// record of the first P-state of the node's first table, writes an applied record into every
-// P-state of the node's tables, and mirrors the widgets in the node's configuration element.
-// Without a Brix P-state to read from, the editor shows the defaults, is disabled and applies
-// nothing.
+// record of the first P-state of the node's first table, writes an applied record (a save's or
+// a configuration load's) into every P-state of the node's tables, and mirrors the widgets in
+// the node's configuration element. Without a Brix P-state to read from, the editor shows the
+// defaults, is disabled and applies nothing.
 class TransitionSettingsEditorBrix : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     void applyTimings(const TransitionTimingsBrix& timings);
     void showTimings();
     void storeConfig();
+    // The node's keys applied as a save applies a record; a key outside its field refuses the
+    // load before anything is applied.
     void loadConfig();
     // The register-field keys loadConfig takes, taken alone: one outside its field throws
     // ConfigException; nothing is written.
@@ -66,9 +69,15 @@ private slots:
 private:
     void setWidgets();
     Configuration& key(const char* name) const;
+    // The record of the first P-state; the defaults without one.
+    TransitionTimingsBrix pstatesRecord() const;
+    void giveToPStates(const TransitionTimingsBrix& timings);
 
     Tables m_tables;
     TransitionTimingsBrix m_timings;
+    // The record last applied: its P-states' requests carry it, as the other families' timing
+    // registers hold theirs, so tables made anew (a load's or a firmware load's) take it too.
+    std::optional<TransitionTimingsBrix> m_applied;
     int m_nodeIndex;
     Ui::TransitionSettingsViewBrix* m_ui;
 };

@@ -7,6 +7,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TimingRegisterField.h"
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/SystemAccessor.h"
 
@@ -84,14 +85,14 @@ void TransitionSettingsEditorCadi::checkConfig() const
     TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value);
 }
 
-void TransitionSettingsEditorCadi::loadConfig()
+void TransitionSettingsEditorCadi::loadConfig(TimingWriteFailures& failures)
 {
     unsigned value = 0;
     const TimingConfigKey::KeyOf keyOf = [this](const char*) -> Configuration& { return key(); };
     if (TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value)) {
         logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_node->id
                  << std::flush;
-        TimingRegisterField::warnUnlessWritten(writeField(m_node, value), "VSRampSlamTime", m_node->id);
+        failures.note(writeField(m_node, value), "VSRampSlamTime", m_node->id);
     }
     readRegisters();
 }

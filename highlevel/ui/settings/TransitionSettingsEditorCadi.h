@@ -6,6 +6,7 @@
 class Configuration;
 class Node;
 class SystemAccessor;
+class TimingWriteFailures;
 
 namespace Ui {
 class TransitionSettingsViewCadiClass;
@@ -28,9 +29,9 @@ public:
     bool writeRegisters(const Node* target);
     void storeConfig();
     // The key's value to this node's register at once, then readRegisters. A key outside the
-    // field is refused and logged, a key without a value is passed over; the register keeps
-    // its value.
-    void loadConfig();
+    // field is refused, a key without a value is passed over; the register keeps its value. A
+    // failed write is kept in `failures`.
+    void loadConfig(TimingWriteFailures& failures);
     // The register-field keys loadConfig takes, taken alone: one outside its field throws
     // ConfigException; nothing is written.
     void checkConfig() const;

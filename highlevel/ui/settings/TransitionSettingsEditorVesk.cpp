@@ -7,7 +7,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
-#include "highlevel/ui/settings/TimingRegisterField.h"
+#include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "lowlevel/Node.h"
 
 #include <QCheckBox>
@@ -152,28 +152,24 @@ void TransitionSettingsEditorVesk::readRegisters()
     storeConfig();
 }
 
-void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk& target, int fields)
+void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk& target, TimingWriteFailures& failures,
+                                                  int fields)
 {
     const int node = target.node()->id;
     if ((fields & PllLockTime) && pllLockTimeValue() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setPllLockTime(pllLockTimeValue()), "PllLockTime", node);
+        failures.note(target.setPllLockTime(pllLockTimeValue()), "PllLockTime", node);
     if ((fields & SlamVidMode) && m_ui->m_SlamVidMode->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setSlamVidMode(m_ui->m_SlamVidMode->currentIndex() != 0),
-                                               "SlamVidMode", node);
+        failures.note(target.setSlamVidMode(m_ui->m_SlamVidMode->currentIndex() != 0), "SlamVidMode", node);
     if ((fields & VsRampTime) && m_ui->m_vsRampTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setVsRampTime(m_ui->m_vsRampTime->currentIndex()), "VSRampTime",
-                                               node);
+        failures.note(target.setVsRampTime(m_ui->m_vsRampTime->currentIndex()), "VSRampTime", node);
     if ((fields & VsSlamTime) && m_ui->m_vsSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setVsSlamTime(m_ui->m_vsSlamTime->currentIndex()), "VSSlamTime",
-                                               node);
+        failures.note(target.setVsSlamTime(m_ui->m_vsSlamTime->currentIndex()), "VSSlamTime", node);
     if (!m_altVid)
         return;
     if ((fields & AltvidVSSlamTime) && m_ui->m_altvidVSSlamTime->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setAltvidVSSlamTime(m_ui->m_altvidVSSlamTime->currentIndex()),
-                                               "AltvidVSSlamTime", node);
+        failures.note(target.setAltvidVSSlamTime(m_ui->m_altvidVSSlamTime->currentIndex()), "AltvidVSSlamTime", node);
     if ((fields & SlamTimeMode) && m_ui->m_slamTimeMode->currentIndex() >= 0)
-        TimingRegisterField::warnUnlessWritten(target.setSlamTimeMode(m_ui->m_slamTimeMode->currentIndex()),
-                                               "SlamTimeMode", node);
+        failures.note(target.setSlamTimeMode(m_ui->m_slamTimeMode->currentIndex()), "SlamTimeMode", node);
 }
 
 // A field without a value (its read failed) leaves its key without one.
@@ -208,8 +204,8 @@ void TransitionSettingsEditorVesk::checkConfig() const
 // Boxes from the loaded keys, then those values to this node's registers at once. A key
 // without a value leaves its register field alone (one outside its field refuses the load).
 // The registers are read again afterwards, so that a write that failed shows in neither box
-// nor key.
-void TransitionSettingsEditorVesk::loadConfig()
+// nor key; it is kept in `failures`.
+void TransitionSettingsEditorVesk::loadConfig(TimingWriteFailures& failures)
 {
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
     int fields = 0;
@@ -243,7 +239,7 @@ void TransitionSettingsEditorVesk::loadConfig()
     }
     logDebug << "Transition settings: configuration load writes D18F3xA0/D8" << (m_altVid ? "/DC" : "")
              << " of node " << m_node->id << std::flush;
-    writeRegisters(m_registers, fields);
+    writeRegisters(m_registers, failures, fields);
     readRegisters();
 }
 

@@ -8,6 +8,7 @@
 class Configuration;
 class Node;
 class SystemAccessor;
+class TimingWriteFailures;
 
 namespace Ui {
 class TransitionSettingsViewVesk;
@@ -34,10 +35,11 @@ public:
 
     void readRegisters();
     // Writes this editor's values to the target node's fields (the AltVid pair only when this
-    // editor's node has AltVid); a box without a current item leaves its field alone.
-    void writeRegisters(TransitionTimingRegistersVesk& target, int fields = AllFields);
+    // editor's node has AltVid); a box without a current item leaves its field alone. A failed
+    // write is kept in `failures`.
+    void writeRegisters(TransitionTimingRegistersVesk& target, TimingWriteFailures& failures, int fields = AllFields);
     void storeConfig();
-    void loadConfig();
+    void loadConfig(TimingWriteFailures& failures);
     // The register-field keys loadConfig takes, taken alone: one outside its field throws
     // ConfigException; nothing is written.
     void checkConfig() const;

@@ -39,14 +39,15 @@ int registerWrites(sim::Machine& machine)
     return count;
 }
 
-// The same without the transition settings page's own write of D18F4x1AC bits 28-30, which
-// every configuration load makes on Sorn and Pirk, whatever the boost step did.
+// The same without the transition settings page's own writes of D18F3xD8 and of D18F4x1AC
+// bits 28-30, which every configuration load makes on Sorn and Pirk, whatever the boost step did.
 int boostRegisterWrites(sim::Machine& machine)
 {
     int count = 0;
     for (const sim::TraceEntry& e : machine.trace())
         // D18F3xDC carries PstateMaxVal, which the P-state page's snapshot restore writes.
         if (!(e.space == sim::Space::Pci && e.function == 4 && (e.reg & 0xFFFu) == 0x1ACu) &&
+            !(e.space == sim::Space::Pci && e.function == 3 && (e.reg & 0xFFFu) == 0xD8u) &&
             !(e.space == sim::Space::Pci && e.function == 3 && (e.reg & 0xFFFu) == 0xDCu))
             count += e.write && (e.space == sim::Space::Pci || e.reg == 0xC0010015u) ? 1 : 0;
     return count;

@@ -200,7 +200,9 @@ TEST_F(BrixPage, SaveGivesTheShownRecordToTheTickedNodes)
     EXPECT_EQ(key(0, "voltStabilizationTime").getValue<int>(), 2);
 }
 
-TEST_F(BrixPage, ConfigurationLoadChangesEditorsAndKeysNotPStates)
+// A load gives each node's loaded record to the node's P-states at once, as a save does: the
+// next FID/VID change carries it, Cancel shows it, and tables made anew take it too.
+TEST_F(BrixPage, ConfigurationLoadGivesTheRecordToTheNodesPStates)
 {
     build(twoNodeBrix());
     key(1, "rampVoltOffset").setValue<int>(1);
@@ -210,14 +212,27 @@ TEST_F(BrixPage, ConfigurationLoadChangesEditorsAndKeysNotPStates)
 
     expectShown(editor(1), {17, "25 mV", "80 us", 400, true});
     EXPECT_EQ(key(1, "voltStabilizationTime").getValue<int>(), 17);
+    ASSERT_EQ(records(1).size(), 8u);
     for (const TransitionTimingsBrix& record : records(1)) {
-        EXPECT_EQ(record.voltStabilizationTime, 2);
-        EXPECT_EQ(record.rampVoltOffset, 2);
+        EXPECT_EQ(record.voltStabilizationTime, 17);
+        EXPECT_EQ(record.rampVoltOffset, 1);
+        EXPECT_TRUE(record.writeToPort80);
     }
+    for (const TransitionTimingsBrix& record : records(0))
+        EXPECT_EQ(record.voltStabilizationTime, 2);
 
     page->onCancel();
-    expectShown(editor(1), {2, "50 mV", "80 us", 400, false});
-    EXPECT_EQ(key(1, "voltStabilizationTime").getValue<int>(), 2);
+    expectShown(editor(1), {17, "25 mV", "80 us", 400, true});
+    EXPECT_EQ(key(1, "voltStabilizationTime").getValue<int>(), 17);
+
+    ASSERT_TRUE(transitioner->loadPStates(CorePStateTable::Generated, true, false));
+    page->onPStatesUpdated(transitioner->corePStateTables());
+    expectShown(editor(1), {17, "25 mV", "80 us", 400, true});
+    ASSERT_EQ(records(1).size(), 8u);
+    for (const TransitionTimingsBrix& record : records(1))
+        EXPECT_EQ(record.voltStabilizationTime, 17);
+    for (const TransitionTimingsBrix& record : records(0))
+        EXPECT_EQ(record.voltStabilizationTime, 2);
 }
 
 // The control word carries the stop-grant count / 200 in seven bits and the stabilization time

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
 
 using namespace transitionpages;
@@ -90,7 +91,7 @@ protected:
 
 // --- Taly -----------------------------------------------------------------------------------
 
-TEST_F(FamilyPage, TalySaveWritesNodeZeroAndItsKeys)
+TEST_F(FamilyPage, TalySaveAndLoadWriteNodeZeroAndItsKeys)
 {
     build("taly");
     ASSERT_TRUE(dynamic_cast<TransitionSettingsControllerTaly*>(page.get()));
@@ -105,7 +106,7 @@ TEST_F(FamilyPage, TalySaveWritesNodeZeroAndItsKeys)
     std::vector<Step> steps = {
         {"empty save", [&] { page->onSave(none); }, 0x03000016u, 6, 0},
         {"save", [&] { page->onSave(some); }, 0x03000014u, 4, 2},
-        {"load", [&] { key("altVIDSlamTime").setValue<int>(7); page->onConfigLoaded(); }, 0x03000014u, 4, 0},
+        {"load", [&] { key("altVIDSlamTime").setValue<int>(7); page->onConfigLoaded(); }, 0x03000074u, 4, 2},
         {"save after load", [&] { page->onSave(some); }, 0x03000074u, 4, 2},
         {"cancel", [&] { widget<QComboBox>("m_vsSlamTime")->setCurrentIndex(0); page->onCancel(); },
          0x03000074u, 4, 0},
@@ -195,12 +196,15 @@ TEST_F(FamilyPage, CadiLoadWritesEveryNodeAtOnce)
     EXPECT_EQ(cadiKey(25).getValue<unsigned int>(), 1u);
 }
 
+// A load whose read-modify-write cannot read fails (after node 1 took its value).
 TEST_F(FamilyPage, CadiFailedReadWritesNothing)
 {
     build("cadi-2node");
     platform->machine().addFault(sim::Fault::pci(0, 3, F3xD8, sim::Access::Read));
     cadiKey(24).setValue<unsigned int>(5);
-    page->onConfigLoaded();
+    cadiKey(25).setValue<unsigned int>(5);
+    EXPECT_THROW(page->onConfigLoaded(), std::runtime_error);
+    EXPECT_EQ(reg(1, 3, F3xD8), 0x03000056u);
     CPUTopology::CPUs both = cpusOf({0, 1});
     page->onSave(both);
     for (const NbWrite& write : writes())
@@ -253,7 +257,7 @@ TEST_P(SornPirkPage, SaveWritesTheRampTimeAndTheCStateBitsOfNodeZero)
     EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentIndex(), 4);
 }
 
-TEST_P(SornPirkPage, LoadWritesOnlyTheCStateBitsAtOnce)
+TEST_P(SornPirkPage, LoadWritesTheRampTimeAndTheCStateBitsAtOnce)
 {
     build(cStateProfile());
     key("vsRampSlamTime").setValue<int>(7);
@@ -261,11 +265,11 @@ TEST_P(SornPirkPage, LoadWritesOnlyTheCStateBitsAtOnce)
     key("CoreC6Dis").setValue<bool>(true);
     key("CstPminEn").setValue<bool>(false);
     page->onConfigLoaded();
-    EXPECT_EQ(writes(), (std::vector<NbWrite>{{0, 4, F4x1AC, 0x20000A0Fu}}));
+    EXPECT_EQ(writes(), (std::vector<NbWrite>{{0, 3, F3xD8, 0x03000076u}, {0, 4, F4x1AC, 0x20000A0Fu}}));
     EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentText(), QString::fromUtf8("1.00 µs"));
-    CPUTopology::CPUs cpus = cpusOf({0});
-    page->onSave(cpus);
-    EXPECT_EQ(reg(0, 3, F3xD8), 0x03000076u);
+    EXPECT_EQ(key("vsRampSlamTime").getValue<int>(), 7);
+    page->onCancel();
+    EXPECT_EQ(widget<QComboBox>("m_vsRampSlamTime")->currentText(), QString::fromUtf8("1.00 µs"));
 }
 
 TEST_P(SornPirkPage, SlamModeDisablesTheRampTimeAndStaysInvisible)

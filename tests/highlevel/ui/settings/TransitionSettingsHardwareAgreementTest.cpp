@@ -27,6 +27,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -297,9 +298,10 @@ class FailedLoadWrite : public TransitionPageAgreement
 {
 };
 
-// The load writes the faulted register at once; its first write fails, and box and key show
-// what the register holds, not the file's value.
-TEST_P(FailedLoadWrite, LeavesBoxAndKeyAtTheRegistersValue)
+// The load writes the faulted register at once; its first write fails, which fails the load
+// (its message names the field), and box and key show what the register holds, not the file's
+// value.
+TEST_P(FailedLoadWrite, FailsTheLoadAndLeavesBoxAndKeyAtTheRegistersValue)
 {
     const Case& c = GetParam();
     build(profile(c.preset, A0_READ, D8_READ, X1AC_READ));
@@ -309,7 +311,14 @@ TEST_P(FailedLoadWrite, LeavesBoxAndKeyAtTheRegistersValue)
         setKey(field, loaded.back());
     }
     platform->machine().addFault(sim::Fault::pci(0, c.function, c.offset, sim::Access::Write, sim::Fault::Once));
-    page->onConfigLoaded();
+    std::string failure;
+    try {
+        page->onConfigLoaded();
+    } catch (const std::runtime_error& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure.rfind("The transition settings could not be written to the hardware: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find(" of node 0"), std::string::npos) << failure;
     bool missed = false;
     for (std::size_t i = 0; i < fields().size(); ++i) {
         if (!faulted(fields()[i]))
@@ -322,7 +331,9 @@ TEST_P(FailedLoadWrite, LeavesBoxAndKeyAtTheRegistersValue)
 
 INSTANTIATE_TEST_SUITE_P(Families, FailedLoadWrite,
                          ::testing::Values(Case{"vesk", F3, F3xA0}, Case{"vesk", F3, F3xD8}, Case{"cadi", F3, F3xD8},
-                                           Case{"sorn", F4, F4x1AC}, Case{"pirk", F4, F4x1AC}),
+                                           Case{"taly", F3, F3xD8}, Case{"sorn", F3, F3xD8},
+                                           Case{"sorn", F4, F4x1AC}, Case{"pirk", F3, F3xD8},
+                                           Case{"pirk", F4, F4x1AC}, Case{"pirk2", F3, F3xD8}),
                          nameOf);
 
 // --- Cancel after a load -----------------------------------------------------------------------
