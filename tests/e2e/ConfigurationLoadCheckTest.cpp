@@ -8,6 +8,7 @@
 // register field refuses the whole file too. The cases that feed counts a regression could take
 // for real run in a limited address space (AddressSpaceLimit).
 
+#include "app/CommandlineError.h"
 #include "app/Configuration.h"
 #include "app/FamilyFactory.h"
 #include "features/CPUBoostSettingsInstances.h"
@@ -763,11 +764,12 @@ TEST(MemoryLimit, AnAllocationBeyondItsRoomFails)
     EXPECT_NO_THROW(::operator delete(::operator new(std::size_t(2) << 30)));
 }
 
-// The stored tables under cpuSettings, in file order.
-std::vector<QDomElement> storedTables(QDomDocument& d)
+// The stored tables under cpuSettings (or under another root: System, the register
+// snapshot), in file order.
+std::vector<QDomElement> storedTables(QDomDocument& d, const char* root = "cpuSettings")
 {
     std::vector<QDomElement> tables;
-    const QDomElement settings = d.documentElement().firstChildElement("cpuSettings");
+    const QDomElement settings = d.documentElement().firstChildElement(root);
     for (QDomElement t = settings.firstChildElement("pstateTable"); !t.isNull(); t = t.nextSiblingElement("pstateTable"))
         tables.push_back(t);
     return tables;
@@ -822,6 +824,8 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         const char* what;
         std::function<void(QDomDocument&)> spoil;
         const char* named;
+        // Saved with custom tables, else as started (source "auto": the snapshot is written back).
+        bool custom = true;
     };
     const auto everySize = [](const char* size) {
         return [size](QDomDocument& d) {
@@ -870,6 +874,48 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
             first.parentNode().insertAfter(copy, first);
         };
     };
+    const auto nbDataIdOf = [](const char* node, int entry, const char* id) {
+        return [node, entry, id](QDomDocument& d) {
+            QDomElement settings = d.documentElement().firstChildElement("NodeSetting").firstChildElement(node);
+            setChildText(settings.firstChildElement(QString("NBData%1").arg(entry)), "ID", id);
+        };
+    };
+    const auto nbDataId = [nbDataIdOf](int entry, const char* id) { return nbDataIdOf("Node0", entry, id); };
+    const auto snapshotIndex = [](int table, const char* index) {
+        return [table, index](QDomDocument& d) {
+            const std::vector<QDomElement> tables = storedTables(d, "System");
+            const QDomElement t = table < 0 ? tables.back() : tables[std::size_t(table)];
+            setChildText(t.firstChildElement("pstate"), "HwIndex", index);
+        };
+    };
+    const auto snapshotIndexRepeated = [](QDomDocument& d) {
+        const QDomElement first = storedTables(d, "System").front().firstChildElement("pstate");
+        setChildText(first.nextSiblingElement("pstate"), "HwIndex", first.firstChildElement("HwIndex").text());
+    };
+    const auto snapshotIndexesSwapped = [](QDomDocument& d) {
+        const QDomElement first = storedTables(d, "System").front().firstChildElement("pstate");
+        const QDomElement second = first.nextSiblingElement("pstate");
+        const QString index = first.firstChildElement("HwIndex").text();
+        setChildText(first, "HwIndex", second.firstChildElement("HwIndex").text());
+        setChildText(second, "HwIndex", index);
+    };
+    const auto snapshotIndexRemoved = [](QDomDocument& d) {
+        QDomElement last = storedTables(d, "System").front().lastChildElement("pstate");
+        last.removeChild(last.firstChildElement("HwIndex"));
+    };
+    const auto firstKey = [](const char* tag, const char* value) {
+        return [tag, value](QDomDocument& d) {
+            QDomElement key = d.documentElement().elementsByTagName(tag).at(0).toElement();
+            setText(key, value);
+        };
+    };
+    const auto lastKey = [](const char* tag, const char* value) {
+        return [tag, value](QDomDocument& d) {
+            const QDomNodeList keys = d.documentElement().elementsByTagName(tag);
+            QDomElement key = keys.at(keys.size() - 1).toElement();
+            setText(key, value);
+        };
+    };
     const std::vector<Case> cases = {
         {"vesk", "every size 2", everySize("2"), "size"},
         {"sorn", "every size 1", everySize("1"), "size"},
@@ -891,10 +937,38 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         {"brix", "the first P-state given twice, with another VID", repeatedRow(true), "FID"},
         {"taly", "9 P-states without HwIndex", positionalRows(9), "HwIndex"},
         {"taly", "5,000 P-states without HwIndex", positionalRows(5000), "HwIndex"},
+        // Two entries on one NB P-state: the later one would be written over the earlier.
+        {"cadi", "NBData3 given ID 0", nbDataId(3, "0"), "NodeSetting/Node0/NBData0/ID and NodeSetting/Node0/NBData3/ID"},
+        {"cadi", "NBData1 given ID 0", nbDataId(1, "0"), "NodeSetting/Node0/NBData0/ID and NodeSetting/Node0/NBData1/ID"},
+        {"mure-acpi", "NBData1 given ID 0", nbDataId(1, "0"),
+         "NodeSetting/Node0/NBData0/ID and NodeSetting/Node0/NBData1/ID"},
+        {"cadi-2node", "node 1's NBData2 given ID 1", nbDataIdOf("Node1", 2, "1"),
+         "NodeSetting/Node1/NBData1/ID and NodeSetting/Node1/NBData2/ID"},
+        // The register snapshot an "auto" file writes back, its indexes as a custom table's.
+        {"vesk", "snapshot HwIndex 8", snapshotIndex(0, "8"), "System/pstateTable[0]", false},
+        {"cadi", "snapshot HwIndex 65536", snapshotIndex(0, "65536"), "System/pstateTable[0]", false},
+        {"mure-acpi", "snapshot HwIndex 4294967295", snapshotIndex(0, "4294967295"), "System/pstateTable[0]", false},
+        {"sorn-acpi", "snapshot HwIndex repeated", snapshotIndexRepeated, "System/pstateTable[0]", false},
+        {"pirk", "snapshot HwIndexes swapped", snapshotIndexesSwapped, "System/pstateTable[0]", false},
+        {"pirk2", "snapshot HwIndex of the last CPU 9", snapshotIndex(-1, "9"), "System/pstateTable[1]", false},
+        {"cadi-2node", "snapshot HwIndex removed", snapshotIndexRemoved, "System/pstateTable[0]", false},
+        // The program's own delays: one the setting cannot hold refuses the file, as a
+        // value beyond its type does.
+        {"vesk", "delay -1", firstKey("delay", "-1"), "delay"},
+        {"cadi", "delay 1000000", firstKey("delay", "1000000"), "delay"},
+        {"sorn", "syncdelay -1", firstKey("syncdelay", "-1"), "syncdelay"},
+        {"vesk-gfx", "setFor -1", firstKey("setFor", "-1"), "setFor"},
+        {"vesk-gfx", "clearFor -1", firstKey("clearFor", "-1"), "clearFor"},
+        // A boosted count that leaves the node no P-state to run on.
+        {"cadi", "NumBoostStates 7 of 7 P-states", firstKey("NumBoostStates", "7"), "NumBoostStates", false},
+        {"cadi-2node", "node 1's NumBoostStates 7 of 7 P-states", lastKey("NumBoostStates", "7"), "NODE1/NumBoostStates",
+         false},
+        {"sorn", "NumBoostStates 5 of 5 P-states", firstKey("NumBoostStates", "5"), "NumBoostStates", false},
+        {"pirk", "NumBoostStates 3 of 3 P-states", firstKey("NumBoostStates", "3"), "NumBoostStates", false},
     };
     // A failed assertion ends its case only.
     const auto refused = [this](const Case& c) {
-        const QByteArray saved = savedFile(c.preset, true);
+        const QByteArray saved = savedFile(c.preset, c.custom);
         QDomDocument document;
         ASSERT_TRUE(document.setContent(saved));
         c.spoil(document);
@@ -913,7 +987,7 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
         m_boxes.clear();
         m_file = spoiltFile;
         app->onLoadConfig();
-        EXPECT_EQ(app->configurationFileName(), current);
+        EXPECT_EQ(app->configurationFileName().toStdString(), current.toStdString());
         ASSERT_EQ(m_boxes.size(), 1u) << joined(m_boxes);
         EXPECT_TRUE(m_boxes.front().startsWith("Configuration Error: Configuration file could not be loaded."))
             << joined(m_boxes);
@@ -933,6 +1007,62 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.preset) + ": " + c.what);
         refused(c);
+    }
+}
+
+// Brix and Taly: a file without the table of its first or of its last CPU gets one verdict
+// however it is opened -- in a fresh window, after a good file, by -load -- and loads as it
+// does on the other families: the CPU the file holds no table for keeps its own.
+TEST_F(ConfigurationLoadCheck, AFileWithoutOneCPUsTableGetsOneVerdictOnBrixAndTaly)
+{
+    enum class Path { FreshOpen, OpenAfterGoodFile, CommandLine };
+    for (const char* preset : {"brix", "taly"}) {
+        const QByteArray saved = savedFile(preset, true);
+        ASSERT_FALSE(saved.isEmpty());
+        for (const bool withoutFirst : {true, false}) {
+            QDomDocument document;
+            ASSERT_TRUE(document.setContent(saved));
+            QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
+            settings.removeChild(withoutFirst ? settings.firstChildElement("pstateTable")
+                                              : settings.lastChildElement("pstateTable"));
+            const std::size_t heldPStates = std::size_t(pstatesOf(storedTables(document).front()));
+            const QString spoiltFile = write("one-table.vnx", document.toByteArray(1));
+            const QString goodFile = write("good.vnx", saved);
+            for (const Path path : {Path::FreshOpen, Path::OpenAfterGoodFile, Path::CommandLine}) {
+                SCOPED_TRACE(std::string(preset) + (withoutFirst ? ", without the first table" : ", without the last table")
+                             + ", path " + std::to_string(int(path)));
+                SimulatedPlatform platform(preset);
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                if (path == Path::OpenAfterGoodFile) {
+                    m_file = goodFile;
+                    app->onLoadConfig();
+                    ASSERT_EQ(app->configurationFileName(), goodFile) << joined(m_boxes);
+                }
+                // The CPU the file lacks keeps its table; the first CPU takes the file's one.
+                std::vector<std::size_t> expected = tableSizes(*app);
+                ASSERT_GE(expected.size(), 2u);
+                expected.front() = heldPStates;
+                m_boxes.clear();
+                m_file = spoiltFile;
+                std::string error;
+                if (path == Path::CommandLine) {
+                    try {
+                        app->startWith({"vantrel", "-load", spoiltFile});
+                    } catch (const CommandlineError& e) {
+                        error = e.what();
+                    }
+                } else {
+                    app->onLoadConfig();
+                }
+                EXPECT_EQ(error, "");
+                EXPECT_TRUE(m_boxes.empty()) << joined(m_boxes);
+                if (path != Path::CommandLine) {
+                    EXPECT_EQ(app->configurationFileName().toStdString(), spoiltFile.toStdString());
+                }
+                EXPECT_EQ(tableSizes(*app), expected);
+            }
+        }
     }
 }
 } // namespace

@@ -202,6 +202,8 @@ public:
                                       + " NB P-states.");
             for (int position = 0; position < Keys::POSITIONS; ++position)
                 checkStoredState(nodeId, position, sized, size);
+            if (sized)
+                checkDistinctIds(nodeId, size);
         }
     }
 
@@ -242,6 +244,22 @@ private:
         if (unsigned(position) >= size && held)
             throw ConfigException(sizePath + " is " + std::to_string(size) + ", but the file holds "
                                   + idPath.substr(0, idPath.rfind('/')) + " beyond it.");
+    }
+
+    // Each NB P-state the file holds names its own ID: of two entries on one ID, the load
+    // would write the later over the earlier.
+    static void checkDistinctIds(int nodeId, unsigned size)
+    {
+        std::map<unsigned, int> positionOfId;
+        for (int position = 0; unsigned(position) < size && position < Keys::POSITIONS; ++position) {
+            unsigned id = 0;
+            nbkeys::takeState(nodeId, position, ConfigKeys::NB_ID, id);
+            const auto first = positionOfId.emplace(id, position);
+            if (!first.second)
+                throw ConfigException(nbkeys::statePath(nodeId, first.first->second, ConfigKeys::NB_ID) + " and "
+                                      + nbkeys::statePath(nodeId, position, ConfigKeys::NB_ID) + " name one NB P-state ("
+                                      + std::to_string(id) + "); each entry names its own.");
+        }
     }
 
     // The node a table's states belong to; null for a table without states.

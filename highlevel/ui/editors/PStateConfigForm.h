@@ -269,6 +269,7 @@ public:
             const int t = static_cast<int>(c);
             const unsigned count = storedElementCount(SYSTEM, t);
             checkSnapshotCount(t, count, View::MAX_ROWS);
+            checkSnapshotIndexes(t, count, View::MAX_ROWS);
             for (unsigned i = 0; i < count; ++i) {
                 const int p = static_cast<int>(i);
                 dryRead(SYSTEM, t, p, [&] { owner.loadPState(scratch.get(), SYSTEM, t, p); });

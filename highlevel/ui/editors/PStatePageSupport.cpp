@@ -415,14 +415,14 @@ void logUnloadable(int table, const char* why)
 
 namespace {
 // How the stored P-states of a table go onto registers; why says what refuses them.
-StoredIndexes placeStoredPStates(int table, unsigned count, int registers, std::vector<int>& indexes, const char*& why)
+StoredIndexes placeStoredPStates(const std::string& root, int table, unsigned count, int registers,
+                                 std::vector<int>& indexes, const char*& why)
 {
     indexes.clear();
     std::vector<int> stored;
     for (unsigned p = 0; p < count; ++p) {
         unsigned value = 0;
-        if (storedUnsigned(pstateKey(ConfigKeys::CPU_SETTINGS, table, static_cast<int>(p), ConfigKeys::HW_INDEX),
-                           value))
+        if (storedUnsigned(pstateKey(root, table, static_cast<int>(p), ConfigKeys::HW_INDEX), value))
             stored.push_back(value < static_cast<unsigned>(registers) ? static_cast<int>(value) : registers);
     }
     if (stored.empty()) {
@@ -460,7 +460,7 @@ StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, st
                                     const char** refusal)
 {
     const char* why = nullptr;
-    const StoredIndexes kind = placeStoredPStates(table, count, registers, indexes, why);
+    const StoredIndexes kind = placeStoredPStates(ConfigKeys::CPU_SETTINGS, table, count, registers, indexes, why);
     if (why)
         logUnloadable(table, why);
     if (refusal)
@@ -475,6 +475,15 @@ void checkStoredIndexes(int table, unsigned count, int registers)
     if (storedHardwareIndexes(table, count, registers, indexes, &why) == StoredIndexes::Unloadable)
         throw ConfigException("CPU " + std::to_string(table) + " (" + storedTablePath(ConfigKeys::CPU_SETTINGS, table)
                               + "): " + why + ".");
+}
+
+void checkSnapshotIndexes(int table, unsigned count, int registers)
+{
+    std::vector<int> indexes;
+    const char* why = nullptr;
+    placeStoredPStates(ConfigKeys::SYSTEM, table, count, registers, indexes, why);
+    if (why)
+        throw ConfigException(storedTablePath(ConfigKeys::SYSTEM, table) + ": " + why + ".");
 }
 
 int indexLimit(bool writesRegisters, int registers)
@@ -585,10 +594,7 @@ unsigned storedElementCount(const std::string& root, int table)
 
 unsigned storedPStatesAt(int table)
 {
-    const unsigned tables
-        = Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).size();
-    return static_cast<unsigned>(table) < tables ? storedElementCount(ConfigKeys::CPU_SETTINGS, table)
-                                                 : storedPStateCount(table);
+    return storedElementCount(ConfigKeys::CPU_SETTINGS, table);
 }
 
 std::map<int, int> storedPositionsByIndex(const std::string& root, int table)

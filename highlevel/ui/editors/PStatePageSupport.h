@@ -236,6 +236,10 @@ StoredIndexes storedHardwareIndexes(int table, unsigned count, int registers, st
 // For the check of a load: throws ConfigException naming the table and the reason when its
 // stored indexes are unloadable; two P-states on one register are left to their own box.
 void checkStoredIndexes(int table, unsigned count, int registers);
+// The register snapshot's indexes are held to the same rules: each below registers, unique and
+// ascending, or none at all (a snapshot stored before the key goes by position); anything else
+// throws ConfigException naming the snapshot's table, as the snapshot writes its P-states back.
+void checkSnapshotIndexes(int table, unsigned count, int registers);
 // The limit of stored indexes: registers where the page writes the tables to them, else any
 // index a P-state can hold (rows beyond the registers are allowed there).
 int indexLimit(bool writesRegisters, int registers);
@@ -254,9 +258,10 @@ int tablePlace(SystemAccessor* accessor, const CPU* cpu);
 // The number of P-states stored under <root>/pstateTable[t], walking to none of them: 0 when
 // the place is empty or lies past the stored tables.
 unsigned storedElementCount(const std::string& root, int table);
-// Families without a stored size: the P-state count of stored table t where the configuration
-// holds that table (0 for an empty place), else as storedPStateCount, whose walk gives the
-// missing table one P-state without keys, so that reading it fails the load.
+// Families without a stored size: the P-state count of stored table t, walking to none of it:
+// 0 for an empty place and for a table the file does not hold, whose CPU keeps its own table.
+// (A walk would give the missing table a P-state without keys, which a check then reads: the
+// verdict on one file would hang on what was opened before.)
 unsigned storedPStatesAt(int table);
 // Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
 // to loaded files as writeInitialHardwareIndex does).

@@ -26,6 +26,7 @@
 #include "highlevel/ui/settings/PerCPUBoostConfigController.h"
 #include "highlevel/ui/settings/PerCPUBoostConfigParam.h"
 #include "highlevel/ui/settings/PerCPUTransitionController.h"
+#include "highlevel/ui/settings/BoostedCountCheck.h"
 #include "highlevel/ui/settings/PerCPUTransitionSettings.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
 #include "highlevel/ui/settings/TransitionSettingsController.h"
@@ -465,8 +466,21 @@ void ConfigController::checkStoredRegisterFields()
         timing->checkStoredConfiguration();
     CPUBoostSettingsParams params{m_systemAccessor};
     if (CPUBoostSettings* boost =
-            FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params))
+            FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params)) {
         boost->checkConfig();
+        BoostedCountCheck(m_systemAccessor).check();
+    }
+}
+
+// The delays the runs read as they stand, taken by no register: one the boxes cannot hold
+// refuses the file as a value beyond its type does, rather than being passed over.
+void ConfigController::checkStoredDelays()
+{
+    Configuration& config = Configuration::instance();
+    TimingConfigKey::checkInRange([&config]() -> Configuration& { return config.child(ConfigKeys::SYNC_DELAY); },
+                                  ConfigKeys::SYNC_DELAY, m_ui->m_syncDelay->maximum());
+    for (const CPU* cpu : m_systemAccessor->topology()->cpus())
+        PerCPUTransitionSettings::checkStoredDelay(cpu);
 }
 
 bool ConfigController::acceptsLoad()
@@ -481,6 +495,7 @@ bool ConfigController::acceptsLoad()
         if (m_nbPage)
             m_nbPage->checkStoredConfiguration();
         checkStoredRegisterFields();
+        checkStoredDelays();
     } catch (const ConfigException& refusal) {
         config.size();
         const std::string reason =

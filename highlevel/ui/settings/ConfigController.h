@@ -141,6 +141,7 @@ private slots:
 private:
     void connectForm();
     void checkStoredRegisterFields();
+    void checkStoredDelays();
     void setUpCPUTree();
     bool makeBoostPages();
     void makeNBPage(NBPStateTable::NBPStateTableList* nbPStateTables);

@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/ConfigController.h"
+#include "highlevel/ui/settings/TimingConfigKey.h"
 #include "lowlevel/CPU.h"
 
 #include <list>
@@ -45,6 +46,15 @@ const QStringList& PerCPUTransitionSettings::orders()
     static const QStringList names{QStringLiteral("Down"), QStringLiteral("Up"), QLatin1String(CUSTOM),
                                    QStringLiteral("Random")};
     return names;
+}
+
+void PerCPUTransitionSettings::checkStoredDelay(const CPU* cpu)
+{
+    TimingConfigKey::checkInRange([cpu]() -> Configuration& { return transitionKey(cpu, ConfigKeys::DELAY); },
+                                  std::string(ConfigKeys::CPU_SETTINGS) + "/" + ConfigKeys::GENERIC_TRANSITION_SETTINGS
+                                      + "/" + ConfigKeys::numbered(ConfigKeys::CPU, cpu->apicId) + "/"
+                                      + ConfigKeys::DELAY,
+                                  DELAY_MAX_MS);
 }
 
 void PerCPUTransitionSettings::store(const CPU* cpu, const QString& order, int delay, const QString& customOrder)

@@ -23,6 +23,9 @@ public:
     // "Custom") is refused: its key gets back the value taken before, and the refusal is
     // logged.
     void takeStoredValues();
+    // For the check of a load: a stored delay out of range refuses the whole file (throws
+    // ConfigException naming the CPU's key).
+    static void checkStoredDelay(const CPU* cpu);
     // Stores the values as `cpu`'s (this CPU's or another's); what was taken stays.
     static void store(const CPU* cpu, const QString& order, int delay, const QString& customOrder);
 

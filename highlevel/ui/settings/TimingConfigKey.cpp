@@ -62,6 +62,18 @@ bool TimingConfigKey::takeBool(const KeyOf& keyOf, const char* name, bool& value
     return true;
 }
 
+void TimingConfigKey::checkInRange(const std::function<Configuration&()>& key, const std::string& name, int maximum)
+{
+    if (!key().begin().hasValue())
+        return;
+    const int loaded = key().getValue<int>();
+    if (loaded >= 0 && loaded <= maximum)
+        return;
+    Configuration::instance().size();
+    throw ConfigException("The key " + name + " = " + std::to_string(loaded) + " lies outside what the setting holds, 0 to "
+                          + std::to_string(maximum) + ".");
+}
+
 void TimingConfigKey::store(Configuration& key, int index)
 {
     if (index >= 0)

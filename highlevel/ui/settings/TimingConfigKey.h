@@ -2,6 +2,7 @@
 #define VANTREL_HIGHLEVEL_UI_SETTINGS_TIMINGCONFIGKEY_H
 
 #include <functional>
+#include <string>
 
 class Configuration;
 
@@ -27,6 +28,11 @@ bool takeBool(const KeyOf& keyOf, const char* name, bool& value);
 // loaded int when it lies in 0..maximum; otherwise it is logged, the key gets `current` back
 // and `current` is returned. `key` finds the key afresh for each access.
 int takeOrKeep(const std::function<Configuration&()>& key, const char* name, int maximum, int current);
+
+// For the check of a load: a stored value outside 0..maximum of such a key refuses the whole
+// file (ConfigException naming the key and what it holds), as one beyond its type already does:
+// "-1" is no delay. A key without a value passes.
+void checkInRange(const std::function<Configuration&()>& key, const std::string& name, int maximum);
 
 // Writes the index of a box into its key; a box without a current item (its field's read
 // failed) leaves the key without a value.

@@ -123,6 +123,12 @@ Configuration& TransitionSettingsEditorVesk::gfxKey(const char* name) const
         .index(unsigned(m_node->id)).child(name);
 }
 
+std::string TransitionSettingsEditorVesk::gfxPath(const char* name) const
+{
+    return std::string(ConfigKeys::CPU_SETTINGS) + "/" + ConfigKeys::GFX_NB_PSTATE_DIS + "[" + std::to_string(m_node->id)
+           + "]/" + name;
+}
+
 int TransitionSettingsEditorVesk::pllLockTimeValue() const
 {
     const int index = m_ui->m_PllLockTime->currentIndex();
@@ -199,6 +205,10 @@ void TransitionSettingsEditorVesk::checkConfig() const
         TimingConfigKey::take(keyOf, ConfigKeys::ALTVID_VS_SLAM_TIME, THREE_BIT_MAX, value);
         TimingConfigKey::take(keyOf, ConfigKeys::SLAM_TIME_MODE, TWO_BIT_MAX, value);
     }
+    TimingConfigKey::checkInRange([this]() -> Configuration& { return gfxKey(ConfigKeys::SET_FOR); },
+                                  gfxPath(ConfigKeys::SET_FOR), GFX_SET_FOR_MAX_MS);
+    TimingConfigKey::checkInRange([this]() -> Configuration& { return gfxKey(ConfigKeys::CLEAR_FOR); },
+                                  gfxPath(ConfigKeys::CLEAR_FOR), GFX_CLEAR_FOR_MAX_MS);
 }
 
 // Boxes from the loaded keys, then those values to this node's registers at once. A key

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class Configuration;
 class Node;
 class SystemAccessor;
@@ -56,6 +58,8 @@ private:
     void buildSlamTimeModeTable();
     Configuration& transitionKey(const char* name) const;
     Configuration& gfxKey(const char* name) const;
+    // The key's path for messages ("cpuSettings/gfxNbPstateDis[0]/setFor").
+    std::string gfxPath(const char* name) const;
     int pllLockTimeValue() const;
 
     const Node* m_node;

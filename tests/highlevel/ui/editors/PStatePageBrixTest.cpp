@@ -309,10 +309,27 @@ TEST_F(PStatePageBrixTest, MissingTableEntryFailsTheLoad)
     const std::size_t size = tables->front()->pstates.size();
     const int fid = pstateOf(0, 0)->fid();
     storeCustom(0, {2, 4, 6});
+    // CPU 1's stored P-state without its FID.
+    pstateKey(1, 0, "VID").setValue<unsigned int>(0x0A);
     EXPECT_THROW(page->onConfigLoaded(), std::exception);
     Configuration::instance().size(); // the failed read left the cursor on its key
     ASSERT_EQ(tables->front()->pstates.size(), size);
     EXPECT_EQ(pstateOf(0, 0)->fid(), fid);
+}
+
+// A file without CPU 1's table: the check passes, reading no table it made itself, and the
+// CPU keeps its own table, whatever the tree held before.
+TEST_F(PStatePageBrixTest, ATableTheFileLacksKeepsItsOwn)
+{
+    buildBrix();
+    const std::size_t size = tables->at(1)->pstates.size();
+    storeCustom(0, {2, 4, 6});
+    EXPECT_NO_THROW(page->checkStoredConfiguration());
+    EXPECT_EQ(PStatePageSupport::storedElementCount("cpuSettings", 1), 0u);
+    page->onConfigLoaded();
+    ASSERT_EQ(tables->at(0)->pstates.size(), 3u);
+    EXPECT_EQ(pstateOf(0, 2)->fid(), 6);
+    EXPECT_EQ(tables->at(1)->pstates.size(), size);
 }
 
 } // namespace

@@ -266,11 +266,28 @@ TEST_F(PStatePageTalyTest, MissingTableEntryFailsTheLoad)
     const std::size_t size = tables->front()->pstates.size();
     const int fid = tables->front()->pstates[1]->fid();
     storeCustom(0, {1, 2});
+    // CPU 1's stored P-state without its FID.
+    pstateKey(1, 0, "Enable").setValue<bool>(true);
     EXPECT_THROW(page->onConfigLoaded(), std::exception);
     Configuration::instance().size(); // the failed read left the cursor on its key
     // Every stored table is read before any table changes.
     EXPECT_EQ(tables->front()->pstates.size(), size);
     EXPECT_EQ(tables->front()->pstates[1]->fid(), fid);
+}
+
+// A file without CPU 1's table: the check passes, reading no table it made itself, and the
+// CPU keeps its own table, whatever the tree held before.
+TEST_F(PStatePageTalyTest, ATableTheFileLacksKeepsItsOwn)
+{
+    buildTaly();
+    const std::size_t size = tables->at(1)->pstates.size();
+    storeCustom(0, {1, 2});
+    EXPECT_NO_THROW(page->checkStoredConfiguration());
+    EXPECT_EQ(PStatePageSupport::storedElementCount("cpuSettings", 1), 0u);
+    page->onConfigLoaded();
+    ASSERT_EQ(tables->at(0)->pstates.size(), 2u);
+    EXPECT_EQ(tables->at(0)->pstates[1]->fid(), 2);
+    EXPECT_EQ(tables->at(1)->pstates.size(), size);
 }
 
 TEST(PStateConfigFactoryTalyBrix, RegisteredFamilies)
