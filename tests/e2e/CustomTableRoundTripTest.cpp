@@ -21,7 +21,9 @@
 #include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/ToolsInterface.h"
+#include "pstates/CorePState.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QAction>
@@ -343,14 +345,14 @@ TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotati
 {
     std::vector<uint64_t> measuring;
     {
-        SimulatedPlatform platform("taly");
+        SimulatedPlatform platform("taly-fmax");
         std::unique_ptr<AppController> app = start(platform);
         ASSERT_TRUE(app);
         app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
         measuring = pstateRegisters(platform.machine());
         app->onSaveConfigAs();
     }
-    SimulatedPlatform platform("taly");
+    SimulatedPlatform platform("taly-fmax");
     const std::vector<uint64_t> fresh = pstateRegisters(platform.machine());
     std::vector<uint64_t> expected = measuring;
     for (int cpu = 0; cpu < platform.machine().cpuCount(); ++cpu) {
@@ -938,6 +940,164 @@ TEST_F(CustomTableRoundTrip, AFailedTimingWriteFailsTheLoad)
             EXPECT_TRUE(app->configurationFileName().isNull());
             EXPECT_EQ(timingsShown(*app, fields), timingsHeld(machine, fields));
         }
+    }
+}
+
+// What a file's source names, set by hand to word; the file written back.
+void setStoredSource(const QString& file, const QString& word)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&in));
+    in.close();
+    QDomElement source =
+        document.documentElement().firstChildElement("cpuSettings").firstChildElement("pstateTable").firstChildElement("source");
+    ASSERT_FALSE(source.isNull());
+    setText(source, word);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// The source word of a saved file's first stored table.
+std::string storedSource(const QString& file)
+{
+    QFile in(file);
+    QDomDocument document;
+    if (!in.open(QIODevice::ReadOnly) || !document.setContent(&in))
+        return std::string();
+    return document.documentElement()
+        .firstChildElement("cpuSettings")
+        .firstChildElement("pstateTable")
+        .firstChildElement("source")
+        .text()
+        .toStdString();
+}
+
+// The P-states of every table of the window, as hardware index, enable, FID, DID and VID.
+std::vector<std::string> tableCodes(AppController& app)
+{
+    std::vector<std::string> codes;
+    for (const CorePStateTable* table : *app.tableController()->systemTransitioner()->corePStateTables())
+        for (const CorePState* p : table->pstates)
+            codes.push_back(std::to_string(p->hardwareIndex()) + (p->isEnabled() ? " on" : " off") + " fid"
+                            + std::to_string(p->fid()) + " did" + std::to_string(p->did()) + " vid"
+                            + std::to_string(p->vid()));
+    return codes;
+}
+
+// A session edits P0's VID and saves it, then ends in a source (the menu's load from it, or
+// File > Open of a file whose source is a word that names none), and saves its configuration
+// with File > Save As. A new start on the machine as it started, File > Open or -load of that
+// file: every P-state register (Taly) and every table (Taly, Brix) as at Save As.
+TEST_F(CustomTableRoundTrip, TheTablesASessionEndsInComeBackThroughItsFile)
+{
+    struct Case { const char* preset; const char* ending; int vidColumn; };
+    const std::vector<Case> cases = {
+        {"taly", "custom", 3},      {"taly", "msr", 3},           {"taly", "fused", 3},
+        {"taly", "CUSTOM", 3},      {"taly", " custom ", 3},      {"taly-fmax", "custom", 3},
+        {"taly-fmax", "pss", 3},    {"taly-fmax", "xpss", 3},     {"taly-fmax", "CUSTOM", 3},
+        {"taly-fmax", " custom ", 3}, {"brix", "custom", 1},      {"brix", "generated", 1},
+        {"brix", "CUSTOM", 1},      {"brix", " custom ", 1},      {"brix", "auto", 1},
+        {"taly", "auto", 3},        {"vesk", "CUSTOM", 3},        {"cadi", " custom ", 1},
+        {"sorn", "auto", 3}};
+    const QString saved = m_dir.filePath("saved.vnx");
+    const QString odd = m_dir.filePath("odd.vnx");
+    for (const Case& c : cases) {
+        m_boxes.clear();
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        const RegisterState fresh = registerState(machine);
+        std::vector<uint64_t> atSave;
+        std::vector<std::string> tablesAtSave;
+        {
+            SCOPED_TRACE(std::string(c.preset) + ", session ending in \"" + c.ending + "\"");
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            editP0VidAndSave(*app, c.vidColumn);
+            const std::string ending = c.ending;
+            if (ending == "msr")
+                app->onLoadMSRs();
+            else if (ending == "fused")
+                app->onLoadFused();
+            else if (ending == "pss")
+                app->onLoadPSS();
+            else if (ending == "xpss")
+                app->onLoadXPSS();
+            else if (ending == "generated")
+                app->onLoadGenerated();
+            else if (ending != "custom") {
+                m_file = odd;
+                app->onSaveConfigAs();
+                setStoredSource(odd, QString::fromLatin1(c.ending));
+                app->onLoadConfig();
+                ASSERT_EQ(app->configurationFileName(), odd);
+            }
+            m_file = saved;
+            atSave = pstateRegisters(machine);
+            tablesAtSave = tableCodes(*app);
+            app->onSaveConfigAs();
+            // The file names the source the tables came from, in its own word; with the FMax
+            // workaround, tables read from the registers are stored as they stand.
+            const CorePStateTable::Source source =
+                app->tableController()->systemTransitioner()->corePStateTables()->front()->source;
+            const bool hidden = std::string(c.preset) == "taly-fmax" && source == CorePStateTable::Msr;
+            EXPECT_EQ(storedSource(saved), hidden ? "custom" : CorePStateTable::sourceWord(source));
+        }
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + ", session ending in \"" + c.ending + "\", "
+                         + (commandLine ? "-load" : "File > Open"));
+            putRegisterState(machine, fresh);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            if (commandLine) {
+                app->startWith({"vantrel", "-load", saved});
+            } else {
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), saved);
+            }
+            EXPECT_EQ(pstateRegisters(machine), atSave);
+            EXPECT_EQ(tableCodes(*app), tablesAtSave);
+        }
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
+// A file saved on taly-fmax with power measurement mode on, opened on plain taly (File > Open
+// or -load), whose window offers no such mode: nothing of the mode reaches the registers, the
+// mode stays off, and the log says why.
+TEST_F(CustomTableRoundTrip, APowerMeasurementFileChangesNothingWhereTheWindowOffersNoMode)
+{
+    {
+        SimulatedPlatform platform("taly-fmax");
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+        app->onSaveConfigAs();
+    }
+    for (bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+        m_boxes.clear();
+        SimulatedPlatform platform("taly");
+        sim::Machine& machine = platform.machine();
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const RegisterState before = registerState(machine);
+        CapturedDebugLog log;
+        if (commandLine)
+            app->startWith({"vantrel", "-load", m_file});
+        else
+            app->onLoadConfig();
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(registerState(machine).nodes, before.nodes);
+        EXPECT_FALSE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
+        int why = 0;
+        for (const std::string& line : log.lines())
+            why += line.find("saved in power measurement mode, which this processor does not offer")
+                           != std::string::npos ? 1 : 0;
+        EXPECT_EQ(why, 1);
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
     }
 }
 

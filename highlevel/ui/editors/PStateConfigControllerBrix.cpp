@@ -141,10 +141,24 @@ void PStateConfigControllerBrix::onPStatesUpdated(CorePStateTable::CorePStateTab
 {
     tables = pstates;
     pointViewsAt(pages, tables);
+    storeSource();
+}
+
+// The tables' source in the tree, in its own word, whatever word a loaded file gave it: a file
+// saved next names the source in force. The word "custom" alone would load tables that were
+// never stored, or an earlier file's.
+void PStateConfigControllerBrix::storeSource()
+{
     if (!tables)
         return;
-    for (std::size_t t = 0; t < tables->size(); ++t)
-        tableKey(static_cast<int>(t), ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf((*tables)[t]->source));
+    clearStoredTables();
+    for (std::size_t t = 0; t < tables->size(); ++t) {
+        const CorePStateTable* table = (*tables)[t];
+        if (table->source == CorePStateTable::Custom)
+            storeTable(static_cast<int>(t), table);
+        else
+            tableKey(static_cast<int>(t), ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(table->source));
+    }
 }
 
 void PStateConfigControllerBrix::onCPUSelected(const CPU* cpu)
@@ -174,6 +188,8 @@ void PStateConfigControllerBrix::onConfigLoaded()
     CorePStateTable::Source source = CorePStateTable::Auto;
     if (reloadSourceOf(word, source))
         emit reloadPStates(source);
+    else
+        storeSource();
 }
 
 namespace {
@@ -217,9 +233,6 @@ void PStateConfigControllerBrix::loadCustomTables()
         readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
         for (std::size_t t = 0; t < tables->size(); ++t)
             loadCustomTable((*tables)[t], static_cast<int>(t));
-        clearStoredTables();
-        for (std::size_t t = 0; t < tables->size(); ++t)
-            storeTable(static_cast<int>(t), (*tables)[t]);
     }
     onPStatesUpdated(tables);
     emit pstatesModified();

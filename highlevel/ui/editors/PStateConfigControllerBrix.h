@@ -46,6 +46,7 @@ public:
 private:
     void writeInitialKeys();
     void storeTable(int t, const CorePStateTable* table);
+    void storeSource();
     void loadCustomTables();
     void loadCustomTable(CorePStateTable* table, int t);
 

@@ -5,6 +5,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/editors/PStateEditControllerTaly.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateRegisterSnapshot.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/SystemAccessor.h"
@@ -56,6 +57,7 @@ PStateConfigControllerTaly::PStateConfigControllerTaly(SystemAccessor* accessor,
         stack->addWidget(view);
     }
     writeInitialKeys();
+    saveSystemPStateTables();
     if (!cpus.empty())
         onCPUSelected(cpus.front());
 }
@@ -111,6 +113,7 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
         const std::vector<bool> written = applyToHardware();
         disableRemovedRegisters(accessor, *tables, written, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
     }
+    saveSystemPStateTables();
     emit pstatesModified();
 }
 
@@ -130,16 +133,13 @@ void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
     tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
     const std::vector<StoredPlace> places = storedPlaces(table);
     for (std::size_t p = 0; p < places.size(); ++p) {
-        const CorePState* pstate = places[p].pstate;
+        CorePState* pstate = places[p].pstate;
         const int pi = static_cast<int>(p);
         if (!pstate) {
             storeUnreadPlace(t, pi, places[p].index);
             continue;
         }
-        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::ENABLE).setValue<bool>(pstate->isEnabled());
-        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
-        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
-        pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
+        savePState(pstate, CPU_SETTINGS, t, pi);
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::HW_INDEX)
             .setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
     }
@@ -156,17 +156,31 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
     pointViewsAt(pages, tables);
     if (!tables || tables->empty())
         return;
+    storeSource();
     CorePStateTable::Source source = tables->front()->source;
-    if (source == CorePStateTable::Custom) {
-        // The word "custom" alone would load tables that were never stored.
+    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom)
+        && topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
+        applyToHardware();
+    // Whatever the load wrote, a file saved next brings back the registers as they stand now.
+    saveSystemPStateTables();
+}
+
+// The tables' source in the tree, in its own word, whatever word a loaded file gave it: a file
+// saved next names the source in force. The word "custom" alone would load tables that were
+// never stored. Tables read from a source the window hides (the registers read again after a
+// load, with the FMax workaround) are stored as they stand: a file naming that source would
+// leave the tables there.
+void PStateConfigControllerTaly::storeSource()
+{
+    if (!tables || tables->empty())
+        return;
+    const CorePStateTable::Source source = tables->front()->source;
+    if (source == CorePStateTable::Custom || hidesSource(source)) {
         clearStoredTables();
         storeTables();
     } else {
         tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
     }
-    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom)
-        && topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
-        applyToHardware();
 }
 
 void PStateConfigControllerTaly::onCPUSelected(const CPU* cpu)
@@ -188,29 +202,47 @@ void PStateConfigControllerTaly::onChange()
 
 void PStateConfigControllerTaly::onConfigLoaded()
 {
+    // The tables and registers of that mode would leave P-state register 0 disabled, and the
+    // window offers nothing to switch the mode off.
+    if (topLevelBool(ConfigKeys::POWER_MEASUREMENT_MODE) && !hasFMaxWorkaround()) {
+        logWarn << L"The configuration was saved in power measurement mode, which this processor does not offer: "
+                   L"the mode stays off and the P-state tables and registers stay as they are"
+                << std::flush;
+        storeSource();
+        return;
+    }
     std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
     }
     CorePStateTable::Source source = CorePStateTable::Auto;
-    if (!reloadSourceOf(word, source))
-        return;
-    if (hidesSource(source)) {
+    const bool reloads = reloadSourceOf(word, source);
+    if (reloads && hidesSource(source)) {
         logWarn << L"Taly B1b FMax workaround is present: the stored P-state source \""
                 << std::wstring(word.begin(), word.end())
                 << L"\" would put the P-states in an invalid order; the P-state tables stay as they are"
                 << std::flush;
+        storeSource();
         return;
     }
-    emit reloadPStates(source);
+    restoreSystemPStateTables();
+    saveSystemPStateTables();
+    if (reloads)
+        emit reloadPStates(source);
+    else
+        storeSource();
 }
 
 // With the FMax workaround the window offers no load from the registers or the fused values.
 bool PStateConfigControllerTaly::hidesSource(CorePStateTable::Source source) const
 {
-    if (source != CorePStateTable::Msr && source != CorePStateTable::Fused)
-        return false;
+    return (source == CorePStateTable::Msr || source == CorePStateTable::Fused) && hasFMaxWorkaround();
+}
+
+// The window offers the power measurement mode only with the FMax workaround.
+bool PStateConfigControllerTaly::hasFMaxWorkaround() const
+{
     const CorePStateTableTaly* first =
         tables && !tables->empty() ? dynamic_cast<const CorePStateTableTaly*>(tables->front()) : nullptr;
     return first && first->hasFMaxWorkaround();
@@ -243,6 +275,10 @@ bool PStateConfigControllerTaly::acceptsStoredTables()
 void PStateConfigControllerTaly::checkStoredConfiguration()
 {
     checkStoredTableCount(accessor, CPU_SETTINGS);
+    std::unique_ptr<CorePState> scratch;
+    if (tables && !tables->empty() && !tables->front()->pstates.empty())
+        scratch.reset(tables->front()->pstates.front()->clone());
+    PStateRegisterSnapshot(accessor, *this).check(scratch.get(), CorePStateTaly::PSTATE_REGISTER_COUNT);
     if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
         return;
     const std::size_t places = accessor->topology()->cpus().size();
@@ -275,6 +311,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     }
     std::unique_ptr<CorePStateTable::CorePStateTableList> registers(
         hardwareTables(accessor, "stored P-states placed without the registers' own fields"));
+    restoreSystemPStateTables();
     std::vector<std::set<int>> before;
     for (std::size_t t = 0; t < tables->size(); ++t) {
         CorePStateTable* table = (*tables)[t];
@@ -287,6 +324,7 @@ void PStateConfigControllerTaly::loadCustomTables()
     // unless the table's write failed.
     if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
         disableRemovedRegisters(accessor, *tables, lastWritten, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
+    saveSystemPStateTables();
     emit pstatesModified();
 }
 
@@ -335,16 +373,7 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
         taly.setHardwareIndex(indexes[i]);
         if (unread)
             continue;
-        taly.setEnabled(pstateKey(CPU_SETTINGS, t, p, ConfigKeys::ENABLE).getValue<bool>());
-        uint8_t code = taly.fid();
-        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::FID, FID_BITS, code))
-            taly.setFid(code);
-        code = taly.did();
-        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::DID, DID_BITS, code))
-            taly.setDid(code);
-        code = taly.vid();
-        if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, VID_BITS, code))
-            taly.setVid(code);
+        loadPState(&taly, CPU_SETTINGS, t, p);
     }
     for (CorePState* pstate : table->pstates)
         delete pstate;
@@ -359,11 +388,40 @@ void PStateConfigControllerTaly::allowUnfusedValuesToggled(bool allow)
     setAllowUnfused(pages, allow);
 }
 
-// Taly keeps no register snapshot and stores its P-states itself.
-void PStateConfigControllerTaly::saveSystemPStateTables() {}
-void PStateConfigControllerTaly::restoreSystemPStateTables() {}
-void PStateConfigControllerTaly::savePState(CorePState*, const std::string&, int, int) {}
-void PStateConfigControllerTaly::loadPState(CorePState*, const std::string&, int, int) {}
+void PStateConfigControllerTaly::saveSystemPStateTables()
+{
+    PStateRegisterSnapshot(accessor, *this).store();
+}
+
+// The page writes the P-state registers only while usePStateControl is on; so does a load.
+void PStateConfigControllerTaly::restoreSystemPStateTables()
+{
+    if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
+        PStateRegisterSnapshot(accessor, *this).write();
+}
+
+void PStateConfigControllerTaly::savePState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
+{
+    pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).setValue<bool>(pstate->isEnabled());
+    pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
+    pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
+}
+
+void PStateConfigControllerTaly::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
+{
+    CorePStateTaly& taly = dynamic_cast<CorePStateTaly&>(*pstate);
+    taly.setEnabled(pstateKey(root, table, pstateIndex, ConfigKeys::ENABLE).getValue<bool>());
+    uint8_t code = taly.fid();
+    if (loadCode(root, table, pstateIndex, ConfigKeys::FID, FID_BITS, code))
+        taly.setFid(code);
+    code = taly.did();
+    if (loadCode(root, table, pstateIndex, ConfigKeys::DID, DID_BITS, code))
+        taly.setDid(code);
+    code = taly.vid();
+    if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
+        taly.setVid(code);
+}
 
 std::vector<bool> PStateConfigControllerTaly::applyToHardware()
 {

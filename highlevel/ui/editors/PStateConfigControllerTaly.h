@@ -12,7 +12,8 @@ class SystemAccessor;
 
 // The Taly "PState Configuration" page: one edit view per core P-state table, saved to the
 // ticked CPUs and to the configuration (no size key: the stored array is the table) and, while
-// usePStateControl is on, to the P-state registers. No register snapshot.
+// usePStateControl is on, to the P-state registers, with a snapshot of the registers under
+// "System", which a load writes back while usePStateControl is on.
 class PStateConfigControllerTaly : public PStateConfigController
 {
     Q_OBJECT
@@ -23,8 +24,6 @@ public:
     ~PStateConfigControllerTaly() override;
 
     bool needsReload() override;
-    // No register snapshot is kept.
-    bool restoresRegistersOnLoad() const override { return false; }
     bool acceptsStoredTables() override;
     void checkStoredConfiguration() override;
 
@@ -56,6 +55,8 @@ private:
     void loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
                          const std::vector<int>& indexes);
     bool hidesSource(CorePStateTable::Source source) const;
+    bool hasFMaxWorkaround() const;
+    void storeSource();
 
     SystemAccessor* accessor;
     CorePStateTable::CorePStateTableList* tables;

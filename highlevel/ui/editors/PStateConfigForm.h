@@ -7,6 +7,7 @@
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/editors/PStateConfigFlow.h"
 #include "highlevel/ui/editors/PStatePageSupport.h"
+#include "highlevel/ui/editors/PStateRegisterSnapshot.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/SystemAccessor.h"
@@ -163,6 +164,8 @@ public:
         CorePStateTable::Source source = CorePStateTable::Auto;
         if (PStatePageSupport::reloadSourceOf(word, source))
             emit owner.reloadPStates(source);
+        else
+            storeSource();
     }
 
     void allowUnfusedValuesToggled(bool allow) override
@@ -173,62 +176,9 @@ public:
                 entry.second.view->setAllowUnfusedValues(allow);
     }
 
-    void saveSystemPStateTables() override
-    {
-        using namespace PStatePageSupport;
-        logDebug << L"Creating PStateTables for Saving PState Info" << std::flush;
-        std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not stored"));
-        // The snapshot holds what this one read, each P-state with its register: an element of an
-        // earlier, longer snapshot would stand for a register this one could not read. Only a
-        // loaded file gives the snapshot its P-states, so that one the file lacks restores none.
-        Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).child(ConfigKeys::PSTATE).setFileOnly();
-        Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).clear();
-        const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
-        for (std::size_t c = 0; c < cpus.size(); ++c) {
-            const int ti = static_cast<int>(c);
-            // The CPU's place, also when none of its registers could be read.
-            Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).index(static_cast<unsigned>(c)).size();
-            const CorePStateTable* table = list ? list->tableForCPU(cpus[c]) : nullptr;
-            if (!table)
-                continue;
-            for (std::size_t p = 0; p < table->pstates.size(); ++p) {
-                CorePState* pstate = table->pstates[p];
-                owner.savePState(pstate, SYSTEM, ti, static_cast<int>(p));
-                storeHardwareIndex(SYSTEM, ti, static_cast<int>(p), pstate->hardwareIndex());
-            }
-        }
-    }
+    void saveSystemPStateTables() override { PStateRegisterSnapshot(accessor, owner).store(); }
 
-    void restoreSystemPStateTables() override
-    {
-        using namespace PStatePageSupport;
-        logDebug << L"Loading System PStateTables from config" << std::flush;
-        std::unique_ptr<CorePStateTable::CorePStateTableList> list(hardwareTables(accessor, "snapshot not written"));
-        if (!list)
-            return;
-        for (CorePStateTable* table : *list) {
-            const int ti = tablePlace(accessor, tableCPU(table));
-            const unsigned count = storedElementCount(SYSTEM, ti);
-            // A CPU whose registers the snapshot could not read keeps what its registers hold.
-            if (count == 0)
-                continue;
-            // A snapshot names each P-state's register, and one it could not read is not in it:
-            // that register keeps what it holds. One stored before the key goes by position.
-            const std::map<int, int> stored = storedPositionsByIndex(SYSTEM, ti);
-            for (std::size_t p = 0; p < table->pstates.size(); ++p) {
-                CorePState* pstate = table->pstates[p];
-                if (stored.empty()) {
-                    if (p < count)
-                        owner.loadPState(pstate, SYSTEM, ti, static_cast<int>(p));
-                    continue;
-                }
-                const auto at = stored.find(pstate->hardwareIndex());
-                if (at != stored.end())
-                    owner.loadPState(pstate, SYSTEM, ti, at->second);
-            }
-        }
-        writeTables(list.get(), "Writing the stored snapshot");
-    }
+    void restoreSystemPStateTables() override { PStateRegisterSnapshot(accessor, owner).write(); }
 
     bool acceptsStoredTables() override
     {
@@ -244,10 +194,12 @@ public:
     {
         using namespace PStatePageSupport;
         checkStoredTableCount(accessor, CPU_SETTINGS);
-        checkStoredTableCount(accessor, SYSTEM);
         std::unique_ptr<PState> scratch = scratchPState();
-        if (!scratch)
+        PStateRegisterSnapshot snapshot(accessor, owner);
+        if (!scratch) {
+            snapshot.check(nullptr, View::MAX_ROWS);
             return;
+        }
         const bool custom =
             tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom);
         const std::size_t places = accessor->topology()->cpus().size();
@@ -264,17 +216,7 @@ public:
                     dryRead(CPU_SETTINGS, t, p, [&] { owner.loadPState(scratch.get(), CPU_SETTINGS, t, p); });
             }
         }
-        const unsigned snapshots = Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).size();
-        for (unsigned c = 0; c < snapshots; ++c) {
-            const int t = static_cast<int>(c);
-            const unsigned count = storedElementCount(SYSTEM, t);
-            checkSnapshotCount(t, count, View::MAX_ROWS);
-            checkSnapshotIndexes(t, count, View::MAX_ROWS);
-            for (unsigned i = 0; i < count; ++i) {
-                const int p = static_cast<int>(i);
-                dryRead(SYSTEM, t, p, [&] { owner.loadPState(scratch.get(), SYSTEM, t, p); });
-            }
-        }
+        snapshot.check(scratch.get(), View::MAX_ROWS);
     }
 
     // How the stored custom tables would place their P-states: the first refusal, else ByIndex.
@@ -314,15 +256,24 @@ private:
         pointPagesAt(tables);
         if (!tables || tables->empty())
             return;
-        CorePStateTable::Source source = tables->front()->source;
-        if (source == CorePStateTable::Custom) {
-            // The word "custom" alone would load tables that were never stored.
-            storeTables();
-        } else {
-            tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
-        }
+        storeSource();
+        const CorePStateTable::Source source = tables->front()->source;
         if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool(ConfigKeys::USE_COFVID))
             applyToHardware();
+    }
+
+    // The tables' source in the tree, in its own word, whatever word a loaded file gave it: a
+    // file saved next names the source in force. The word "custom" alone would load tables
+    // that were never stored.
+    void storeSource()
+    {
+        if (!tables || tables->empty())
+            return;
+        const CorePStateTable::Source source = tables->front()->source;
+        if (source == CorePStateTable::Custom)
+            storeTables();
+        else
+            PStatePageSupport::tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
     }
 
     // The table a CPU's view shows, and the view once it is made.

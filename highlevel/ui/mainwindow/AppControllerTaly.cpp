@@ -119,10 +119,21 @@ void AppControllerTaly::onConfigLoaded()
         Ui::AppView& ui = form();
         ui.m_action_usePStateControl->setChecked(WindowSwitches::read(ConfigKeys::USE_PSTATE_CONTROL));
         ui.m_action_restoreRegisters->setChecked(WindowSwitches::read(ConfigKeys::RESTORE_REGISTERS));
-        // Also when the action is hidden: the file asks for the mode.
-        ui.m_action_powerMeasurementMode->setChecked(WindowSwitches::read(ConfigKeys::POWER_MEASUREMENT_MODE));
+        takePowerMeasurementMode();
         ui.m_action_displayDisabledPStates->setChecked(WindowSwitches::read(ConfigKeys::DISPLAY_DISABLED_PSTATES));
     });
+}
+
+// A window that offers no power measurement mode takes none from a file: the user would have
+// no item to switch it off. The P-state page leaves that file's tables and registers alone and
+// logs why; the tree names the mode in force.
+void AppControllerTaly::takePowerMeasurementMode()
+{
+    QAction* mode = form().m_action_powerMeasurementMode;
+    if (firstTableHasFMaxWorkaround())
+        mode->setChecked(WindowSwitches::read(ConfigKeys::POWER_MEASUREMENT_MODE));
+    else
+        WindowSwitches::write(ConfigKeys::POWER_MEASUREMENT_MODE, mode->isChecked());
 }
 
 // Switching the mode replaces the tables' P-states, which the worker threads use during a

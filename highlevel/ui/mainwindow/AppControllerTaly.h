@@ -51,6 +51,7 @@ private:
     const CorePStateTableTaly* firstTable() const;
     bool firstTableHasFMaxWorkaround() const;
     void warnOfFMaxWorkaround();
+    void takePowerMeasurementMode();
     void powerMeasurementOn();
     void powerMeasurementOff();
     void leaveMeasurementCopy(const CPU* cpu);

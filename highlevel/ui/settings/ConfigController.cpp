@@ -550,19 +550,11 @@ bool ConfigController::loadKeepsTableSource() const
 }
 
 // The tables the load kept no longer match the registers the page restored, or the boosted
-// count the load set: the owner reads them again from their own source. The stored word stays
-// as the file had it, so that a later save names no other source than the file did.
+// count the load set: the owner reads them again from their own source. The tree then names
+// the source the tables came from, in its own word, so that a later save brings back these.
 void ConfigController::rereadTables()
 {
-    std::string word;
-    storedTableSource(word);
     emit rereadPStates();
-    Configuration::instance()
-        .child(ConfigKeys::CPU_SETTINGS)
-        .child(ConfigKeys::PSTATE_TABLE)
-        .index(0)
-        .child(ConfigKeys::SOURCE)
-        .setValue<std::string>(word);
 }
 
 // The stored word of the first table's source. Read beside the tree's cursor, so that a

@@ -243,17 +243,26 @@ TEST_F(PStatePageTalyTest, NewListsReachTheRegistersOnlyWhenFused)
     buildTaly("taly-fmax");
     std::unique_ptr<CorePStateTable::CorePStateTableList> pss(readTables(CorePStateTable::Pss));
     ASSERT_TRUE(pss);
-    platform->machine().clearTrace(); // reading a list may touch registers itself
+    // Reading a list, as the register snapshot does, may touch NB_CFG itself: only the
+    // P-state registers count.
+    const auto pstateRegisterWrites = [this] {
+        int count = 0;
+        for (const sim::TraceEntry& e : platform->machine().trace())
+            count += e.write && e.space == sim::Space::Msr && e.reg >= 0xC0010064u && e.reg <= 0xC001006Bu ? 1 : 0;
+        return count;
+    };
+    platform->machine().clearTrace();
     page->onPStatesUpdated(pss.get());
-    EXPECT_EQ(registerWrites(), 0);
+    EXPECT_EQ(pstateRegisterWrites(), 0);
     EXPECT_EQ(tableKey(0, "source").getValue<std::string>(), "pss");
 
     std::unique_ptr<CorePStateTable::CorePStateTableList> fused(readTables(CorePStateTable::Fused));
     ASSERT_TRUE(fused);
     platform->machine().clearTrace();
     page->onPStatesUpdated(fused.get());
-    EXPECT_GT(registerWrites(), 0);
-    EXPECT_EQ(tableKey(0, "source").getValue<std::string>(), "fused");
+    EXPECT_GT(pstateRegisterWrites(), 0);
+    // The window hides the fused source: the tables are stored as they stand.
+    EXPECT_EQ(tableKey(0, "source").getValue<std::string>(), "custom");
     EXPECT_GE(pstateMaxVal(), static_cast<unsigned>(fused->front()->pstates.size() - 1));
     page->onPStatesUpdated(tables.get());
 }

@@ -1556,8 +1556,7 @@ TEST(LaterPStatePages, CPUWhoseRegistersCannotBeReadKeepsItsNodesPStateMaxVal)
         {"vesk", CustomLoad, 3}, {"vesk", SnapshotLoad, 3}, {"vesk", SaveToEveryCPU, 3},
         {"sorn", CustomLoad, SORN_PIRK.vid}, {"sorn", SnapshotLoad, SORN_PIRK.vid}, {"sorn", SaveToEveryCPU, SORN_PIRK.vid},
         {"cadi", CustomLoad, CADI_MURE.vid}, {"cadi", SnapshotLoad, CADI_MURE.vid}, {"cadi", SaveToEveryCPU, CADI_MURE.vid},
-        // Taly keeps no snapshot.
-        {"taly", CustomLoad, 3}, {"taly", SaveToEveryCPU, 3},
+        {"taly", CustomLoad, 3}, {"taly", SnapshotLoad, 3}, {"taly", SaveToEveryCPU, 3},
     };
     const char* names[] = {"custom load", "snapshot load", "Save to every CPU"};
     for (const Case& c : cases) {
@@ -1607,7 +1606,7 @@ TEST(LaterPStatePages, CPUWhoseRegistersCannotBeReadKeepsItsNodesPStateMaxVal)
         // A table given for the CPU, read before its registers failed, cannot be written either.
         const std::string kept = "PstateMaxVal of device 18 left as it was: ";
         const std::string cpu = "CPU " + std::to_string(last);
-        const int unreadLines = c.path == CustomLoad && std::string(c.preset) == "taly" ? 0 : 1;
+        const int unreadLines = 1;
         const int notWrittenLines = c.path == CustomLoad ? 1 : 0;
         EXPECT_EQ(log.count(kept + "the P-state registers of " + cpu + " could not be read"), unreadLines) << log.text();
         EXPECT_EQ(log.count(kept + "the P-state table of " + cpu + " was not written"), notWrittenLines) << log.text();

@@ -520,11 +520,10 @@ TEST_F(LoadReadFaults, AFailedFirmwareLoadShowsTheRegistersItRestored)
     }
 }
 
-// On a Taly machine without the FMax workaround the power measurement mode comes only from a
-// file. Switched off again (by a file too), it puts its registers back and reloads the source
-// the tables had; taly has no _PSS, so that load fails and the tables are read from the
-// registers: the P0 copy on hardware index 4 is gone, and a later edit and Save writes what
-// the user chose and nothing of the copy.
+// The power measurement mode from a file, switched off again by a file too, puts its registers
+// back and reloads the source the tables had; when that load fails (the firmware tables cannot
+// be read) the tables are read from the registers: the P0 copy on hardware index 4 is gone, and
+// a later edit and Save writes what the user chose and nothing of the copy.
 TEST_F(LoadReadFaults, TalyPowerMeasurementModeFromAFileShowsTheRegistersWhenItGoesOff)
 {
     const QString inMode = dir.filePath("taly-fmax-measuring.vnx");
@@ -533,14 +532,18 @@ TEST_F(LoadReadFaults, TalyPowerMeasurementModeFromAFileShowsTheRegistersWhenItG
     ASSERT_EQ(transitioner().corePStateTables()->front()->pstates.back()->hardwareIndex(), 4);
     ConfigurationFile().save(inMode);
 
-    make("taly");
+    make("taly-fmax");
     window->findChild<QAction*>("m_action_usePStateControl")->setChecked(true);
     open(inMode);
     ASSERT_TRUE(window->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
     Configuration::instance().child("powerMeasurementMode").setValue<bool>(false);
     const QString off = dir.filePath("off.vnx");
     ConfigurationFile().save(off);
+    sim::Machine& firmware = machine->machine();
+    firmware.addFault(sim::Fault::ioctl(ToolsInterface::IOCTL_READ_PHYSICAL));
+    firmware.addFault(sim::Fault::ioctl(ToolsInterface::IOCTL_MAP_PHYSICAL));
     open(off);
+    firmware.clearFaults();
     ASSERT_FALSE(window->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
 
     EXPECT_EQ(rows(), registerRows());

@@ -303,20 +303,23 @@ TEST_F(FamilyWindowTest, BrixIgnoresALoadedConfiguration)
 }
 
 // A loaded file sets the Taly switches through their actions, hidden or not: the transition
-// source follows usePStateControl, and powerMeasurementMode switches the mode on.
+// source follows usePStateControl. A window that offers no power measurement mode takes none
+// from the file: the user would have no item to switch it off.
 TEST_F(FamilyWindowTest, TalyTakesItsSwitchesFromALoadedFileEvenThroughHiddenActions)
 {
     make("taly");
     ASSERT_FALSE(action("m_action_powerMeasurementMode")->isVisible());
     ASSERT_EQ(driverSource(), 0);
+    const CorePStateTable::Source source = tables().front()->source;
     config().child("usePStateControl").setValue<bool>(false);
     config().child("powerMeasurementMode").setValue<bool>(true);
     emit window->configLoaded();
     EXPECT_FALSE(action("m_action_usePStateControl")->isChecked());
     EXPECT_EQ(driverSource(), 1);
-    EXPECT_TRUE(action("m_action_powerMeasurementMode")->isChecked());
-    EXPECT_EQ(tables().front()->source, CorePStateTable::Custom);
-    EXPECT_EQ(tables().front()->pstates.back()->hardwareIndex(), 4);
+    EXPECT_FALSE(action("m_action_powerMeasurementMode")->isChecked());
+    EXPECT_FALSE(readSwitch("powerMeasurementMode"));
+    EXPECT_EQ(tables().front()->source, source);
+    EXPECT_EQ(tables().front()->pstates.back()->hardwareIndex(), 3);
 
     config().child("usePStateControl").setValue<bool>(true);
     emit window->configLoaded();

@@ -122,7 +122,8 @@ TEST_F(BoostConfigLoad, VeskFileAppliedThroughTheTableController)
 }
 
 // A file whose NumBoostStates differs from the hardware's and that names no P-state source
-// ("auto"): the boost settings are written back and the tables, built with that count, stay.
+// ("auto"): the boost settings are written back and the tables, built with that count, stay;
+// the tree names the source they were read again from.
 TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
 {
     GridTestMachine machine("vesk");
@@ -137,7 +138,7 @@ TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
     ASSERT_TRUE(load());
     table.onConfigLoaded();
     EXPECT_EQ(Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
-                  .getValue<std::string>(), "auto");
+                  .getValue<std::string>(), "msr");
     EXPECT_TRUE(reloads.empty());
     EXPECT_TRUE(boxes.empty());
 }
