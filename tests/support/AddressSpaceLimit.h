@@ -25,7 +25,7 @@ class AddressSpaceLimit
 public:
     // Room enough for a window, its threads and their allocator arenas, and small enough that
     // the tests ctest runs at once, each holding it, stay far below the machine's memory.
-    static constexpr rlim_t ROOM = rlim_t(512) << 20;
+    static constexpr rlim_t ROOM = rlim_t(768) << 20;
 
     explicit AddressSpaceLimit(rlim_t room = ROOM)
     {
