@@ -70,6 +70,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::FID).setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::DID).setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
+    storeCurrentCodes(CPU_SETTINGS, 0, 0, 0, 0);
     writeInitialHardwareIndex();
     storedPStatesFromFilesOnly();
 }
@@ -140,6 +141,8 @@ void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
+        if (const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(pstate))
+            storeCurrents(*taly, CPU_SETTINGS, t, pi);
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::HW_INDEX)
             .setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
     }
@@ -249,6 +252,7 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     for (std::size_t c = 0; c < places; ++c)
         checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
     readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID}, storedBits);
+    readStoredCurrents(places);
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the
@@ -266,6 +270,7 @@ void PStateConfigControllerTaly::loadCustomTables()
         return;
     readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
                    storedBits);
+    readStoredCurrents(accessor->topology()->cpus().size());
     std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {
@@ -305,7 +310,8 @@ const CorePStateTaly* withIndex(const CorePStateTable* table, int index)
 
 // Each stored P-state goes on its index. It starts as a copy of the table's P-state on that
 // index, else of what its register holds, else of the one before it, so that the fields the
-// configuration does not hold keep the values of their register.
+// configuration does not hold (the currents, in a file from before their keys) keep the values
+// of their register.
 void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
                                                  const std::vector<int>& indexes)
 {
@@ -345,6 +351,7 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
         code = taly.vid();
         if (loadCode(CPU_SETTINGS, t, p, ConfigKeys::VID, VID_BITS, code))
             taly.setVid(code);
+        loadCurrents(taly, CPU_SETTINGS, t, p);
     }
     for (CorePState* pstate : table->pstates)
         delete pstate;
