@@ -230,6 +230,17 @@ protected:
         dialog->findChild<QPushButton*>("m_cpus_save")->click();
     }
 
+    // The saved file by -load or by File > Open, after which it is the current file.
+    void openSaved(AppController& app, bool commandLine)
+    {
+        if (commandLine) {
+            app.startWith({"vantrel", "-load", m_file});
+            return;
+        }
+        app.onLoadConfig();
+        EXPECT_EQ(app.configurationFileName(), m_file);
+    }
+
     // Delete Selected on the last row, then "Save CPUs" with every CPU ticked.
     static void deleteLastAndSave(AppController& app)
     {
@@ -380,13 +391,9 @@ TEST_F(CustomTableRoundTrip, RowsMovedByAddComeBackWithEveryFieldOfTheirRegister
                     putRegisterState(platform.machine(), powerOn);
                     std::unique_ptr<AppController> app = start(platform);
                     ASSERT_TRUE(app);
-                    if (commandLine) {
-                        app->startWith({"vantrel", "-load", m_file});
-                    } else {
-                        app->onLoadConfig();
-                        EXPECT_EQ(app->configurationFileName(), m_file);
-                    }
-                    EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), saved, pstateRegisters(platform.machine())), "");
+                    openSaved(*app, commandLine);
+                    EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), saved, pstateRegisters(platform.machine())),
+                              "");
                     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
                 }
             }
@@ -449,12 +456,7 @@ TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotati
         SimulatedPlatform platform("taly-fmax");
         std::unique_ptr<AppController> app = start(platform);
         ASSERT_TRUE(app);
-        if (commandLine) {
-            app->startWith({"vantrel", "-load", m_file});
-        } else {
-            app->onLoadConfig();
-            EXPECT_EQ(app->configurationFileName(), m_file);
-        }
+        openSaved(*app, commandLine);
         EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
         EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), measuring, pstateRegisters(platform.machine())),
                   "");
