@@ -812,4 +812,67 @@ TEST_F(CustomTableRoundTrip, AFileFromAMachineWithOtherCPUsLoadsOnlyTheCPUsBothH
     }
 }
 
+// Every element of the saved file with one of the tag names taken out; the file written back.
+void removeKeys(const QString& file, const QStringList& names)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&in));
+    in.close();
+    for (const QString& name : names) {
+        const QDomNodeList found = document.elementsByTagName(name);
+        for (int i = found.count() - 1; i >= 0; --i)
+            found.at(i).parentNode().removeChild(found.at(i));
+    }
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// A file from before the currents (and Vesk's NbDID) were stored: after an Add at the top, Save
+// CPUs and Save As, the file without those keys, opened in a new start by File > Open or -load,
+// loads as such files always did: each register holds the file's codes, and those fields as the
+// register held them at power-on.
+TEST_F(CustomTableRoundTrip, AFileWithoutTheCurrentsLeavesThemAsTheRegistersHoldThem)
+{
+    constexpr uint64_t VESK_NBDID = 1ull << 22;
+    for (const char* preset : {"vesk-gfx", "cadi", "sorn", "pirk", "taly"}) {
+        const bool vesk = QString(preset).startsWith("vesk");
+        const uint64_t fields = IDD_FIELDS | (vesk ? VESK_NBDID : 0);
+        std::vector<uint64_t> saved;
+        std::vector<uint64_t> powerOn;
+        {
+            SCOPED_TRACE(preset);
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            currentsOfTheirOwn(platform.machine(), vesk);
+            powerOn = pstateRegisters(platform.machine());
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            addTickAndSave(*app, 0);
+            saved = pstateRegisters(platform.machine());
+            app->onSaveConfigAs();
+            ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+        removeKeys(m_file, {"IddValue", "IddDiv", "NbDID"});
+        std::vector<uint64_t> expected = saved;
+        // PstateMaxVal, at the end, has none of those bits.
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = (saved[i] & ~fields) | (powerOn[i] & fields);
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(preset) + (commandLine ? ", -load" : ", File > Open"));
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            currentsOfTheirOwn(platform.machine(), vesk);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            openSaved(*app, commandLine);
+            EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), expected, pstateRegisters(platform.machine())),
+                      "");
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+    }
+}
+
 } // namespace
