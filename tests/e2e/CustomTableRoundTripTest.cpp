@@ -241,6 +241,24 @@ protected:
         EXPECT_EQ(app.configurationFileName(), m_file);
     }
 
+    // In a new start on the machine as it was at power-on, the saved file by File > Open and by
+    // -load: every P-state register and PstateMaxVal as expected (pstateRegisters), no box.
+    void expectOpenedAs(const char* preset, const RegisterState& powerOn, const std::vector<uint64_t>& expected)
+    {
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            putRegisterState(platform.machine(), powerOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            openSaved(*app, commandLine);
+            EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), expected, pstateRegisters(platform.machine())),
+                      "");
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+    }
+
     // Delete Selected on the last row, then "Save CPUs" with every CPU ticked.
     static void deleteLastAndSave(AppController& app)
     {
@@ -358,14 +376,15 @@ TEST_F(CustomTableRoundTrip, RowsMovedByAddComeBackWithEveryFieldOfTheirRegister
     for (const Case& c : cases)
         for (const Insert insert : {Top, Middle, Bottom})
             for (const bool reread : {false, true}) {
-                const bool taly = QString(c.preset).startsWith("taly");
-                if (reread && taly)
+                // Taly keeps no register snapshot: what a file holds after an MSR read there is
+                // another matter than the fields a row takes along.
+                if (reread && QString(c.preset).startsWith("taly"))
                     continue;
                 const std::string trace = std::string(c.preset) + ", " + INSERTS[insert] + (reread ? ", MSRs read" : "");
+                SCOPED_TRACE(trace);
                 std::vector<uint64_t> saved;
                 RegisterState powerOn;
                 {
-                    SCOPED_TRACE(trace);
                     m_boxes.clear();
                     SimulatedPlatform platform(c.preset);
                     sim::Machine& machine = platform.machine();
@@ -384,18 +403,7 @@ TEST_F(CustomTableRoundTrip, RowsMovedByAddComeBackWithEveryFieldOfTheirRegister
                     saved = pstateRegisters(machine);
                     app->onSaveConfigAs();
                 }
-                for (const bool commandLine : {false, true}) {
-                    SCOPED_TRACE(trace + (commandLine ? ", -load" : ", File > Open"));
-                    m_boxes.clear();
-                    SimulatedPlatform platform(c.preset);
-                    putRegisterState(platform.machine(), powerOn);
-                    std::unique_ptr<AppController> app = start(platform);
-                    ASSERT_TRUE(app);
-                    openSaved(*app, commandLine);
-                    EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), saved, pstateRegisters(platform.machine())),
-                              "");
-                    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
-                }
+                expectOpenedAs(c.preset, powerOn, saved);
             }
 }
 
@@ -842,12 +850,14 @@ TEST_F(CustomTableRoundTrip, AFileWithoutTheCurrentsLeavesThemAsTheRegistersHold
         const uint64_t fields = IDD_FIELDS | (vesk ? VESK_NBDID : 0);
         std::vector<uint64_t> saved;
         std::vector<uint64_t> powerOn;
+        RegisterState powerOnState;
+        SCOPED_TRACE(preset);
         {
-            SCOPED_TRACE(preset);
             m_boxes.clear();
             SimulatedPlatform platform(preset);
             currentsOfTheirOwn(platform.machine(), vesk);
             powerOn = pstateRegisters(platform.machine());
+            powerOnState = registerState(platform.machine());
             std::unique_ptr<AppController> app = start(platform);
             ASSERT_TRUE(app);
             addTickAndSave(*app, 0);
@@ -860,18 +870,7 @@ TEST_F(CustomTableRoundTrip, AFileWithoutTheCurrentsLeavesThemAsTheRegistersHold
         // PstateMaxVal, at the end, has none of those bits.
         for (std::size_t i = 0; i < expected.size(); ++i)
             expected[i] = (saved[i] & ~fields) | (powerOn[i] & fields);
-        for (const bool commandLine : {false, true}) {
-            SCOPED_TRACE(std::string(preset) + (commandLine ? ", -load" : ", File > Open"));
-            m_boxes.clear();
-            SimulatedPlatform platform(preset);
-            currentsOfTheirOwn(platform.machine(), vesk);
-            std::unique_ptr<AppController> app = start(platform);
-            ASSERT_TRUE(app);
-            openSaved(*app, commandLine);
-            EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), expected, pstateRegisters(platform.machine())),
-                      "");
-            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
-        }
+        expectOpenedAs(preset, powerOnState, expected);
     }
 }
 
