@@ -54,6 +54,11 @@ inline constexpr char NB_VID[] = "NbVID";
 inline constexpr char NB_PSTATE[] = "NBPState";
 inline constexpr char DID_LSD[] = "DIDLSD";
 inline constexpr char DID_MSD[] = "DIDMSD";
+// The register fields a Save moves with its row beside the codes: the currents and Vesk's NB
+// divisor. A file from before them holds none, and a load leaves those fields as they are.
+inline constexpr char IDD_VALUE[] = "IddValue";
+inline constexpr char IDD_DIV[] = "IddDiv";
+inline constexpr char NB_DID[] = "NbDID";
 // The register a stored P-state goes back onto.
 inline constexpr char HW_INDEX[] = "HwIndex";
 // Marks a stored P-state whose register could not be read: it holds its hardware index alone.

@@ -489,21 +489,28 @@ std::vector<FieldKey> fieldKeysOf(const std::string& preset)
     if (family == "brix")
         return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/VID", 0x3F}, {"rampVoltOffset", 3},
                 {"isochronusReliefTime", 3}, {"voltStabilizationTime", 127}, {"stopGrantTimeoutCount", 25599}};
-    if (family == "vesk")
-        return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F}, {"pstate[#]/NbFID", 0x1F},
-                {"pstate[#]/NbVID", 0x7F}, {"pllLockTime", 7}, {"slamVIDMode", 1}, {"vsRampTime", 7},
-                {"vsSlamTime", 7}, {"altvidVSSlamTime", 7}, {"slamTimeMode", 3}, {"NumBoostStates", 1},
-                {"BoostSrc", 3}};
-    if (family == "taly")
-        return {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F}, {"altVIDSlamTime", 7},
-                {"vsSlamTime", 7}};
+    // Every other family's P-state registers hold the currents.
+    std::vector<FieldKey> keys = {{"pstate[#]/IddValue", 0xFF}, {"pstate[#]/IddDiv", 3}};
+    if (family == "vesk") {
+        keys.insert(keys.end(), {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F},
+                                 {"pstate[#]/NbFID", 0x1F}, {"pstate[#]/NbVID", 0x7F}, {"pstate[#]/NbDID", 1},
+                                 {"pllLockTime", 7}, {"slamVIDMode", 1}, {"vsRampTime", 7}, {"vsSlamTime", 7},
+                                 {"altvidVSSlamTime", 7}, {"slamTimeMode", 3}, {"NumBoostStates", 1},
+                                 {"BoostSrc", 3}});
+        return keys;
+    }
+    if (family == "taly") {
+        keys.insert(keys.end(), {{"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7}, {"pstate[#]/VID", 0x7F},
+                                 {"altVIDSlamTime", 7}, {"vsSlamTime", 7}});
+        return keys;
+    }
     if (family == "sorn" || family == "pirk" || family == "pirk2") {
-        std::vector<FieldKey> keys = {{"pstate[#]/VID", 0x7F}, {"vsRampSlamTime", 7}, {"NumBoostStates", 7},
-                                      {"MinResTimer", 0xFF}, {"BoostSrc", 3}, {"ThrottleCoreTimer", 0xF},
-                                      {"CSampleTimer", 0xFFF}, {"NbPs#ResTmrMin", 7},
-                                      {"NbPsC#Timer", 7}, {"NbPsNonC#Timer", 7}, {"NbPs#NoTransOnDma", 1},
-                                      {"CpuPstateThrEn", 1}, {"CpuPstateThr", 7}, {"NbPs#GnbSlowIgn", 1},
-                                      {"NbPsCtrlDis", 1}, {"NBVid#", 0x7F}};
+        keys.insert(keys.end(), {{"pstate[#]/VID", 0x7F}, {"vsRampSlamTime", 7}, {"NumBoostStates", 7},
+                                 {"MinResTimer", 0xFF}, {"BoostSrc", 3}, {"ThrottleCoreTimer", 0xF},
+                                 {"CSampleTimer", 0xFFF}, {"NbPs#ResTmrMin", 7},
+                                 {"NbPsC#Timer", 7}, {"NbPsNonC#Timer", 7}, {"NbPs#NoTransOnDma", 1},
+                                 {"CpuPstateThrEn", 1}, {"CpuPstateThr", 7}, {"NbPs#GnbSlowIgn", 1},
+                                 {"NbPsCtrlDis", 1}, {"NBVid#", 0x7F}});
         if (family == "sorn")
             keys.insert(keys.end(), {{"pstate[#]/FID", 0x1F}, {"pstate[#]/DID", 0xF}});
         else
@@ -511,12 +518,12 @@ std::vector<FieldKey> fieldKeysOf(const std::string& preset)
         return keys;
     }
     // Cadi and Mure.
-    std::vector<FieldKey> keys = {
+    keys.insert(keys.end(), {
         {"pstate[#]/FID", 0x3F}, {"pstate[#]/DID", 7},      {"pstate[#]/NBPState", 1}, {"NBData#/DID", 1},
         {"NBData#/ID", 3},       {"VSRampSlamTime", 7},     {"NumBoostStates", 7},     {"MinResTimer", 0xFF},
         {"TDPLimitPState", 7},   {"BoostSrc", 3},           {"CSampleTimer", 0xFFF},   {"CStateCnt", 7},
         {"CStateBoost", 7},      {"NbPstateDisOnP#", 1},    {"SwNbPstateLoDis", 1},    {"NbPstateThreshold", 7},
-        {"NbPstateLo", 3},       {"NbPstateHi", 3},         {"NbPstatemaxVal", 3}};
+        {"NbPstateLo", 3},       {"NbPstateHi", 3},         {"NbPstatemaxVal", 3}});
     if (family == "mure")
         keys.insert(keys.end(), {{"pstate[#]/VID", 0xFF}, {"NBData#/VID", 0xFF}, {"NBData#/FID", 0x3F},
                                  {"FastMstateDisDCT#", 1}});

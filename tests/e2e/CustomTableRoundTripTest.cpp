@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -58,7 +59,7 @@ constexpr uint16_t D18F3xDC = 0xDC;
 constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
 constexpr uint32_t PSTATEMAXVAL_MASK = 0x7;
 constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
-// IddValue and IddDiv (bits 41:32): not part of a stored table.
+// IddValue and IddDiv (bits 41:32).
 constexpr uint64_t IDD_FIELDS = 0x3FFull << 32;
 
 typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
@@ -72,6 +73,28 @@ std::vector<uint64_t> pstateRegisters(sim::Machine& machine)
     for (int node = 0; node < machine.nodeCount(); ++node)
         values.push_back((machine.peekNode(node, F3, D18F3xDC) >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
     return values;
+}
+
+// "CPU c C001_006n: was -> now" (hexadecimal) for each P-state register of pstateRegisters that
+// differs, "node n PstateMaxVal: was -> now" for each PstateMaxVal.
+std::string registerDifferences(int cpus, const std::vector<uint64_t>& was, const std::vector<uint64_t>& now)
+{
+    std::string text;
+    const std::size_t msrs = static_cast<std::size_t>(cpus * PSTATE_REGISTERS);
+    for (std::size_t i = 0; i < std::max(was.size(), now.size()); ++i) {
+        if (i < was.size() && i < now.size() && was[i] == now[i])
+            continue;
+        char line[96];
+        const unsigned long long before = i < was.size() ? was[i] : 0;
+        const unsigned long long after = i < now.size() ? now[i] : 0;
+        if (i < msrs)
+            std::snprintf(line, sizeof line, "CPU %zu C001_006%X: %llX -> %llX\n", i / PSTATE_REGISTERS,
+                          static_cast<unsigned>(4 + i % PSTATE_REGISTERS), before, after);
+        else
+            std::snprintf(line, sizeof line, "node %zu PstateMaxVal: %llX -> %llX\n", i - msrs, before, after);
+        text += line;
+    }
+    return text;
 }
 
 // Every P-state register and D18F3xDC whole, to start a later session from them.
@@ -217,6 +240,35 @@ protected:
         dialog->findChild<QPushButton*>("m_cpus_save")->click();
     }
 
+    // The saved file by -load or by File > Open, after which it is the current file.
+    void openSaved(AppController& app, bool commandLine)
+    {
+        if (commandLine) {
+            app.startWith({"vantrel", "-load", m_file});
+            return;
+        }
+        app.onLoadConfig();
+        EXPECT_EQ(app.configurationFileName(), m_file);
+    }
+
+    // In a new start on the machine as it was at power-on, the saved file by File > Open and by
+    // -load: every P-state register and PstateMaxVal as expected (pstateRegisters), no box.
+    void expectOpenedAs(const char* preset, const RegisterState& powerOn, const std::vector<uint64_t>& expected)
+    {
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            putRegisterState(platform.machine(), powerOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            openSaved(*app, commandLine);
+            EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), expected, pstateRegisters(platform.machine())),
+                      "");
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+    }
+
     // Delete Selected on the last row, then "Save CPUs" with every CPU ticked.
     static void deleteLastAndSave(AppController& app)
     {
@@ -300,6 +352,71 @@ TEST_F(CustomTableRoundTrip, SavedTableOpensOntoItsRegisters)
     }
 }
 
+// Gives every P-state register of every CPU currents of its own (and, on Vesk, every other one
+// NbDID 1), so that a row that moves to another register shows whether its fields moved with it.
+void currentsOfTheirOwn(sim::Machine& machine, bool nbDid)
+{
+    constexpr unsigned IDDVALUE_SHIFT = 32;
+    constexpr unsigned IDDDIV_SHIFT = 40;
+    constexpr uint64_t VESK_NBDID = 1ull << 22;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu)
+        for (int n = 0; n < PSTATE_REGISTERS; ++n) {
+            uint64_t value = machine.peekMsr(cpu, C001_0064 + n) & ~IDD_FIELDS;
+            value |= uint64_t(0x21u + 0x13u * static_cast<unsigned>(n)) << IDDVALUE_SHIFT;
+            value |= uint64_t(n % 3) << IDDDIV_SHIFT;
+            if (nbDid)
+                value = (n % 2) ? value | VESK_NBDID : value & ~VESK_NBDID;
+            machine.pokeMsr(cpu, C001_0064 + n, value);
+        }
+}
+
+// A row added at the top, in the middle or at the bottom moves the rows below it to the next
+// registers, each with every field its register held (the currents, Vesk's NbDID), and the new
+// row holds none. Save CPUs, then (but on Taly) Load PStates From > MSRs, File > Save As; the
+// program started on the machine as it was at power-on, File > Open or -load: every P-state
+// register of every CPU holds, all 64 bits, what it held at Save As.
+TEST_F(CustomTableRoundTrip, RowsMovedByAddComeBackWithEveryFieldOfTheirRegisters)
+{
+    struct Case { const char* preset; int disabled; };
+    const Case cases[] = {{"vesk-gfx", -1}, {"vesk", 4}, {"cadi", -1}, {"cadi-2node", -1}, {"cadi-acpi-capped", -1},
+                          {"sorn", -1}, {"sorn-acpi-capped", -1}, {"pirk", -1}, {"pirk2", -1}, {"mure", 7},
+                          {"taly", -1}, {"taly-fmax", -1}};
+    enum Insert { Top, Middle, Bottom };
+    const char* const INSERTS[] = {"Add at the top", "Add in the middle", "Add at the bottom"};
+    for (const Case& c : cases)
+        for (const Insert insert : {Top, Middle, Bottom})
+            for (const bool reread : {false, true}) {
+                // Taly keeps no register snapshot: what a file holds after an MSR read there is
+                // another matter than the fields a row takes along.
+                if (reread && QString(c.preset).startsWith("taly"))
+                    continue;
+                const std::string trace = std::string(c.preset) + ", " + INSERTS[insert] + (reread ? ", MSRs read" : "");
+                SCOPED_TRACE(trace);
+                std::vector<uint64_t> saved;
+                RegisterState powerOn;
+                {
+                    m_boxes.clear();
+                    SimulatedPlatform platform(c.preset);
+                    sim::Machine& machine = platform.machine();
+                    currentsOfTheirOwn(machine, QString(c.preset).startsWith("vesk"));
+                    for (int cpu = 0; c.disabled >= 0 && cpu < machine.cpuCount(); ++cpu)
+                        machine.pokeMsr(cpu, C001_0064 + c.disabled,
+                                        machine.peekMsr(cpu, C001_0064 + c.disabled) & ~PSTATE_ENABLE);
+                    powerOn = registerState(machine);
+                    std::unique_ptr<AppController> app = start(platform);
+                    ASSERT_TRUE(app);
+                    const int rows = shownView(*app)->findChild<QTableWidget*>("m_pstateTable")->rowCount();
+                    addTickAndSave(*app, insert == Top ? 0 : insert == Middle ? rows / 2 : -1);
+                    if (reread)
+                        app->findChild<QAction*>("m_action_loadMSRs")->trigger();
+                    ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+                    saved = pstateRegisters(machine);
+                    app->onSaveConfigAs();
+                }
+                expectOpenedAs(c.preset, powerOn, saved);
+            }
+}
+
 // After a Save of a longer table, File > Open of a file that holds fewer P-states loads those
 // and no more: page and registers end as the same file leaves them on a fresh start from the
 // registers the session had.
@@ -338,9 +455,9 @@ TEST_F(CustomTableRoundTrip, OpenedFileLoadsOnlyThePStatesItHolds)
     }
 }
 
-// Taly: a configuration saved while power measurement mode was on, opened on a machine fresh
-// from power-on, brings the mode's registers back: no P-state lands on another's register.
-// The stored table holds no currents: the register that had none keeps its own.
+// Taly: a configuration saved while power measurement mode was on, opened by File > Open or
+// -load on a machine fresh from power-on, brings the mode's registers back whole: no P-state
+// lands on another's register, and the copy of P0 on register 4 keeps P0's currents.
 TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotating)
 {
     std::vector<uint64_t> measuring;
@@ -352,20 +469,17 @@ TEST_F(CustomTableRoundTrip, TalyPowerMeasurementConfigurationOpensWithoutRotati
         measuring = pstateRegisters(platform.machine());
         app->onSaveConfigAs();
     }
-    SimulatedPlatform platform("taly-fmax");
-    const std::vector<uint64_t> fresh = pstateRegisters(platform.machine());
-    std::vector<uint64_t> expected = measuring;
-    for (int cpu = 0; cpu < platform.machine().cpuCount(); ++cpu) {
-        const std::size_t at = static_cast<std::size_t>(cpu * PSTATE_REGISTERS + 4);
-        expected[at] = (measuring[at] & ~IDD_FIELDS) | (fresh[at] & IDD_FIELDS);
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+        SimulatedPlatform platform("taly-fmax");
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        openSaved(*app, commandLine);
+        EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
+        EXPECT_EQ(registerDifferences(platform.machine().cpuCount(), measuring, pstateRegisters(platform.machine())),
+                  "");
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
     }
-    std::unique_ptr<AppController> app = start(platform);
-    ASSERT_TRUE(app);
-    app->onLoadConfig();
-    EXPECT_EQ(app->configurationFileName(), m_file);
-    EXPECT_TRUE(app->findChild<QAction*>("m_action_powerMeasurementMode")->isChecked());
-    EXPECT_EQ(pstateRegisters(platform.machine()), expected);
-    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
 }
 
 // Register 2 of CPU 0 could not be read as the program started (then read again, or never): a VID
@@ -1098,6 +1212,60 @@ TEST_F(CustomTableRoundTrip, APowerMeasurementFileChangesNothingWhereTheWindowOf
                            != std::string::npos ? 1 : 0;
         EXPECT_EQ(why, 1);
         EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
+// Every element of the saved file with one of the tag names taken out; the file written back.
+void removeKeys(const QString& file, const QStringList& names)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&in));
+    in.close();
+    for (const QString& name : names) {
+        const QDomNodeList found = document.elementsByTagName(name);
+        for (int i = found.count() - 1; i >= 0; --i)
+            found.at(i).parentNode().removeChild(found.at(i));
+    }
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// A file from before the currents (and Vesk's NbDID) were stored: after an Add at the top, Save
+// CPUs and Save As, the file without those keys, opened in a new start by File > Open or -load,
+// loads as such files always did: each register holds the file's codes, and those fields as the
+// register held them at power-on.
+TEST_F(CustomTableRoundTrip, AFileWithoutTheCurrentsLeavesThemAsTheRegistersHoldThem)
+{
+    constexpr uint64_t VESK_NBDID = 1ull << 22;
+    for (const char* preset : {"vesk-gfx", "cadi", "sorn", "pirk", "taly"}) {
+        const bool vesk = QString(preset).startsWith("vesk");
+        const uint64_t fields = IDD_FIELDS | (vesk ? VESK_NBDID : 0);
+        std::vector<uint64_t> saved;
+        std::vector<uint64_t> powerOn;
+        RegisterState powerOnState;
+        SCOPED_TRACE(preset);
+        {
+            m_boxes.clear();
+            SimulatedPlatform platform(preset);
+            currentsOfTheirOwn(platform.machine(), vesk);
+            powerOn = pstateRegisters(platform.machine());
+            powerOnState = registerState(platform.machine());
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            addTickAndSave(*app, 0);
+            saved = pstateRegisters(platform.machine());
+            app->onSaveConfigAs();
+            ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
+        removeKeys(m_file, {"IddValue", "IddDiv", "NbDID"});
+        std::vector<uint64_t> expected = saved;
+        // PstateMaxVal, at the end, has none of those bits.
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = (saved[i] & ~fields) | (powerOn[i] & fields);
+        expectOpenedAs(preset, powerOnState, expected);
     }
 }
 

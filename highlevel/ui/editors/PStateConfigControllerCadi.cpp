@@ -60,6 +60,7 @@ void PStateConfigControllerCadi::saveFields(const CorePStateCadi& pstate, const 
     pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(pstate.did());
     pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pstate.vid());
     pstateKey(root, table, pstateIndex, ConfigKeys::NB_PSTATE).setValue<unsigned int>(pstate.nbPState() ? 1u : 0u);
+    storeCurrents(pstate, root, table, pstateIndex);
 }
 
 void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::string& root, int table,
@@ -79,4 +80,5 @@ void PStateConfigControllerCadi::loadFields(CorePStateCadi& pstate, const std::s
     code = pstate.nbPState();
     if (loadCode(root, table, pstateIndex, ConfigKeys::NB_PSTATE, NB_PSTATE_BITS, code))
         pstate.setNbPState(code);
+    loadCurrents(pstate, root, table, pstateIndex);
 }

@@ -52,6 +52,7 @@ void PStateConfigControllerPirk::savePState(CorePState* pstate, const std::strin
     pstateKey(root, table, pstateIndex, ConfigKeys::DID_LSD).setValue<unsigned int>(pirk.didLsd());
     pstateKey(root, table, pstateIndex, ConfigKeys::DID_MSD).setValue<unsigned int>(pirk.didMsd());
     pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pirk.vid());
+    storeCurrents(pirk, root, table, pstateIndex);
 }
 
 void PStateConfigControllerPirk::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -67,4 +68,5 @@ void PStateConfigControllerPirk::loadPState(CorePState* pstate, const std::strin
     code = pirk.vid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         pirk.setVid(code);
+    loadCurrents(pirk, root, table, pstateIndex);
 }

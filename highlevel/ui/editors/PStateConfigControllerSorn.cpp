@@ -51,6 +51,7 @@ void PStateConfigControllerSorn::savePState(CorePState* pstate, const std::strin
     pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(sorn.fid());
     pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(sorn.did());
     pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(sorn.vid());
+    storeCurrents(sorn, root, table, pstateIndex);
 }
 
 void PStateConfigControllerSorn::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -66,4 +67,5 @@ void PStateConfigControllerSorn::loadPState(CorePState* pstate, const std::strin
     code = sorn.vid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         sorn.setVid(code);
+    loadCurrents(sorn, root, table, pstateIndex);
 }

@@ -72,6 +72,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::FID).setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::DID).setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
+    storeCurrentCodes(CPU_SETTINGS, 0, 0, 0, 0);
     writeInitialHardwareIndex();
     storedPStatesFromFilesOnly();
 }
@@ -285,6 +286,7 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     for (std::size_t c = 0; c < places; ++c)
         checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
     readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID}, storedBits);
+    readStoredCurrents(places);
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the
@@ -302,6 +304,7 @@ void PStateConfigControllerTaly::loadCustomTables()
         return;
     readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
                    storedBits);
+    readStoredCurrents(accessor->topology()->cpus().size());
     std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {
@@ -343,7 +346,8 @@ const CorePStateTaly* withIndex(const CorePStateTable* table, int index)
 
 // Each stored P-state goes on its index. It starts as a copy of the table's P-state on that
 // index, else of what its register holds, else of the one before it, so that the fields the
-// configuration does not hold keep the values of their register.
+// configuration does not hold (the currents, in a file from before their keys) keep the values
+// of their register.
 void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const CorePStateTable* registers, int t,
                                                  const std::vector<int>& indexes)
 {
@@ -406,6 +410,7 @@ void PStateConfigControllerTaly::savePState(CorePState* pstate, const std::strin
     pstateKey(root, table, pstateIndex, ConfigKeys::FID).setValue<unsigned int>(pstate->fid());
     pstateKey(root, table, pstateIndex, ConfigKeys::DID).setValue<unsigned int>(pstate->did());
     pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(pstate->vid());
+    storeCurrents(dynamic_cast<const CorePStateTaly&>(*pstate), root, table, pstateIndex);
 }
 
 void PStateConfigControllerTaly::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -421,6 +426,7 @@ void PStateConfigControllerTaly::loadPState(CorePState* pstate, const std::strin
     code = taly.vid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::VID, VID_BITS, code))
         taly.setVid(code);
+    loadCurrents(taly, root, table, pstateIndex);
 }
 
 std::vector<bool> PStateConfigControllerTaly::applyToHardware()

@@ -17,6 +17,7 @@ constexpr unsigned DID_BITS = 3;
 constexpr unsigned VID_BITS = 7;
 constexpr unsigned NBVID_BITS = 7;
 constexpr unsigned NBFID_BITS = 5;
+constexpr unsigned NBDID_BITS = 1;
 } // namespace
 
 struct PStateConfigControllerVesk::Types {
@@ -53,6 +54,8 @@ void PStateConfigControllerVesk::savePState(CorePState* pstate, const std::strin
     pstateKey(root, table, pstateIndex, ConfigKeys::VID).setValue<unsigned int>(vesk.vid());
     pstateKey(root, table, pstateIndex, ConfigKeys::NB_FID).setValue<unsigned int>(vesk.nbFid());
     pstateKey(root, table, pstateIndex, ConfigKeys::NB_VID).setValue<unsigned int>(vesk.nbVid());
+    pstateKey(root, table, pstateIndex, ConfigKeys::NB_DID).setValue<unsigned int>(vesk.nbDid());
+    storeCurrents(vesk, root, table, pstateIndex);
 }
 
 void PStateConfigControllerVesk::loadPState(CorePState* pstate, const std::string& root, int table, int pstateIndex)
@@ -74,4 +77,8 @@ void PStateConfigControllerVesk::loadPState(CorePState* pstate, const std::strin
     code = vesk.nbVid();
     if (loadCode(root, table, pstateIndex, ConfigKeys::NB_VID, NBVID_BITS, code))
         vesk.setNbVid(code);
+    code = vesk.nbDid();
+    if (loadStoredCode(root, table, pstateIndex, ConfigKeys::NB_DID, NBDID_BITS, code))
+        vesk.setNbDid(code);
+    loadCurrents(vesk, root, table, pstateIndex);
 }

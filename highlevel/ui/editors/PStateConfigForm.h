@@ -407,8 +407,9 @@ private:
     // hardware index (by position where the configuration holds none; checkStoredTables has
     // refused every other case). A P-state starts as a
     // copy of the table's P-state on its index, else of what its register holds (registers),
-    // else of the one before it, so that the fields the configuration does not hold keep the
-    // values of their register. None when there is nothing to store them in.
+    // else of the one before it, so that the fields the configuration does not hold (a file from
+    // before the current keys holds no currents) keep the values of their register. None when
+    // there is nothing to store them in.
     std::vector<std::unique_ptr<CorePState>> readCustomTable(CorePStateTable* table, const CorePStateTable* registers,
                                                              int t, int boostStates)
     {

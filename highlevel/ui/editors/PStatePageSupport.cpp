@@ -60,10 +60,12 @@ bool topLevelBool(const std::string& name)
     }
 }
 
-bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
-              uint8_t& field)
+namespace {
+// The stored value of a register field of `bits` bits; a wider one throws ConfigException naming
+// the key and what the field holds.
+uint8_t fieldCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+                  unsigned value)
 {
-    unsigned value = pstateKey(root, table, pstate, key).getValue<unsigned int>();
     if (value >> bits) {
         // The cursor goes back to the root for whoever reads on.
         Configuration::instance().size();
@@ -71,8 +73,41 @@ bool loadCode(const std::string& root, int table, int pstate, const std::string&
                                            + ConfigKeys::PSTATE + "[" + std::to_string(pstate) + "]/" + key,
                                        value, (1ull << bits) - 1);
     }
-    field = static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(value);
+}
+
+// Widths of the current fields, [39:32] and [41:40] of every family's P-state register.
+constexpr unsigned IDDVALUE_BITS = 8;
+constexpr unsigned IDDDIV_BITS = 2;
+} // namespace
+
+bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+              uint8_t& field)
+{
+    field = fieldCode(root, table, pstate, key, bits, pstateKey(root, table, pstate, key).getValue<unsigned int>());
     return true;
+}
+
+bool loadStoredCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+                    uint8_t& field)
+{
+    unsigned value = 0;
+    if (!storedUnsigned(pstateKey(root, table, pstate, key), value))
+        return false;
+    field = fieldCode(root, table, pstate, key, bits, value);
+    return true;
+}
+
+void storeCurrentCodes(const std::string& root, int table, int pstate, uint8_t iddValue, uint8_t iddDiv)
+{
+    pstateKey(root, table, pstate, ConfigKeys::IDD_VALUE).setValue<unsigned int>(iddValue);
+    pstateKey(root, table, pstate, ConfigKeys::IDD_DIV).setValue<unsigned int>(iddDiv);
+}
+
+void loadCurrentCodes(const std::string& root, int table, int pstate, uint8_t& iddValue, uint8_t& iddDiv)
+{
+    loadStoredCode(root, table, pstate, ConfigKeys::IDD_VALUE, IDDVALUE_BITS, iddValue);
+    loadStoredCode(root, table, pstate, ConfigKeys::IDD_DIV, IDDDIV_BITS, iddDiv);
 }
 
 int boostStateCount(SystemAccessor* accessor)
@@ -231,29 +266,46 @@ void clearStoredTables()
     Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).clear();
 }
 
-void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields,
-                    const std::function<unsigned(int, const std::string&)>& bitsOf)
+namespace {
+// Runs read(t, p) for every stored P-state of tables 0 .. count - 1 not marked unread, as dryRead
+// runs it.
+void dryReadEach(std::size_t count, const std::function<void(int, int)>& read)
 {
     for (std::size_t t = 0; t < count; ++t) {
         const int ti = static_cast<int>(t);
         const unsigned n = storedPStatesAt(ti);
         for (unsigned i = 0; i < n; ++i) {
             const int p = static_cast<int>(i);
-            if (storedUnread(ti, p))
-                continue;
-            dryRead(ConfigKeys::CPU_SETTINGS, ti, p, [&] {
-                if (withEnable)
-                    pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, ConfigKeys::ENABLE).getValue<bool>();
-                for (const std::string& field : fields) {
-                    uint8_t code = 0;
-                    if (bitsOf)
-                        loadCode(ConfigKeys::CPU_SETTINGS, ti, p, field, bitsOf(ti, field), code);
-                    else
-                        pstateKey(ConfigKeys::CPU_SETTINGS, ti, p, field).getValue<unsigned int>();
-                }
-            });
+            if (!storedUnread(ti, p))
+                dryRead(ConfigKeys::CPU_SETTINGS, ti, p, [&] { read(ti, p); });
         }
     }
+}
+} // namespace
+
+void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields,
+                    const std::function<unsigned(int, const std::string&)>& bitsOf)
+{
+    dryReadEach(count, [&](int t, int p) {
+        if (withEnable)
+            pstateKey(ConfigKeys::CPU_SETTINGS, t, p, ConfigKeys::ENABLE).getValue<bool>();
+        for (const std::string& field : fields) {
+            uint8_t code = 0;
+            if (bitsOf)
+                loadCode(ConfigKeys::CPU_SETTINGS, t, p, field, bitsOf(t, field), code);
+            else
+                pstateKey(ConfigKeys::CPU_SETTINGS, t, p, field).getValue<unsigned int>();
+        }
+    });
+}
+
+void readStoredCurrents(std::size_t count)
+{
+    dryReadEach(count, [](int t, int p) {
+        uint8_t value = 0;
+        uint8_t div = 0;
+        loadCurrentCodes(ConfigKeys::CPU_SETTINGS, t, p, value, div);
+    });
 }
 
 namespace {

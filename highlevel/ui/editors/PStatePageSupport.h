@@ -42,6 +42,31 @@ bool topLevelBool(const std::string& name);
 bool loadCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
               uint8_t& field);
 
+// As loadCode, for a key that a file from before it lacks: false, with field as it was, while
+// the key holds no value.
+bool loadStoredCode(const std::string& root, int table, int pstate, const std::string& key, unsigned bits,
+                    uint8_t& field);
+// The current fields (IddValue, IddDiv) of a stored P-state. A Save moves them with their row to
+// another register, so a file holds them beside the codes and a load puts them back; a file from
+// before them holds none, and the fields keep what they hold. Read as loadStoredCode reads.
+void storeCurrentCodes(const std::string& root, int table, int pstate, uint8_t iddValue, uint8_t iddDiv);
+void loadCurrentCodes(const std::string& root, int table, int pstate, uint8_t& iddValue, uint8_t& iddDiv);
+// The same for a family's P-state, which has iddValue and iddDiv with their setters.
+template <class PState>
+void storeCurrents(const PState& pstate, const std::string& root, int table, int pstateIndex)
+{
+    storeCurrentCodes(root, table, pstateIndex, pstate.iddValue(), pstate.iddDiv());
+}
+template <class PState>
+void loadCurrents(PState& pstate, const std::string& root, int table, int pstateIndex)
+{
+    uint8_t value = pstate.iddValue();
+    uint8_t div = pstate.iddDiv();
+    loadCurrentCodes(root, table, pstateIndex, value, div);
+    pstate.setIddValue(value);
+    pstate.setIddDiv(div);
+}
+
 // The boosted P-state count of node 0 from the family's boost model; 0 without one.
 int boostStateCount(SystemAccessor* accessor);
 
@@ -106,6 +131,9 @@ void storedPStatesFromFilesOnly();
 // read as loadCode reads it, in bitsOf(table, field) bits: a value wider refuses the load too.
 void readStoredKeys(std::size_t count, bool withEnable, const std::vector<std::string>& fields,
                     const std::function<unsigned(int, const std::string&)>& bitsOf = {});
+// Reads the current fields of those stored P-states (loadCurrentCodes), so that one wider than
+// its field refuses a load before any table changes.
+void readStoredCurrents(std::size_t count);
 // The checks a load makes before any page takes it. Each throws ConfigException whose text
 // names what is wrong. More stored tables under <root> than the machine has CPUs:
 void checkStoredTableCount(SystemAccessor* accessor, const std::string& root);

@@ -425,7 +425,8 @@ TEST_F(PStatePageVeskTest, CustomLoadCutsAndExtendsTables)
 }
 
 // The stored snapshot reaches the registers before the custom tables, whatever useCOFVID
-// says; the custom tables follow only while it is false. NbDID is no key: a load keeps it.
+// says; the custom tables follow only while it is false. A table stored without NbDID (a file
+// from before the key): a load keeps it.
 TEST_F(PStatePageVeskTest, LoadWritesTheSnapshotFirst)
 {
     struct Case { bool useCOFVID; unsigned vidOfP0; };
@@ -446,6 +447,7 @@ TEST_F(PStatePageVeskTest, LoadWritesTheSnapshotFirst)
                 key(base + field).setValue<unsigned int>(1);
             key(base + "VID").setValue<unsigned int>(0x22);
             key(base + "NbVID").setValue<unsigned int>(0x22);
+            key(base + "NbDID").clear();
         }
         page->onConfigLoaded();
         EXPECT_EQ((msr(4) >> 9) & 0x7F, 0x38u);      // from the snapshot only

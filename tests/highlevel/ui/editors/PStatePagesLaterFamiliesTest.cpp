@@ -498,10 +498,10 @@ TEST(LaterPStatePages, Pirk2IndexesNeverGoNegative)
 TEST(LaterPStatePages, StoredKeys)
 {
     struct Case { const char* preset; std::vector<std::string> keys; };
-    for (const Case& c : {Case{"sorn", {"Enable", "FID", "DID", "VID"}},
-                          Case{"pirk", {"Enable", "DIDLSD", "DIDMSD", "VID"}},
-                          Case{"cadi", {"Enable", "FID", "DID", "VID", "NBPState"}},
-                          Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState"}}}) {
+    for (const Case& c : {Case{"sorn", {"Enable", "FID", "DID", "VID", "IddValue", "IddDiv"}},
+                          Case{"pirk", {"Enable", "DIDLSD", "DIDMSD", "VID", "IddValue", "IddDiv"}},
+                          Case{"cadi", {"Enable", "FID", "DID", "VID", "NBPState", "IddValue", "IddDiv"}},
+                          Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState", "IddValue", "IddDiv"}}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
         // A stored P-state, custom or in the snapshot, also names its register.

@@ -571,9 +571,9 @@ protected:
     enum Load { MenuPss, MenuXpss, FilePss, FileXpss };
     // Where the cores stand before the load: on the last row (a row added at the bottom where a
     // register is free, else the last row PstateMaxVal lets them select, with its VID changed),
-    // or on the P-state they ran at
-    // start-up with that row's VID changed.
-    enum Row { Last, StartUp };
+    // on the P-state they ran at start-up with that row's VID changed, or on a row added at the
+    // top (where a register is free), which moves every row below it to the next register.
+    enum Row { Last, StartUp, Top };
 
     void editSaveAndSendCores(Row row)
     {
@@ -596,13 +596,13 @@ protected:
                     edited = static_cast<int>(r);
             ASSERT_GE(edited, 0);
         }
-        if (row == Last && GetParam().freeRegister) {
+        if (row == Top || (row == Last && GetParam().freeRegister)) {
             QComboBox* insertPoint = grid()->parentWidget()->findChild<QComboBox*>("m_insertPoint");
             ASSERT_NE(insertPoint, nullptr);
-            insertPoint->setCurrentIndex(insertPoint->count() - 1);
+            insertPoint->setCurrentIndex(row == Top ? 0 : insertPoint->count() - 1);
             grid()->parentWidget()->findChild<QPushButton*>("m_add")->click();
             ASSERT_TRUE(boxes.empty()) << boxes.front();
-            edited = grid()->rowCount() - 1;
+            edited = row == Top ? 0 : grid()->rowCount() - 1;
             qobject_cast<QCheckBox*>(grid()->cellWidget(edited, 0))->setChecked(true);
         } else {
             QComboBox* vid = vidBox(edited);
@@ -617,7 +617,12 @@ protected:
         const CorePStateTable* saved = tableOf(shown);
         ASSERT_NE(saved, nullptr);
         ASSERT_LT(static_cast<std::size_t>(edited), saved->pstates.size());
-        const int target = saved->pstates[static_cast<std::size_t>(edited)]->hardwareIndex();
+        // A boosted row (one added at the top) is no P-state a core can be asked for: the cores
+        // go to the first row below it that is not boosted.
+        std::size_t row = static_cast<std::size_t>(edited);
+        while (row + 1 < saved->pstates.size() && saved->pstates[row]->softwareIndex() < 0)
+            ++row;
+        const int target = saved->pstates[row]->hardwareIndex();
         if (clickGrid)
             clickCoresTo(target);
         else
@@ -739,8 +744,9 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FirmwareLoadUnreadCore, ::testing::ValuesIn(U
 // The user's P-state change saved to every CPU, then a table load that rewrites the registers
 // (from the firmware, a failed one where the machine has no firmware tables, from the fused
 // registers) and Load PStates From > MSRs, so that the file names the registers: the file
-// saved then brings back, in a new start, every register as it stood at the save, never the
-// values of the earlier Save CPUs.
+// saved then brings back, in a new start, every register as it stood at the save (all 64 bits,
+// the currents of the rows an Add at the top moved too), never the values of the earlier Save
+// CPUs.
 class FileSavedAfterATableLoad : public FirmwareLoadCores
 {
 };
@@ -750,9 +756,12 @@ TEST_P(FileSavedAfterATableLoad, OpensInANewStartWithTheRegistersAsTheyWereSaved
     enum TableLoad { Pss, Xpss, Fused, Msrs };
     const char* const ACTIONS[] = {"m_action_loadPSS", "m_action_loadXPSS", "m_action_loadFused",
                                    "m_action_loadMSRs"};
-    for (const Row row : {StartUp, Last}) {
+    const char* const EDITS[] = {" after an Add (or the last VID)", " after a VID edit", " after an Add at the top"};
+    for (const Row row : {StartUp, Last, Top}) {
+        if (row == Top && !GetParam().freeRegister)
+            continue;
         for (const TableLoad how : {Pss, Xpss, Fused, Msrs}) {
-            SCOPED_TRACE(std::string(ACTIONS[how]) + (row == Last ? " after an Add (or the last VID)" : " after a VID edit"));
+            SCOPED_TRACE(std::string(ACTIONS[how]) + EDITS[row]);
             start();
             editSaveAndSendCores(row);
             if (HasFatalFailure())
@@ -780,7 +789,9 @@ TEST_P(FileSavedAfterATableLoad, OpensInANewStartWithTheRegistersAsTheyWereSaved
 INSTANTIATE_TEST_SUITE_P(Profiles, FileSavedAfterATableLoad,
                          ::testing::Values(FirmwareCase{"vesk", {}, false, false}, FirmwareCase{"vesk-acpi", {}},
                                            FirmwareCase{"cadi-acpi-capped", {}, true},
-                                           FirmwareCase{"cadi", {}, true, false}, FirmwareCase{"pirk", {}, true, false}),
+                                           FirmwareCase{"cadi", {}, true, false}, FirmwareCase{"pirk", {}, true, false},
+                                           FirmwareCase{"vesk-gfx", {}, true, false},
+                                           FirmwareCase{"sorn-acpi-capped", {}, true}),
                          caseName);
 
 class TalyMeasurementMode : public FirmwareMachineLoad
