@@ -619,10 +619,10 @@ protected:
         ASSERT_LT(static_cast<std::size_t>(edited), saved->pstates.size());
         // A boosted row (one added at the top) is no P-state a core can be asked for: the cores
         // go to the first row below it that is not boosted.
-        std::size_t row = static_cast<std::size_t>(edited);
-        while (row + 1 < saved->pstates.size() && saved->pstates[row]->softwareIndex() < 0)
-            ++row;
-        const int target = saved->pstates[row]->hardwareIndex();
+        std::size_t unboosted = static_cast<std::size_t>(edited);
+        while (unboosted + 1 < saved->pstates.size() && saved->pstates[unboosted]->softwareIndex() < 0)
+            ++unboosted;
+        const int target = saved->pstates[unboosted]->hardwareIndex();
         if (clickGrid)
             clickCoresTo(target);
         else
