@@ -303,16 +303,22 @@ TEST_F(PStatePageBrixTest, OneFidTwiceIsNeitherSavedNorLoaded)
     }
 }
 
-TEST_F(PStatePageBrixTest, MissingTableEntryFailsTheLoad)
+// A custom file without the second CPU's table (saved by a run that left that CPU out): the
+// first table takes the stored P-states, the second CPU keeps its own table.
+TEST_F(PStatePageBrixTest, ACPUWithoutAStoredTableKeepsItsOwn)
 {
     buildBrix();
-    const std::size_t size = tables->front()->pstates.size();
-    const int fid = pstateOf(0, 0)->fid();
+    std::vector<int> second;
+    for (const CorePState* pstate : tables->at(1)->pstates)
+        second.push_back(pstate->fid());
     storeCustom(0, {2, 4, 6});
-    EXPECT_THROW(page->onConfigLoaded(), std::exception);
-    Configuration::instance().size(); // the failed read left the cursor on its key
-    ASSERT_EQ(tables->front()->pstates.size(), size);
-    EXPECT_EQ(pstateOf(0, 0)->fid(), fid);
+    EXPECT_NO_THROW(page->onConfigLoaded());
+    ASSERT_EQ(tables->front()->pstates.size(), 3u);
+    EXPECT_EQ(pstateOf(0, 2)->fid(), 6);
+    std::vector<int> kept;
+    for (const CorePState* pstate : tables->at(1)->pstates)
+        kept.push_back(pstate->fid());
+    EXPECT_EQ(kept, second);
 }
 
 } // namespace

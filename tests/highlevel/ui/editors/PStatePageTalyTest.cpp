@@ -258,19 +258,22 @@ TEST_F(PStatePageTalyTest, NewListsReachTheRegistersOnlyWhenFused)
     page->onPStatesUpdated(tables.get());
 }
 
-// A custom file whose second table has no entry: the read fails out of the load, the first
-// table keeps what was loaded.
-TEST_F(PStatePageTalyTest, MissingTableEntryFailsTheLoad)
+// A custom file without the second CPU's table (saved by a run that left that CPU out): the
+// first table takes the stored P-states, the second CPU keeps its own table.
+TEST_F(PStatePageTalyTest, ACPUWithoutAStoredTableKeepsItsOwn)
 {
     buildTaly();
-    const std::size_t size = tables->front()->pstates.size();
-    const int fid = tables->front()->pstates[1]->fid();
+    std::vector<int> second;
+    for (const CorePState* pstate : tables->at(1)->pstates)
+        second.push_back(pstate->fid());
     storeCustom(0, {1, 2});
-    EXPECT_THROW(page->onConfigLoaded(), std::exception);
-    Configuration::instance().size(); // the failed read left the cursor on its key
-    // Every stored table is read before any table changes.
-    EXPECT_EQ(tables->front()->pstates.size(), size);
-    EXPECT_EQ(tables->front()->pstates[1]->fid(), fid);
+    EXPECT_NO_THROW(page->onConfigLoaded());
+    ASSERT_EQ(tables->front()->pstates.size(), 2u);
+    EXPECT_EQ(tables->front()->pstates[1]->fid(), 2);
+    std::vector<int> kept;
+    for (const CorePState* pstate : tables->at(1)->pstates)
+        kept.push_back(pstate->fid());
+    EXPECT_EQ(kept, second);
 }
 
 TEST(PStateConfigFactoryTalyBrix, RegisteredFamilies)
