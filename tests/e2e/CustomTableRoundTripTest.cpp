@@ -519,9 +519,9 @@ TEST_F(CustomTableRoundTrip, RegisterUnreadAtSaveStaysAsItIsThroughTheFile)
             }
 }
 
-// The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key
-// element, the P-state's position and the table's); the file written back.
-void editStoredIndexes(const QString& file, const std::function<void(QDomElement&, int, int)>& edit)
+// Each stored custom table of a saved file (cpuSettings/pstateTable), changed by edit with its
+// position; the file written back.
+void editStoredTables(const QString& file, const std::function<void(QDomElement&, int)>& edit)
 {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -531,7 +531,18 @@ void editStoredIndexes(const QString& file, const std::function<void(QDomElement
     const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
     int t = 0;
     for (QDomElement table = settings.firstChildElement("pstateTable"); !table.isNull();
-         table = table.nextSiblingElement("pstateTable"), ++t) {
+         table = table.nextSiblingElement("pstateTable"), ++t)
+        edit(table, t);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key
+// element, the P-state's position and the table's); the file written back.
+void editStoredIndexes(const QString& file, const std::function<void(QDomElement&, int, int)>& edit)
+{
+    editStoredTables(file, [&edit](QDomElement& table, int t) {
         int p = 0;
         for (QDomElement pstate = table.firstChildElement("pstate"); !pstate.isNull();
              pstate = pstate.nextSiblingElement("pstate"), ++p) {
@@ -539,10 +550,7 @@ void editStoredIndexes(const QString& file, const std::function<void(QDomElement
             if (!index.isNull())
                 edit(index, p, t);
         }
-    }
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(document.toByteArray(1));
+    });
 }
 
 void setText(QDomElement& element, const QString& text)
@@ -557,22 +565,11 @@ void setText(QDomElement& element, const QString& text)
 // and its table's position); the file written back.
 void editStoredTableCPUs(const QString& file, const std::function<void(QDomElement&, int)>& edit)
 {
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(&in));
-    in.close();
-    const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
-    int t = 0;
-    for (QDomElement table = settings.firstChildElement("pstateTable"); !table.isNull();
-         table = table.nextSiblingElement("pstateTable"), ++t) {
+    editStoredTables(file, [&edit](QDomElement& table, int t) {
         QDomElement cpu = table.firstChildElement("apicId");
         if (!cpu.isNull())
             edit(cpu, t);
-    }
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(document.toByteArray(1));
+    });
 }
 
 // Whether the index belongs to the last P-state of its table.
