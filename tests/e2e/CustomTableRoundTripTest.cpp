@@ -122,16 +122,18 @@ std::vector<std::string> gridText(QWidget* view)
     return rows;
 }
 
-// The preset with the processor of operating-system number `cpu` refusing CPUID function 1: the
-// program cannot identify it and leaves it out of its run.
-sim::Profile withProcessorLeftOut(const char* preset, int cpu)
+// The preset with the processors of these operating-system numbers refusing CPUID function 1:
+// the program cannot identify them and leaves them out of its run.
+sim::Profile withProcessorsLeftOut(const char* preset, const std::vector<int>& cpus)
 {
     sim::Profile profile = sim::Profile::preset(preset);
-    sim::FaultProfile refusal;
-    refusal.kind = sim::FaultProfile::Cpuid;
-    refusal.reg = CPUID_FN0000_0001;
-    refusal.cpu = cpu;
-    profile.faults.push_back(refusal);
+    for (int cpu : cpus) {
+        sim::FaultProfile refusal;
+        refusal.kind = sim::FaultProfile::Cpuid;
+        refusal.reg = CPUID_FN0000_0001;
+        refusal.cpu = cpu;
+        profile.faults.push_back(refusal);
+    }
     return profile;
 }
 
@@ -301,6 +303,57 @@ protected:
         }
         page->onCPUSelected(accessor.topology()->cpus().front());
         return rows;
+    }
+
+    // The run without the processors leftOut: the last CPU's P0 VID edited and saved for it alone,
+    // then File > Save As, with the tables as saved or, fromMSRs, after Tools > Load PStates
+    // From > MSRs. A new start on the machine with every processor answering, File > Open and
+    // -load: every P-state register and PstateMaxVal as at Save As (the left-out processors' as
+    // they were), and every CPU's table as the saving run held it.
+    void expectTablesStayWithTheirCPUs(const char* preset, const std::vector<int>& leftOut, int vidColumn,
+                                       bool fromMSRs)
+    {
+        m_boxes.clear();
+        std::vector<uint64_t> saved;
+        std::map<int, std::vector<std::string>> savedTables;
+        {
+            SimulatedPlatform faulty(withProcessorsLeftOut(preset, leftOut));
+            ASSERT_EQ(faulty.topology().cpus().size() + leftOut.size(),
+                      static_cast<std::size_t>(faulty.machine().cpuCount()));
+            std::unique_ptr<AppController> app = start(faulty);
+            ASSERT_TRUE(app);
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            editP0VidOfAndSave(*app, *faulty.topology().cpus().back(), vidColumn);
+            if (fromMSRs)
+                app->onLoadMSRs();
+            saved = pstateRegisters(faulty.machine());
+            savedTables = tablesByProcessor(*app);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            SimulatedPlatform healthy(preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            std::map<int, std::vector<std::string>> expectedTables = tablesByProcessor(*app);
+            for (const auto& table : savedTables)
+                expectedTables[table.first] = table.second;
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file});
+                } catch (const CommandlineError& e) {
+                    m_boxes.push_back(e.what());
+                }
+            } else {
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), m_file);
+            }
+            EXPECT_EQ(pstateRegisters(healthy.machine()), saved);
+            EXPECT_EQ(tablesByProcessor(*app), expectedTables);
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            m_boxes.clear();
+        }
     }
 
     // File > Open or -load of m_file, refused: the configuration error box (-load: the command
@@ -861,47 +914,20 @@ TEST_F(CustomTableRoundTrip, AProcessorLeftOutOfTheSavingRunMovesNoTableOntoAnot
                     continue;
                 SCOPED_TRACE(std::string(c.preset) + ", processor " + std::to_string(leftOut) + " left out"
                              + (fromMSRs ? ", tables from the MSRs" : ", custom tables"));
-                m_boxes.clear();
-                std::vector<uint64_t> saved;
-                std::map<int, std::vector<std::string>> savedTables;
-                {
-                    SimulatedPlatform faulty(withProcessorLeftOut(c.preset, leftOut));
-                    ASSERT_EQ(faulty.topology().cpus().size() + 1, static_cast<std::size_t>(faulty.machine().cpuCount()));
-                    std::unique_ptr<AppController> app = start(faulty);
-                    ASSERT_TRUE(app);
-                    app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
-                    editP0VidOfAndSave(*app, *faulty.topology().cpus().back(), c.vidColumn);
-                    if (fromMSRs)
-                        app->onLoadMSRs();
-                    saved = pstateRegisters(faulty.machine());
-                    savedTables = tablesByProcessor(*app);
-                    app->onSaveConfigAs();
-                }
-                ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
-                for (bool commandLine : {false, true}) {
-                    SCOPED_TRACE(commandLine ? "-load" : "File > Open");
-                    SimulatedPlatform healthy(c.preset);
-                    std::unique_ptr<AppController> app = start(healthy);
-                    ASSERT_TRUE(app);
-                    std::map<int, std::vector<std::string>> expectedTables = tablesByProcessor(*app);
-                    for (const auto& table : savedTables)
-                        expectedTables[table.first] = table.second;
-                    if (commandLine) {
-                        try {
-                            app->startWith({"vantrel", "-load", m_file});
-                        } catch (const CommandlineError& e) {
-                            m_boxes.push_back(e.what());
-                        }
-                    } else {
-                        app->onLoadConfig();
-                        EXPECT_EQ(app->configurationFileName(), m_file);
-                    }
-                    EXPECT_EQ(pstateRegisters(healthy.machine()), saved);
-                    EXPECT_EQ(tablesByProcessor(*app), expectedTables);
-                    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
-                    m_boxes.clear();
-                }
+                expectTablesStayWithTheirCPUs(c.preset, {leftOut}, c.vidColumn, fromMSRs);
             }
+    }
+}
+
+// A whole node left out of the saving run (cadi-2node, processors 0 to 7 or 8 to 15): the file
+// opened on the machine with both nodes leaves that node's P-state registers and PstateMaxVal as
+// they are, and gives the other node's CPUs their own tables.
+TEST_F(CustomTableRoundTrip, ANodeLeftOutOfTheSavingRunKeepsItsRegisters)
+{
+    for (const std::vector<int>& node : {std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7},
+                                         std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}}) {
+        SCOPED_TRACE("node of processor " + std::to_string(node.front()) + " left out");
+        expectTablesStayWithTheirCPUs("cadi-2node", node, 1, false);
     }
 }
 
@@ -925,7 +951,7 @@ TEST_F(CustomTableRoundTrip, AFileWithATableOfAProcessorLeftOutOfTheRunIsRefused
             for (bool commandLine : {false, true}) {
                 SCOPED_TRACE(std::string(c.preset) + ", processor " + std::to_string(leftOut) + " left out, "
                              + (commandLine ? "-load" : "File > Open"));
-                SimulatedPlatform faulty(withProcessorLeftOut(c.preset, leftOut));
+                SimulatedPlatform faulty(withProcessorsLeftOut(c.preset, {leftOut}));
                 std::unique_ptr<AppController> app = start(faulty);
                 ASSERT_TRUE(app);
                 expectRefused(*app, faulty.machine(), commandLine, "");
