@@ -309,10 +309,8 @@ Configuration& tableCPUKey(const std::string& root, int table)
         .index(static_cast<unsigned>(table))
         .child(ConfigKeys::APIC_ID);
 }
-} // namespace
 
-namespace {
-// ", left out of it: processor number 1" where the run left processors out.
+// "; left out of it: processor number 1" where the run left processors out.
 std::string leftOutText(const CPUTopology* topology)
 {
     if (!topology || topology->unidentifiedProcessors().empty())
@@ -339,7 +337,8 @@ void checkStoredTableCPUs(SystemAccessor* accessor, const std::string& root)
     const unsigned tables = storedTableCount(root);
     for (unsigned t = 0; t < tables; ++t) {
         const int ti = static_cast<int>(t);
-        const std::string where = "CPU " + std::to_string(t) + " (" + storedTablePath(root, ti) + "/" + ConfigKeys::APIC_ID + ")";
+        const std::string where =
+            "CPU " + std::to_string(t) + " (" + storedTablePath(root, ti) + "/" + ConfigKeys::APIC_ID + ")";
         unsigned apicId = 0;
         if (!storedTableCPU(root, ti, apicId)) {
             // A place without P-states leaves every CPU's table as it is.
