@@ -63,6 +63,8 @@ inline constexpr char NB_DID[] = "NbDID";
 inline constexpr char HW_INDEX[] = "HwIndex";
 // Marks a stored P-state whose register could not be read: it holds its hardware index alone.
 inline constexpr char UNREAD[] = "Unread";
+// The CPU a stored table (and a table of the snapshot) was saved for, by its APIC ID.
+inline constexpr char APIC_ID[] = "apicId";
 
 // Numbered per CPU (by APIC ID): cpuSettings/colors/CPU<n>, cpuSettings/genericTransitionSettings/CPU<n>.
 inline constexpr char CPU[] = "CPU";

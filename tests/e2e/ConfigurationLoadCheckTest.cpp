@@ -532,11 +532,12 @@ std::vector<FieldKey> fieldKeysOf(const std::string& preset)
     return keys;
 }
 
-// Numeric keys that are no register field: counts, indexes and sizes (refused beyond the
-// machine by their own checks), the program's own delays and switches, the switches stored as
-// 0 or 1, and the flags any value other than 0 sets (FastCSampleTimer, ENABLED, MEMPSTATE).
+// Numeric keys that are no register field: counts, indexes, sizes and the CPU a table names
+// (refused beyond the machine by their own checks), the program's own delays and switches, the
+// switches stored as 0 or 1, and the flags any value other than 0 sets (FastCSampleTimer,
+// ENABLED, MEMPSTATE).
 const char* const NOT_FIELDS[] = {
-    "size", "NBPStateSize", "HwIndex", "Unread", "delay", "syncdelay", "Delay", "setFor", "clearFor",
+    "size", "NBPStateSize", "HwIndex", "Unread", "apicId", "delay", "syncdelay", "Delay", "setFor", "clearFor",
     "CorePStateSync", "ExecuteAll", "SyncOrder", "syncRandom", "restoreRegisters", "loggingEnabled",
     "displayDisabledPStates", "displayAllNBPStates", "usePStateControl", "useCOFVID", "useBoostAware",
     "powerMeasurementMode", "TrackPMin", "Enable", "BoostLock", "BoostEnAllCore", "AutomaticMode", "ApmMasterEn",

@@ -22,6 +22,7 @@
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/ToolsInterface.h"
 #include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
 #include "tests/support/SimulatedPlatform.h"
 #include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
@@ -45,7 +46,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +62,7 @@ constexpr uint16_t D18F3xDC = 0xDC;
 constexpr unsigned PSTATEMAXVAL_SHIFT = 8;
 constexpr uint32_t PSTATEMAXVAL_MASK = 0x7;
 constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
+constexpr uint32_t CPUID_FN0000_0001 = 0x00000001u;
 // IddValue and IddDiv (bits 41:32).
 constexpr uint64_t IDD_FIELDS = 0x3FFull << 32;
 
@@ -148,6 +152,40 @@ std::vector<std::string> gridText(QWidget* view)
         rows.push_back(text);
     }
     return rows;
+}
+
+// The preset with the processors of these operating-system numbers refusing CPUID function 1:
+// the program cannot identify them and leaves them out of its run.
+sim::Profile withProcessorsLeftOut(const char* preset, const std::vector<int>& cpus)
+{
+    sim::Profile profile = sim::Profile::preset(preset);
+    for (int cpu : cpus) {
+        sim::FaultProfile refusal;
+        refusal.kind = sim::FaultProfile::Cpuid;
+        refusal.reg = CPUID_FN0000_0001;
+        refusal.cpu = cpu;
+        profile.faults.push_back(refusal);
+    }
+    return profile;
+}
+
+// Each P-state table of the run under the operating-system number of its CPU, every P-state as
+// "hardware index:FID/VID/enabled".
+std::map<int, std::vector<std::string>> tablesByProcessor(AppController& app)
+{
+    std::map<int, std::vector<std::string>> tables;
+    const CorePStateTable::CorePStateTableList* list = app.tableController()->systemTransitioner()->corePStateTables();
+    if (!list)
+        return tables;
+    for (const CorePStateTable* table : *list) {
+        if (!table->cpu())
+            continue;
+        std::vector<std::string>& pstates = tables[table->cpu()->processorIndex];
+        for (const CorePState* pstate : table->pstates)
+            pstates.push_back(std::to_string(pstate->hardwareIndex()) + ":" + std::to_string(pstate->fid()) + "/"
+                              + std::to_string(pstate->vid()) + "/" + (pstate->isEnabled() ? "1" : "0"));
+    }
+    return tables;
 }
 
 // What the saved file stores for the P-state of custom table t that names hardware index
@@ -286,13 +324,32 @@ protected:
     // CPU ticked; the code chosen.
     static unsigned editP0VidAndSave(AppController& app, int vidColumn)
     {
+        const unsigned chosen = chooseAnotherP0Vid(app, vidColumn);
+        ConfigController* dialog = app.tableController()->configController();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+        return chosen;
+    }
+
+    // The CPU chosen in the tree, another VID for P0 in its view, then "Save CPUs" with that CPU
+    // alone ticked.
+    static void editP0VidOfAndSave(AppController& app, const CPU& cpu, int vidColumn)
+    {
+        ConfigController* dialog = app.tableController()->configController();
+        CPUTreeSelector* tree = dialog->findChild<CPUTreeSelector*>("m_cpuSelector");
+        tree->selectCPU(cpu);
+        chooseAnotherP0Vid(app, vidColumn);
+        tree->uncheckAll();
+        tree->check(cpu);
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
+    static unsigned chooseAnotherP0Vid(AppController& app, int vidColumn)
+    {
         QTableWidget* grid = shownView(app)->findChild<QTableWidget*>("m_pstateTable");
         QComboBox* vid = qobject_cast<QComboBox*>(grid->cellWidget(0, vidColumn));
         const QString chosen = vid->itemText(vid->currentIndex() == 0 ? 1 : 0);
         emit vid->textActivated(chosen);
-        ConfigController* dialog = app.tableController()->configController();
-        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
-        dialog->findChild<QPushButton*>("m_cpus_save")->click();
         return chosen.toUInt(nullptr, 16);
     }
 
@@ -307,6 +364,95 @@ protected:
         }
         page->onCPUSelected(accessor.topology()->cpus().front());
         return rows;
+    }
+
+    // The run without the processors leftOut: the last CPU's P0 VID edited and saved for it alone,
+    // then File > Save As, with the tables as saved or, fromMSRs, after Tools > Load PStates
+    // From > MSRs. A new start on the machine with every processor answering, File > Open and
+    // -load: every P-state register and PstateMaxVal as at Save As (the left-out processors' as
+    // they were), and every CPU's table as the saving run held it.
+    void expectTablesStayWithTheirCPUs(const char* preset, const std::vector<int>& leftOut, int vidColumn,
+                                       bool fromMSRs)
+    {
+        m_boxes.clear();
+        std::vector<uint64_t> saved;
+        std::map<int, std::vector<std::string>> savedTables;
+        {
+            SimulatedPlatform faulty(withProcessorsLeftOut(preset, leftOut));
+            ASSERT_EQ(faulty.topology().cpus().size() + leftOut.size(),
+                      static_cast<std::size_t>(faulty.machine().cpuCount()));
+            std::unique_ptr<AppController> app = start(faulty);
+            ASSERT_TRUE(app);
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            editP0VidOfAndSave(*app, *faulty.topology().cpus().back(), vidColumn);
+            if (fromMSRs)
+                app->onLoadMSRs();
+            saved = pstateRegisters(faulty.machine());
+            savedTables = tablesByProcessor(*app);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            SimulatedPlatform healthy(preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            std::map<int, std::vector<std::string>> expectedTables = tablesByProcessor(*app);
+            for (const auto& table : savedTables)
+                expectedTables[table.first] = table.second;
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file});
+                } catch (const CommandlineError& e) {
+                    m_boxes.push_back(e.what());
+                }
+            } else {
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), m_file);
+            }
+            EXPECT_EQ(pstateRegisters(healthy.machine()), saved);
+            EXPECT_EQ(tablesByProcessor(*app), expectedTables);
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            m_boxes.clear();
+        }
+    }
+
+    // File > Open or -load of m_file, refused: the configuration error box (-load: the command
+    // line's error) with the reason why (any reason when empty), no register written, the tables
+    // as they were, and the file not current.
+    void expectRefused(AppController& app, sim::Machine& machine, bool commandLine, const std::string& why)
+    {
+        const std::string refused = "Configuration Error: Configuration file could not be loaded. ";
+        const RegisterState before = registerState(machine);
+        const std::map<int, std::vector<std::string>> tablesBefore = tablesByProcessor(app);
+        machine.clearTrace();
+        m_boxes.clear();
+        std::string said;
+        if (commandLine) {
+            try {
+                app.startWith({"vantrel", "-load", m_file});
+            } catch (const CommandlineError& e) {
+                said = e.what();
+            }
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        } else {
+            app.onLoadConfig();
+            EXPECT_EQ(m_boxes.size(), 1u);
+            said = m_boxes.empty() ? std::string() : m_boxes.front();
+        }
+        const std::string header =
+            commandLine ? "Could not load configuration file: " + m_file.toStdString() + "\n" : std::string();
+        EXPECT_EQ(said.rfind(header + refused, 0), 0u) << said;
+        if (!why.empty()) {
+            EXPECT_EQ(said, header + refused + why);
+        }
+        for (const sim::TraceEntry& entry : machine.trace())
+            EXPECT_FALSE(entry.write) << "register " << std::hex << entry.reg << " written";
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(registerState(machine).nodes, before.nodes);
+        EXPECT_EQ(tablesByProcessor(app), tablesBefore);
+        EXPECT_TRUE(app.configurationFileName().isNull());
+        m_boxes.clear();
     }
 
     QTemporaryDir m_dir;
@@ -549,9 +695,9 @@ TEST_F(CustomTableRoundTrip, RegisterUnreadAtSaveStaysAsItIsThroughTheFile)
             }
 }
 
-// The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key
-// element, the P-state's position and the table's); the file written back.
-void editStoredIndexes(const QString& file, const std::function<void(QDomElement&, int, int)>& edit)
+// Each stored custom table of a saved file (cpuSettings/pstateTable), changed by edit with its
+// position; the file written back.
+void editStoredTables(const QString& file, const std::function<void(QDomElement&, int)>& edit)
 {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -561,7 +707,18 @@ void editStoredIndexes(const QString& file, const std::function<void(QDomElement
     const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
     int t = 0;
     for (QDomElement table = settings.firstChildElement("pstateTable"); !table.isNull();
-         table = table.nextSiblingElement("pstateTable"), ++t) {
+         table = table.nextSiblingElement("pstateTable"), ++t)
+        edit(table, t);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(document.toByteArray(1));
+}
+
+// The HwIndex keys of the stored custom tables of a saved file, changed by edit (each key
+// element, the P-state's position and the table's); the file written back.
+void editStoredIndexes(const QString& file, const std::function<void(QDomElement&, int, int)>& edit)
+{
+    editStoredTables(file, [&edit](QDomElement& table, int t) {
         int p = 0;
         for (QDomElement pstate = table.firstChildElement("pstate"); !pstate.isNull();
              pstate = pstate.nextSiblingElement("pstate"), ++p) {
@@ -569,10 +726,7 @@ void editStoredIndexes(const QString& file, const std::function<void(QDomElement
             if (!index.isNull())
                 edit(index, p, t);
         }
-    }
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(document.toByteArray(1));
+    });
 }
 
 void setText(QDomElement& element, const QString& text)
@@ -581,6 +735,17 @@ void setText(QDomElement& element, const QString& text)
         element.removeChild(element.firstChild());
     if (!text.isEmpty())
         element.appendChild(element.ownerDocument().createTextNode(text));
+}
+
+// The apicId keys of the stored custom tables of a saved file, changed by edit (each key element
+// and its table's position); the file written back.
+void editStoredTableCPUs(const QString& file, const std::function<void(QDomElement&, int)>& edit)
+{
+    editStoredTables(file, [&edit](QDomElement& table, int t) {
+        QDomElement cpu = table.firstChildElement("apicId");
+        if (!cpu.isNull())
+            edit(cpu, t);
+    });
 }
 
 // Whether the index belongs to the last P-state of its table.
@@ -1266,6 +1431,135 @@ TEST_F(CustomTableRoundTrip, AFileWithoutTheCurrentsLeavesThemAsTheRegistersHold
         for (std::size_t i = 0; i < expected.size(); ++i)
             expected[i] = (saved[i] & ~fields) | (powerOn[i] & fields);
         expectOpenedAs(preset, powerOnState, expected);
+    }
+}
+
+struct LeftOutCase
+{
+    const char* preset;
+    int vidColumn;
+    // Whether the family keeps a register snapshot (System), which a file that does not name
+    // "custom" writes back.
+    bool snapshot;
+    // Whether the program runs without the first processor (Taly does not: its one transition
+    // domain starts at it).
+    bool startsWithoutTheFirst;
+};
+
+const std::vector<LeftOutCase> LEFT_OUT_CASES = {
+    {"vesk", 3, true, true}, {"sorn", 3, true, true},   {"pirk", 3, true, true},  {"cadi", 1, true, true},
+    {"mure", 1, true, true}, {"taly", 3, false, false}, {"brix", 1, false, true}};
+
+// The processors a test leaves out of a run: the first, one in the middle and the last.
+std::set<int> leftOutPlaces(const LeftOutCase& c)
+{
+    const int cpus = static_cast<int>(sim::Profile::preset(c.preset).cpus.size());
+    std::set<int> places{cpus / 2, cpus - 1};
+    if (c.startsWithoutTheFirst)
+        places.insert(0);
+    return places;
+}
+
+// A processor left out of a run (it does not answer CPUID function 1): the first, one in the
+// middle or the last. In that run the last CPU's P0 VID is edited and saved for it alone, then
+// File > Save As, with the tables as saved ("custom") or, after Tools > Load PStates From >
+// MSRs, with the register snapshot that such a file writes back. A new start on the machine with
+// every processor answering, File > Open or -load: every CPU takes its own table and no other's:
+// every P-state register and PstateMaxVal as at Save As (the left-out processor's as they were),
+// and every CPU's table as the saving run held it.
+TEST_F(CustomTableRoundTrip, AProcessorLeftOutOfTheSavingRunMovesNoTableOntoAnotherCPU)
+{
+    for (const LeftOutCase& c : LEFT_OUT_CASES) {
+        for (int leftOut : leftOutPlaces(c))
+            for (bool fromMSRs : {false, true}) {
+                if (fromMSRs && !c.snapshot)
+                    continue;
+                SCOPED_TRACE(std::string(c.preset) + ", processor " + std::to_string(leftOut) + " left out"
+                             + (fromMSRs ? ", tables from the MSRs" : ", custom tables"));
+                expectTablesStayWithTheirCPUs(c.preset, {leftOut}, c.vidColumn, fromMSRs);
+            }
+    }
+}
+
+// A whole node left out of the saving run (cadi-2node, processors 0 to 7 or 8 to 15): the file
+// opened on the machine with both nodes leaves that node's P-state registers and PstateMaxVal as
+// they are, and gives the other node's CPUs their own tables.
+TEST_F(CustomTableRoundTrip, ANodeLeftOutOfTheSavingRunKeepsItsRegisters)
+{
+    for (const std::vector<int>& node : {std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7},
+                                         std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}}) {
+        SCOPED_TRACE("node of processor " + std::to_string(node.front()) + " left out");
+        expectTablesStayWithTheirCPUs("cadi-2node", node, 1, false);
+    }
+}
+
+// The opposite way: a file saved with every processor answering (the last CPU's P0 VID edited
+// and saved for it alone), opened where one processor is left out of the run: the keys and the
+// table of that processor have no CPU to go on. File > Open and -load refuse the file whole with
+// the configuration error box (-load: the command line's error) and write no register.
+TEST_F(CustomTableRoundTrip, AFileWithATableOfAProcessorLeftOutOfTheRunIsRefused)
+{
+    for (const LeftOutCase& c : LEFT_OUT_CASES) {
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            editP0VidOfAndSave(*app, *healthy.topology().cpus().back(), c.vidColumn);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (int leftOut : leftOutPlaces(c))
+            for (bool commandLine : {false, true}) {
+                SCOPED_TRACE(std::string(c.preset) + ", processor " + std::to_string(leftOut) + " left out, "
+                             + (commandLine ? "-load" : "File > Open"));
+                SimulatedPlatform faulty(withProcessorsLeftOut(c.preset, {leftOut}));
+                std::unique_ptr<AppController> app = start(faulty);
+                ASSERT_TRUE(app);
+                expectRefused(*app, faulty.machine(), commandLine, "");
+            }
+    }
+}
+
+// A file whose tables name their CPUs by hand: a table that names no CPU while others name
+// theirs, two tables that name one CPU, or a CPU the run lacks. File > Open and -load refuse it
+// whole, naming the table, and write no register.
+TEST_F(CustomTableRoundTrip, AFileWhoseTablesDoNotNameOneCPUEachIsRefused)
+{
+    struct Case { const char* name; std::function<void(QDomElement&, int)> edit; std::string why; };
+    const std::vector<Case> cases = {
+        {"one without", [](QDomElement& e, int t) { if (t == 1) e.parentNode().removeChild(e); },
+         "CPU 1 (cpuSettings/pstateTable[1]/apicId): the table names no CPU while others name theirs."},
+        {"one CPU twice", [](QDomElement& e, int t) { if (t == 1) setText(e, "0"); },
+         "CPU 1 (cpuSettings/pstateTable[1]/apicId): the tables 0 and 1 name one CPU (APIC ID 0); a file holds one "
+         "table per CPU."},
+        {"a CPU the run lacks", [](QDomElement& e, int t) { if (t == 1) setText(e, "9"); },
+         "CPU 1 (cpuSettings/pstateTable[1]/apicId): no CPU of this run has APIC ID 9."},
+    };
+    for (const char* preset : {"vesk", "taly", "brix"}) {
+        m_boxes.clear();
+        {
+            SimulatedPlatform platform(preset);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            deleteLastAndSave(*app);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        const QString saved = m_file;
+        for (const Case& c : cases)
+            for (bool commandLine : {false, true}) {
+                SCOPED_TRACE(std::string(preset) + ", " + c.name + (commandLine ? ", -load" : ", File > Open"));
+                m_file = m_dir.filePath("edited.vnx");
+                QFile::remove(m_file);
+                ASSERT_TRUE(QFile::copy(saved, m_file));
+                editStoredTableCPUs(m_file, c.edit);
+                SimulatedPlatform platform(preset);
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                expectRefused(*app, platform.machine(), commandLine, c.why);
+            }
+        m_file = saved;
     }
 }
 

@@ -88,6 +88,7 @@ void PStateConfigControllerBrix::writeInitialKeys()
     tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Auto));
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::FID).setValue<unsigned int>(0);
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
+    writeInitialTableCPU();
     storedPStatesFromFilesOnly();
 }
 
@@ -124,6 +125,7 @@ void PStateConfigControllerBrix::onSave(CPUTopology::CPUs& cpus)
 void PStateConfigControllerBrix::storeTable(int t, const CorePStateTable* table)
 {
     tableKey(t, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(CorePStateTable::Custom));
+    storeTableCPU(CPU_SETTINGS, t, tableCPU(table));
     for (std::size_t p = 0; p < table->pstates.size(); ++p) {
         const CorePState* pstate = table->pstates[p];
         const int pi = static_cast<int>(p);
@@ -217,22 +219,27 @@ void checkRepeatedFids(std::size_t count)
 // What loadCustomTables reads, read before any page takes the load.
 void PStateConfigControllerBrix::checkStoredConfiguration()
 {
+    checkStoredTableCPUs(accessor, CPU_SETTINGS);
     checkStoredTableCount(accessor, CPU_SETTINGS);
     if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
         return;
-    readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
-    checkRepeatedFids(tables->size());
+    readStoredKeys(storedTableCount(CPU_SETTINGS), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
+    checkRepeatedFids(storedTableCount(CPU_SETTINGS));
 }
 
-// Every stored table is read before any table changes, counted as the check counts them. The
-// tree then holds the tables as they stand, as after a Save: a table the file stores no P-state
-// for keeps its own, and a later Save writes it.
+// Every stored table is read before any table changes, counted as the check counts them. Each
+// table reads the stored table of its CPU (storedTablePlace; by list position in a file from
+// before the names). The tree then holds the tables as they stand, as after a Save: a table the
+// file stores no P-state for keeps its own, and a later Save writes it.
 void PStateConfigControllerBrix::loadCustomTables()
 {
     if (tables) {
-        readStoredKeys(tables->size(), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
+        readStoredKeys(storedTableCount(CPU_SETTINGS), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
         for (std::size_t t = 0; t < tables->size(); ++t)
-            loadCustomTable((*tables)[t], static_cast<int>(t));
+            loadCustomTable((*tables)[t], storedTablePlace(CPU_SETTINGS, tableCPU((*tables)[t]), static_cast<int>(t)));
+        clearStoredTables();
+        for (std::size_t t = 0; t < tables->size(); ++t)
+            storeTable(static_cast<int>(t), (*tables)[t]);
     }
     onPStatesUpdated(tables);
     emit pstatesModified();
@@ -240,8 +247,14 @@ void PStateConfigControllerBrix::loadCustomTables()
 
 void PStateConfigControllerBrix::loadCustomTable(CorePStateTable* table, int t)
 {
-    const unsigned n = storedPStatesAt(t);
     table->source = CorePStateTable::Custom;
+    if (t < 0) {
+        const CPU* cpu = tableCPU(table);
+        logWarn << L"No stored P-state table names CPU " << (cpu ? cpu->apicId : -1) << L"; its table keeps its own"
+                << std::flush;
+        return;
+    }
+    const unsigned n = storedPStatesAt(t);
     if (n == 0) {
         // A place the file holds no P-state for (the earlier file's, whose P-states went).
         logWarn << L"Stored P-state table " << t << L" holds no P-states; the table keeps its own" << std::flush;

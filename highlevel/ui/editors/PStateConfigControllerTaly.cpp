@@ -74,6 +74,7 @@ void PStateConfigControllerTaly::writeInitialKeys()
     pstateKey(CPU_SETTINGS, 0, 0, ConfigKeys::VID).setValue<unsigned int>(0);
     storeCurrentCodes(CPU_SETTINGS, 0, 0, 0, 0);
     writeInitialHardwareIndex();
+    writeInitialTableCPU();
     storedPStatesFromFilesOnly();
 }
 
@@ -118,13 +119,15 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     emit pstatesModified();
 }
 
-// Each table at its CPU's place; a CPU without a table keeps its place, holding no P-state,
-// which a load passes over.
+// Each table at its CPU's place, naming its CPU; a CPU without a table keeps its place,
+// holding no P-state, which a load passes over.
 void PStateConfigControllerTaly::storeTables()
 {
     const CPUTopology::CPUs& cpus = accessor->topology()->cpus();
-    for (std::size_t c = 0; c < cpus.size(); ++c)
+    for (std::size_t c = 0; c < cpus.size(); ++c) {
         storeTable(static_cast<int>(c), tables ? tables->tableForCPU(cpus[c]) : nullptr);
+        storeTableCPU(CPU_SETTINGS, static_cast<int>(c), cpus[c]);
+    }
 }
 
 // A register the table could not read keeps its place, marked unread and without fields, so
@@ -275,6 +278,7 @@ bool PStateConfigControllerTaly::acceptsStoredTables()
 // What loadCustomTables reads, read before any page takes the load.
 void PStateConfigControllerTaly::checkStoredConfiguration()
 {
+    checkStoredTableCPUs(accessor, CPU_SETTINGS);
     checkStoredTableCount(accessor, CPU_SETTINGS);
     std::unique_ptr<CorePState> scratch;
     if (tables && !tables->empty() && !tables->front()->pstates.empty())
@@ -285,14 +289,15 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c)
         checkStoredIndexes(static_cast<int>(c), storedElementCount(CPU_SETTINGS, static_cast<int>(c)), registerLimit());
-    readStoredKeys(places, true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID}, storedBits);
-    readStoredCurrents(places);
+    readStoredKeys(storedTableCount(CPU_SETTINGS), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
+                   storedBits);
+    readStoredCurrents(storedTableCount(CPU_SETTINGS));
 }
 
 // Every stored table is read before any table or register changes: a missing key fails the
 // load, and stored indexes that do not place every P-state on a register of its own refuse
-// it. Each table reads the stored table at its CPU's place; an empty place leaves the table
-// as it is.
+// it. Each table reads the stored table of its CPU (storedTablePlace); a CPU without one, or
+// with an empty place, keeps its table as it is.
 void PStateConfigControllerTaly::loadCustomTables()
 {
     if (!tables) {
@@ -302,13 +307,14 @@ void PStateConfigControllerTaly::loadCustomTables()
     }
     if (!acceptsStoredTables())
         return;
-    readStoredKeys(accessor->topology()->cpus().size(), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
+    readStoredKeys(storedTableCount(CPU_SETTINGS), true, {ConfigKeys::FID, ConfigKeys::DID, ConfigKeys::VID},
                    storedBits);
-    readStoredCurrents(accessor->topology()->cpus().size());
+    readStoredCurrents(storedTableCount(CPU_SETTINGS));
     std::vector<int> places;
     std::vector<std::vector<int>> indexes(tables->size());
     for (std::size_t t = 0; t < tables->size(); ++t) {
-        places.push_back(tablePlace(accessor, tableCPU((*tables)[t])));
+        const CPU* cpu = tableCPU((*tables)[t]);
+        places.push_back(storedTablePlace(CPU_SETTINGS, cpu, tablePlace(accessor, cpu)));
         if (places[t] >= 0)
             storedHardwareIndexes(places[t], storedPStatesAt(places[t]), registerLimit(), indexes[t]);
     }

@@ -193,6 +193,7 @@ public:
     void checkStoredConfiguration() override
     {
         using namespace PStatePageSupport;
+        checkStoredTableCPUs(accessor, CPU_SETTINGS);
         checkStoredTableCount(accessor, CPU_SETTINGS);
         std::unique_ptr<PState> scratch = scratchPState();
         PStateRegisterSnapshot snapshot(accessor, owner);
@@ -312,8 +313,8 @@ private:
         }
     }
 
-    // Each table at its CPU's place; a CPU without a table gets an empty one there, which a load
-    // passes over.
+    // Each table at its CPU's place, naming its CPU; a CPU without a table gets an empty one
+    // there, which a load passes over.
     void storeTables()
     {
         using namespace PStatePageSupport;
@@ -321,6 +322,7 @@ private:
         for (std::size_t c = 0; c < cpus.size(); ++c) {
             const CorePStateTable* table = tables ? tables->tableForCPU(cpus[c]) : nullptr;
             storeTable(static_cast<int>(c), table);
+            storeTableCPU(CPU_SETTINGS, static_cast<int>(c), cpus[c]);
         }
     }
 
@@ -369,6 +371,7 @@ private:
         Types::blankFields(*blank);
         owner.savePState(blank.get(), CPU_SETTINGS, 0, 0);
         PStatePageSupport::writeInitialHardwareIndex();
+        PStatePageSupport::writeInitialTableCPU();
         // A table stored by an earlier Save never stands in for one the loaded file lacks.
         PStatePageSupport::storedPStatesFromFilesOnly();
     }
@@ -376,7 +379,7 @@ private:
     // Every stored table is read before any table or register changes: a missing key fails the
     // load, and stored indexes that do not place every P-state on a register of its own refuse
     // it, with every table and register as it was. Then the "System" snapshot and the tables are
-    // written. Each table reads the stored table at its CPU's place.
+    // written. Each table reads the stored table of its CPU (storedTablePlace).
     void loadCustomTables()
     {
         if (!acceptsStoredTables())
@@ -387,11 +390,11 @@ private:
             std::vector<std::vector<std::unique_ptr<CorePState>>> loaded;
             for (std::size_t t = 0; t < tables->size(); ++t) {
                 CorePStateTable* table = (*tables)[t];
-                const CorePStateTable* own =
-                    registers ? registers->tableForCPU(PStatePageSupport::tableCPU(table)) : nullptr;
-                loaded.push_back(readCustomTable(table, own,
-                                                 PStatePageSupport::tablePlace(accessor, PStatePageSupport::tableCPU(table)),
-                                                 Types::boostStates(accessor, table)));
+                const CPU* cpu = PStatePageSupport::tableCPU(table);
+                const CorePStateTable* own = registers ? registers->tableForCPU(cpu) : nullptr;
+                const int place = PStatePageSupport::storedTablePlace(CPU_SETTINGS, cpu,
+                                                                      PStatePageSupport::tablePlace(accessor, cpu));
+                loaded.push_back(readCustomTable(table, own, place, Types::boostStates(accessor, table)));
             }
             restoreSystemPStateTables();
             for (std::size_t t = 0; t < tables->size(); ++t)

@@ -24,6 +24,7 @@
 #include <QTableWidgetItem>
 
 #include <algorithm>
+#include <map>
 
 namespace PStatePageSupport
 {
@@ -315,6 +316,98 @@ std::string storedTablePath(const std::string& root, int table)
     return root + "/" + ConfigKeys::PSTATE_TABLE + "[" + std::to_string(table) + "]";
 }
 } // namespace
+
+namespace {
+// The stored table t under <root>; the caller has checked that it exists.
+ValueIterator storedTableElement(const std::string& root, int table)
+{
+    ValueIterator element = Configuration::instance().child(root).child(ConfigKeys::PSTATE_TABLE).begin();
+    for (int t = 0; t < table; ++t)
+        ++element;
+    return element;
+}
+
+// The APIC ID stored table t names; false when it names none. Looked for without walking to
+// the key, which would give every stored table an empty name.
+bool storedTableCPU(const std::string& root, int table, unsigned& apicId)
+{
+    if (table < 0 || static_cast<unsigned>(table) >= storedTableCount(root))
+        return false;
+    const ValueIterator element = storedTableElement(root, table);
+    for (ChildIterator key = element.childrenBegin(); key != element.childrenEnd(); ++key)
+        if (key.name() == ConfigKeys::APIC_ID && key.valuesBegin() != key.valuesEnd() && key.valuesBegin().hasValue())
+            return storedUnsigned(
+                Configuration::instance().child(root).child(ConfigKeys::PSTATE_TABLE).index(static_cast<unsigned>(table))
+                    .child(ConfigKeys::APIC_ID),
+                apicId);
+    return false;
+}
+
+bool storedTablesNameTheirCPUs(const std::string& root)
+{
+    unsigned apicId = 0;
+    const unsigned tables = storedTableCount(root);
+    for (unsigned t = 0; t < tables; ++t)
+        if (storedTableCPU(root, static_cast<int>(t), apicId))
+            return true;
+    return false;
+}
+
+Configuration& tableCPUKey(const std::string& root, int table)
+{
+    return Configuration::instance()
+        .child(root)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(static_cast<unsigned>(table))
+        .child(ConfigKeys::APIC_ID);
+}
+
+// "; left out of it: processor number 1" where the run left processors out.
+std::string leftOutText(const CPUTopology* topology)
+{
+    if (!topology || topology->unidentifiedProcessors().empty())
+        return std::string();
+    return "; left out of it: " + CPUTopology::processorNumbersText(topology->unidentifiedProcessors());
+}
+
+bool hasCPUWithApicId(const CPUTopology* topology, unsigned apicId)
+{
+    if (topology)
+        for (const CPU* cpu : topology->cpus())
+            if (cpu && static_cast<unsigned>(cpu->apicId) == apicId)
+                return true;
+    return false;
+}
+} // namespace
+
+void checkStoredTableCPUs(SystemAccessor* accessor, const std::string& root)
+{
+    if (!storedTablesNameTheirCPUs(root))
+        return;
+    const CPUTopology* topology = accessor ? accessor->topology() : nullptr;
+    std::map<unsigned, int> firstNaming;
+    const unsigned tables = storedTableCount(root);
+    for (unsigned t = 0; t < tables; ++t) {
+        const int ti = static_cast<int>(t);
+        const std::string where =
+            "CPU " + std::to_string(t) + " (" + storedTablePath(root, ti) + "/" + ConfigKeys::APIC_ID + ")";
+        unsigned apicId = 0;
+        if (!storedTableCPU(root, ti, apicId)) {
+            // A place without P-states leaves every CPU's table as it is.
+            if (storedElementCount(root, ti) == 0)
+                continue;
+            throw ConfigException(where + ": the table names no CPU while others name theirs.");
+        }
+        if (!hasCPUWithApicId(topology, apicId))
+            throw ConfigException(where + ": no CPU of this run has APIC ID " + std::to_string(apicId)
+                                  + leftOutText(topology) + ".");
+        const auto first = firstNaming.emplace(apicId, ti);
+        if (!first.second)
+            throw ConfigException(where + ": the tables " + std::to_string(first.first->second) + " and "
+                                  + std::to_string(t) + " name one CPU (APIC ID " + std::to_string(apicId)
+                                  + "); a file holds one table per CPU.");
+    }
+}
 
 void checkStoredTableCount(SystemAccessor* accessor, const std::string& root)
 {
@@ -630,6 +723,44 @@ int tablePlace(SystemAccessor* accessor, const CPU* cpu)
     for (std::size_t c = 0; c < cpus.size(); ++c)
         if (cpus[c] == cpu || (cpus[c] && cpus[c]->apicId == cpu->apicId))
             return static_cast<int>(c);
+    return -1;
+}
+
+void storeTableCPU(const std::string& root, int table, const CPU* cpu)
+{
+    if (!cpu)
+        return;
+    tableCPUKey(root, table).setValue<unsigned int>(static_cast<unsigned>(cpu->apicId));
+    tableCPUKey(root, table).setFileOnly();
+}
+
+// Typed on a copy of the tree, put back after: the tables stored so far keep their names.
+void writeInitialTableCPU()
+{
+    Configuration& config = Configuration::instance();
+    Configuration::Array tree = config.copyTree();
+    config.swapTree(tree);
+    for (const char* root : {ConfigKeys::CPU_SETTINGS, ConfigKeys::SYSTEM}) {
+        tableCPUKey(root, 0).setValue<unsigned int>(0);
+        tableCPUKey(root, 0).setFileOnly();
+    }
+    config.swapTree(tree);
+}
+
+unsigned storedTableCount(const std::string& root)
+{
+    return Configuration::instance().child(root).child(ConfigKeys::PSTATE_TABLE).size();
+}
+
+int storedTablePlace(const std::string& root, const CPU* cpu, int position)
+{
+    const unsigned tables = storedTableCount(root);
+    if (!storedTablesNameTheirCPUs(root))
+        return position >= 0 && static_cast<unsigned>(position) < tables ? position : -1;
+    unsigned apicId = 0;
+    for (unsigned t = 0; cpu && t < tables; ++t)
+        if (storedTableCPU(root, static_cast<int>(t), apicId) && apicId == static_cast<unsigned>(cpu->apicId))
+            return static_cast<int>(t);
     return -1;
 }
 

@@ -283,6 +283,24 @@ bool storedUnsigned(Configuration& key, unsigned& value);
 // topology (matched by APIC ID): a CPU without a table leaves its place empty, so that no
 // other CPU's table moves into it. -1 for a CPU the topology lacks.
 int tablePlace(SystemAccessor* accessor, const CPU* cpu);
+// Each stored table, and each table of the snapshot, names the CPU it was saved for (its APIC
+// ID), so that a CPU missing from the saving run, or from this one, moves no table onto another
+// CPU. Stores the name of table t under <root> (the key is typed and left to loaded files as
+// writeInitialHardwareIndex does).
+void storeTableCPU(const std::string& root, int table, const CPU* cpu);
+// Types the name under cpuSettings and System and leaves it to loaded files, giving no table a
+// name: a name kept from an earlier Save would place the tables of a file without names.
+void writeInitialTableCPU();
+// The number of tables stored under <root>, walking to none.
+unsigned storedTableCount(const std::string& root);
+// The stored table a CPU takes under <root>: the one that names the CPU where the tables name
+// theirs, else (a file from before the names) the one at position, the CPU's place as the saving
+// run numbered it (tablePlace). -1 for none: the CPU keeps its own table.
+int storedTablePlace(const std::string& root, const CPU* cpu, int position);
+// For the check of a load: where the tables under <root> name their CPUs, each table holding
+// P-states names one, of this run, and no other table names it; anything else throws
+// ConfigException naming the table and why.
+void checkStoredTableCPUs(SystemAccessor* accessor, const std::string& root);
 // The number of P-states stored under <root>/pstateTable[t], walking to none of them: 0 when
 // the place is empty or lies past the stored tables.
 unsigned storedElementCount(const std::string& root, int table);

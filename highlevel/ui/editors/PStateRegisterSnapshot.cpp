@@ -35,7 +35,7 @@ void PStateRegisterSnapshot::store() const
     for (std::size_t c = 0; c < cpus.size(); ++c) {
         const int ti = static_cast<int>(c);
         // The CPU's place, also when none of its registers could be read.
-        Configuration::instance().child(SYSTEM).child(ConfigKeys::PSTATE_TABLE).index(static_cast<unsigned>(c)).size();
+        storeTableCPU(SYSTEM, ti, cpus[c]);
         const CorePStateTable* table = list ? list->tableForCPU(cpus[c]) : nullptr;
         if (!table)
             continue;
@@ -54,7 +54,7 @@ void PStateRegisterSnapshot::write() const
     if (!list)
         return;
     for (CorePStateTable* table : *list) {
-        const int ti = tablePlace(accessor, tableCPU(table));
+        const int ti = storedTablePlace(SYSTEM, tableCPU(table), tablePlace(accessor, tableCPU(table)));
         const unsigned count = storedElementCount(SYSTEM, ti);
         // A CPU whose registers the snapshot could not read keeps what its registers hold.
         if (count == 0)
@@ -79,6 +79,7 @@ void PStateRegisterSnapshot::write() const
 
 void PStateRegisterSnapshot::check(CorePState* scratch, int registers) const
 {
+    checkStoredTableCPUs(accessor, SYSTEM);
     checkStoredTableCount(accessor, SYSTEM);
     if (!scratch)
         return;
