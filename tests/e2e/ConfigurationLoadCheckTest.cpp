@@ -1047,10 +1047,10 @@ TEST_F(ConfigurationLoadCheck, AFileWithoutOneCPUsTableGetsOneVerdictOnBrixAndTa
                     app->onLoadConfig();
                     ASSERT_EQ(app->configurationFileName(), goodFile) << joined(m_boxes);
                 }
-                // The CPU the file lacks keeps its table; the first CPU takes the file's one.
+                // The CPU the file lacks keeps its table; the CPU the file's table names takes it.
                 std::vector<std::size_t> expected = tableSizes(*app);
                 ASSERT_GE(expected.size(), 2u);
-                expected.front() = heldPStates;
+                (withoutFirst ? expected.back() : expected.front()) = heldPStates;
                 m_boxes.clear();
                 m_file = spoiltFile;
                 std::string error;
