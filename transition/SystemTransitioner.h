@@ -13,6 +13,7 @@
 #include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogs.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class NBPStateTransitioner;
 class NodeMemoryTransitioner;
 class NodeNBTransitioner;
 class PStateOrderedSet;
+class PStateStartupRecord;
 class PStateTransitionSynchronizer;
 class RegisterBackup;
 class SystemAccessor;
@@ -125,6 +127,7 @@ private:
 
     SystemAccessor* m_accessor;
     RegisterBackup* m_backup;
+    std::unique_ptr<PStateStartupRecord> m_startup;
     CorePStateTable::CorePStateTableList* m_tables;
     CorePState::CorePStateList* m_blanks;
     TransitionDomainList* m_domains;
