@@ -154,8 +154,6 @@ TEST_P(PStateMaxValKeptTest, LoadingASavedFileLeavesIt)
     runUnattended({"-load", file, "-run", "200", "-quit"});
 }
 
-
-
 std::string presetName(const char* preset)
 {
     std::string name = preset;
@@ -303,6 +301,25 @@ TEST_P(PStateMaxValCapTest, DeletingTheRunningRowKeepsTheCap)
     deleteRow(runningRow());
     saveCPUs();
     expectNoBox();
+    EXPECT_EQ(pstateMaxVals(), m_atStart);
+}
+
+// The register of the deleted P0 cannot be disabled on CPU 0: a box says the Save failed, and
+// the cap stays.
+TEST_P(PStateMaxValCapTest, AFailedDisableOfADeletedRowIsReported)
+{
+    start();
+    const int p0 = rowNamed("P0");
+    ASSERT_GE(p0, 0);
+    const uint32_t p0Register = MSR_C001_0064 + static_cast<uint32_t>(shownTable().pstates[p0]->hardwareIndex());
+    sim::Machine& machine = m_platform.machine();
+    machine.addFault(sim::Fault::msr(p0Register, sim::Access::Write, 0));
+    deleteRow(p0);
+    saveCPUs();
+    machine.clearFaults();
+    EXPECT_NE(machine.peekMsr(0, p0Register) & PSTATE_ENABLE, 0u);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes.front().find("could not be written"), std::string::npos) << m_boxes.front();
     EXPECT_EQ(pstateMaxVals(), m_atStart);
 }
 
