@@ -2,7 +2,6 @@
 
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
-#include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTableBase.h"
@@ -30,8 +29,7 @@ std::map<const SystemAccessor*, const PStateStartupRecord*>& registry()
 
 PStateStartupRecord::PStateStartupRecord(SystemAccessor& accessor) : m_accessor(&accessor)
 {
-    readPStateMaxVals();
-    readRegisters();
+    read();
     std::lock_guard<std::mutex> lock(registryLock());
     registry()[m_accessor] = this;
 }
@@ -51,50 +49,50 @@ const PStateStartupRecord* PStateStartupRecord::of(const SystemAccessor& accesso
     return found == registry().end() ? nullptr : found->second;
 }
 
-void PStateStartupRecord::readPStateMaxVals()
-{
-    const CPUTopology* topology = m_accessor->topology();
-    if (!topology)
-        return;
-    std::set<uint8_t> seen;
-    for (const CPU* cpu : topology->cpus()) {
-        const uint8_t device = NodeRegisterLock::deviceOf(cpu);
-        uint8_t value = 0;
-        if (!seen.insert(device).second)
-            continue;
-        if (PStateMaxVal::read(m_accessor->pci(), device, value))
-            m_pstateMaxVals[device] = value;
-        else
-            logWarn << L"PstateMaxVal of device " << std::hex << unsigned(device) << std::dec
-                    << L" not read at start-up: a change of the enabled P-states sets it to the highest one"
-                    << std::flush;
-    }
-}
-
-void PStateStartupRecord::readRegisters()
+// The nodes are those of the tables: a family without P-state registers has no such field.
+void PStateStartupRecord::read()
 {
     typedef CorePStateTable::CorePStateTableList List;
-    SystemAccessor& accessor = *m_accessor;
     std::unique_ptr<List> tables;
     try {
-        const CorePStateTableListFactoryParam param(&accessor, CorePStateTable::Msr, true, true);
-        tables.reset(FamilyFactory<List, CorePStateTableListFactoryParam>::createForSystem(accessor, param));
+        const CorePStateTableListFactoryParam param(m_accessor, CorePStateTable::Msr, true, true);
+        tables.reset(FamilyFactory<List, CorePStateTableListFactoryParam>::createForSystem(*m_accessor, param));
     } catch (const std::exception& error) {
         logWarn << L"P-state registers at start-up not recorded: " << error.what() << std::flush;
         return;
     }
     if (!tables)
         return;
+    std::set<uint8_t> devices;
     for (const CorePStateTable* table : *tables) {
         const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
         if (!base || !base->cpu())
             continue;
-        Registers& registers = m_cpus[base->cpu()];
-        registers.unread = base->unreadRegisters();
-        for (const CorePState* pstate : base->pstates)
-            if (pstate->isEnabled())
-                registers.enabled.insert(pstate->hardwareIndex());
+        readRegisters(*base);
+        const uint8_t device = NodeRegisterLock::deviceOf(base->cpu());
+        if (devices.insert(device).second)
+            readPStateMaxVal(device);
     }
+}
+
+void PStateStartupRecord::readRegisters(const CorePStateTableBase& table)
+{
+    Registers& registers = m_cpus[table.cpu()];
+    registers.unread = table.unreadRegisters();
+    for (const CorePState* pstate : table.pstates)
+        if (pstate->isEnabled())
+            registers.enabled.insert(pstate->hardwareIndex());
+}
+
+void PStateStartupRecord::readPStateMaxVal(uint8_t device)
+{
+    uint8_t value = 0;
+    if (PStateMaxVal::read(m_accessor->pci(), device, value))
+        m_pstateMaxVals[device] = value;
+    else
+        logWarn << L"PstateMaxVal of device " << std::hex << unsigned(device) << std::dec
+                << L" not read at start-up: a change of the enabled P-states sets it to the highest one"
+                << std::flush;
 }
 
 bool PStateStartupRecord::pstateMaxVal(uint8_t device, uint8_t& value) const

@@ -6,6 +6,7 @@
 #include <set>
 
 class CPU;
+class CorePStateTableBase;
 class SystemAccessor;
 
 // What the machine held when the program started: PstateMaxVal (D18F3xDC[10:8]) of every
@@ -33,8 +34,9 @@ public:
     bool wasDisabled(const CPU* cpu, int index) const;
 
 private:
-    void readPStateMaxVals();
-    void readRegisters();
+    void read();
+    void readRegisters(const CorePStateTableBase& table);
+    void readPStateMaxVal(uint8_t device);
 
     struct Registers
     {

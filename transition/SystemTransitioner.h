@@ -32,10 +32,11 @@ class PStateTransitionSynchronizer;
 class RegisterBackup;
 class SystemAccessor;
 
-// Owns every object that takes part in P-state transitions: the register backup, the core
-// driver, tables, domains and ordered set, one CoreTransitioner per domain pair, the NB and
-// memory counterparts, the synchronizer of the last run and the transition logs. Driven
-// from the GUI thread; it never transitions itself.
+// Owns every object that takes part in P-state transitions: the register backup and the
+// P-state start-up record taken beside it, the core driver, tables, domains and ordered set,
+// one CoreTransitioner per domain pair, the NB and memory counterparts, the synchronizer of
+// the last run and the transition logs. Driven from the GUI thread; it never transitions
+// itself.
 class SystemTransitioner
 {
 public:
