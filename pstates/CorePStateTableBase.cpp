@@ -142,6 +142,7 @@ bool CorePStateTableBase::emptyTableNamesNode() const
 bool CorePStateTableBase::writeToMsrs()
 {
     m_changedEnabling = false;
+    m_registerWriteFailed = false;
     // A table without P-states has nothing to write and would set PstateMaxVal to 0.
     if (pstates.empty())
         return false;
@@ -155,21 +156,24 @@ bool CorePStateTableBase::writeToMsrs()
     for (const CorePState* pstate : pstates) {
         if (enablingDiffers(*pstate))
             m_changedEnabling = true;
-        if (!writePState(*pstate))
+        if (!writePState(*pstate)) {
+            m_registerWriteFailed = true;
             return false;
+        }
         m_unread.erase(pstate->hardwareIndex());
     }
     return true;
 }
 
-// PstateEn (bit 63 on every family) of the P-state's register against the P-state's; a
-// register whose read fails differs from nothing (its write, a read-modify-write, fails too).
+// PstateEn (bit 63 on every family) of the P-state's register against the P-state's. A
+// register whose read fails may differ: its write reads again and may well succeed, and a
+// register enabled then must count, or it would stay above PstateMaxVal.
 bool CorePStateTableBase::enablingDiffers(const CorePState& pstate) const
 {
     uint64_t held = 0;
     const uint32_t msr = MSR_C001_0064 + static_cast<uint32_t>(pstate.hardwareIndex());
-    return RegisterFields::readMsr(*m_accessor, pstate.cpu(), msr, held)
-           && ((held >> PSTATE_ENABLE_SHIFT) & 1u) != (pstate.isEnabled() ? 1u : 0u);
+    return !RegisterFields::readMsr(*m_accessor, pstate.cpu(), msr, held)
+           || ((held >> PSTATE_ENABLE_SHIFT) & 1u) != (pstate.isEnabled() ? 1u : 0u);
 }
 
 std::set<int> CorePStateTableBase::unreadRegisters() const

@@ -56,6 +56,9 @@ public:
     // family): only such a write, or a removed P-state's register disabled after it, may change
     // the node's PstateMaxVal.
     bool changedEnabling() const { return m_changedEnabling; }
+    // Whether the last writeToMsrs stopped at a register whose write failed (not at a refusal
+    // before the first write).
+    bool registerWriteFailed() const { return m_registerWriteFailed; }
     // Read-modify-write of D18F3xDC[10:8] of the table's node, written only when it differs;
     // false, with nothing written, when the read fails or the table names no node.
     bool setPStateMaxVal(uint8_t value);
@@ -146,6 +149,7 @@ private:
 
     bool m_missesUnreadRegister = false;
     bool m_changedEnabling = false;
+    bool m_registerWriteFailed = false;
     bool m_limitsRead = false;
     std::set<int> m_unread;
 };

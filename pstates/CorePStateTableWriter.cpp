@@ -4,11 +4,13 @@
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/CorePState.h"
 #include "pstates/CorePStateTableAppliesToCore.h"
 #include "pstates/CorePStateTableBase.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateControl.h"
 #include "pstates/PStateMaxVal.h"
+#include "pstates/PStateStartupRecord.h"
 
 #include <algorithm>
 #include <map>
@@ -24,7 +26,32 @@ struct NodeTables
     const CPU* notWritten = nullptr;  // the CPU of a table that was refused or failed
     const CPU* unknown = nullptr;     // a CPU of the node that no table holds P-states of
     std::set<int> unread;  // registers of the node's tables that could not be read
+    const PStateStartupRecord* startup = nullptr;
+    int added = -1;  // the highest enabled register that was disabled at start-up
 };
+
+// Notes the table's enabled P-states in the node's highest and added.
+void noteEnabled(const CorePStateTableBase& table, NodeTables& node)
+{
+    node.highest = std::max(node.highest, PStateMaxVal::highestEnabled(table.pstates));
+    node.startup = PStateStartupRecord::of(table.accessor());
+    if (!node.startup)
+        return;
+    for (const CorePState* pstate : table.pstates)
+        if (pstate->isEnabled() && node.startup->wasDisabled(pstate->cpu(), pstate->hardwareIndex()))
+            node.added = std::max(node.added, pstate->hardwareIndex());
+}
+
+// The highest value the field may take: a P-state the firmware capped stays capped, and only a
+// register the user enabled above the cap lifts it, as far as that register. Without the
+// start-up value no cap is known.
+int capFor(const NodeTables& node, uint8_t device)
+{
+    uint8_t atStart = 0;
+    if (!node.startup || !node.startup->pstateMaxVal(device, atStart))
+        return static_cast<int>(PStateMaxVal::MASK);
+    return std::max(static_cast<int>(atStart), node.added);
+}
 
 // The highest enabled index, unless the field now reaches a register above it that a table
 // could not read: that register may hold an enabled P-state, and an unread register is no
@@ -127,7 +154,7 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
         if (!ok)
             continue;
         node.changed = node.changed || changed[t];
-        node.highest = std::max(node.highest, PStateMaxVal::highestEnabled(base->pstates));
+        noteEnabled(*base, node);
         const std::set<int> unread = base->unreadRegisters();
         node.unread.insert(unread.begin(), unread.end());
         if (!node.writer && base->nodeCPU())
@@ -153,7 +180,7 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
         // Values alone change no register's selectability: a cap the firmware set stays.
         if (!node.writer || !node.changed)
             continue;
-        const int value = fieldFor(node);
+        const int value = std::min(fieldFor(node), capFor(node, entry.first));
         if (!node.writer->setPStateMaxVal(static_cast<uint8_t>(value)))
             logWarn << L"PstateMaxVal " << value << L" not written to D18F3xDC of device " << std::hex
                     << unsigned(entry.first) << std::dec << std::flush;

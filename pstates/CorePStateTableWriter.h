@@ -8,8 +8,11 @@ class CorePStateTable;
 // Writes the core P-state tables of a save or a load to the P-state registers, then each
 // node's "PState Max Value" (D18F3xDC[10:8]) once, where the write enabled or disabled a
 // register: the highest hardware index of the enabled P-states over all the tables of the
-// node's CPUs, written only when it differs. A write of values alone keeps the field, so a cap
-// the firmware set below the highest enabled register stays. The field
+// node's CPUs, but no higher than the field was at start-up or, above that, than the highest
+// register the user enabled that was disabled at start-up (PStateStartupRecord); written only
+// when it differs. So a cap the firmware set below the highest enabled register stays
+// whatever rows are deleted, or added and deleted again, and a register added above it
+// becomes selectable. A write of values alone keeps the field. The field
 // says what any core of the node may select, so no single table may set it from its own rows:
 // a save meant for some CPUs would take P-states from the others. A node one of whose tables
 // was refused or failed keeps its field as it was, and so does a node with a CPU of P-state

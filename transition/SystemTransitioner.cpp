@@ -14,6 +14,7 @@
 #include "pstates/PStateEnumerator.h"
 #include "pstates/PStateEnumeratorException.h"
 #include "pstates/PStatePrinter.h"
+#include "pstates/PStateStartupRecord.h"
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/MemoryPStateOrderedSet.h"
@@ -136,6 +137,8 @@ SystemTransitioner::SystemTransitioner(SystemAccessor* accessor, CorePStateTable
             debugLine(L"Backing up registers");
             m_backup->backup();
         }
+        // Taken with the backup, before anything is written: a save keeps a cap the firmware set.
+        m_startup.reset(new PStateStartupRecord(*m_accessor));
         debugLine(L"Creating PStateTransitioner");
         m_driver = createFor<CorePStateTransitioner>(m_accessor);
         if (!m_driver)

@@ -13,6 +13,7 @@
 #include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogs.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,14 +27,16 @@ class NBPStateTransitioner;
 class NodeMemoryTransitioner;
 class NodeNBTransitioner;
 class PStateOrderedSet;
+class PStateStartupRecord;
 class PStateTransitionSynchronizer;
 class RegisterBackup;
 class SystemAccessor;
 
-// Owns every object that takes part in P-state transitions: the register backup, the core
-// driver, tables, domains and ordered set, one CoreTransitioner per domain pair, the NB and
-// memory counterparts, the synchronizer of the last run and the transition logs. Driven
-// from the GUI thread; it never transitions itself.
+// Owns every object that takes part in P-state transitions: the register backup and the
+// P-state start-up record taken beside it, the core driver, tables, domains and ordered set,
+// one CoreTransitioner per domain pair, the NB and memory counterparts, the synchronizer of
+// the last run and the transition logs. Driven from the GUI thread; it never transitions
+// itself.
 class SystemTransitioner
 {
 public:
@@ -125,6 +128,7 @@ private:
 
     SystemAccessor* m_accessor;
     RegisterBackup* m_backup;
+    std::unique_ptr<PStateStartupRecord> m_startup;
     CorePStateTable::CorePStateTableList* m_tables;
     CorePState::CorePStateList* m_blanks;
     TransitionDomainList* m_domains;

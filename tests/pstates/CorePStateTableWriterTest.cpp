@@ -1,6 +1,7 @@
 // The write of the core P-state tables of a save or a load: every table, then each node's
 // "PState Max Value" (D18F3xDC[10:8]) once, over all the tables of the node's CPUs, where the
-// write enabled or disabled a register.
+// write enabled or disabled a register; never above the field at start-up, unless the user
+// enabled a register above it.
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"
@@ -9,6 +10,7 @@
 #include "pstates/CorePStateTableBase.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/CorePStateTableWriter.h"
+#include "pstates/PStateStartupRecord.h"
 #include "tests/pstates/VeskTestSystem.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +221,62 @@ TEST(CorePStateTableWriter, ATablesOwnWriteLeavesTheField)
         system.machine().clearTrace();
         EXPECT_TRUE(table->writeToHardware(CorePStateTable::Msr));
         EXPECT_EQ(dcWrites(system, 0), 0);
+    }
+}
+
+
+// The firmware capped the field one below the highest enabled register. With the start-up
+// recorded, the writes of a Save keep the cap, on every capped machine: P0 disabled; the
+// highest enabled P-state disabled and enabled again; a register the user enables above the
+// cap raises the field to it, also when its first read fails.
+TEST(CorePStateTableWriter, ACapTheFirmwareSetStays)
+{
+    enum Step { DisableP0, DisableAndEnableHighest, EnableAbove, EnableAboveFirstReadFails };
+    const char* const STEPS[] = {"P0 disabled", "the highest disabled and enabled again", "a register enabled above",
+                                 "a register enabled above, its first read failing"};
+    for (const char* preset : {"vesk-acpi-capped", "sorn-acpi-capped", "pirk-acpi-capped", "cadi-acpi-capped",
+                               "mure-acpi-capped", "taly-fmax-capped"}) {
+        for (const Step step : {DisableP0, DisableAndEnableHighest, EnableAbove, EnableAboveFirstReadFails}) {
+            SCOPED_TRACE(std::string(preset) + ", " + STEPS[step]);
+            VeskTestSystem system(sim::Profile::preset(preset));
+            const PStateStartupRecord startup(system.accessor());
+            const unsigned atStart = pstateMaxVal(system, 0);
+            std::unique_ptr<TableList> tables = msrTables(system, true);
+            ASSERT_TRUE(tables);
+            int highest = -1;
+            int above = -1;
+            for (const CorePState* pstate : tables->front()->pstates) {
+                if (pstate->isEnabled())
+                    highest = pstate->hardwareIndex();
+                else if (above < 0 && pstate->hardwareIndex() > highest)
+                    above = pstate->hardwareIndex();
+            }
+            ASSERT_EQ(unsigned(highest), atStart + 1);
+            if (step >= EnableAbove && above < 0)
+                continue;  // every register enabled: nothing to add
+            const auto setEnabled = [&tables](int index, bool enabled) {
+                for (CorePStateTable* table : *tables)
+                    for (CorePState* pstate : table->pstates)
+                        if (pstate->hardwareIndex() == index)
+                            pstate->setEnabled(enabled);
+            };
+            unsigned expected = atStart;
+            if (step == DisableP0) {
+                setEnabled(tables->front()->pstates.front()->hardwareIndex(), false);
+            } else if (step == DisableAndEnableHighest) {
+                setEnabled(highest, false);
+                CorePStateTableWriter::write(*tables);
+                setEnabled(highest, true);
+            } else {
+                setEnabled(above, true);
+                expected = unsigned(above);
+                for (int cpu = 0; step == EnableAboveFirstReadFails && cpu < system.machine().cpuCount(); ++cpu)
+                    system.machine().addFault(sim::Fault::msr(MSR_C001_0064 + static_cast<uint32_t>(above),
+                                                              sim::Access::Read, cpu, sim::Fault::Once));
+            }
+            EXPECT_EQ(CorePStateTableWriter::write(*tables), std::vector<bool>(tables->size(), true));
+            EXPECT_EQ(pstateMaxVal(system, 0), expected);
+        }
     }
 }
 

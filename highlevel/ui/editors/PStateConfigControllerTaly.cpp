@@ -113,7 +113,9 @@ void PStateConfigControllerTaly::onSave(CPUTopology::CPUs& cpus)
     if (topLevelBool(ConfigKeys::USE_PSTATE_CONTROL)) {
         // A table whose write failed keeps its registers, the deleted P-states' with them.
         const std::vector<bool> written = applyToHardware();
-        disableRemovedRegisters(accessor, *tables, written, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
+        const bool removedDisabled =
+            disableRemovedRegisters(accessor, *tables, written, before, CorePStateTaly::PSTATE_REGISTER_COUNT);
+        warnUnlessSaved(this, *tables, removedDisabled);
     }
     saveSystemPStateTables();
     emit pstatesModified();

@@ -113,7 +113,8 @@ public:
         if (!topLevelBool(ConfigKeys::USE_COFVID)) {
             // A table whose write failed keeps its registers, the deleted P-states' with them.
             const std::vector<bool> written = writeTables(tables, "Writing the P-state registers");
-            disableRemovedRegisters(accessor, *tables, written, before, View::MAX_ROWS);
+            const bool removedDisabled = disableRemovedRegisters(accessor, *tables, written, before, View::MAX_ROWS);
+            warnUnlessSaved(&owner, *tables, removedDisabled);
         }
         saveSystemPStateTables();
         emit owner.pstatesModified();

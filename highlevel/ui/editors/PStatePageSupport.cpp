@@ -882,9 +882,10 @@ void putBackPStates(CorePStateTable* table, const std::vector<CorePState*>& take
     }
 }
 
-void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
                              const std::vector<bool>& written, const std::vector<std::set<int>>& before, int registers)
 {
+    bool allDisabled = true;
     std::vector<bool> cleared(tables.size(), false);
     for (std::size_t t = 0; t < tables.size() && t < written.size() && t < before.size(); ++t) {
         if (!written[t])
@@ -896,11 +897,28 @@ void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::Co
             if (index < 0 || index >= registers || after.count(index))
                 continue;
             bool disabled = false;
-            warnUnlessWritten(clearPStateEnable(accessor, cpu, index, disabled), table, "Disabling a removed P-state");
+            const bool done = clearPStateEnable(accessor, cpu, index, disabled);
+            warnUnlessWritten(done, table, "Disabling a removed P-state");
+            allDisabled = allDisabled && done;
             cleared[t] = cleared[t] || disabled;
         }
     }
     if (std::find(cleared.begin(), cleared.end(), true) != cleared.end())
         CorePStateTableWriter::writePStateMaxVals(tables, written, cleared);
+    return allDisabled;
+}
+
+void warnUnlessSaved(QWidget* parent, const CorePStateTable::CorePStateTableList& tables, bool removedDisabled)
+{
+    bool failed = !removedDisabled;
+    for (const CorePStateTable* table : tables) {
+        const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
+        failed = failed || (base && base->registerWriteFailed());
+    }
+    if (failed)
+        MessageBoxes::warning(parent, "Cannot save PStates",
+                              "A PState register could not be written; the registers do not hold the saved PStates. "
+                              "The log names each register.",
+                              QMessageBox::Ok);
 }
 } // namespace PStatePageSupport

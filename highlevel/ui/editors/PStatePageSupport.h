@@ -344,9 +344,15 @@ std::set<int> hardwareIndexes(const CorePStateTable* table);
 // After a save wrote the tables (written[t]): clears PstateEn, and nothing else, of each
 // register below registers that table t held before (before[t]) and holds no more, so that a
 // deleted P-state does not come back from the registers. One warning per register that failed.
-// The nodes of the registers it disabled then get their PstateMaxVal again.
-void disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
+// The nodes of the registers it disabled then get their PstateMaxVal again. False when a
+// register could not be read or written.
+bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
                              const std::vector<bool>& written, const std::vector<std::set<int>>& before, int registers);
+// After a save wrote the tables and disabled the removed registers (removedDisabled): the
+// warning box when a P-state register could not be written, as the registers then do not
+// hold what was saved. A table refused before its first write wrote nothing and says so in
+// the log.
+void warnUnlessSaved(QWidget* parent, const CorePStateTable::CorePStateTableList& tables, bool removedDisabled);
 
 // Page flows over a family's views (map from CPU to view, the views' table protocol).
 template <class View>
