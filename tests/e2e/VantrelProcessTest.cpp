@@ -157,8 +157,22 @@ protected:
         }
     }
 
+    // The simulated machine's profile for run(..., path("machine.json")).
+    void writeProfile(const QString& json) const
+    {
+        QFile profile(path("machine.json"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write(json.toUtf8());
+    }
+
     QTemporaryDir m_dir;
 };
+
+// The "F" results in a merged log's transition lines.
+int failedTransitions(const QString& log)
+{
+    return log.count(QRegularExpression(",F(?=,|\\n|$)"));
+}
 
 std::string describe(const Outcome& outcome)
 {
@@ -1719,22 +1733,17 @@ TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
 // does not exit 0 (3: the run ran without it). The machine's profile names the refusal.
 TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFailsTheRun)
 {
+    // The last CPU is the one an unpinned thread runs on.
     const struct
     {
         const char* base;
         int refused;
         int blocks;
-    } cases[] = {{"vesk", 1, 3}, {"cadi-2node", 9, 15}};
+    } cases[] = {{"vesk", 1, 3}, {"vesk", 3, 3}, {"cadi-2node", 9, 15}, {"cadi-2node", 15, 15}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.base);
+        SCOPED_TRACE(std::string(c.base) + " without " + std::to_string(c.refused));
         emptyTheDirectory();
-        QFile profile(path("machine.json"));
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        profile.write(QString(R"({"base": "%1", "faults": [{"cpuid": "00000001", "cpu": %2}]})")
-                          .arg(c.base)
-                          .arg(c.refused)
-                          .toUtf8());
-        profile.close();
+        writeProfile(QString(R"({"base": "%1", "faults": [{"cpuid": "00000001", "cpu": %2}]})").arg(c.base).arg(c.refused));
         const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
         ASSERT_TRUE(outcome.finished) << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 3) << describe(outcome);
@@ -1747,11 +1756,14 @@ TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFails
         EXPECT_TRUE(log.contains("\nLeft out: " + named + "(not identified: no answer to CPUID function 1)\n\n  APICID:"))
             << log.left(3000).toStdString();
         EXPECT_FALSE(log.contains(QString("Processor %1,").arg(c.refused))) << log.left(3000).toStdString();
-        EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused + 1))) << log.left(3000).toStdString();
+        EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused - 1))) << log.left(3000).toStdString();
         const int apicLine = log.indexOf("  APICID:");
         ASSERT_GE(apicLine, 0);
         EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")), c.blocks);
         EXPECT_FALSE(QFileInfo::exists(path("L")));
+        // The processors that are left read the node's registers as well as without the fault.
+        EXPECT_FALSE(outcome.err.contains("could not be read")) << describe(outcome);
+        EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
     }
 }
 
