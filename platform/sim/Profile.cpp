@@ -410,8 +410,9 @@ FaultProfile::Access parseAccess(const QJsonValue& value)
     return FaultProfile::Any;
 }
 
-// [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n}]: without
-// "cpu" every CPU.
+// [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n},
+// {"pci": "F4x15C", "access": "read", "node": n}]: without "cpu" every CPU, without "node"
+// every node.
 void parseFaults(const QJsonObject& doc, Profile& p)
 {
     const QJsonValue section = doc.value("faults");
@@ -429,8 +430,16 @@ void parseFaults(const QJsonObject& doc, Profile& p)
             fault.kind = FaultProfile::Msr;
             fault.reg = uint32_t(parseNumber(o.value("msr"), "faults: msr", 0xFFFFFFFFull));
             fault.access = parseAccess(o.value("access"));
+        } else if (o.contains("pci")) {
+            fault.kind = FaultProfile::Pci;
+            uint16_t offset = 0;
+            parseNodeRegister(o.value("pci").toString(), fault.function, offset);
+            fault.reg = offset;
+            fault.access = parseAccess(o.value("access"));
+            if (o.contains("node"))
+                fault.node = parseInt(o.value("node"), "faults: node", MAX_NODES - 1);
         } else {
-            fail("faults: \"cpuid\" or \"msr\" expected in every fault");
+            fail("faults: \"cpuid\", \"msr\" or \"pci\" expected in every fault");
         }
         if (o.contains("cpu"))
             fault.cpu = parseInt(o.value("cpu"), "faults: cpu", MAX_CPUS - 1);
