@@ -1728,6 +1728,27 @@ TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
     }
 }
 
+// The number of boosted P-states (D18F4x15C[4:2]) says which hardware P-state each software
+// number reaches. When it cannot be read, it is not taken for 0: no core is sent anywhere by
+// it, the run is refused with a box that names the register, and the script learns that the
+// run never ran.
+TEST_F(VantrelProcessTest, AnUnreadBoostedStateCountRunsNoTransitionAndFailsTheRun)
+{
+    for (const char* base : {"vesk", "cadi-2node", "sorn"}) {
+        SCOPED_TRACE(base);
+        emptyTheDirectory();
+        writeProfile(QString(R"({"base": "%1", "faults": [{"pci": "F4x15C", "access": "read"}]})").arg(base));
+        const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(QRegularExpression(
+            "Vantrel Warning: The transition test cannot start: [^\\n]*D18F4x15C[^\\n]*could not be read")))
+            << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists(path("L.csv")));
+        EXPECT_FALSE(QFileInfo::exists(path("L")));
+    }
+}
+
 // A processor that cannot be pinned to and that refuses CPUID function 1 cannot take part in
 // the run; an unattended run says which one it left out, on standard error and in its log, and
 // does not exit 0 (3: the run ran without it). The machine's profile names the refusal.
