@@ -16,6 +16,15 @@ uint64_t processAffinityMask()
     return processMask;
 }
 
+uint64_t systemAffinityMask()
+{
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
+        return 0;
+    return systemMask;
+}
+
 bool setThreadAffinity(uint64_t mask)
 {
     return SetThreadAffinityMask(GetCurrentThread(), static_cast<DWORD_PTR>(mask)) != 0;

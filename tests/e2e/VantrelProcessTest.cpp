@@ -1774,7 +1774,8 @@ TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFails
         const QString log = QString::fromUtf8(contentOf(path("L.csv")));
         EXPECT_TRUE(log.contains(QRegularExpression("\\nRun started: [^\\n]+\\nLeft out: ")))
             << log.left(3000).toStdString();
-        EXPECT_TRUE(log.contains("\nLeft out: " + named + "(not identified: no answer to CPUID function 1)\n\n  APICID:"))
+        EXPECT_TRUE(log.contains("\nLeft out: " + named
+                                 + "(the operating system's numbering; not identified: no answer to CPUID function 1)\n\n  APICID:"))
             << log.left(3000).toStdString();
         EXPECT_FALSE(log.contains(QString("Processor %1,").arg(c.refused))) << log.left(3000).toStdString();
         EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused - 1))) << log.left(3000).toStdString();
@@ -1786,6 +1787,59 @@ TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFails
         EXPECT_FALSE(outcome.err.contains("could not be read")) << describe(outcome);
         EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
     }
+}
+
+// A processor that takes no part, whatever its place, leaves the others to run: a whole node
+// (refusing CPUID function 1, or left out by the process's affinity mask) and a Taly node's
+// first CPU. The log names what was left out and why; only the user's own affinity mask keeps
+// the exit code 0. With no processor left to run on, start-up says why in the user's words.
+TEST_F(VantrelProcessTest, ProcessorsLeftOutAnywhereLeaveTheOthersToRunAndAreNamed)
+{
+    const QString nodeOne = "processor numbers 6, 7, 8, 9, 10, 11 (the operating system's numbering; ";
+    const struct
+    {
+        const char* what;
+        const char* profile;
+        int exitCode;
+        int blocks;
+        QString leftOut;
+    } cases[] = {
+        {"vesk-2node without node 1",
+         R"({"base": "vesk-2node", "faults": [{"cpuid": "00000001", "cpu": 6}, {"cpuid": "00000001", "cpu": 7},
+             {"cpuid": "00000001", "cpu": 8}, {"cpuid": "00000001", "cpu": 9}, {"cpuid": "00000001", "cpu": 10},
+             {"cpuid": "00000001", "cpu": 11}]})",
+         3, 18, nodeOne + "not identified: no answer to CPUID function 1)"},
+        {"vesk-2node with node 1 outside the affinity mask", R"({"base": "vesk-2node", "os": {"processMask": "FFF03F"}})",
+         0, 18, nodeOne + "outside the process's affinity mask)"},
+        {"taly without CPU 0", R"({"base": "taly", "faults": [{"cpuid": "00000001", "cpu": 0}]})", 3, 1,
+         "processor number 0 (the operating system's numbering; not identified: no answer to CPUID function 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyTheDirectory();
+        writeProfile(c.profile);
+        const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Vantrel Error")) << describe(outcome);
+        const QString log = QString::fromUtf8(contentOf(path("L.csv")));
+        EXPECT_TRUE(log.contains("\nLeft out: " + c.leftOut + "\n")) << log.left(3000).toStdString();
+        const int apicLine = log.indexOf("  APICID:");
+        ASSERT_GE(apicLine, 0) << describe(outcome);
+        EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")), c.blocks);
+        EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
+    }
+
+    emptyTheDirectory();
+    writeProfile(R"({"base": "vesk", "faults": [{"cpuid": "00000001"}]})");
+    const Outcome none = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+    ASSERT_TRUE(none.finished) << describe(none);
+    EXPECT_EQ(none.exitCode, 1) << describe(none);
+    EXPECT_TRUE(none.err.contains("Vantrel Error: Could not identify any processor: processor numbers 0, 1, 2, 3 did "
+                                  "not answer CPUID function 1.\n"))
+        << describe(none);
+    EXPECT_EQ(none.err.count("Vantrel Error"), 1) << describe(none);
+    EXPECT_FALSE(QFileInfo::exists(path("L.csv")));
 }
 
 } // namespace
