@@ -1734,7 +1734,7 @@ TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
 // run never ran.
 TEST_F(VantrelProcessTest, AnUnreadBoostedStateCountRunsNoTransitionAndFailsTheRun)
 {
-    for (const char* base : {"vesk", "cadi-2node", "sorn"}) {
+    for (const char* base : {"vesk", "cadi-2node", "sorn", "pirk", "mure"}) {
         SCOPED_TRACE(base);
         emptyTheDirectory();
         writeProfile(QString(R"({"base": "%1", "faults": [{"pci": "F4x15C", "access": "read"}]})").arg(base));
