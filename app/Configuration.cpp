@@ -272,6 +272,15 @@ Configuration& Configuration::index(unsigned int n)
     return *this;
 }
 
+Configuration& Configuration::indexById(unsigned int n)
+{
+    if (!onRoot()) {
+        while (position_->size() < n)
+            position_->emplace_back(new Node);
+    }
+    return index(n);
+}
+
 void Configuration::setTempString(const std::string& text)
 {
     if (!currentConverter_->converter)

@@ -74,6 +74,10 @@ public:
 
     Configuration& child(const std::string& name);
     Configuration& index(unsigned int n);
+    // index(n) in an array numbered by an id that may skip a number (the node ids of a run
+    // without one of the nodes): the elements before n that do not exist yet are made empty,
+    // so that every id keeps its place.
+    Configuration& indexById(unsigned int n);
 
     template <typename T>
     T getValue();

@@ -207,6 +207,19 @@ void warnUnidentifiedProcessors(const CPUTopology& topology)
         MessageBoxes::warning(nullptr, QStringLiteral("Vantrel Warning"), text, QMessageBox::Ok);
 }
 
+// With no processor that said who it is there is nothing to run on: the start-up names them
+// all, rather than failing later on what they could not give.
+void refuseWithoutProcessors(const CPUTopology& topology)
+{
+    if (!topology.cpus().empty())
+        return;
+    const std::vector<int>& left = topology.unidentifiedProcessors();
+    throw std::runtime_error(
+        left.empty() ? std::string("Could not identify any processor: none answered CPUID function 1.")
+                     : "Could not identify any processor: " + CPUTopology::processorNumbersText(left)
+                           + " did not answer CPUID function 1.");
+}
+
 void logLine(const wchar_t* text)
 {
     logDebug << text << std::flush;
@@ -239,6 +252,7 @@ int run(Platform& platform, TerminationSignals& terminations)
     if (!isSupportedCPU())
         throw std::runtime_error("Unsupported CPU Detected");
     platform.topology = new CPUTopologyXVR;
+    refuseWithoutProcessors(*platform.topology);
     warnUnidentifiedProcessors(*platform.topology);
     PCI_win* driverPCI = new PCI_win;
     platform.pci = driverPCI;

@@ -45,6 +45,9 @@ public:
     // did not answer CPUID function 1: without their identity they are left out of every CPU
     // list, and the topology is not complete. In ascending order.
     const std::vector<int>& unidentifiedProcessors() const { return m_unidentified; }
+    // The system's processors that the process's affinity mask leaves out: the user's own
+    // choice, so they take no part, but the run says so. In ascending order.
+    const std::vector<int>& processorsOutsideAffinity() const { return m_outsideAffinity; }
     // "processor number 1" or "processor numbers 1, 5": how messages and logs name them.
     static std::string processorNumbersText(const std::vector<int>& indexes);
 
@@ -63,6 +66,7 @@ protected:
     Nodes m_nodes;
     Packages m_packages;
     std::vector<int> m_unidentified;
+    std::vector<int> m_outsideAffinity;
     bool m_complete;
     bool m_hypervisorPresent;
 };

@@ -198,10 +198,12 @@ void CPUTopologyXVR::build()
 // Every processor index up to 63 that the thread can be moved to is a CPU; probing stops
 // once as many processors were seen as the operating system reports. A processor the
 // thread may run on that does not answer CPUID function 1 has no APIC ID to place it by:
-// it is kept aside as unidentified, never dropped without a word.
+// it is kept aside as unidentified, never dropped without a word; so is a processor of the
+// system that the process's affinity mask leaves out.
 void CPUTopologyXVR::probe(int osProcessorCount)
 {
     const uint64_t reachable = processAffinityMask();
+    const uint64_t present = systemAffinityMask();
     for (int index = 0;
          index < MAX_PROCESSORS
          && static_cast<int>(m_cpus.size() + m_unidentified.size()) < osProcessorCount;
@@ -213,8 +215,11 @@ void CPUTopologyXVR::probe(int osProcessorCount)
         const bool answered = m_cpuid->cpuid(CPUFeatures::CPUID_Fn0000_0001, regs, false);
         m_cpuid->setTarget(nullptr);
         if (!answered) {
-            if (reachable & MSRThreadPin::maskOf(*cpu))
+            const uint64_t bit = MSRThreadPin::maskOf(*cpu);
+            if (reachable & bit)
                 m_unidentified.push_back(index);
+            else if (present & bit)
+                m_outsideAffinity.push_back(index);
             continue;
         }
         cpu->apicId = static_cast<int>(regs.ebx >> CPUID_Fn0000_0001_EBX_APIC_ID_SHIFT);

@@ -5,15 +5,26 @@
 
 namespace {
 const int AFFINITY_MASK_BITS = 64;
-}
 
-uint64_t processAffinityMask()
+// The process's mask (system false) or the system's; 0 when they cannot be read.
+uint64_t affinityMask(bool system)
 {
     DWORD_PTR processMask = 0;
     DWORD_PTR systemMask = 0;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
         return 0;
-    return processMask;
+    return system ? systemMask : processMask;
+}
+} // namespace
+
+uint64_t processAffinityMask()
+{
+    return affinityMask(false);
+}
+
+uint64_t systemAffinityMask()
+{
+    return affinityMask(true);
 }
 
 bool setThreadAffinity(uint64_t mask)

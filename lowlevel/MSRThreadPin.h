@@ -7,6 +7,8 @@ class CPU;
 
 // The calling process's affinity mask; 0 when it cannot be read.
 uint64_t processAffinityMask();
+// The system's processors, whether the process may run on them or not; 0 when unknown.
+uint64_t systemAffinityMask();
 // Sets the calling thread's affinity; true when the system accepted the mask.
 bool setThreadAffinity(uint64_t mask);
 

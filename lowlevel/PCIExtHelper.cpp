@@ -7,6 +7,7 @@
 #include "lowlevel/IO.h"
 #include "lowlevel/MMIO.h"
 #include "lowlevel/MSR.h"
+#include "lowlevel/MSRThreadPin.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <cstdio>
@@ -143,7 +144,8 @@ bool PCIExtHelper::enableExtendedCf8()
 {
     if (!m_features->isAuthenticXVR() || m_features->family() <= CPUFeatures::Brix)
         return false;
-    // Every CPU must end with NB_CFG bit 46 set: the CFCh access may run on any of them.
+    // Every CPU of the topology ends with NB_CFG bit 46 set, as the firmware would leave it;
+    // the port accesses themselves run on the first one.
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         MSR* msr = m_accessor->msr(cpu);
         if (!msr || !m_accessor->io(cpu))
@@ -261,11 +263,17 @@ bool PCIExtHelper::validLocation(uint8_t segment, uint8_t device, uint8_t functi
 bool PCIExtHelper::portAccess(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
                               uint32_t& value, bool write)
 {
+    // The extended register bits of CF8h count only on a CPU whose NB_CFG bit 46 is set;
+    // elsewhere (a processor left out of the topology) the access would reach register
+    // bits [7:0] alone, another register. Both port accesses run on the first CPU.
     const CPU* first = m_accessor->topology()->cpus().front();
     IO* io = m_accessor->io(first);
     if (!io)
         return false;
     std::lock_guard<std::mutex> guard(g_cf8Lock);
+    MSRThreadPin pin(first, false);
+    if (!pin.pinned())
+        return false;
     if (!io->write32(PORT_CF8, cf8Address(bus, device, function, reg), true))
         return false;
     return write ? io->write32(PORT_CFC, value, true) : io->read32(PORT_CFC, value, true);
@@ -279,6 +287,10 @@ bool PCIExtHelper::mmioAccess(uint8_t bus, uint8_t device, uint8_t function, uin
     const CPU* first = m_accessor->topology()->cpus().front();
     MMIO* mmio = m_accessor->mmio(first);
     if (!mmio)
+        return false;
+    // On a CPU of the topology, as every other access of this helper.
+    MSRThreadPin pin(first, false);
+    if (!pin.pinned())
         return false;
     const uint64_t address = m_mmioBase + mmioOffset(bus, device, function, reg);
     const uint32_t high = static_cast<uint32_t>(address >> 32);

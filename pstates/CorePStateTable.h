@@ -62,6 +62,9 @@ public:
     virtual double minVoltage() const = 0;
     // Boosted P-states of the processor; 0 for families without boost.
     virtual uint8_t boostStateCount() const = 0;
+    // False when the count could not be read (D18F4x15C): boostStateCount() then holds no
+    // value, and no software P-state number of the table can be told from a hardware one.
+    virtual bool boostStateCountRead() const { return true; }
     // Writes every P-state to the registers of that source; true when all was written.
     virtual bool writeToHardware(Source source) = 0;
     // The VID codes of the highest and lowest allowed voltage: the bounds of the editor

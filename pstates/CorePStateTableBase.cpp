@@ -143,8 +143,10 @@ bool CorePStateTableBase::writeToMsrs()
 {
     m_changedEnabling = false;
     m_registerWriteFailed = false;
-    // A table without P-states has nothing to write and would set PstateMaxVal to 0.
-    if (pstates.empty())
+    // A table without P-states has nothing to write and would set PstateMaxVal to 0. One
+    // whose boosted count could not be read does not know which registers its software
+    // numbers stand for.
+    if (pstates.empty() || !m_boostStateCountRead)
         return false;
     // Every index is checked before the first write, so a refused table writes nothing.
     for (const CorePState* pstate : pstates) {

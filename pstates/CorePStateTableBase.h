@@ -37,6 +37,7 @@ public:
     double maxVoltage() const override;
     double minVoltage() const override;
     uint8_t boostStateCount() const override { return m_boostStateCount; }
+    bool boostStateCountRead() const override { return m_boostStateCountRead; }
     // Msr runs writeToMsrs; any other source writes nothing and returns false.
     bool writeToHardware(Source source) override;
     uint8_t maxVid() const override { return m_maxVid; }
@@ -138,6 +139,7 @@ protected:
     uint8_t m_maxVid = 0;
     uint8_t m_minVid = 0;
     uint8_t m_boostStateCount = 0;
+    bool m_boostStateCountRead = true;
 
 private:
     // Adds the P-state; one that is disabled or malformed is left out, and so is one whose

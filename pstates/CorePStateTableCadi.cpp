@@ -58,9 +58,10 @@ void CorePStateTableCadi::readLimits()
     readVidLimits();
     PCI* pci = m_accessor->pci();
     uint32_t boost = 0;
-    if (!pci
-        || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(m_cpu), CorePStateCadi::NB_FUNCTION4,
-                           CorePStateCadi::D18F4x15C, boost))
+    m_boostStateCountRead = pci
+        && pci->readExt32(0, 0, NodeRegisterLock::deviceOf(m_cpu), CorePStateCadi::NB_FUNCTION4,
+                          CorePStateCadi::D18F4x15C, boost);
+    if (!m_boostStateCountRead)
         boost = 0;
     m_boostStateCount = static_cast<uint8_t>((boost >> CorePStateCadi::NUMBOOSTSTATES_SHIFT)
                                              & CorePStateCadi::NUMBOOSTSTATES_MASK);

@@ -41,7 +41,9 @@ void CorePStateTableSornPirk::readLimits()
     PCI* pci = m_accessor->pci();
     if (m_boostSupported) {
         uint32_t boost = 0;
-        if (!pci || !pci->readExt32(0, 0, NodeRegisterLock::deviceOf(m_cpu), Base::NB_FUNCTION4, Base::D18F4x15C, boost))
+        m_boostStateCountRead = pci
+            && pci->readExt32(0, 0, NodeRegisterLock::deviceOf(m_cpu), Base::NB_FUNCTION4, Base::D18F4x15C, boost);
+        if (!m_boostStateCountRead)
             boost = 0;
         m_boostStateCount = static_cast<uint8_t>((boost >> Base::NUMBOOSTSTATES_SHIFT) & Base::NUMBOOSTSTATES_MASK);
     }

@@ -47,7 +47,7 @@ int CorePStateTableVesk::registerCount() const
 void CorePStateTableVesk::readLimits()
 {
     storeLimits(readCofVidStatus());
-    m_boostStateCount = CorePStateVesk::readBoostStateCount(*m_accessor);
+    m_boostStateCountRead = CorePStateVesk::readBoostStateCount(*m_accessor, m_boostStateCount);
 }
 
 uint8_t CorePStateTableVesk::boostedToLoad() const

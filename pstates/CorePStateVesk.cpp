@@ -182,17 +182,26 @@ bool CorePStateVesk::writeToMsr(const SystemAccessor& accessor, uint32_t msr) co
 
 uint8_t CorePStateVesk::readBoostStateCount(const SystemAccessor& accessor)
 {
+    uint8_t count = 0;
+    readBoostStateCount(accessor, count);
+    return count;
+}
+
+bool CorePStateVesk::readBoostStateCount(const SystemAccessor& accessor, uint8_t& count)
+{
+    count = 0;
     const CPU* first = firstCPU(accessor);
     CPUID* cpuid = first ? accessor.cpuid(first) : nullptr;
     PCI* pci = accessor.pci();
     if (!cpuid || !pci)
-        return 0;
+        return false;
     if (CPUFeatures(cpuid).revision() != BOOST_REVISION)
-        return 0;
+        return true;
     uint32_t value = 0;
     if (!pci->readExt32(0, 0, NodeRegisterLock::NB_DEVICE_BASE, NB_FUNCTION4, D18F4x15C, value))
-        return 0;
-    return static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & 1u);
+        return false;
+    count = static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & 1u);
+    return true;
 }
 
 bool CorePStateVesk::msrForControl(uint64_t control, uint8_t boostStateCount, uint32_t& msr)

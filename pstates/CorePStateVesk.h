@@ -129,6 +129,8 @@ public:
     // Boosted P-states of the processor (0 or 1): D18F4x15C[2] of node 0 when the
     // topology's first CPU has revision index 4, else 0.
     static uint8_t readBoostStateCount(const SystemAccessor& accessor);
+    // The same into count; false, with count 0, when D18F4x15C could not be read.
+    static bool readBoostStateCount(const SystemAccessor& accessor, uint8_t& count);
 
     // The register a firmware Control value selects: C001_0064 + boostStateCount + n;
     // false when that lies outside the P-state registers.

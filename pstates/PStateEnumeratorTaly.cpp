@@ -5,6 +5,8 @@
 #include "lowlevel/Node.h"
 #include "pstates/CorePStateTaly.h"
 
+#include <algorithm>
+
 PStateEnumeratorTaly::PStateEnumeratorTaly()
 {
     registerFor(CPUFeatures::Taly);
@@ -20,30 +22,38 @@ TransitionDomainList* PStateEnumeratorTaly::enumerate(const CPUTopology& topolog
     for (CorePStateTable* table : tables) {
         if (!table || table->pstates.empty())
             continue;
-        if (auto* pair = pairOf(*list, table->pstates.front()))
+        if (auto* pair = pairOf(topology, *list, table->pstates.front()))
             pair->second = table;
     }
     for (CorePState* pstate : pstates) {
-        if (auto* pair = pairOf(*list, pstate))
+        if (auto* pair = pairOf(topology, *list, pstate))
             pair->first = pstate;
     }
     return unlessEmpty(std::move(list));
 }
 
-std::pair<CorePState*, CorePStateTable*>* PStateEnumeratorTaly::pairOf(TransitionDomainList& domains,
+// A node may lack a CPU that takes no part in the run, its first one included: each pair sits
+// at its CPU's place among the node's CPUs that do, not at its core id.
+std::pair<CorePState*, CorePStateTable*>* PStateEnumeratorTaly::pairOf(const CPUTopology& topology,
+                                                                      TransitionDomainList& domains,
                                                                       const CorePState* pstate)
 {
     const CorePStateTaly* taly = dynamic_cast<const CorePStateTaly*>(pstate);
     const CPU* cpu = taly ? taly->cpu() : nullptr;
     if (!cpu || !cpu->node)
         return nullptr;
-    const int nodeId = cpu->node->id;
-    if (nodeId < 0 || static_cast<size_t>(nodeId) >= domains.size())
+    const CPUTopology::Nodes& nodes = topology.nodes();
+    const auto node = std::find(nodes.begin(), nodes.end(), cpu->node);
+    const size_t nodeAt = static_cast<size_t>(node - nodes.begin());
+    if (node == nodes.end() || nodeAt >= domains.size())
         return nullptr;
-    TransitionDomain& domain = domains[static_cast<size_t>(nodeId)];
-    if (cpu->coreId < 0 || static_cast<size_t>(cpu->coreId) >= domain.size())
+    const CPUTopology::CPUs& cpus = cpu->node->cpus;
+    const auto at = std::find(cpus.begin(), cpus.end(), cpu);
+    const size_t cpuAt = static_cast<size_t>(at - cpus.begin());
+    TransitionDomain& domain = domains[nodeAt];
+    if (at == cpus.end() || cpuAt >= domain.size())
         return nullptr;
-    return &domain[static_cast<size_t>(cpu->coreId)];
+    return &domain[cpuAt];
 }
 
 static PStateEnumeratorTaly pstateEnumeratorTaly;

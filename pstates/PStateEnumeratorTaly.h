@@ -19,7 +19,8 @@ public:
 private:
     // The pair of the CPU of a Taly P-state; null for another class or a CPU outside the
     // domains.
-    static std::pair<CorePState*, CorePStateTable*>* pairOf(TransitionDomainList& domains,
+    static std::pair<CorePState*, CorePStateTable*>* pairOf(const CPUTopology& topology,
+                                                            TransitionDomainList& domains,
                                                             const CorePState* pstate);
 };
 

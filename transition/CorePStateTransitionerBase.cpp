@@ -138,7 +138,7 @@ bool CorePStateTransitionerBase::confirm(MSR* msr, uint32_t status, Test test) c
 bool CorePStateTransitionerBase::transition(const PState& target, bool)
 {
     const CorePState* pstate = familyPState(target);
-    if (!pstate || !m_accessor || !servesSource(m_source))
+    if (!pstate || !m_accessor || !servesSource(m_source) || !m_boostedCountRead)
         return false;
     MSR* msr = m_accessor->msr(pstate->cpu());
     if (!msr)
@@ -279,7 +279,7 @@ bool CorePStateTransitionerBase::readCurrent(PState& holder)
     if (!servesSource(m_source))
         return true;
     MSR* msr = m_accessor->msr(pstate.cpu());
-    if (!msr)
+    if (!msr || !m_boostedCountRead)
         return false;
 
     const int boosted = boostedCount();

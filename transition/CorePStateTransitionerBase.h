@@ -83,6 +83,9 @@ protected:
     SystemAccessor* m_accessor;
     int m_source;
     uint8_t m_boostedCount = 0;
+    // False while a family that counts boosted P-states has not read the count: no request
+    // is numbered by it, and no status is read through it.
+    bool m_boostedCountRead = true;
 
 private:
     bool readMsr(MSR* msr, uint32_t reg, uint64_t& value) const;

@@ -7,6 +7,7 @@
 CorePStateTransitionerCadi::CorePStateTransitionerCadi(SystemAccessor* accessor, int source)
     : CorePStateTransitionerBase(accessor, source)
 {
+    m_boostedCountRead = false;
     refresh();
 }
 
@@ -14,8 +15,10 @@ CorePStateTransitionerCadi::CorePStateTransitionerCadi(SystemAccessor* accessor,
 void CorePStateTransitionerCadi::refresh()
 {
     uint32_t value = 0;
-    if (readExtBoostControl(value))
-        m_boostedCount = static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & NUMBOOSTSTATES_MASK);
+    if (!readExtBoostControl(value))
+        return;
+    m_boostedCount = static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & NUMBOOSTSTATES_MASK);
+    m_boostedCountRead = true;
 }
 
 const CorePState* CorePStateTransitionerCadi::familyPState(const PState& pstate) const

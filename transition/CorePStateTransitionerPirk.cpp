@@ -6,6 +6,7 @@ CorePStateTransitionerPirk::CorePStateTransitionerPirk(SystemAccessor* accessor,
     : CorePStateTransitionerSornPirk(accessor, source),
       m_boostCapable(accessor && CorePStatePirk::boostSupportedOn(*accessor))
 {
+    m_boostedCountRead = !m_boostCapable;
     refresh();
 }
 
@@ -15,8 +16,10 @@ void CorePStateTransitionerPirk::refresh()
     uint32_t value = 0;
     if (!m_boostCapable)
         m_boostedCount = 0;
-    else if (readExtBoostControl(value))
+    else if (readExtBoostControl(value)) {
         m_boostedCount = boostedCountOf(value);
+        m_boostedCountRead = true;
+    }
     if (readNodeRegister(NB_DEVICE_BASE, NB_FUNCTION3, D18F3xD4, value)) {
         m_pllFreqId = static_cast<uint8_t>(value & PLLFID_MASK);
         m_pllFreqIdEnabled = static_cast<uint8_t>((value >> PLLFID_ENABLED_SHIFT) & 1u);

@@ -5,6 +5,7 @@
 CorePStateTransitionerSorn::CorePStateTransitionerSorn(SystemAccessor* accessor, int source)
     : CorePStateTransitionerSornPirk(accessor, source)
 {
+    m_boostedCountRead = false;
     refresh();
 }
 
@@ -15,6 +16,7 @@ void CorePStateTransitionerSorn::refresh()
     if (!readExtBoostControl(value))
         return;
     m_boostedCount = boostedCountOf(value);
+    m_boostedCountRead = true;
     m_fidOffset = static_cast<uint8_t>((value >> FIDOFFSET_SHIFT) & 1u);
 }
 

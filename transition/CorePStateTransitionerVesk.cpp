@@ -12,6 +12,7 @@ CorePStateTransitionerVesk::CorePStateTransitionerVesk(SystemAccessor* accessor,
         m_boostCapable = true;
     else if (m_source == BoostAware)
         m_source = PStateControl;
+    m_boostedCountRead = !m_boostCapable;
     refresh();
 }
 
@@ -38,8 +39,10 @@ void CorePStateTransitionerVesk::setTransitionSource(int source)
 void CorePStateTransitionerVesk::refresh()
 {
     uint32_t value = 0;
-    if (m_boostCapable && readExtBoostControl(value))
-        m_boostedCount = static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & 1u);
+    if (!m_boostCapable || !readExtBoostControl(value))
+        return;
+    m_boostedCount = static_cast<uint8_t>((value >> NUMBOOSTSTATES_SHIFT) & 1u);
+    m_boostedCountRead = true;
 }
 
 const CorePState* CorePStateTransitionerVesk::familyPState(const PState& pstate) const

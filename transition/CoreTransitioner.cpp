@@ -282,6 +282,10 @@ std::string CoreTransitioner::startRefusal() const
 {
     const std::vector<const CPU*>* list = cpus();
     const std::string core = "core " + std::to_string(list && !list->empty() ? list->front()->apicId : -1);
+    // Without the count no software P-state number says which hardware P-state it reaches.
+    if (m_table && !m_table->boostStateCountRead())
+        return "The transition test cannot start: the number of boosted P-states of " + core
+               + " (D18F4x15C) could not be read.";
     if (m_selectableCount <= 0)
         return "The transition test cannot start: " + core + " has no selectable P-state.";
     if (!m_orderer)

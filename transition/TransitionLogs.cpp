@@ -463,16 +463,26 @@ void TransitionLogs::writeRunDirectory(const QDir& directory)
         throw TransitionLogsException(fileFailure("Could not create log header", headerPath, header.failure()));
 }
 
-// The processors the topology could not identify have no core and no log; the header says so
-// after the start time, and the merged log after its start line.
+// The processors the topology could not identify, and those outside the process's affinity
+// mask, have no core and no log; the header says so after the start time, and the merged log
+// after its start line. They have no APIC ID, the log's numbering elsewhere: the line says
+// which numbering it uses.
 std::string TransitionLogs::leftOutNote() const
 {
     const SystemAccessor* accessor = m_systemTransitioner->accessor();
     const CPUTopology* topology = accessor ? accessor->topology() : nullptr;
-    if (!topology || topology->unidentifiedProcessors().empty())
+    if (!topology)
         return std::string();
-    return "Left out: " + CPUTopology::processorNumbersText(topology->unidentifiedProcessors())
-           + " (not identified: no answer to CPUID function 1)\n";
+    return leftOutLine(topology->unidentifiedProcessors(), "not identified: no answer to CPUID function 1")
+           + leftOutLine(topology->processorsOutsideAffinity(), "outside the process's affinity mask");
+}
+
+std::string TransitionLogs::leftOutLine(const std::vector<int>& processors, const std::string& why)
+{
+    if (processors.empty())
+        return std::string();
+    return "Left out: " + CPUTopology::processorNumbersText(processors) + " (the operating system's numbering; "
+           + why + ")\n";
 }
 
 // A core's log is named after the first CPU of the first P-state of its table.

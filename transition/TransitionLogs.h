@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CoreTransitioner;
 class QDir;
@@ -41,6 +42,7 @@ public:
 private:
     void writeRunDirectory(const QDir& directory);
     std::string leftOutNote() const;
+    static std::string leftOutLine(const std::vector<int>& processors, const std::string& why);
     static int logApicId(const CoreTransitioner& core);
 
     SystemTransitioner* m_systemTransitioner;

@@ -343,7 +343,10 @@ void Machine::addProfileFaults()
         const Access access = f.access == FaultProfile::Read    ? Access::Read
                               : f.access == FaultProfile::Write ? Access::Write
                                                                 : Access::Any;
-        addFault(Fault::msr(f.reg, access, f.cpu));
+        if (f.kind == FaultProfile::Pci)
+            addFault(Fault::pci(f.node, f.function, uint16_t(f.reg), access));
+        else
+            addFault(Fault::msr(f.reg, access, f.cpu));
     }
 }
 

@@ -139,6 +139,8 @@ public:
     int cpuCount() const { return int(m_profile.cpus.size()); }
     int osProcessorCount() const;
     uint64_t processMask() const;
+    // The system's processors: a bit for every CPU's "os" index (0-63).
+    uint64_t systemMask() const { return m_cpuMask; }
     bool hasCpu(int osIndex) const;
     const CpuProfile* cpu(int osIndex) const;
     // Virtual affinity of the calling thread: the process mask until the thread sets one.

@@ -418,12 +418,16 @@ void checkFaultKeys(const QJsonValue& value)
         fail("faults: every fault must be an object");
     const QJsonObject o = value.toObject();
     for (const QString& key : o.keys())
-        if (key != "cpuid" && key != "msr" && key != "access" && key != "cpu")
+        if (key != "cpuid" && key != "msr" && key != "pci" && key != "access" && key != "cpu" && key != "node")
             fail(QString("faults: unknown key \"%1\"").arg(key));
-    if (o.contains("cpuid") && o.contains("msr"))
-        fail("faults: one of \"cpuid\" and \"msr\" in every fault, not both");
-    if (o.contains("access") && !o.contains("msr"))
-        fail("faults: \"access\" belongs to an \"msr\" fault");
+    if (int(o.contains("cpuid")) + int(o.contains("msr")) + int(o.contains("pci")) > 1)
+        fail("faults: one of \"cpuid\", \"msr\" and \"pci\" in every fault, not two");
+    if (o.contains("access") && o.contains("cpuid"))
+        fail("faults: \"access\" belongs to an \"msr\" or \"pci\" fault");
+    if (o.contains("node") && !o.contains("pci"))
+        fail("faults: \"node\" belongs to a \"pci\" fault");
+    if (o.contains("cpu") && o.contains("pci"))
+        fail("faults: \"cpu\" belongs to a \"cpuid\" or \"msr\" fault");
 }
 
 bool hasCpu(const Profile& p, int osIndex)
@@ -434,8 +438,9 @@ bool hasCpu(const Profile& p, int osIndex)
     return false;
 }
 
-// [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n}]: without
-// "cpu" every CPU.
+// [{"cpuid": "<leaf>", "cpu": n}, {"msr": "<msr>", "access": "read", "cpu": n},
+// {"pci": "F4x15C", "access": "read", "node": n}]: without "cpu" every CPU, without "node"
+// every node.
 void parseFaults(const QJsonObject& doc, Profile& p)
 {
     const QJsonValue section = doc.value("faults");
@@ -454,8 +459,16 @@ void parseFaults(const QJsonObject& doc, Profile& p)
             fault.kind = FaultProfile::Msr;
             fault.reg = uint32_t(parseNumber(o.value("msr"), "faults: msr", 0xFFFFFFFFull));
             fault.access = parseAccess(o.value("access"));
+        } else if (o.contains("pci")) {
+            fault.kind = FaultProfile::Pci;
+            uint16_t offset = 0;
+            parseNodeRegister(o.value("pci").toString(), fault.function, offset);
+            fault.reg = offset;
+            fault.access = parseAccess(o.value("access"));
+            if (o.contains("node"))
+                fault.node = parseInt(o.value("node"), "faults: node", MAX_NODES - 1);
         } else {
-            fail("faults: \"cpuid\" or \"msr\" expected in every fault");
+            fail("faults: \"cpuid\", \"msr\" or \"pci\" expected in every fault");
         }
         if (o.contains("cpu"))
             fault.cpu = parseInt(o.value("cpu"), "faults: cpu", MAX_CPUS - 1);

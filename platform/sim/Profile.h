@@ -77,13 +77,15 @@ struct OsProfile
 
 // A fault the machine starts with (the profile's "faults" section), as a test adds one in code
 // with Machine::addFault, so that a program run from outside meets it too: the processor
-// refuses a CPUID leaf, or an MSR access fails; always, on one CPU or on every one.
+// refuses a CPUID leaf, or an MSR access fails (always, on one CPU or on every one), or an
+// access of a northbridge register fails (on one node or on every one).
 struct FaultProfile
 {
     enum Kind
     {
         Cpuid,
-        Msr
+        Msr,
+        Pci
     };
     enum Access
     {
@@ -92,9 +94,11 @@ struct FaultProfile
         Write
     };
     Kind kind = Cpuid;
-    uint32_t reg = 0;     // the leaf or the MSR
-    Access access = Any;  // MSR faults only
+    uint32_t reg = 0;     // the leaf, the MSR or the register's offset
+    Access access = Any;  // MSR and northbridge faults
     int cpu = -1;         // "os" index; -1 every CPU
+    int function = 0;     // northbridge faults: the register's function
+    int node = -1;        // northbridge faults: -1 every node
 };
 
 struct Profile

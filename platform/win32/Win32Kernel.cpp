@@ -176,9 +176,9 @@ BOOL WINAPI GetProcessAffinityMask(HANDLE process, PDWORD_PTR processAffinityMas
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    uint64_t mask = sim::Machine::installed().processMask();
-    *processAffinityMask = DWORD_PTR(mask);
-    *systemAffinityMask = DWORD_PTR(mask);
+    const sim::Machine& machine = sim::Machine::installed();
+    *processAffinityMask = DWORD_PTR(machine.processMask());
+    *systemAffinityMask = DWORD_PTR(machine.systemMask());
     return TRUE;
 }
 

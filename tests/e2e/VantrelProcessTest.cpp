@@ -158,8 +158,22 @@ protected:
         }
     }
 
+    // The simulated machine's profile for run(..., path("machine.json")).
+    void writeProfile(const QString& json) const
+    {
+        QFile profile(path("machine.json"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write(json.toUtf8());
+    }
+
     QTemporaryDir m_dir;
 };
+
+// The "F" results in a merged log's transition lines.
+int failedTransitions(const QString& log)
+{
+    return log.count(QRegularExpression(",F(?=,|\\n|$)"));
+}
 
 std::string describe(const Outcome& outcome)
 {
@@ -1826,27 +1840,43 @@ TEST_F(VantrelProcessTest, ARefusedLoadRunsNothingWritesNoLogAndExitsOne)
     }
 }
 
+// The number of boosted P-states (D18F4x15C[4:2]) says which hardware P-state each software
+// number reaches. When it cannot be read, it is not taken for 0: no core is sent anywhere by
+// it, the run is refused with a box that names the register, and the script learns that the
+// run never ran.
+TEST_F(VantrelProcessTest, AnUnreadBoostedStateCountRunsNoTransitionAndFailsTheRun)
+{
+    for (const char* base : {"vesk", "cadi-2node", "sorn", "pirk", "mure"}) {
+        SCOPED_TRACE(base);
+        emptyTheDirectory();
+        writeProfile(QString(R"({"base": "%1", "faults": [{"pci": "F4x15C", "access": "read"}]})").arg(base));
+        const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(QRegularExpression(
+            "Vantrel Warning: The transition test cannot start: [^\\n]*D18F4x15C[^\\n]*could not be read")))
+            << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists(path("L.csv")));
+        EXPECT_FALSE(QFileInfo::exists(path("L")));
+    }
+}
+
 // A processor that cannot be pinned to and that refuses CPUID function 1 cannot take part in
 // the run; an unattended run says which one it left out, on standard error and in its log, and
 // does not exit 0 (3: the run ran without it). The machine's profile names the refusal.
 TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFailsTheRun)
 {
+    // The last CPU is the one an unpinned thread runs on.
     const struct
     {
         const char* base;
         int refused;
         int blocks;
-    } cases[] = {{"vesk", 1, 3}, {"cadi-2node", 9, 15}};
+    } cases[] = {{"vesk", 1, 3}, {"vesk", 3, 3}, {"cadi-2node", 9, 15}, {"cadi-2node", 15, 15}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.base);
+        SCOPED_TRACE(std::string(c.base) + " without " + std::to_string(c.refused));
         emptyTheDirectory();
-        QFile profile(path("machine.json"));
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        profile.write(QString(R"({"base": "%1", "faults": [{"cpuid": "00000001", "cpu": %2}]})")
-                          .arg(c.base)
-                          .arg(c.refused)
-                          .toUtf8());
-        profile.close();
+        writeProfile(QString(R"({"base": "%1", "faults": [{"cpuid": "00000001", "cpu": %2}]})").arg(c.base).arg(c.refused));
         const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
         ASSERT_TRUE(outcome.finished) << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 3) << describe(outcome);
@@ -1856,15 +1886,72 @@ TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFails
         const QString log = QString::fromUtf8(contentOf(path("L.csv")));
         EXPECT_TRUE(log.contains(QRegularExpression("\\nRun started: [^\\n]+\\nLeft out: ")))
             << log.left(3000).toStdString();
-        EXPECT_TRUE(log.contains("\nLeft out: " + named + "(not identified: no answer to CPUID function 1)\n\n  APICID:"))
+        EXPECT_TRUE(log.contains("\nLeft out: " + named
+                                 + "(the operating system's numbering; not identified: no answer to CPUID function 1)\n\n  APICID:"))
             << log.left(3000).toStdString();
         EXPECT_FALSE(log.contains(QString("Processor %1,").arg(c.refused))) << log.left(3000).toStdString();
-        EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused + 1))) << log.left(3000).toStdString();
+        EXPECT_TRUE(log.contains(QString("Processor %1,").arg(c.refused - 1))) << log.left(3000).toStdString();
         const int apicLine = log.indexOf("  APICID:");
         ASSERT_GE(apicLine, 0);
         EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")), c.blocks);
         EXPECT_FALSE(QFileInfo::exists(path("L")));
+        // The processors that are left read the node's registers as well as without the fault.
+        EXPECT_FALSE(outcome.err.contains("could not be read")) << describe(outcome);
+        EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
     }
+}
+
+// A processor that takes no part, whatever its place, leaves the others to run: a whole node
+// (refusing CPUID function 1, or left out by the process's affinity mask) and a Taly node's
+// first CPU. The log names what was left out and why; only the user's own affinity mask keeps
+// the exit code 0. With no processor left to run on, start-up says why in the user's words.
+TEST_F(VantrelProcessTest, ProcessorsLeftOutAnywhereLeaveTheOthersToRunAndAreNamed)
+{
+    const QString nodeOne = "processor numbers 6, 7, 8, 9, 10, 11 (the operating system's numbering; ";
+    const struct
+    {
+        const char* what;
+        const char* profile;
+        int exitCode;
+        int blocks;
+        QString leftOut;
+    } cases[] = {
+        {"vesk-2node without node 1",
+         R"({"base": "vesk-2node", "faults": [{"cpuid": "00000001", "cpu": 6}, {"cpuid": "00000001", "cpu": 7},
+             {"cpuid": "00000001", "cpu": 8}, {"cpuid": "00000001", "cpu": 9}, {"cpuid": "00000001", "cpu": 10},
+             {"cpuid": "00000001", "cpu": 11}]})",
+         3, 18, nodeOne + "not identified: no answer to CPUID function 1)"},
+        {"vesk-2node with node 1 outside the affinity mask", R"({"base": "vesk-2node", "os": {"processMask": "FFF03F"}})",
+         0, 18, nodeOne + "outside the process's affinity mask)"},
+        {"taly without CPU 0", R"({"base": "taly", "faults": [{"cpuid": "00000001", "cpu": 0}]})", 3, 1,
+         "processor number 0 (the operating system's numbering; not identified: no answer to CPUID function 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyTheDirectory();
+        writeProfile(c.profile);
+        const Outcome outcome = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Vantrel Error")) << describe(outcome);
+        const QString log = QString::fromUtf8(contentOf(path("L.csv")));
+        EXPECT_TRUE(log.contains("\nLeft out: " + c.leftOut + "\n")) << log.left(3000).toStdString();
+        const int apicLine = log.indexOf("  APICID:");
+        ASSERT_GE(apicLine, 0) << describe(outcome);
+        EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")), c.blocks);
+        EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
+    }
+
+    emptyTheDirectory();
+    writeProfile(R"({"base": "vesk", "faults": [{"cpuid": "00000001"}]})");
+    const Outcome none = run({"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, path("machine.json"));
+    ASSERT_TRUE(none.finished) << describe(none);
+    EXPECT_EQ(none.exitCode, 1) << describe(none);
+    EXPECT_TRUE(none.err.contains("Vantrel Error: Could not identify any processor: processor numbers 0, 1, 2, 3 did "
+                                  "not answer CPUID function 1.\n"))
+        << describe(none);
+    EXPECT_EQ(none.err.count("Vantrel Error"), 1) << describe(none);
+    EXPECT_FALSE(QFileInfo::exists(path("L.csv")));
 }
 
 } // namespace

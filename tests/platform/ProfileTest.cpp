@@ -137,7 +137,8 @@ TEST(Profile, BadProfilesGetAClearError)
         {R"({"cpuCount": 1, "memory": [{"address": "0", "file": "missing.bin"}]})", "cannot read"},
         {R"({"cpuCount": 1, "os": {"version": "six"}})", "major.minor.build"},
         {R"({"cpuCount": 1, "faults": {"cpuid": "1"}})", "\"faults\" must be a list"},
-        {R"({"cpuCount": 1, "faults": [{"cpu": 0}]})", "faults: \"cpuid\" or \"msr\" expected"},
+        {R"({"cpuCount": 1, "faults": [{"cpu": 0}]})", "faults: \"cpuid\", \"msr\" or \"pci\" expected"},
+        {R"({"cpuCount": 1, "faults": [{"pci": "F7x15C"}]})", "northbridge functions are 0 to 6"},
         {R"({"cpuCount": 1, "faults": [{"cpuid": "xyz"}]})", "hexadecimal"},
         {R"({"cpuCount": 1, "faults": [{"msr": "C0010063", "access": "both"}]})", "\"read\", \"write\" or \"any\""},
         {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "cpu": 64}]})", "integer from 0 to 63"},
@@ -145,8 +146,12 @@ TEST(Profile, BadProfilesGetAClearError)
         {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "mode": "once"}]})", "faults: unknown key \"mode\""},
         {R"({"cpuCount": 2, "faults": [{"cpuid": "1", "cpu": 2}]})", "faults: the machine has no CPU 2"},
         {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "msr": "C0010063"}]})",
-         "faults: one of \"cpuid\" and \"msr\" in every fault, not both"},
-        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "access": "read"}]})", "faults: \"access\" belongs to an \"msr\" fault"},
+         "faults: one of \"cpuid\", \"msr\" and \"pci\" in every fault, not two"},
+        {R"({"cpuCount": 1, "faults": [{"cpuid": "1", "access": "read"}]})",
+         "faults: \"access\" belongs to an \"msr\" or \"pci\" fault"},
+        {R"({"cpuCount": 1, "faults": [{"msr": "C0010063", "node": 0}]})", "faults: \"node\" belongs to a \"pci\" fault"},
+        {R"({"cpuCount": 1, "faults": [{"pci": "F4x15C", "cpu": 0}]})",
+         "faults: \"cpu\" belongs to a \"cpuid\" or \"msr\" fault"},
         {R"({"cpuCount": 1, "faults": [3]})", "faults: every fault must be an object"},
     };
     for (const Case& c : cases) {
@@ -226,7 +231,8 @@ TEST(Profile, FaultsOfTheProfileHitTheirRegisterOnTheirCpu)
         "base": "vesk",
         "faults": [{"cpuid": "00000001", "cpu": 1},
                    {"msr": "C0010063", "access": "write"},
-                   {"msr": "C0010064", "access": "read", "cpu": 2}]
+                   {"msr": "C0010064", "access": "read", "cpu": 2},
+                   {"pci": "F4x15C", "access": "read", "node": 0}]
     })"), &error);
     ASSERT_TRUE(p.isValid()) << error.toStdString();
     auto m = sim::Machine::create(p, &error);
@@ -241,6 +247,10 @@ TEST(Profile, FaultsOfTheProfileHitTheirRegisterOnTheirCpu)
     EXPECT_FALSE(m->readMsr(2, MSR_C001_0064, value));
     EXPECT_TRUE(m->readMsr(1, MSR_C001_0064, value));
     EXPECT_TRUE(m->writeMsr(2, MSR_C001_0064, value));
+    uint32_t boost = 0;
+    EXPECT_FALSE(m->readPci(0, 0x18, 4, 0x15C, 4, boost, 0));
+    EXPECT_TRUE(m->writePci(0, 0x18, 4, 0x15C, 4, boost, 0));
+    EXPECT_TRUE(m->readPci(0, 0x18, 3, 0xDC, 4, boost, 0));
 }
 
 TEST(Profile, CodeBuiltMachinesUseTheSameModel)

@@ -198,7 +198,8 @@ TEST(LoggedRunWithoutAProcessor, HeaderNamesTheProcessorThatCouldNotBeIdentified
     EXPECT_EQ((std::vector<std::string>(header.begin(), header.begin() + 4)),
               (std::vector<std::string>{"0.csv", "2.csv", "3.csv", ""}));
     EXPECT_FALSE(header[4].empty());
-    EXPECT_EQ(header[5], "Left out: processor number 1 (not identified: no answer to CPUID function 1)");
+    EXPECT_EQ(header[5], "Left out: processor number 1 (the operating system's numbering; not identified: no answer "
+                         "to CPUID function 1)");
 }
 
 TEST_F(LoggedRun, StaleRunDirectoryRefusesTheRun)

@@ -16,7 +16,7 @@ Configuration& dwellKey(const Node* node, const char* name)
     return Configuration::instance()
         .child(ConfigKeys::CPU_SETTINGS)
         .child(ConfigKeys::GFX_NB_PSTATE_DIS)
-        .index(unsigned(node->id))
+        .indexById(unsigned(node->id))
         .child(name);
 }
 

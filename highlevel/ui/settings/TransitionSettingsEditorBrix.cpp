@@ -121,7 +121,7 @@ void TransitionSettingsEditorBrix::setWidgets()
 Configuration& TransitionSettingsEditorBrix::key(const char* name) const
 {
     return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS)
-        .index(unsigned(m_nodeIndex)).child(name);
+        .indexById(unsigned(m_nodeIndex)).child(name);
 }
 
 void TransitionSettingsEditorBrix::storeConfig()

@@ -114,13 +114,13 @@ void TransitionSettingsEditorVesk::buildSlamTimeModeTable()
 Configuration& TransitionSettingsEditorVesk::transitionKey(const char* name) const
 {
     return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::TRANSITION_SETTINGS)
-        .index(unsigned(m_node->id)).child(name);
+        .indexById(unsigned(m_node->id)).child(name);
 }
 
 Configuration& TransitionSettingsEditorVesk::gfxKey(const char* name) const
 {
     return Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::GFX_NB_PSTATE_DIS)
-        .index(unsigned(m_node->id)).child(name);
+        .indexById(unsigned(m_node->id)).child(name);
 }
 
 std::string TransitionSettingsEditorVesk::gfxPath(const char* name) const
