@@ -74,6 +74,8 @@ public:
     const CPU* cpu() const override { return m_cpu; }
     // The machine the table was read from.
     const SystemAccessor& accessor() const { return *m_accessor; }
+    // How many P-state registers the family has, from C001_0064 on.
+    virtual int registerCount() const;
     // The hardware indexes of the P-state registers that could not be read as the table was
     // built, less those the table holds a P-state of or has written since.
     std::set<int> unreadRegisters() const;
@@ -113,7 +115,6 @@ protected:
     // "PStateTable" and the family name, for the error of an unknown source.
     virtual const char* tableName() const = 0;
     virtual bool readsSource(Source from) const;
-    virtual int registerCount() const;
     // Reads the processor's limits (and what the family keeps beside them).
     virtual void readLimits() = 0;
     // How many boosted P-states an entry table starts with.

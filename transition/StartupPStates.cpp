@@ -3,10 +3,12 @@
 #include "app/FamilyFactory.h"
 #include "app/LogStream.h"
 #include "lowlevel/CPU.h"
+#include "lowlevel/CPUTopology.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/PCI.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/PStateControl.h"
 #include "pstates/PStateMaxVal.h"
 #include "transition/CorePStateTransitionerBase.h"
 #include "transition/RegisterBackupStore.h"
@@ -144,6 +146,51 @@ bool StartupPStates::sendElsewhere(const CPU* cpu, const Selectable& selectable,
     return requestAndConfirm(cpu, static_cast<unsigned>(target - boosted), L"P-state ");
 }
 
+bool StartupPStates::moveOffUnselectable(uint32_t firstMsr, uint32_t lastMsr) const
+{
+    const CPUTopology* topology = m_accessor ? m_accessor->topology() : nullptr;
+    if (!topology)
+        return true;
+    const int boosted = boostedCount();
+    bool reached = true;
+    for (const CPU* cpu : topology->cpus())
+        if (PStateControl::isSupported(*m_accessor, cpu))
+            reached = moveOff(cpu, firstMsr, lastMsr, boosted) && reached;
+    return reached;
+}
+
+// A register that cannot be read now, or PstateMaxVal, may well allow what the core runs: it
+// is not moved on a guess.
+bool StartupPStates::moveOff(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr, int boosted) const
+{
+    const int current = currentHardwareIndex(cpu, boosted);
+    if (current < 0) {
+        logWarn << L"CPU " << cpu->apicId << L" was left on its P-state after the P-state registers were written:"
+                << L" reading C001_0063 failed" << std::flush;
+        return true;
+    }
+    const Selectable selectable = selectableOf(cpu, firstMsr, lastMsr, boosted);
+    if (current >= MAX_PSTATE_REGISTERS || selectable.highest < 0 || ((selectable.unread >> current) & 1u)
+        || allows(selectable, current))
+        return true;
+    const int target = slowerThan(selectable, current);
+    const std::wstring left = L"CPU " + std::to_wstring(cpu->apicId) + L" ran hardware P-state "
+                              + std::to_wstring(current) + L" ("
+                              + registerName(firstMsr + static_cast<uint32_t>(current))
+                              + L"), which is now disabled or above PstateMaxVal "
+                              + std::to_wstring(selectable.highest);
+    if (target < 0) {
+        logWarn << left << L", and was asked for none: no P-state register within PstateMaxVal is enabled"
+                << std::flush;
+        return false;
+    }
+    logWarn << left << L": asked for hardware P-state " << target << L" ("
+            << registerName(firstMsr + static_cast<uint32_t>(target)) << L"), "
+            << (target > current ? L"the next slower one it may select" : L"the slowest one it may select")
+            << std::flush;
+    return requestAndConfirm(cpu, static_cast<unsigned>(target - boosted), L"P-state ");
+}
+
 StartupPStates::Selectable StartupPStates::selectableOf(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr,
                                                         int boosted) const
 {
@@ -180,6 +227,19 @@ int StartupPStates::nearestTo(const Selectable& selectable, int hardware)
         if (allows(selectable, index) && (nearest < 0 || std::abs(index - hardware) <= std::abs(nearest - hardware)))
             nearest = index;
     return nearest;
+}
+
+// The first allowed register above hardware (the row that took the place of a deleted one),
+// else the highest allowed; -1 when none is.
+int StartupPStates::slowerThan(const Selectable& selectable, int hardware)
+{
+    for (int index = hardware + 1; index <= selectable.highest; ++index)
+        if (allows(selectable, index))
+            return index;
+    for (int index = selectable.highest; index >= selectable.lowest; --index)
+        if (allows(selectable, index))
+            return index;
+    return -1;
 }
 
 // The hardware index the core's software number reaches; -1 when C001_0063 cannot be read.

@@ -11,7 +11,9 @@ class SystemAccessor;
 // The P-state number each core ran at start-up (C001_0063[2:0], software numbering) and the
 // request that sends a core back to it (C001_0062[2:0]). A core whose number could not be read
 // is remembered as such (and logged): after a load from the firmware, and at the restore at
-// exit, it is sent to an enabled P-state instead. GUI thread only.
+// exit, it is sent to an enabled P-state instead. After every other write of the P-state
+// registers, a core left on one it may no longer select is sent on to one it may.
+// GUI thread only.
 class StartupPStates
 {
 public:
@@ -33,6 +35,14 @@ public:
     // reads. A request that failed, a core that did not get there or one that could be sent
     // nowhere is logged; false when there was one.
     bool requestAndConfirmAll(uint32_t firstMsr, uint32_t lastMsr) const;
+    // After any other write of the P-state registers firstMsr..lastMsr and PstateMaxVal (Save
+    // CPUs, a table load, a configuration load): every core of the topology with P-state
+    // control that runs a register now disabled or above PstateMaxVal is asked for the next
+    // slower P-state it may select, else the slowest one, and waited for as above; each is
+    // logged with the state it left and the one it was asked for. A core whose state or
+    // registers cannot be read stays where it is (logged). No start-up number is needed. False
+    // when a request failed, a core did not get there or one could be sent nowhere.
+    bool moveOffUnselectable(uint32_t firstMsr, uint32_t lastMsr) const;
 
 private:
     // The enabled P-state registers of a CPU that software can ask for, as they stand now.
@@ -48,6 +58,8 @@ private:
     Selectable selectableOf(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr, int boosted) const;
     static bool allows(const Selectable& selectable, int hardware);
     static int nearestTo(const Selectable& selectable, int hardware);
+    static int slowerThan(const Selectable& selectable, int hardware);
+    bool moveOff(const CPU* cpu, uint32_t firstMsr, uint32_t lastMsr, int boosted) const;
     int currentHardwareIndex(const CPU* cpu, int boosted) const;
     bool sendBack(const CPU* cpu, unsigned number, const Selectable& selectable, int boosted) const;
     bool sendElsewhere(const CPU* cpu, const Selectable& selectable, int boosted, const wchar_t* why) const;

@@ -36,7 +36,7 @@ const FolderEdges FOLDER_EDGES[] = {
     {"transition", {"app", "features", "lowlevel", "platform", "platform/win32", "pstates"}},
     {"highlevel/ui", {}},
     {"highlevel/ui/images", {}},
-    {"highlevel/ui/editors", {"app", "features", "highlevel/ui", "lowlevel", "pstates"}},
+    {"highlevel/ui/editors", {"app", "features", "highlevel/ui", "lowlevel", "pstates", "transition"}},
     {"highlevel/ui/sysinfo", {"app", "features", "highlevel/ui", "lowlevel", "pstates", "transition"}},
     {"highlevel/ui/settings", {"app", "features", "highlevel/ui", "highlevel/ui/editors", "lowlevel", "pstates"}},
     {"highlevel/ui/mainwindow",

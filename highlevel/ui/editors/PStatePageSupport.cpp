@@ -18,6 +18,7 @@
 #include "pstates/CorePStateTableWriter.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/PStateControl.h"
+#include "transition/StartupPStates.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -163,6 +164,25 @@ void warnUnlessWritten(bool written, const CorePStateTable* table, const char* w
     logWarn << what << L" failed for the P-state table of CPU " << (cpu ? cpu->apicId : -1) << std::flush;
 }
 
+namespace {
+constexpr uint32_t FIRST_PSTATE_REGISTER = 0xC0010064u;
+
+// After a write of the P-state registers and PstateMaxVal: a core the write left on a register
+// it may no longer select (disabled, or above PstateMaxVal) is sent to the next slower one it
+// may (StartupPStates). The registers are the family's, as its tables know them.
+void moveCoresOffUnselectable(const CorePStateTable::CorePStateTableList& tables)
+{
+    for (const CorePStateTable* table : tables) {
+        const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
+        if (!base)
+            continue;
+        const uint32_t last = FIRST_PSTATE_REGISTER + static_cast<uint32_t>(base->registerCount()) - 1;
+        StartupPStates(const_cast<SystemAccessor*>(&base->accessor())).moveOffUnselectable(FIRST_PSTATE_REGISTER, last);
+        return;
+    }
+}
+} // namespace
+
 std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
 {
     if (!tables)
@@ -170,6 +190,7 @@ std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables
     const std::vector<bool> written = CorePStateTableWriter::write(*tables);
     for (std::size_t t = 0; t < tables->size(); ++t)
         warnUnlessWritten(written[t], (*tables)[t], what);
+    moveCoresOffUnselectable(*tables);
     return written;
 }
 
@@ -903,8 +924,10 @@ bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::Co
             cleared[t] = cleared[t] || disabled;
         }
     }
-    if (std::find(cleared.begin(), cleared.end(), true) != cleared.end())
+    if (std::find(cleared.begin(), cleared.end(), true) != cleared.end()) {
         CorePStateTableWriter::writePStateMaxVals(tables, written, cleared);
+        moveCoresOffUnselectable(tables);
+    }
     return allDisabled;
 }
 

@@ -88,7 +88,9 @@ void warnUnreadCPUs(SystemAccessor* accessor, const CorePStateTable::CorePStateT
 // Logs one warning naming the table's CPU when a write it ignores failed.
 void warnUnlessWritten(bool written, const CorePStateTable* table, const char* what);
 // Writes the tables of a save or a load and then each node's PstateMaxVal once
-// (CorePStateTableWriter); one warning, naming what was written, per table that failed.
+// (CorePStateTableWriter); one warning, naming what was written, per table that failed. Then a
+// core left on a register now disabled or above PstateMaxVal is sent on to the next slower one
+// it may select (StartupPStates::moveOffUnselectable).
 // Whether each table was written, in list order; none for no list.
 std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what);
 
@@ -344,8 +346,9 @@ std::set<int> hardwareIndexes(const CorePStateTable* table);
 // After a save wrote the tables (written[t]): clears PstateEn, and nothing else, of each
 // register below registers that table t held before (before[t]) and holds no more, so that a
 // deleted P-state does not come back from the registers. One warning per register that failed.
-// The nodes of the registers it disabled then get their PstateMaxVal again. False when a
-// register could not be read or written.
+// The nodes of the registers it disabled then get their PstateMaxVal again, and a core left on
+// such a register is sent on as writeTables sends it. False when a register could not be read
+// or written.
 bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::CorePStateTableList& tables,
                              const std::vector<bool>& written, const std::vector<std::set<int>>& before, int registers);
 // After a save wrote the tables and disabled the removed registers (removedDisabled): the

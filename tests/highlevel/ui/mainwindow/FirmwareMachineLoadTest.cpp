@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -867,6 +868,200 @@ INSTANTIATE_TEST_SUITE_P(Profiles, RestoreAtCloseCores,
                                            FirmwareCase{"taly-fmax", {}, true}),
                          caseName);
 
+
+// A write that disables the P-state the cores run, or puts it above PstateMaxVal, sends them on:
+// the user deletes the cores' row and saves it to every CPU, loads a table that does not hold
+// their row (Fused where the window offers it, else _PSS, which on a machine without firmware
+// tables puts the start-up registers back), or opens a file saved without their row.
+// Every core then runs an enabled P-state of the table within PstateMaxVal, with Restore
+// Registers on and off, and also after the close with it off. After a
+// delete the cores run the row now at the deleted row's place, else the last one they may
+// select, and the log names each core and that P-state.
+class CoresLeaveAnUnselectableState : public FirmwareLoadCores
+{
+protected:
+    enum Write { DeleteTheirRow, TableLoad, FileLoad };
+
+    // The row of the shown CPU's table at position row, removed on the P-state page and saved
+    // to every CPU.
+    void deleteRowAndSave(int row)
+    {
+        grid()->clearSelection();
+        grid()->selectionModel()->select(grid()->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid()->parentWidget()->findChild<QPushButton*>("m_delete")->click();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        CPUTreeSelector* tree = dialog()->findChild<CPUTreeSelector*>("m_cpuSelector");
+        for (const CPU* cpu : machine->accessor().topology()->cpus())
+            tree->check(*cpu);
+        dialog()->findChild<QPushButton*>("m_cpus_save")->click();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    // The rows of the shown CPU's table that a core may select: not boosted, within PstateMaxVal.
+    std::vector<int> selectableRows() const
+    {
+        const CPU* shown = machine->accessor().topology()->cpus().front();
+        const CorePStateTable* table = tableOf(shown);
+        const int maxVal = static_cast<int>(pstateMaxVals()[0]);
+        std::vector<int> rows;
+        for (std::size_t r = 0; table && r < table->pstates.size(); ++r)
+            if (table->pstates[r]->softwareIndex() >= 0 && table->pstates[r]->hardwareIndex() <= maxVal)
+                rows.push_back(static_cast<int>(r));
+        return rows;
+    }
+    int lastSelectableRow() const
+    {
+        const std::vector<int> rows = selectableRows();
+        return rows.empty() ? -1 : rows.back();
+    }
+
+    int hardwareIndexAtRow(int row) const
+    {
+        const CorePStateTable* table = tableOf(machine->accessor().topology()->cpus().front());
+        return table->pstates.at(static_cast<std::size_t>(row))->hardwareIndex();
+    }
+
+    // Every core runs an enabled P-state register within its node's PstateMaxVal (withTable: one
+    // its table shows).
+    void expectEveryCoreOnASelectableState(bool withTable) const
+    {
+        sim::Machine& m = machine->machine();
+        for (const CPU* cpu : machine->accessor().topology()->cpus()) {
+            SCOPED_TRACE("CPU " + std::to_string(cpu->processorIndex));
+            const CoreStatus core(m, cpu->processorIndex);
+            const int running = core.hardwareIndex();
+            const int node = sim::PStateModel::nodeOf(m, cpu->processorIndex);
+            const int maxVal = static_cast<int>((m.peekNode(node, 3, 0xDC) & PSTATEMAXVAL_BITS) >> PSTATEMAXVAL_SHIFT);
+            EXPECT_NE(core.pstateRegister() & PSTATE_ENABLE, 0u) << "the core runs disabled hardware P-state " << running;
+            EXPECT_LE(running, maxVal);
+            if (!withTable)
+                continue;
+            const CorePStateTable* table = tableOf(cpu);
+            ASSERT_NE(table, nullptr);
+            const CorePState* pstate = stateAt(*table, running);
+            ASSERT_NE(pstate, nullptr) << "the core runs hardware P-state " << running << ", which no table shows";
+            EXPECT_TRUE(pstate->isEnabled());
+        }
+    }
+
+    // The cores on the first or the last row they may select, that row deleted and saved: every
+    // core runs the row now at that place, else the last selectable one.
+    void deleteTheCoresRow(bool first, const CapturedDebugLog& log)
+    {
+        const std::vector<int> rows = selectableRows();
+        ASSERT_GE(rows.size(), 2u);
+        const int row = first ? rows.front() : rows.back();
+        clickCoresTo(hardwareIndexAtRow(row));
+        if (HasFatalFailure())
+            return;
+        deleteRowAndSave(row);
+        if (HasFatalFailure())
+            return;
+        const int last = lastSelectableRow();
+        const int expected = hardwareIndexAtRow(std::min(row, last));
+        for (const CPU* cpu : machine->accessor().topology()->cpus()) {
+            SCOPED_TRACE("CPU " + std::to_string(cpu->processorIndex));
+            EXPECT_EQ(runningHardwareIndex(cpu->processorIndex), expected);
+            bool named = false;
+            for (const std::string& line : log.lines())
+                named = named || (line.find("CPU " + std::to_string(cpu->apicId) + " ") != std::string::npos
+                                  && line.find("hardware P-state " + std::to_string(expected)) != std::string::npos);
+            EXPECT_TRUE(named) << "no log line names the core and hardware P-state " << expected;
+        }
+    }
+
+    // A file saved after the last selectable row was deleted, then a new start with the cores on
+    // that row, and File > Open.
+    void openAFileWithoutTheCoresRow(bool restoreRegisters)
+    {
+        start();
+        const int row = lastSelectableRow();
+        ASSERT_GE(row, 0);
+        const int theirs = hardwareIndexAtRow(row);
+        deleteRowAndSave(row);
+        if (HasFatalFailure())
+            return;
+        fileSaveAs();
+        start();
+        window->findChild<QAction*>("m_action_restoreRegisters")->setChecked(restoreRegisters);
+        clickCoresTo(theirs);
+        if (HasFatalFailure())
+            return;
+        fileOpen();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    // A row added at the bottom where a register is free, the row above it deleted, saved to
+    // every CPU, the cores on the last row; then the table load the window offers that rewrites
+    // the registers, which holds the deleted row again and not the added one.
+    void loadATableWithoutTheirRow()
+    {
+        if (GetParam().freeRegister) {
+            QComboBox* insertPoint = grid()->parentWidget()->findChild<QComboBox*>("m_insertPoint");
+            ASSERT_NE(insertPoint, nullptr);
+            insertPoint->setCurrentIndex(insertPoint->count() - 1);
+            grid()->parentWidget()->findChild<QPushButton*>("m_add")->click();
+            ASSERT_TRUE(boxes.empty()) << boxes.front();
+            qobject_cast<QCheckBox*>(grid()->cellWidget(grid()->rowCount() - 1, 0))->setChecked(true);
+        }
+        deleteRowAndSave(grid()->rowCount() - 2);
+        if (HasFatalFailure())
+            return;
+        clickCoresTo(hardwareIndexAtRow(grid()->rowCount() - 1));
+        if (HasFatalFailure())
+            return;
+        QAction* fused = window->findChild<QAction*>("m_action_loadFused");
+        if (fused && fused->isVisible())
+            fused->trigger();
+        else
+            window->findChild<QAction*>("m_action_loadPSS")->trigger();
+        boxes.clear();
+    }
+};
+
+TEST_P(CoresLeaveAnUnselectableState, EveryCoreRunsAnEnabledPStateWithinPstateMaxVal)
+{
+    const char* const WRITES[] = {"their row deleted, Save CPUs", "a table load", "File > Open"};
+    clickGrid = true;
+    for (const Write write : {DeleteTheirRow, TableLoad, FileLoad}) {
+        for (const bool restoreRegisters : {true, false}) {
+            const std::vector<bool> rows = write == DeleteTheirRow ? std::vector<bool>{false, true} : std::vector<bool>{false};
+            for (const bool first : rows) {
+                SCOPED_TRACE(std::string(WRITES[write]) + (first ? " (the first row)" : "")
+                             + (restoreRegisters ? ", Restore Registers on" : ", Restore Registers off"));
+                window.reset();
+                CapturedDebugLog log;
+                if (write == FileLoad) {
+                    openAFileWithoutTheCoresRow(restoreRegisters);
+                } else {
+                    start();
+                    window->findChild<QAction*>("m_action_restoreRegisters")->setChecked(restoreRegisters);
+                    if (write == DeleteTheirRow)
+                        deleteTheCoresRow(first, log);
+                    else
+                        loadATableWithoutTheirRow();
+                }
+                if (HasFatalFailure())
+                    return;
+                expectEveryCoreOnASelectableState(true);
+                window.reset();
+                SCOPED_TRACE("after the close");
+                expectEveryCoreOnASelectableState(false);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CoresLeaveAnUnselectableState,
+                         ::testing::Values(FirmwareCase{"vesk", {}, false, false},
+                                           FirmwareCase{"vesk-gfx", {}, true, false},
+                                           FirmwareCase{"taly", {}, true, false}, FirmwareCase{"sorn", {}, true, false},
+                                           FirmwareCase{"pirk", {}, true, false}, FirmwareCase{"pirk2", {}, true, false},
+                                           FirmwareCase{"cadi", {}, true, false},
+                                           FirmwareCase{"cadi-2node", {}, true, false},
+                                           FirmwareCase{"mure", {}, false, false}),
+                         caseName);
 // Pirk's page writes up to eight P-state registers, C001_0064 to C001_006B: rows added at the
 // bottom up to eight, or the last register's row ticked among the disabled ones shown, saved to
 // every CPU. A close with Restore Registers on, and a load from the firmware, put every P-state
