@@ -228,7 +228,7 @@ void logLine(const wchar_t* text)
 // What main holds during the run, deleted in this order at the end.
 struct Platform
 {
-    QWidget* window = nullptr;
+    AppController* window = nullptr;
     SystemAccessor* accessor = nullptr;
     CPUTopologyXVR* topology = nullptr;
     PCI* pci = nullptr;
@@ -245,6 +245,12 @@ struct Platform
             delete driverPCI;
     }
 };
+
+bool ranPartly(const Platform& platform)
+{
+    return (platform.topology && !platform.topology->unidentifiedProcessors().empty())
+           || (platform.window && platform.window->runLeftOutPStates());
+}
 
 int run(Platform& platform, TerminationSignals& terminations)
 {
@@ -352,9 +358,9 @@ int main(int argc, char** argv)
         Platform platform;
         try {
             exitCode = run(platform, terminations);
-            // The run went without a processor it could not identify: a script must not take
-            // it for a whole one.
-            if (exitCode == 0 && unattended && !platform.topology->unidentifiedProcessors().empty())
+            // The run went without a processor it could not identify, or without P-states whose
+            // registers could not be read: a script must not take it for a whole one.
+            if (exitCode == 0 && unattended && ranPartly(platform))
                 exitCode = PARTIAL_RUN_EXIT_CODE;
         } catch (const CommandlineError& error) {
             showCommandlineError(QString::fromUtf8(error.what()));

@@ -32,6 +32,11 @@ public:
     // Whether P-state register index of the CPU was read, and read disabled, at start-up. A
     // register that could not be read is not known to have been disabled.
     bool wasDisabled(const CPU* cpu, int index) const;
+    // Whether any P-state register of the CPU was read at start-up: false for a CPU none of
+    // whose registers could be read, and for every CPU of a family without P-state registers.
+    bool readRegistersOf(const CPU* cpu) const { return m_cpus.count(cpu) != 0; }
+    // Whether the registers of any CPU were read.
+    bool readAnyRegisters() const { return !m_cpus.empty(); }
 
 private:
     void read();

@@ -400,6 +400,7 @@ void SystemTransitioner::executeAll(PStateTransitionSynchronizer* synchronizer)
     const std::string refusal = startRefusal();
     if (!refusal.empty())
         throw SystemTransitionerException(refusal);
+    noteLeftOutPStates();
     if (m_logFilePath.empty()) {
         for (CoreTransitioner* core : m_cores)
             core->thread().setLogging(false);
@@ -408,6 +409,14 @@ void SystemTransitioner::executeAll(PStateTransitionSynchronizer* synchronizer)
         m_loggedRun = true;
     }
     startCores();
+}
+
+// Said as the run starts; the run directory's header carries the same lines into the log.
+void SystemTransitioner::noteLeftOutPStates()
+{
+    m_leftOut = m_tables ? LeftOutPStates(*m_accessor, *m_tables, m_startup.get()) : LeftOutPStates();
+    for (const std::string& line : m_leftOut.lines())
+        logWarn << L"Left out of the run: " << std::wstring(line.begin(), line.end()) << std::flush;
 }
 
 // A synchronized run and the start barrier of a logged run count every core: when one core

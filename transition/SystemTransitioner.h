@@ -10,6 +10,7 @@
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/TransitionDomainList.h"
+#include "transition/LeftOutPStates.h"
 #include "transition/SystemTransitionerException.h"
 #include "transition/TransitionLogs.h"
 
@@ -58,6 +59,9 @@ public:
     void executeAll(PStateTransitionSynchronizer* synchronizer);
     // Empty when every core can run; otherwise the reason, for the "Vantrel Warning" box.
     std::string startRefusal() const;
+    // What the last run that started went without: the P-states whose registers could not be
+    // read (logged as it started, and in its log's header).
+    const LeftOutPStates& leftOutPStates() const { return m_leftOut; }
     // With consolidate, merges the logs of a logged run at once; throws TransitionLogsException.
     void stopAll(bool consolidate);
     void pauseAll();
@@ -122,6 +126,7 @@ private:
     void stopThreads();
     void noteCutLog();
     void startCores();
+    void noteLeftOutPStates();
     void stopThreadsStartedWith(CoreTransitioner* refused);
     void release();
     void deleteCoreTransitioners();
@@ -140,6 +145,7 @@ private:
     std::string m_logFilePath;
     std::string m_logDirectory;
     bool m_loggedRun;
+    LeftOutPStates m_leftOut;
     // The per-core log of the last logged run that could not be written in full, and its
     // run directory, until a merge has reported it. The merge runs on the consolidation
     // thread, hence the lock.

@@ -466,15 +466,18 @@ void TransitionLogs::writeRunDirectory(const QDir& directory)
 // The processors the topology could not identify, and those outside the process's affinity
 // mask, have no core and no log; the header says so after the start time, and the merged log
 // after its start line. They have no APIC ID, the log's numbering elsewhere: the line says
-// which numbering it uses.
+// which numbering it uses. The P-states the run goes without follow, by APIC ID.
 std::string TransitionLogs::leftOutNote() const
 {
     const SystemAccessor* accessor = m_systemTransitioner->accessor();
     const CPUTopology* topology = accessor ? accessor->topology() : nullptr;
     if (!topology)
         return std::string();
-    return leftOutLine(topology->unidentifiedProcessors(), "not identified: no answer to CPUID function 1")
-           + leftOutLine(topology->processorsOutsideAffinity(), "outside the process's affinity mask");
+    std::string note = leftOutLine(topology->unidentifiedProcessors(), "not identified: no answer to CPUID function 1")
+                       + leftOutLine(topology->processorsOutsideAffinity(), "outside the process's affinity mask");
+    for (const std::string& line : m_systemTransitioner->leftOutPStates().lines())
+        note += "Left out: " + line + "\n";
+    return note;
 }
 
 std::string TransitionLogs::leftOutLine(const std::vector<int>& processors, const std::string& why)

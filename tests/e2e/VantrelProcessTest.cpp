@@ -1901,6 +1901,90 @@ TEST_F(VantrelProcessTest, AProcessorThatCannotBeIdentifiedIsNamedLoggedAndFails
     }
 }
 
+// A P-state whose register cannot be read is left out of the run as a processor is: the
+// unattended run goes on with every other P-state of every core, names the CPU (by APIC ID, as
+// the log does) and the register on standard error and in the merged log, and exits 3. A Taly
+// CPU none of whose P-state registers can be read runs nothing and is named the same way. A
+// failure that gives 1 still gives 1. The processes keep their home, runtime directory and
+// scheme store in the test's directory.
+TEST_F(VantrelProcessTest, AnUnreadPStateRegisterIsNamedAndFailsTheRunWhileTheRestRuns)
+{
+    QStringList everyRegisterOfCPU1;
+    for (int n = 4; n < 12; ++n)
+        everyRegisterOfCPU1 << QString(R"({"msr": "C001006%1", "access": "read", "cpu": 1})").arg(QString::number(n, 16).toUpper());
+    const QString oneRegister = R"({"base": "%1", "faults": [{"msr": "%2", "access": "read", "cpu": %3}]})";
+    const struct
+    {
+        const char* what;
+        QString profile;
+        QString named; // what the lines name after "Left out: "
+        int blocks;
+        bool staleRunDirectory;
+        int exitCode;
+    } cases[] = {
+        {"vesk, C001_0065 of CPU 1", oneRegister.arg("vesk", "C0010065").arg(1),
+         "P-state register C001_0065 of CPU 1 (could not be read)", 4, false, 3},
+        {"cadi, C001_0068 of CPU 5", oneRegister.arg("cadi", "C0010068").arg(5),
+         "P-state register C001_0068 of CPU 5 (could not be read)", 8, false, 3},
+        {"cadi, the boosted C001_0065 of CPU 1", oneRegister.arg("cadi", "C0010065").arg(1),
+         "P-state register C001_0065 of CPU 1 (could not be read)", 8, false, 3},
+        {"taly, every P-state register of CPU 1", R"({"base": "taly", "faults": [)" + everyRegisterOfCPU1.join(", ") + "]}",
+         "every P-state of CPU 1 (none of its P-state registers could be read)", 1, false, 3},
+        {"vesk, C001_0065 of CPU 1, a stale run directory", oneRegister.arg("vesk", "C0010065").arg(1), QString(), 0,
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyTheDirectory();
+        writeProfile(c.profile);
+        if (c.staleRunDirectory) {
+            ASSERT_TRUE(QDir().mkpath(path("L")));
+        }
+        QProcessEnvironment env = environment(path("machine.json"));
+        ASSERT_TRUE(QDir().mkpath(path("home")));
+        env.insert("HOME", path("home"));
+        env.remove("XDG_STATE_HOME");
+        QProcess process;
+        start(process, {"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, env);
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Vantrel Error")) << describe(outcome);
+        if (c.staleRunDirectory)
+            continue;
+        EXPECT_TRUE(outcome.err.contains("Left out of the run: " + c.named + "\n")) << describe(outcome);
+
+        const QString log = QString::fromUtf8(contentOf(path("L.csv")));
+        EXPECT_TRUE(log.contains(QRegularExpression("\\nRun started: [^\\n]+\\nLeft out: ")))
+            << log.left(3000).toStdString();
+        EXPECT_TRUE(log.contains("\nLeft out: " + c.named + "\n\n  APICID:")) << log.left(3000).toStdString();
+        // Every other core ran, and so did the CPU's other P-states.
+        const int apicLine = log.indexOf("  APICID:");
+        ASSERT_GE(apicLine, 0) << describe(outcome);
+        EXPECT_EQ(log.mid(apicLine, log.indexOf('\n', apicLine) - apicLine).count(QRegularExpression(",\\s*\\d+")),
+                  c.blocks);
+        EXPECT_EQ(failedTransitions(log), 0) << log.mid(apicLine, 3000).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("L")));
+    }
+
+    // The same run on the healthy machine leaves nothing out.
+    for (const char* preset : {"vesk", "cadi", "taly"}) {
+        SCOPED_TRACE(preset);
+        emptyTheDirectory();
+        QProcessEnvironment env = environment(preset);
+        ASSERT_TRUE(QDir().mkpath(path("home")));
+        env.insert("HOME", path("home"));
+        env.remove("XDG_STATE_HOME");
+        QProcess process;
+        start(process, {"-delay", "0", "-loop", "1", "-log", "L.csv", "-quit"}, env);
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Left out")) << describe(outcome);
+        EXPECT_FALSE(contentOf(path("L.csv")).contains("Left out")) << describe(outcome);
+    }
+}
+
 // A processor that takes no part, whatever its place, leaves the others to run: a whole node
 // (refusing CPUID function 1, or left out by the process's affinity mask) and a Taly node's
 // first CPU. The log names what was left out and why; only the user's own affinity mask keeps

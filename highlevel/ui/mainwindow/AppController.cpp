@@ -618,6 +618,11 @@ bool AppController::isUnattendedRun() const
     return m_commandlineController->runRequested() && m_commandlineController->quitWhenDone();
 }
 
+bool AppController::runLeftOutPStates() const
+{
+    return !m_tableController->systemTransitioner()->leftOutPStates().empty();
+}
+
 bool AppController::consolidationFailed() const
 {
     return !m_tableController->runControl().consolidateThread().succeeded();

@@ -53,6 +53,9 @@ public:
     // not be merged, the registers not restored at the close, or a power-scheme file not
     // written; the entry point then ends with that code.
     int exitCode() const { return m_exitCode; }
+    // Whether the last run went without P-states whose registers could not be read; the entry
+    // point tells an unattended script so, as it tells of a processor left out.
+    bool runLeftOutPStates() const;
     // Sizes the window to the whole grid, or, when that would not fit the screen's
     // available geometry, to that geometry with the grid scrolling.
     void fitToScreen();
