@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -155,11 +156,33 @@ protected:
         EXPECT_EQ(before.describeDifferencesTo(RegisterSnapshot(machine)), "");
         EXPECT_EQ(tableCodes(*app), tablesBefore);
         EXPECT_TRUE(app->configurationFileName().isNull());
+        if (!m_savedAfter.isEmpty()) {
+            std::swap(m_file, m_savedAfter);
+            app->onSaveConfigAs();
+            std::swap(m_file, m_savedAfter);
+        }
         return said.rfind(NOT_LOADED, 0) == 0 ? said.substr(NOT_LOADED.size()) : said;
+    }
+
+    // File > Open of the file saved after the failed load, in a new session: no box, no register
+    // changes.
+    void expectSavedAfterChangesNothing(SimulatedPlatform& platform)
+    {
+        m_boxes.clear();
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const RegisterSnapshot before(platform.machine());
+        std::swap(m_file, m_savedAfter);
+        app->onLoadConfig();
+        std::swap(m_file, m_savedAfter);
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        EXPECT_EQ(before.describeDifferencesTo(RegisterSnapshot(platform.machine())), "");
     }
 
     QTemporaryDir m_dir;
     QString m_file;
+    // Where a configuration is saved (File > Save As) after the failed load; none when empty.
+    QString m_savedAfter;
     QByteArray m_runtime;
     QString m_workingDir;
     std::vector<std::string> m_boxes;
@@ -168,7 +191,8 @@ protected:
 // A file whose C001_0065 (VID) differs from what every CPU's register holds, opened while that
 // register of the second CPU refuses writes: the load fails, the box names the register and
 // the CPU, and every CPU's register is as before, also the first CPU's, which the load had
-// written.
+// written. A configuration saved next holds the registers as they are: opened in a new session,
+// it changes none.
 TEST_F(FailedLoadPutBack, APStateRegisterWriteThatFailsFailsTheLoadAndPutsBackTheOthers)
 {
     for (const char* preset : {"vesk", "taly", "sorn", "pirk", "pirk2", "cadi", "mure"}) {
@@ -184,8 +208,11 @@ TEST_F(FailedLoadPutBack, APStateRegisterWriteThatFailsFailsTheLoadAndPutsBackTh
             SCOPED_TRACE(std::string(preset) + (commandLine ? ", -load" : ", File > Open"));
             const sim::Fault fault =
                 sim::Fault::msr(C001_0065, sim::Access::Write, second->processorIndex, sim::Fault::Always);
+            m_savedAfter = commandLine ? QString() : m_dir.filePath("after.vnx");
             EXPECT_EQ(expectFailedAndPutBack(platform, fault, commandLine), failed);
         }
+        SCOPED_TRACE(std::string(preset) + ", the file saved after the failed File > Open");
+        expectSavedAfterChangesNothing(platform);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
+#include "highlevel/ui/mainwindow/LoadPutBack.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBRunMode.h"
@@ -735,8 +736,7 @@ bool PStateTableController::applyConfiguration(QString& failure)
     }
     Configuration::instance().size(); // a failed read left the cursor on its key
     const bool wrote = journal.changedAny() || !journal.failedWrites().empty();
-    failure = joined(failure, failedWritesText(journal.failedWrites()));
-    failure = joined(failure, putBackText(journal));
+    failure = LoadPutBack::undo(failure, journal);
     if (wrote) {
         // The registers are back as they were: tables, pages and boxes show them again.
         showRegistersAfterFailedLoad(sourceBefore);
@@ -754,44 +754,6 @@ CorePStateTable::Source PStateTableController::tableSource()
 {
     const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
     return tables && !tables->empty() ? tables->front()->source : CorePStateTable::Msr;
-}
-
-QString PStateTableController::joined(const QString& first, const QString& second)
-{
-    if (first.isEmpty() || second.isEmpty())
-        return first + second;
-    return first + QLatin1Char(' ') + second;
-}
-
-QString PStateTableController::failedWritesText(const std::vector<std::string>& failed)
-{
-    if (failed.empty())
-        return QString();
-    QString names;
-    for (const std::string& name : failed)
-        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(name);
-    logWarn << L"Configuration load: could not write " << names.toStdWString() << std::flush;
-    return QStringLiteral("Writing %1 failed.").arg(names);
-}
-
-// Every register the load changed is put back, the last written first; the text says whether
-// all of them are as before and names those that are not.
-QString PStateTableController::putBackText(RegisterWriteJournal& journal)
-{
-    if (!journal.changedAny()) {
-        journal.undo();
-        return QString();
-    }
-    const std::vector<std::string> stayed = journal.undo();
-    if (stayed.empty()) {
-        logWarn << L"Configuration load failed: every register it had written was put back" << std::flush;
-        return QStringLiteral("Every register the load had written was put back.");
-    }
-    QString names;
-    for (const std::string& name : stayed)
-        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(name);
-    logWarn << L"Configuration load failed: could not put back " << names.toStdWString() << std::flush;
-    return QStringLiteral("These registers could not be put back and keep what the load wrote: %1.").arg(names);
 }
 
 // The tables are read again from the source they had before the load (from the registers

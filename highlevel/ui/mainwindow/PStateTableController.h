@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 class AuxiliaryRow;
@@ -28,7 +27,6 @@ class QGridLayout;
 class GridScrollArea;
 class QGroupBox;
 class QLabel;
-class RegisterWriteJournal;
 class SuspendResumeListener;
 class SystemAccessor;
 class SystemInfoController;
@@ -182,9 +180,6 @@ private:
     void takeLoadedTables();
     bool restoreRegistersOnce();
     CorePStateTable::Source tableSource();
-    static QString joined(const QString& first, const QString& second);
-    static QString failedWritesText(const std::vector<std::string>& failed);
-    static QString putBackText(RegisterWriteJournal& journal);
     void showRegistersAfterFailedLoad(CorePStateTable::Source sourceBefore);
 
     SystemAccessor* m_systemAccessor;
