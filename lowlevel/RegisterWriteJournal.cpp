@@ -124,6 +124,9 @@ MSR* RegisterWriteJournal::accessorFor(MSR& writer, const CPU* cpu)
 void RegisterWriteJournal::note(const Write& write, bool written, uint64_t value)
 {
     const std::string name = write.name();
+    // A register that already held the value keeps what the operation meant, written or not.
+    if (!written && write.m_readBefore && write.m_before == value)
+        return;
     if (!written) {
         bool named = false;
         for (const std::string& failed : m_failed)

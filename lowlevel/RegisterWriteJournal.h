@@ -14,8 +14,10 @@ class PCI;
 // What one operation of the calling thread wrote to the registers, so that the operation can be
 // taken back as a whole when it fails part way: while a journal is open on a thread, every MSR
 // and PCI configuration write that thread makes through the accessors first reads the register,
-// and the journal keeps that value, and names every write that failed. A write the accessors
-// make inside another (the extended configuration route's own switches) is part of that write.
+// and the journal keeps that value, and names every write that failed (but one whose register
+// already held the value it was to write: that register holds what the operation meant). A
+// write the accessors make inside another (the extended configuration route's own switches) is
+// part of that write.
 // One journal per thread at a time; it never outlives the accessors the writes went through.
 class RegisterWriteJournal
 {

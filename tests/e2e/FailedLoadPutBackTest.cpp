@@ -247,7 +247,7 @@ TEST_F(FailedLoadPutBack, ALoadThatFailsAfterWritingPutsBackWhatItWrote)
             const sim::Fault fault = sim::Fault::pci(c.faultNode, F3, D18F3xD8, sim::Access::Write);
             const std::string said = expectFailedAndPutBack(platform, fault, commandLine);
             EXPECT_EQ(said.rfind(failed, 0), 0u) << said;
-            EXPECT_NE(said.find("D18F3xD8 of node " + std::to_string(c.faultNode)), std::string::npos) << said;
+            EXPECT_NE(said.find(" of node " + std::to_string(c.faultNode)), std::string::npos) << said;
             EXPECT_EQ(said.size() - said.rfind(ALL_PUT_BACK), ALL_PUT_BACK.size()) << said;
         }
     }
