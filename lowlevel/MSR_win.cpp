@@ -1,6 +1,7 @@
 #include "lowlevel/MSR_win.h"
 
 #include "lowlevel/MSRThreadPin.h"
+#include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/ToolsInterface.h"
 
 #include <new>
@@ -46,9 +47,10 @@ bool MSR_win::read(uint32_t msr, uint32_t& high, uint32_t& low, uint32_t driverW
 bool MSR_win::write(uint32_t msr, uint32_t high, uint32_t low, uint32_t driverWord1,
                     uint32_t driverWord2, bool callerPinned)
 {
+    RegisterWriteJournal::Write journaled(*this, m_target, msr, driverWord1, driverWord2, callerPinned);
+    const uint64_t value = (uint64_t(high) << 32) | low;
     MSRThreadPin pin(m_target, callerPinned);
     if (!pin.pinned())
-        return false;
-    const uint64_t value = (uint64_t(high) << 32) | low;
-    return m_driver->writeMSR(msr, driverWord1, driverWord2, value);
+        return journaled.done(false, value);
+    return journaled.done(m_driver->writeMSR(msr, driverWord1, driverWord2, value), value);
 }

@@ -8,6 +8,7 @@
 #include "lowlevel/MMIO.h"
 #include "lowlevel/MSR.h"
 #include "lowlevel/MSRThreadPin.h"
+#include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <cstdio>
@@ -145,7 +146,9 @@ bool PCIExtHelper::enableExtendedCf8()
     if (!m_features->isAuthenticXVR() || m_features->family() <= CPUFeatures::Brix)
         return false;
     // Every CPU of the topology ends with NB_CFG bit 46 set, as the firmware would leave it;
-    // the port accesses themselves run on the first one.
+    // the port accesses themselves run on the first one. The route stays open for good, so no
+    // operation that takes its writes back closes it.
+    RegisterWriteJournal::Pause routeSwitch;
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         MSR* msr = m_accessor->msr(cpu);
         if (!msr || !m_accessor->io(cpu))

@@ -4,6 +4,7 @@
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/CPUTopology.h"
 #include "lowlevel/PCIExtHelper.h"
+#include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <stdexcept>
@@ -174,10 +175,11 @@ bool PCI_gen::read8(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg, 
 
 bool PCI_gen::write8(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg, uint8_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, false, bus, device, function, reg, 1);
     const int type = legacyType(bus, device);
     if (type == OsAccessor)
-        return m_os && m_os->write8(bus, device, function, reg, value);
-    return extWritePart(type, 0, bus, device, function, reg, LEGACY_DWORD_MASK, 1, value);
+        return journaled.done(m_os && m_os->write8(bus, device, function, reg, value), value);
+    return journaled.done(extWritePart(type, 0, bus, device, function, reg, LEGACY_DWORD_MASK, 1, value), value);
 }
 
 bool PCI_gen::read16(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
@@ -196,10 +198,11 @@ bool PCI_gen::read16(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
 bool PCI_gen::write16(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
                       uint16_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, false, bus, device, function, reg, 2);
     const int type = legacyType(bus, device);
     if (type == OsAccessor)
-        return m_os && m_os->write16(bus, device, function, reg, value);
-    return extWritePart(type, 0, bus, device, function, reg, LEGACY_DWORD_MASK, 2, value);
+        return journaled.done(m_os && m_os->write16(bus, device, function, reg, value), value);
+    return journaled.done(extWritePart(type, 0, bus, device, function, reg, LEGACY_DWORD_MASK, 2, value), value);
 }
 
 bool PCI_gen::read32(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
@@ -214,10 +217,11 @@ bool PCI_gen::read32(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
 bool PCI_gen::write32(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg,
                       uint32_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, false, bus, device, function, reg, 4);
     const int type = legacyType(bus, device);
     if (type == OsAccessor)
-        return m_os && m_os->write32(bus, device, function, reg, value);
-    return extWrite(type, 0, bus, device, function, reg & LEGACY_DWORD_MASK, value);
+        return journaled.done(m_os && m_os->write32(bus, device, function, reg, value), value);
+    return journaled.done(extWrite(type, 0, bus, device, function, reg & LEGACY_DWORD_MASK, value), value);
 }
 
 bool PCI_gen::readExt8(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
@@ -236,10 +240,12 @@ bool PCI_gen::readExt8(uint8_t segment, uint8_t bus, uint8_t device, uint8_t fun
 bool PCI_gen::writeExt8(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
                         uint16_t reg, uint8_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, true, bus, device, function, reg, 1);
     const int type = extendedType();
     if (type == OsAccessor)
-        return m_os && m_os->writeExt8(segment, bus, device, function, reg, value);
-    return extWritePart(type, segment, bus, device, function, reg, EXTENDED_DWORD_MASK, 1, value);
+        return journaled.done(m_os && m_os->writeExt8(segment, bus, device, function, reg, value), value);
+    const bool written = extWritePart(type, segment, bus, device, function, reg, EXTENDED_DWORD_MASK, 1, value);
+    return journaled.done(written, value);
 }
 
 bool PCI_gen::readExt16(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
@@ -258,10 +264,12 @@ bool PCI_gen::readExt16(uint8_t segment, uint8_t bus, uint8_t device, uint8_t fu
 bool PCI_gen::writeExt16(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
                          uint16_t reg, uint16_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, true, bus, device, function, reg, 2);
     const int type = extendedType();
     if (type == OsAccessor)
-        return m_os && m_os->writeExt16(segment, bus, device, function, reg, value);
-    return extWritePart(type, segment, bus, device, function, reg, EXTENDED_DWORD_MASK, 2, value);
+        return journaled.done(m_os && m_os->writeExt16(segment, bus, device, function, reg, value), value);
+    const bool written = extWritePart(type, segment, bus, device, function, reg, EXTENDED_DWORD_MASK, 2, value);
+    return journaled.done(written, value);
 }
 
 bool PCI_gen::readExt32(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
@@ -276,10 +284,11 @@ bool PCI_gen::readExt32(uint8_t segment, uint8_t bus, uint8_t device, uint8_t fu
 bool PCI_gen::writeExt32(uint8_t segment, uint8_t bus, uint8_t device, uint8_t function,
                          uint16_t reg, uint32_t value)
 {
+    RegisterWriteJournal::Write journaled(*this, true, bus, device, function, reg, 4);
     const int type = extendedType();
     if (type == OsAccessor)
-        return m_os && m_os->writeExt32(segment, bus, device, function, reg, value);
-    return extWrite(type, segment, bus, device, function, reg & EXTENDED_DWORD_MASK, value);
+        return journaled.done(m_os && m_os->writeExt32(segment, bus, device, function, reg, value), value);
+    return journaled.done(extWrite(type, segment, bus, device, function, reg & EXTENDED_DWORD_MASK, value), value);
 }
 
 bool PCI_gen::probe(uint8_t bus, uint8_t device, uint8_t function)

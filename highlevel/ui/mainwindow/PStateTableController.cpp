@@ -14,6 +14,7 @@
 #include "highlevel/ui/mainwindow/AuxiliaryRowFactoryParams.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
 #include "highlevel/ui/mainwindow/GridScrollArea.h"
+#include "highlevel/ui/mainwindow/LoadPutBack.h"
 #include "highlevel/ui/mainwindow/MemoryPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBPStateLabelsController.h"
 #include "highlevel/ui/mainwindow/NBRunMode.h"
@@ -21,6 +22,7 @@
 #include "highlevel/ui/mainwindow/SuspendResumeListener.h"
 #include "highlevel/ui/settings/ConfigController.h"
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
+#include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/SystemAccessor.h"
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CoreTransitioner.h"
@@ -708,7 +710,9 @@ void PStateTableController::pstatesModifiedExternally()
     });
 }
 
-// The pages write registers when a configuration arrives; never under a running test.
+// The pages write registers when a configuration arrives; never under a running test. A load
+// that fails takes back every register it wrote (a write that failed fails it too), so that the
+// machine is as it was when the box says the file could not be loaded.
 bool PStateTableController::applyConfiguration(QString& failure)
 {
     if (m_runLock.isLocked()) {
@@ -716,9 +720,12 @@ bool PStateTableController::applyConfiguration(QString& failure)
         failure = QStringLiteral("Tests are running; nothing of it was applied.");
         return false;
     }
+    const CorePStateTable::Source sourceBefore = tableSource();
+    RegisterWriteJournal journal;
     try {
         m_configController->onConfigLoaded();
-        return true;
+        if (journal.failedWrites().empty())
+            return true;
     } catch (const ConfigException& error) {
         failure = QString::fromStdString(error.key().empty() ? std::string(error.what())
                                                              : "The key " + error.key() + " holds no value.");
@@ -728,12 +735,42 @@ bool PStateTableController::applyConfiguration(QString& failure)
         failure = QStringLiteral("Unknown Fatal Error");
     }
     Configuration::instance().size(); // a failed read left the cursor on its key
-    // A page may have changed the tables in place before it failed: the engine, the grid
-    // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
-    pstatesModifiedExternally();
+    const bool wrote = journal.changedAny() || !journal.failedWrites().empty();
+    failure = LoadPutBack::undo(failure, journal);
+    if (wrote) {
+        // The registers are back as they were: tables, pages and boxes show them again.
+        showRegistersAfterFailedLoad(sourceBefore);
+    } else {
+        // A page may have changed the tables in place before it failed: the engine, the grid
+        // and the pages follow the tables as they are now, so nothing keeps a deleted P-state.
+        pstatesModifiedExternally();
+    }
     // The window follows the file's general settings (log file, logging, sorting) even so.
     MessageBoxes::guarded(this, [this] { m_configController->emitConfigChanged(); });
     return false;
+}
+
+CorePStateTable::Source PStateTableController::tableSource()
+{
+    const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
+    return tables && !tables->empty() ? tables->front()->source : CorePStateTable::Msr;
+}
+
+// The tables are read again from the source they had before the load (from the registers
+// where that source was the registers, a file's or the fused values, so that nothing is written
+// now), the NB tables and the boost model from the registers, and every page shows them.
+void PStateTableController::showRegistersAfterFailedLoad(CorePStateTable::Source sourceBefore)
+{
+    CorePStateTable::Source source = sourceBefore;
+    const bool firmware = source == CorePStateTable::Pss || source == CorePStateTable::Xpss;
+    CPUBoostSettings* boost = boostSettings(m_systemAccessor);
+    const bool readAgain = firmware || source == CorePStateTable::Generated;
+    if (!readAgain || (firmware && boost && !boost->isNumBoostStatesUnchanged()))
+        source = CorePStateTable::Msr;
+    MessageBoxes::guarded(this, [this, source] { load(source, true, true); });
+    if (m_systemTransitioner.nbPStateTables())
+        loadNBPStates();
+    m_configController->showRegistersAfterFailedLoad();
 }
 
 void PStateTableController::onConfigLoaded()

@@ -90,9 +90,10 @@ public:
     // Locked while cores or solo NB runs go; the windows ask it too.
     const RunLock& runLock() const { return m_runLock; }
     // The pages take the configuration in the tree (a loaded file or the command line's
-    // settings). A page that fails is caught: what the load applied before stays, the tables
-    // are followed as they are, and the window follows the general settings; false, with
-    // `failure` naming what failed. False while cores or NB runs go (logged).
+    // settings). A page that fails, or a register write that fails, fails the load: every
+    // register it wrote is put back as it was, the tables, pages and boxes show the registers,
+    // and the window follows the general settings; false, with `failure` naming what failed and
+    // any register that could not be put back. False while cores or NB runs go (logged).
     bool applyConfiguration(QString& failure);
     // What the last onConfigLoaded could not apply; empty when it applied all of it.
     const QString& loadFailure() const { return m_loadFailure; }
@@ -178,6 +179,8 @@ private:
     // Grid and settings pages take the transitioner's new tables.
     void takeLoadedTables();
     bool restoreRegistersOnce();
+    CorePStateTable::Source tableSource();
+    void showRegistersAfterFailedLoad(CorePStateTable::Source sourceBefore);
 
     SystemAccessor* m_systemAccessor;
     SystemTransitioner m_systemTransitioner;

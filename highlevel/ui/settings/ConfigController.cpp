@@ -425,6 +425,19 @@ void ConfigController::emitConfigChanged()
     emit configChanged();
 }
 
+void ConfigController::showRegistersAfterFailedLoad()
+{
+    MessageBoxes::guarded(this, [this] {
+        CPUBoostSettingsParams params{m_systemAccessor};
+        if (CPUBoostSettings* boost =
+                FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*m_systemAccessor, params)) {
+            boost->readNodeBoost();
+            boost->readCoreBoost();
+        }
+        emit cancel();
+    });
+}
+
 bool ConfigController::parseCustomOrder(const std::string& text, std::list<int>& order)
 {
     std::string blanks = text;

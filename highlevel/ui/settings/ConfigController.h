@@ -58,6 +58,9 @@ public:
     // Tells the owner that the configuration changed; after a load that a page stopped, the
     // window still follows the file's general settings.
     void emitConfigChanged();
+    // After a load whose register writes were put back: the boost model reads the registers
+    // again and every page shows, and stores, what they hold (as after Cancel).
+    void showRegistersAfterFailedLoad();
 
     // Appends the integers of a custom transition order ("2, 0,1": commas or blanks between
     // them) to `order`. False at the first token that is no 32-bit integer; the integers read
