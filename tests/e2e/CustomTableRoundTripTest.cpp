@@ -1222,6 +1222,81 @@ TEST_F(CustomTableRoundTrip, AFailedTimingWriteFailsTheLoad)
     }
 }
 
+// A timing register that cannot be read since start-up holds no value a file could bring back:
+// File > Open and -load leave it as it is, say so in the log, and load the rest of the file (the
+// timings of the other registers, the P-state tables, on Sorn and Pirk the C-state bits); no box,
+// and File > Open makes the file the current one.
+TEST_F(CustomTableRoundTrip, ATimingRegisterUnreadSinceStartUpIsLeftAsItIsAndTheRestLoads)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x1AC = 0x1AC;
+    constexpr uint32_t CSTATE_BITS = 0x70000000u;
+    struct Case { const char* preset; int vidColumn; };
+    for (const Case& c : {Case{"cadi", 1}, Case{"sorn", 3}, Case{"taly", 3}, Case{"pirk", 3}, Case{"vesk", 3}}) {
+        const std::vector<TimingField> fields = timingFieldsOf(c.preset);
+        const bool cStateBits = std::string(c.preset) == "sorn" || std::string(c.preset) == "pirk";
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        const RegisterState powerOn = registerState(machine);
+        const uint32_t a0AtPowerOn = machine.peekNode(0, F3, D18F3xA0);
+        const uint32_t d8AtPowerOn = machine.peekNode(0, F3, D18F3xD8);
+        const uint32_t f4x1acAtPowerOn = cStateBits ? machine.peekNode(0, F4, D18F4x1AC) : 0;
+        m_boxes.clear();
+        std::vector<int> chosen;
+        std::vector<uint64_t> saved;
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            chosen = chooseTimingsAndSave(*app, fields);
+            editP0VidAndSave(*app, c.vidColumn);
+            saved = pstateRegisters(machine);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + (commandLine ? ", -load" : ", File > Open"));
+            m_boxes.clear();
+            putRegisterState(machine, powerOn);
+            machine.pokeNode(0, F3, D18F3xA0, a0AtPowerOn);
+            machine.pokeNode(0, F3, D18F3xD8, d8AtPowerOn);
+            if (cStateBits)
+                machine.pokeNode(0, F4, D18F4x1AC, f4x1acAtPowerOn ^ CSTATE_BITS);
+            machine.addFault(sim::Fault::pci(0, F3, D18F3xD8, sim::Access::Read));
+            CapturedDebugLog log;
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file});
+                } catch (const CommandlineError& e) {
+                    m_boxes.push_back(e.what());
+                }
+            } else {
+                app->onLoadConfig();
+            }
+            machine.clearFaults();
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            if (!commandLine) {
+                EXPECT_EQ(app->configurationFileName(), m_file);
+            }
+            EXPECT_EQ(machine.peekNode(0, F3, D18F3xD8), d8AtPowerOn);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].offset != D18F3xD8) {
+                    EXPECT_EQ(timingsHeld(machine, {fields[i]}), std::vector<int>{chosen[i]}) << fields[i].box;
+                }
+            EXPECT_EQ(registerDifferences(machine.cpuCount(), saved, pstateRegisters(machine)), "");
+            if (cStateBits) {
+                EXPECT_EQ(machine.peekNode(0, F4, D18F4x1AC), f4x1acAtPowerOn);
+            }
+            const std::vector<std::string> lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("could not be read; the configuration load leaves it as it is") != std::string::npos;
+            }));
+        }
+    }
+}
+
 // What a file's source names, set by hand to word; the file written back.
 void setStoredSource(const QString& file, const QString& word)
 {
