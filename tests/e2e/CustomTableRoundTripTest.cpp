@@ -34,7 +34,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -1294,6 +1296,104 @@ TEST_F(CustomTableRoundTrip, ATimingRegisterUnreadSinceStartUpIsLeftAsItIsAndThe
                 return line.find("could not be read; the configuration load leaves it as it is") != std::string::npos;
             }));
         }
+    }
+}
+
+// The enabled P-state registers of each CPU.
+std::vector<int> enabledRegisters(sim::Machine& machine)
+{
+    std::vector<int> counts;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+        int enabled = 0;
+        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+            enabled += (machine.peekMsr(cpu, C001_0064 + n) & PSTATE_ENABLE) ? 1 : 0;
+        counts.push_back(enabled);
+    }
+    return counts;
+}
+
+QString fileText(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+// The number of boosted P-states (D18F4x15C) unread since start-up is no count of 0: the page
+// shows every enabled P-state register; Save CPUs after an edit says that it could not save and
+// why, and writes no register; Tools > Load PStates From > _PSS is refused with its reason; a file
+// with custom tables from a machine that read the count is refused before any write, naming the
+// register, and the page goes on showing the registers; a file saved holds neither the count nor BoostSrc, and
+// leaves D18F4x15C as it is when it is loaded where the count can be read.
+TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountReachesNeitherAFileNorARegister)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x15C = 0x15C;
+    const QString healthyFile = m_dir.filePath("healthy.vnx");
+    const QString unreadFile = m_dir.filePath("unread.vnx");
+    struct Case { const char* preset; int vidColumn; };
+    for (const Case& c : {Case{"vesk-acpi", 3}, Case{"cadi-acpi", 1}, Case{"pirk-acpi", 3}}) {
+        SCOPED_TRACE(c.preset);
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            editP0VidAndSave(*app, c.vidColumn);
+            m_file = healthyFile;
+            app->onSaveConfigAs();
+        }
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        machine.addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
+        const RegisterState before = registerState(machine);
+        const uint32_t count = machine.peekNode(0, F4, D18F4x15C);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const std::vector<int> rows = rowsPerCPU(*app, platform.accessor());
+        EXPECT_EQ(rows, enabledRegisters(machine));
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+
+        editP0VidAndSave(*app, c.vidColumn);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.front().rfind("Cannot save PStates: ", 0), 0u) << m_boxes.front();
+        EXPECT_NE(m_boxes.front().find("D18F4x15C"), std::string::npos) << m_boxes.front();
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+
+        m_boxes.clear();
+        app->tableController()->configController()->findChild<QPushButton*>("m_cancel")->click();
+        app->onLoadPSS();
+        EXPECT_TRUE(app->tableController()->loadErrorLabel()->text().contains("D18F4x15C"))
+            << app->tableController()->loadErrorLabel()->text().toStdString();
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(rowsPerCPU(*app, platform.accessor()), rows);
+
+        m_file = healthyFile;
+        app->onLoadConfig();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes.front().find("D18F4x15C"), std::string::npos) << m_boxes.front();
+        EXPECT_TRUE(app->configurationFileName().isNull());
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(machine.peekNode(0, F4, D18F4x15C), count);
+        EXPECT_EQ(rowsPerCPU(*app, platform.accessor()), rows);
+
+        m_boxes.clear();
+        m_file = unreadFile;
+        app->onSaveConfigAs();
+        app.reset();
+        const QString text = fileText(unreadFile);
+        EXPECT_FALSE(text.contains(QRegularExpression("<NumBoostStates>\\s*\\d"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression("<BoostSrc>\\s*\\d"))) << text.toStdString();
+
+        SimulatedPlatform healthy(c.preset);
+        std::unique_ptr<AppController> second = start(healthy);
+        ASSERT_TRUE(second);
+        try {
+            second->startWith({"vantrel", "-load", unreadFile});
+        } catch (const CommandlineError& e) {
+            m_boxes.push_back(e.what());
+        }
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        EXPECT_EQ(healthy.machine().peekNode(0, F4, D18F4x15C), count);
     }
 }
 
