@@ -30,6 +30,26 @@ public:
         }
     }
 
+    // Writes a value read from the hardware into its key; a field whose read failed leaves its
+    // key without a value, so that a file saved meanwhile carries none and its load leaves the
+    // field as it is. Such a key gets its type all the same, so that a file giving it a value
+    // still loads.
+    template <typename T>
+    static void storeNode(int nodeId, const char* key, bool read, const T& value)
+    {
+        node(nodeId, key).setValue<T>(value);
+        if (!read)
+            node(nodeId, key).clear();
+    }
+    // The same for a key of a CPU.
+    template <typename T>
+    static void storeCpu(const CPU* cpu, const char* key, bool read, const T& value)
+    {
+        BoostSettingsConfig::cpu(cpu, key).setValue<T>(value);
+        if (!read)
+            BoostSettingsConfig::cpu(cpu, key).clear();
+    }
+
     // "FastCSampleTimer" is kept as an unsigned 0 or 1; any other non-zero value counts as set.
     static unsigned int flagValue(bool set) { return set ? 1u : 0u; }
 };

@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,19 +82,22 @@ bool CPUBoostSettingsCadi::readNodeBoost()
     for (const Node* node : m_accessor->topology()->nodes()) {
         NodeRecord& rec = m_nodes[node->id];
         PCIRegister x, y, z;
-        if (m_pci.readF4(NB_BUS, node->device(), x.initF4x15C())) {
+        rec.x15CRead = m_pci.readF4(NB_BUS, node->device(), x.initF4x15C());
+        rec.x110Read = m_pci.readF4(NB_BUS, node->device(), y.initF4x110());
+        rec.x16CRead = m_pci.readF4(NB_BUS, node->device(), z.initF4x16C());
+        if (rec.x15CRead) {
             rec.numBoostStates = R::field(x.value, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW);
             rec.boostLock = bitfield::bit(x.value, BOOSTLOCK);
             rec.tdpLimitPState = R::field(x.value, TDPLIMITPSTATE_HIGH, TDPLIMITPSTATE_LOW);
             rec.apmMasterEn = bitfield::bit(x.value, APMMASTEREN);
             rec.boostSrc = R::field(x.value, BOOSTSRC_HIGH, BOOSTSRC_LOW);
         }
-        if (m_pci.readF4(NB_BUS, node->device(), y.initF4x110())) {
+        if (rec.x110Read) {
             rec.minResTimer = R::field(y.value, MINRESTIMER_HIGH, MINRESTIMER_LOW);
             rec.cSampleTimer = R::field(y.value, CSAMPLETIMER_HIGH, CSAMPLETIMER_LOW);
             rec.fastCSampleTimer = bitfield::bit(y.value, FASTCSAMPLETIMER);
         }
-        if (m_pci.readF4(NB_BUS, node->device(), z.initF4x16C())) {
+        if (rec.x16CRead) {
             rec.cStateCnt = R::field(z.value, CSTATECNT_HIGH, CSTATECNT_LOW);
             rec.f16cBit2 = bitfield::bit(z.value, F16C_BIT2);
             rec.cStateBoost = R::field(z.value, CSTATEBOOST_HIGH, CSTATEBOOST_LOW);
@@ -109,21 +113,24 @@ bool CPUBoostSettingsCadi::writeCoreBoost()
 }
 
 // One update of the node's three registers under its register lock. Nothing is written when
-// a read fails.
+// a read fails. A register the record holds no value of (never read) is left as it is, and so is
+// MinResTimer while the lock beside NumBoostStates is unknown.
 bool CPUBoostSettingsCadi::writeNode(int nodeId, NodeRecord& rec)
 {
     const uint8_t device = Node::deviceOf(nodeId);
     std::unique_lock<std::mutex> lock(NodeRegisterLock::forDevice(device));
     PCIRegister x, y, z;
-    if (!m_pci.readF4(NB_BUS, device, x.initF4x15C()) || !m_pci.readF4(NB_BUS, device, y.initF4x110()) ||
-        !m_pci.readF4(NB_BUS, device, z.initF4x16C())) {
+    if ((rec.x15CRead && !m_pci.readF4(NB_BUS, device, x.initF4x15C()))
+        || (rec.x110Read && !m_pci.readF4(NB_BUS, device, y.initF4x110()))
+        || (rec.x16CRead && !m_pci.readF4(NB_BUS, device, z.initF4x16C()))) {
         // Logged outside the leaf lock.
         lock.unlock();
         logWarn << L"Boost: a boost register of node " << nodeId << L" could not be read; nothing written"
                 << std::flush;
         return false;
     }
-    if (!bitfield::bit(x.value, BOOSTLOCK)) {
+    const bool unlocked = rec.x15CRead && !bitfield::bit(x.value, BOOSTLOCK);
+    if (unlocked) {
         x.value = R::withField(x.value, NUMBOOSTSTATES_HIGH, NUMBOOSTSTATES_LOW, rec.numBoostStates);
         y.value = R::withField(y.value, MINRESTIMER_HIGH, MINRESTIMER_LOW, rec.minResTimer);
     }
@@ -135,9 +142,14 @@ bool CPUBoostSettingsCadi::writeNode(int nodeId, NodeRecord& rec)
     z.value = R::withField(z.value, CSTATECNT_HIGH, CSTATECNT_LOW, rec.cStateCnt);
     z.value = bitfield::withBit(z.value, F16C_BIT2, rec.f16cBit2);
     z.value = R::withField(z.value, CSTATEBOOST_HIGH, CSTATEBOOST_LOW, rec.cStateBoost);
-    const bool wroteX = m_pci.writeF4(NB_BUS, device, x);
-    const bool wroteY = m_pci.writeF4(NB_BUS, device, y);
-    const bool wroteZ = m_pci.writeF4(NB_BUS, device, z);
+    const bool wroteX = !rec.x15CRead || m_pci.writeF4(NB_BUS, device, x);
+    const bool wroteY = !rec.x110Read || m_pci.writeF4(NB_BUS, device, y);
+    const bool wroteZ = !rec.x16CRead || m_pci.writeF4(NB_BUS, device, z);
+    const bool unread = !rec.x15CRead || !rec.x110Read || !rec.x16CRead;
+    lock.unlock();
+    if (unread)
+        logWarn << L"Boost: a boost register of node " << nodeId
+                << L" could not be read before; it is left as it is" << std::flush;
     return wroteX && wroteY && wroteZ;
 }
 
@@ -156,21 +168,23 @@ void CPUBoostSettingsCadi::saveToConfig()
     for (const auto& entry : m_nodes) {
         const int id = entry.first;
         const NodeRecord& rec = entry.second;
-        K::node(id, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(rec.numBoostStates);
-        K::node(id, ConfigKeys::MIN_RES_TIMER).setValue<unsigned int>(rec.minResTimer);
-        K::node(id, ConfigKeys::TDP_LIMIT_PSTATE).setValue<unsigned int>(rec.tdpLimitPState);
-        K::node(id, ConfigKeys::APM_MASTER_EN).setValue<bool>(rec.apmMasterEn);
-        K::node(id, ConfigKeys::BOOST_SRC).setValue<unsigned int>(rec.boostSrc);
-        K::node(id, ConfigKeys::C_SAMPLE_TIMER).setValue<unsigned int>(rec.cSampleTimer);
-        K::node(id, ConfigKeys::FAST_C_SAMPLE_TIMER).setValue<unsigned int>(K::flagValue(rec.fastCSampleTimer));
-        K::node(id, ConfigKeys::C_STATE_CNT).setValue<unsigned int>(rec.cStateCnt);
-        K::node(id, ConfigKeys::C_STATE_BOOST).setValue<unsigned int>(rec.cStateBoost);
+        K::storeNode(id, ConfigKeys::NUM_BOOST_STATES, rec.x15CRead, rec.numBoostStates);
+        K::storeNode(id, ConfigKeys::MIN_RES_TIMER, rec.x110Read, rec.minResTimer);
+        K::storeNode(id, ConfigKeys::TDP_LIMIT_PSTATE, rec.x15CRead, rec.tdpLimitPState);
+        K::storeNode(id, ConfigKeys::APM_MASTER_EN, rec.x15CRead, rec.apmMasterEn);
+        K::storeNode(id, ConfigKeys::BOOST_SRC, rec.x15CRead, rec.boostSrc);
+        K::storeNode(id, ConfigKeys::C_SAMPLE_TIMER, rec.x110Read, rec.cSampleTimer);
+        K::storeNode(id, ConfigKeys::FAST_C_SAMPLE_TIMER, rec.x110Read, K::flagValue(rec.fastCSampleTimer));
+        K::storeNode(id, ConfigKeys::C_STATE_CNT, rec.x16CRead, rec.cStateCnt);
+        K::storeNode(id, ConfigKeys::C_STATE_BOOST, rec.x16CRead, rec.cStateBoost);
     }
     for (const CPU* cpu : m_accessor->topology()->cpus())
         K::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(m_cpbDis[keyOf(*cpu)]);
 }
 
-// Every key of every node and CPU is read before anything changes.
+// Every key of every node and CPU is read before anything changes. A key without a value
+// (its register unread where the file was saved) leaves its field as the record holds it, and
+// so does every key of a register this record could not read (logged).
 bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
 {
     typedef BoostSettingsConfig K;
@@ -178,16 +192,19 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
     for (const Node* node : m_accessor->topology()->nodes()) {
         const int id = node->id;
         NodeRecord rec = m_nodes[id];
-        unsigned int fast = 0;
-        ok = ok && K::read(K::node(id, ConfigKeys::NUM_BOOST_STATES), rec.numBoostStates)
-            && K::read(K::node(id, ConfigKeys::MIN_RES_TIMER), rec.minResTimer)
-            && K::read(K::node(id, ConfigKeys::TDP_LIMIT_PSTATE), rec.tdpLimitPState)
-            && K::read(K::node(id, ConfigKeys::BOOST_SRC), rec.boostSrc)
-            && K::read(K::node(id, ConfigKeys::C_SAMPLE_TIMER), rec.cSampleTimer)
-            && K::read(K::node(id, ConfigKeys::FAST_C_SAMPLE_TIMER), fast)
-            && K::read(K::node(id, ConfigKeys::C_STATE_CNT), rec.cStateCnt)
-            && K::read(K::node(id, ConfigKeys::C_STATE_BOOST), rec.cStateBoost)
-            && K::read(K::node(id, ConfigKeys::APM_MASTER_EN), rec.apmMasterEn);
+        unsigned int fast = K::flagValue(rec.fastCSampleTimer);
+        const bool x15C = readKeys(id, rec.x15CRead, "D18F4x15C",
+                                   {{ConfigKeys::NUM_BOOST_STATES, &rec.numBoostStates},
+                                    {ConfigKeys::TDP_LIMIT_PSTATE, &rec.tdpLimitPState},
+                                    {ConfigKeys::BOOST_SRC, &rec.boostSrc}});
+        if (x15C)
+            K::read(K::node(id, ConfigKeys::APM_MASTER_EN), rec.apmMasterEn);
+        readKeys(id, rec.x110Read, "D18F4x110",
+                 {{ConfigKeys::MIN_RES_TIMER, &rec.minResTimer},
+                  {ConfigKeys::C_SAMPLE_TIMER, &rec.cSampleTimer},
+                  {ConfigKeys::FAST_C_SAMPLE_TIMER, &fast}});
+        readKeys(id, rec.x16CRead, "D18F4x16C",
+                 {{ConfigKeys::C_STATE_CNT, &rec.cStateCnt}, {ConfigKeys::C_STATE_BOOST, &rec.cStateBoost}});
         rec.fastCSampleTimer = fast != 0;
         refuseWiderThanField(id, rec);
         loaded.nodes[id] = rec;
@@ -198,6 +215,29 @@ bool CPUBoostSettingsCadi::readConfig(Loaded& loaded)
         loaded.cpbDis.emplace_back(keyOf(*cpu), value);
     }
     return ok;
+}
+
+// The keys of one register of the node into the record's fields, when the record read that
+// register; otherwise they are passed over, which is logged when the file holds a value.
+// Whether the keys were taken.
+bool CPUBoostSettingsCadi::readKeys(int nodeId, bool registerRead, const char* name,
+                                    std::initializer_list<std::pair<const char*, unsigned int*>> keys)
+{
+    typedef BoostSettingsConfig K;
+    if (registerRead) {
+        for (const auto& key : keys)
+            K::read(K::node(nodeId, key.first), *key.second);
+        return true;
+    }
+    unsigned int ignored = 0;
+    for (const auto& key : keys) {
+        if (K::read(K::node(nodeId, key.first), ignored)) {
+            logWarn << L"Boost: " << name << L" of node " << nodeId
+                    << L" could not be read; the configuration load leaves it as it is" << std::flush;
+            break;
+        }
+    }
+    return false;
 }
 
 // A loaded value wider than its field is neither cut to fit nor skipped: it refuses the load.

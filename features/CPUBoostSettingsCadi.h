@@ -4,6 +4,7 @@
 #include "features/CPUBoostSettingsBase.h"
 #include "features/PCIAccess.h"
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -71,10 +72,15 @@ private:
         unsigned int cStateCnt = 0;
         unsigned int cStateBoost = 0;
         bool f16cBit2 = false;  // D18F4x16C[2], written back as last read
+        // Whether the last read of each register succeeded: the fields of one that did not
+        // hold no value, reach no file and are never written.
+        bool x15CRead = false, x110Read = false, x16CRead = false;
     };
     struct Loaded;
 
     bool readConfig(Loaded& loaded);
+    bool readKeys(int nodeId, bool registerRead, const char* name,
+                  std::initializer_list<std::pair<const char*, unsigned int*>> keys);
     void refuseWiderThanField(int nodeId, const NodeRecord& loaded);
     bool lockRefuses(const Loaded& loaded);
     bool writeNode(int nodeId, NodeRecord& record);

@@ -1,5 +1,7 @@
 #include "features/CPUBoostSettingsNode0.h"
 
+#include "app/LogStream.h"
+
 namespace {
 constexpr unsigned int BOOSTLOCK_BIT = 31;  // of D18F4x15C
 }
@@ -12,6 +14,19 @@ CPUBoostSettingsNode0::CPUBoostSettingsNode0(SystemAccessor* accessor)
       m_requestedNumBoostStates(0),
       m_boostSrc(0)
 {
+}
+
+bool CPUBoostSettingsNode0::nodeBoostWritable() const
+{
+    if (!m_nodeBoostRead)
+        logWarn << L"Boost: D18F4x15C of node 0 could not be read; nothing written to it" << std::flush;
+    return m_nodeBoostRead;
+}
+
+void CPUBoostSettingsNode0::logLoadLeavesUnreadRegister()
+{
+    logWarn << L"Boost: D18F4x15C of node 0 could not be read; the configuration load leaves it as it is"
+            << std::flush;
 }
 
 bool CPUBoostSettingsNode0::writeRequestedLock(uint32_t& d18f4x15c)

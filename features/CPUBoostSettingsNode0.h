@@ -31,7 +31,15 @@ protected:
     // differs from the one in force, writes it and reads the register back into `d18f4x15c`.
     // False when the lock did not take (a failed write or re-read counts as that).
     bool writeRequestedLock(uint32_t& d18f4x15c);
+    // False, logged, while D18F4x15C has not been read: the write the model is asked for
+    // would put values there that were never read.
+    bool nodeBoostWritable() const;
+    // A load that leaves D18F4x15C as it is because it could not be read says so.
+    static void logLoadLeavesUnreadRegister();
 
+    // Whether the last read of D18F4x15C succeeded: until one does, the fields above hold no
+    // value, reach no file and are never written.
+    bool m_nodeBoostRead = false;
     bool m_currentBoostLock;
     bool m_requestedBoostLock;
     unsigned int m_currentNumBoostStates;

@@ -11,6 +11,7 @@
 #include "pstates/NodeRegisterLock.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,7 @@ struct CPUBoostSettingsSornPirk::Loaded
     bool throttleOneCore = false;
     unsigned int numBoostStates = 0, minResTimer = 0, boostSrc = 0, throttleCoreTimer = 0;
     unsigned int cSampleTimer = 0, fastCSampleTimer = 0;
+    bool nodeKeys = false;  // whether the file holds a value of a D18F4x15C key
     struct Cpu
     {
         unsigned int coreId;
@@ -103,7 +105,8 @@ bool CPUBoostSettingsSornPirk::readNodeBoost()
     } else {
         logWarn << L"Boost: D18F4x110 could not be read" << std::flush;
     }
-    if (m_registers.readNode(NODE0, R::D18F4x15C, b)) {
+    m_nodeBoostRead = m_registers.readNode(NODE0, R::D18F4x15C, b);
+    if (m_nodeBoostRead) {
         m_boostEnAllCores = bitfield::bit(b, BOOSTENALLCORES);
         m_currentBoostLock = bitfield::bit(b, BOOSTLOCK);
         m_boostSrc = R::field(b, BOOSTSRC_HIGH, BOOSTSRC_LOW);
@@ -125,6 +128,8 @@ bool CPUBoostSettingsSornPirk::writeCoreBoost()
     const bool written = writeCpbDisOfEveryCPU();
     if (m_appliedMode != STANDARD_MODE)
         return written;
+    if (!nodeBoostWritable())
+        return false;
     // The force bits share the register with the node fields and the transition engine.
     std::unique_lock<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
     uint32_t b = 0;
@@ -185,6 +190,8 @@ bool CPUBoostSettingsSornPirk::writeNodeRegisters(bool& written)
 
 bool CPUBoostSettingsSornPirk::writeNodeBoost()
 {
+    if (!nodeBoostWritable())
+        return false;
     bool written = false;
     if (writeNodeRegisters(written))
         return written;
@@ -197,46 +204,61 @@ bool CPUBoostSettingsSornPirk::writeNodeBoost()
 
 void CPUBoostSettingsSornPirk::saveToConfig()
 {
+    typedef BoostSettingsConfig K;
+    const bool read = m_nodeBoostRead;
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         const CoreFlags& flags = flagsOf(*cpu);
-        BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(flags.cpbDis);
-        BoostSettingsConfig::cpu(cpu, ConfigKeys::FORCE_BOOST).setValue<bool>(flags.forceBoost);
-        BoostSettingsConfig::cpu(cpu, ConfigKeys::FORCE_THROTTLE).setValue<bool>(flags.forceThrottle);
+        K::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(flags.cpbDis);
+        K::storeCpu(cpu, ConfigKeys::FORCE_BOOST, read, flags.forceBoost);
+        K::storeCpu(cpu, ConfigKeys::FORCE_THROTTLE, read, flags.forceThrottle);
     }
-    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK).setValue<bool>(m_currentBoostLock);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(m_currentNumBoostStates);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC).setValue<unsigned int>(m_boostSrc);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::GNB_BOOST_EN).setValue<bool>(m_gnbBoostEn);
+    K::storeNode(NODE0, ConfigKeys::BOOST_LOCK, read, m_currentBoostLock);
+    K::storeNode(NODE0, ConfigKeys::NUM_BOOST_STATES, read, m_currentNumBoostStates);
+    K::storeNode(NODE0, ConfigKeys::BOOST_SRC, read, m_boostSrc);
+    K::storeNode(NODE0, ConfigKeys::GNB_BOOST_EN, read, m_gnbBoostEn);
     BoostSettingsConfig::node(NODE0, ConfigKeys::MIN_RES_TIMER).setValue<unsigned int>(m_minResTimer);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::THROTTLE_ONE_CORE).setValue<bool>(m_throttleOneCore);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_EN_ALL_CORE).setValue<bool>(m_boostEnAllCores);
+    K::storeNode(NODE0, ConfigKeys::THROTTLE_ONE_CORE, read, m_throttleOneCore);
+    K::storeNode(NODE0, ConfigKeys::BOOST_EN_ALL_CORE, read, m_boostEnAllCores);
     BoostSettingsConfig::node(NODE0, ConfigKeys::C_SAMPLE_TIMER).setValue<unsigned int>(m_cSampleTimer);
     BoostSettingsConfig::node(NODE0, ConfigKeys::FAST_C_SAMPLE_TIMER)
         .setValue<unsigned int>(BoostSettingsConfig::flagValue(m_fastCSampleTimer));
-    BoostSettingsConfig::node(NODE0, ConfigKeys::THROTTLE_CORE_TIMER).setValue<unsigned int>(m_throttleCoreTimer);
+    K::storeNode(NODE0, ConfigKeys::THROTTLE_CORE_TIMER, read, m_throttleCoreTimer);
     BoostSettingsConfig::node(NODE0, ConfigKeys::AUTOMATIC_MODE).setValue<bool>(m_appliedMode == AUTOMATIC_MODE);
 }
 
-// Every key is read before anything is written, so a file that lacks one changes nothing.
+// Every key is read before anything is written, so a file that lacks one changes nothing. A
+// D18F4x15C key without a value (unread where the file was saved) leaves its field as it is.
 bool CPUBoostSettingsSornPirk::readConfig(Loaded& c)
 {
     typedef BoostSettingsConfig K;
-    bool ok = K::read(K::node(NODE0, ConfigKeys::BOOST_LOCK), c.boostLock)
-        && K::read(K::node(NODE0, ConfigKeys::GNB_BOOST_EN), c.gnbBoostEn)
-        && K::read(K::node(NODE0, ConfigKeys::AUTOMATIC_MODE), c.automaticMode)
-        && K::read(K::node(NODE0, ConfigKeys::BOOST_EN_ALL_CORE), c.boostEnAllCores)
-        && K::read(K::node(NODE0, ConfigKeys::THROTTLE_ONE_CORE), c.throttleOneCore)
-        && K::read(K::node(NODE0, ConfigKeys::NUM_BOOST_STATES), c.numBoostStates)
+    c.boostLock = m_currentBoostLock;
+    c.gnbBoostEn = m_gnbBoostEn;
+    c.boostEnAllCores = m_boostEnAllCores;
+    c.throttleOneCore = m_throttleOneCore;
+    c.numBoostStates = m_currentNumBoostStates;
+    c.boostSrc = m_boostSrc;
+    c.throttleCoreTimer = m_throttleCoreTimer;
+    bool nodeKeys = false;
+    for (const auto& key : {std::make_pair(ConfigKeys::BOOST_LOCK, &c.boostLock),
+                            std::make_pair(ConfigKeys::GNB_BOOST_EN, &c.gnbBoostEn),
+                            std::make_pair(ConfigKeys::BOOST_EN_ALL_CORE, &c.boostEnAllCores),
+                            std::make_pair(ConfigKeys::THROTTLE_ONE_CORE, &c.throttleOneCore)})
+        nodeKeys = K::read(K::node(NODE0, key.first), *key.second) || nodeKeys;
+    for (const auto& key : {std::make_pair(ConfigKeys::NUM_BOOST_STATES, &c.numBoostStates),
+                            std::make_pair(ConfigKeys::BOOST_SRC, &c.boostSrc),
+                            std::make_pair(ConfigKeys::THROTTLE_CORE_TIMER, &c.throttleCoreTimer)})
+        nodeKeys = K::read(K::node(NODE0, key.first), *key.second) || nodeKeys;
+    c.nodeKeys = nodeKeys;
+    bool ok = K::read(K::node(NODE0, ConfigKeys::AUTOMATIC_MODE), c.automaticMode)
         && K::read(K::node(NODE0, ConfigKeys::MIN_RES_TIMER), c.minResTimer)
-        && K::read(K::node(NODE0, ConfigKeys::BOOST_SRC), c.boostSrc)
-        && K::read(K::node(NODE0, ConfigKeys::THROTTLE_CORE_TIMER), c.throttleCoreTimer)
         && K::read(K::node(NODE0, ConfigKeys::C_SAMPLE_TIMER), c.cSampleTimer)
         && K::read(K::node(NODE0, ConfigKeys::FAST_C_SAMPLE_TIMER), c.fastCSampleTimer);
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
-        Loaded::Cpu entry{static_cast<unsigned int>(cpu->coreId), false, false, false};
-        ok = ok && K::read(K::cpu(cpu, ConfigKeys::CPB_DIS), entry.cpbDis)
-            && K::read(K::cpu(cpu, ConfigKeys::FORCE_BOOST), entry.forceBoost)
-            && K::read(K::cpu(cpu, ConfigKeys::FORCE_THROTTLE), entry.forceThrottle);
+        const CoreFlags& flags = flagsOf(*cpu);
+        Loaded::Cpu entry{static_cast<unsigned int>(cpu->coreId), false, flags.forceBoost, flags.forceThrottle};
+        ok = ok && K::read(K::cpu(cpu, ConfigKeys::CPB_DIS), entry.cpbDis);
+        K::read(K::cpu(cpu, ConfigKeys::FORCE_BOOST), entry.forceBoost);
+        K::read(K::cpu(cpu, ConfigKeys::FORCE_THROTTLE), entry.forceThrottle);
         c.cpus.push_back(entry);
     }
     return ok;
@@ -305,6 +327,13 @@ bool CPUBoostSettingsSornPirk::applyConfig()
         return false;
     }
     refuseWiderThanField(c);
+    if (!m_nodeBoostRead) {
+        if (c.nodeKeys)
+            logLoadLeavesUnreadRegister();
+        for (const Loaded::Cpu& cpu : c.cpus)
+            m_cores[cpu.coreId].cpbDis = cpu.cpbDis;
+        return writeCpbDisOfEveryCPU();
+    }
     // The lock is never changed by loading, and nothing of the group while it is set.
     bool ok = !(c.boostLock && c.automaticMode) && c.boostLock == m_currentBoostLock &&
               !(m_currentBoostLock && groupDiffers(c));

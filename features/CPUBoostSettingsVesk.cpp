@@ -30,6 +30,7 @@ struct CPUBoostSettingsVesk::Loaded
     unsigned int numBoostStates = 0;
     unsigned int boostSrc = 0;
     bool boostLock = false;
+    bool nodeKeys = false;  // whether the file holds a value of a D18F4x15C key
     std::vector<std::pair<int, bool>> cpbDis;  // APIC ID, value
 };
 
@@ -53,7 +54,8 @@ bool CPUBoostSettingsVesk::readCoreBoost()
 bool CPUBoostSettingsVesk::readNodeBoost()
 {
     uint32_t v = 0;
-    if (m_registers.readNode(NODE0, R::D18F4x15C, v)) {
+    m_nodeBoostRead = m_registers.readNode(NODE0, R::D18F4x15C, v);
+    if (m_nodeBoostRead) {
         m_currentBoostLock = m_requestedBoostLock = R::field(v, BOOSTLOCK_BIT, BOOSTLOCK_BIT) != 0;
         m_boostSrc = R::field(v, BOOSTSRC_HIGH, BOOSTSRC_LOW);
         m_currentNumBoostStates = m_requestedNumBoostStates = R::field(v, NUMBOOSTSTATES_BIT, NUMBOOSTSTATES_BIT);
@@ -74,6 +76,8 @@ bool CPUBoostSettingsVesk::writeCoreBoost()
 
 bool CPUBoostSettingsVesk::writeNodeBoost()
 {
+    if (!nodeBoostWritable())
+        return false;
     {
         // One read-modify-write of the node register, the lock handshake included.
         std::unique_lock<std::mutex> lock(NodeRegisterLock::forNode(NODE0));
@@ -102,18 +106,24 @@ void CPUBoostSettingsVesk::saveToConfig()
 {
     for (const CPU* cpu : m_accessor->topology()->cpus())
         BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS).setValue<bool>(m_cpbDis[cpu->apicId]);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK).setValue<bool>(m_currentBoostLock);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC).setValue<unsigned int>(m_boostSrc);
-    BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES).setValue<unsigned int>(m_currentNumBoostStates);
+    typedef BoostSettingsConfig K;
+    K::storeNode(NODE0, ConfigKeys::BOOST_LOCK, m_nodeBoostRead, m_currentBoostLock);
+    K::storeNode(NODE0, ConfigKeys::BOOST_SRC, m_nodeBoostRead, m_boostSrc);
+    K::storeNode(NODE0, ConfigKeys::NUM_BOOST_STATES, m_nodeBoostRead, m_currentNumBoostStates);
 }
 
-// Every key is read before anything is written, so a file that lacks one changes nothing.
+// Every key is read before anything is written, so a file that lacks a CpbDis changes nothing.
+// A D18F4x15C key without a value (unread where the file was saved) leaves its field as it is.
 bool CPUBoostSettingsVesk::readConfig(Loaded& loaded)
 {
-    bool ok = BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::NUM_BOOST_STATES),
-                                        loaded.numBoostStates)
-        && BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_SRC), loaded.boostSrc)
-        && BoostSettingsConfig::read(BoostSettingsConfig::node(NODE0, ConfigKeys::BOOST_LOCK), loaded.boostLock);
+    typedef BoostSettingsConfig K;
+    loaded.numBoostStates = m_currentNumBoostStates;
+    loaded.boostSrc = m_boostSrc;
+    loaded.boostLock = m_currentBoostLock;
+    loaded.nodeKeys = K::read(K::node(NODE0, ConfigKeys::NUM_BOOST_STATES), loaded.numBoostStates);
+    loaded.nodeKeys = K::read(K::node(NODE0, ConfigKeys::BOOST_SRC), loaded.boostSrc) || loaded.nodeKeys;
+    loaded.nodeKeys = K::read(K::node(NODE0, ConfigKeys::BOOST_LOCK), loaded.boostLock) || loaded.nodeKeys;
+    bool ok = true;
     for (const CPU* cpu : m_accessor->topology()->cpus()) {
         bool value = false;
         ok = ok && BoostSettingsConfig::read(BoostSettingsConfig::cpu(cpu, ConfigKeys::CPB_DIS), value);
@@ -156,6 +166,11 @@ bool CPUBoostSettingsVesk::applyRest(const Loaded& loaded)
     m_boostSrc = loaded.boostSrc;
     if (!tryWriteNodeBoost())
         return false;
+    return applyCpbDis(loaded);
+}
+
+bool CPUBoostSettingsVesk::applyCpbDis(const Loaded& loaded)
+{
     for (const std::pair<int, bool>& entry : loaded.cpbDis)
         m_cpbDis[entry.first] = entry.second;
     return writeCoreBoost();
@@ -169,6 +184,11 @@ bool CPUBoostSettingsVesk::applyConfig()
         return false;
     }
     refuseWiderThanField(loaded);
+    if (!m_nodeBoostRead) {
+        if (loaded.nodeKeys)
+            logLoadLeavesUnreadRegister();
+        return applyCpbDis(loaded);
+    }
     return applyNumBoostStatesAndLock(loaded) && applyRest(loaded);
 }
 

@@ -37,6 +37,7 @@ private:
     void refuseWiderThanField(const Loaded& loaded);
     bool applyNumBoostStatesAndLock(const Loaded& loaded);
     bool applyRest(const Loaded& loaded);
+    bool applyCpbDis(const Loaded& loaded);
 
     std::map<int, bool> m_cpbDis;  // by APIC ID
 };

@@ -1,5 +1,6 @@
 #include "pstates/CorePStateTableListFactory.h"
 
+#include "app/LogStream.h"
 #include "lowlevel/ACPIException.h"
 #include "lowlevel/ACPITables.h"
 #include "lowlevel/CPU.h"
@@ -11,8 +12,10 @@
 #include "lowlevel/XPSS_generic.h"
 #include "pstates/CorePStateTable.h"
 #include "pstates/PStateControl.h"
+#include "pstates/UnreadBoostedCount.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -154,6 +157,13 @@ CorePStateTableList* CorePStateTableListFactory::buildFromACPI(const SystemAcces
         }
     } catch (const ACPIException&) {
         // Unreadable firmware tables end the build; the tables made so far stay.
+    }
+    // Firmware entries count from the first unboosted P-state: without the boosted count no
+    // entry can be placed on its register.
+    const std::string unread = UnreadBoostedCount::reason(list.get());
+    if (!unread.empty()) {
+        logWarn << "The firmware's P-state tables are not used: " << unread.c_str() << std::flush;
+        return nullptr;
     }
     return unlessEmpty(std::move(list));
 }

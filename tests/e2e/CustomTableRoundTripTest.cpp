@@ -34,7 +34,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -1219,6 +1221,179 @@ TEST_F(CustomTableRoundTrip, AFailedTimingWriteFailsTheLoad)
             EXPECT_TRUE(app->configurationFileName().isNull());
             EXPECT_EQ(timingsShown(*app, fields), timingsHeld(machine, fields));
         }
+    }
+}
+
+// A timing register that cannot be read since start-up holds no value a file could bring back:
+// File > Open and -load leave it as it is, say so in the log, and load the rest of the file (the
+// timings of the other registers, the P-state tables, on Sorn and Pirk the C-state bits); no box,
+// and File > Open makes the file the current one.
+TEST_F(CustomTableRoundTrip, ATimingRegisterUnreadSinceStartUpIsLeftAsItIsAndTheRestLoads)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x1AC = 0x1AC;
+    constexpr uint32_t CSTATE_BITS = 0x70000000u;
+    struct Case { const char* preset; int vidColumn; };
+    for (const Case& c : {Case{"cadi", 1}, Case{"sorn", 3}, Case{"taly", 3}, Case{"pirk", 3}, Case{"vesk", 3}}) {
+        const std::vector<TimingField> fields = timingFieldsOf(c.preset);
+        const bool cStateBits = std::string(c.preset) == "sorn" || std::string(c.preset) == "pirk";
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        const RegisterState powerOn = registerState(machine);
+        const uint32_t a0AtPowerOn = machine.peekNode(0, F3, D18F3xA0);
+        const uint32_t d8AtPowerOn = machine.peekNode(0, F3, D18F3xD8);
+        const uint32_t f4x1acAtPowerOn = cStateBits ? machine.peekNode(0, F4, D18F4x1AC) : 0;
+        m_boxes.clear();
+        std::vector<int> chosen;
+        std::vector<uint64_t> saved;
+        {
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
+            chosen = chooseTimingsAndSave(*app, fields);
+            editP0VidAndSave(*app, c.vidColumn);
+            saved = pstateRegisters(machine);
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.preset) + (commandLine ? ", -load" : ", File > Open"));
+            m_boxes.clear();
+            putRegisterState(machine, powerOn);
+            machine.pokeNode(0, F3, D18F3xA0, a0AtPowerOn);
+            machine.pokeNode(0, F3, D18F3xD8, d8AtPowerOn);
+            if (cStateBits)
+                machine.pokeNode(0, F4, D18F4x1AC, f4x1acAtPowerOn ^ CSTATE_BITS);
+            machine.addFault(sim::Fault::pci(0, F3, D18F3xD8, sim::Access::Read));
+            CapturedDebugLog log;
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file});
+                } catch (const CommandlineError& e) {
+                    m_boxes.push_back(e.what());
+                }
+            } else {
+                app->onLoadConfig();
+            }
+            machine.clearFaults();
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            if (!commandLine) {
+                EXPECT_EQ(app->configurationFileName(), m_file);
+            }
+            EXPECT_EQ(machine.peekNode(0, F3, D18F3xD8), d8AtPowerOn);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].offset != D18F3xD8) {
+                    EXPECT_EQ(timingsHeld(machine, {fields[i]}), std::vector<int>{chosen[i]}) << fields[i].box;
+                }
+            EXPECT_EQ(registerDifferences(machine.cpuCount(), saved, pstateRegisters(machine)), "");
+            if (cStateBits) {
+                EXPECT_EQ(machine.peekNode(0, F4, D18F4x1AC), f4x1acAtPowerOn);
+            }
+            const std::vector<std::string> lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("could not be read; the configuration load leaves it as it is") != std::string::npos;
+            }));
+        }
+    }
+}
+
+// The enabled P-state registers of each CPU.
+std::vector<int> enabledRegisters(sim::Machine& machine)
+{
+    std::vector<int> counts;
+    for (int cpu = 0; cpu < machine.cpuCount(); ++cpu) {
+        int enabled = 0;
+        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+            enabled += (machine.peekMsr(cpu, C001_0064 + n) & PSTATE_ENABLE) ? 1 : 0;
+        counts.push_back(enabled);
+    }
+    return counts;
+}
+
+QString fileText(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+// The number of boosted P-states (D18F4x15C) unread since start-up is no count of 0: the page
+// shows every enabled P-state register; Save CPUs after an edit says that it could not save and
+// why, and writes no register; Tools > Load PStates From > _PSS is refused with its reason; a file
+// with custom tables from a machine that read the count is refused before any write, naming the
+// register, and the page goes on showing the registers; a file saved holds neither the count nor BoostSrc, and
+// leaves D18F4x15C as it is when it is loaded where the count can be read.
+TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountReachesNeitherAFileNorARegister)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x15C = 0x15C;
+    const QString healthyFile = m_dir.filePath("healthy.vnx");
+    const QString unreadFile = m_dir.filePath("unread.vnx");
+    struct Case { const char* preset; int vidColumn; };
+    for (const Case& c : {Case{"vesk-acpi", 3}, Case{"cadi-acpi", 1}, Case{"pirk-acpi", 3}}) {
+        SCOPED_TRACE(c.preset);
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            editP0VidAndSave(*app, c.vidColumn);
+            m_file = healthyFile;
+            app->onSaveConfigAs();
+        }
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        machine.addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
+        const RegisterState before = registerState(machine);
+        const uint32_t count = machine.peekNode(0, F4, D18F4x15C);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        const std::vector<int> rows = rowsPerCPU(*app, platform.accessor());
+        EXPECT_EQ(rows, enabledRegisters(machine));
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+
+        editP0VidAndSave(*app, c.vidColumn);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.front().rfind("Cannot save PStates: ", 0), 0u) << m_boxes.front();
+        EXPECT_NE(m_boxes.front().find("D18F4x15C"), std::string::npos) << m_boxes.front();
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+
+        m_boxes.clear();
+        app->tableController()->configController()->findChild<QPushButton*>("m_cancel")->click();
+        app->onLoadPSS();
+        EXPECT_TRUE(app->tableController()->loadErrorLabel()->text().contains("D18F4x15C"))
+            << app->tableController()->loadErrorLabel()->text().toStdString();
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(rowsPerCPU(*app, platform.accessor()), rows);
+
+        m_file = healthyFile;
+        app->onLoadConfig();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes.front().find("D18F4x15C"), std::string::npos) << m_boxes.front();
+        EXPECT_TRUE(app->configurationFileName().isNull());
+        EXPECT_EQ(registerState(machine).msrs, before.msrs);
+        EXPECT_EQ(machine.peekNode(0, F4, D18F4x15C), count);
+        EXPECT_EQ(rowsPerCPU(*app, platform.accessor()), rows);
+
+        m_boxes.clear();
+        m_file = unreadFile;
+        app->onSaveConfigAs();
+        app.reset();
+        const QString text = fileText(unreadFile);
+        EXPECT_FALSE(text.contains(QRegularExpression("<NumBoostStates>\\s*\\d"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression("<BoostSrc>\\s*\\d"))) << text.toStdString();
+
+        SimulatedPlatform healthy(c.preset);
+        std::unique_ptr<AppController> second = start(healthy);
+        ASSERT_TRUE(second);
+        try {
+            second->startWith({"vantrel", "-load", unreadFile});
+        } catch (const CommandlineError& e) {
+            m_boxes.push_back(e.what());
+        }
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        EXPECT_EQ(healthy.machine().peekNode(0, F4, D18F4x15C), count);
     }
 }
 

@@ -61,5 +61,5 @@ TEST_P(BoostRefusedLoad, LeavesTheHardwaresValuesInTheConfiguration)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, BoostRefusedLoad,
-                         ::testing::Values(RefusedLoad{"vesk", false}, RefusedLoad{"sorn", false},
+                         ::testing::Values(RefusedLoad{"sorn", false},
                                            RefusedLoad{"sorn", true}, RefusedLoad{"pirk", false}));

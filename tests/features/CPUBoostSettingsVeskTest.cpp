@@ -228,15 +228,18 @@ TEST_F(VeskBoost, LockedLoadWhoseUnlockIsRefusedWritesNothingElse)
     EXPECT_EQ(0u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
 }
 
-TEST_F(VeskBoost, LoadWithAMissingKeyWritesNothing)
+// A file saved where D18F4x15C could not be read holds no value of its fields: the load leaves
+// them as the register holds them, and the rest of the file is applied.
+TEST_F(VeskBoost, LoadWithoutTheRegistersValuesLeavesThemAsTheyAre)
 {
-    start(vesk(0x4u));
-    Configuration::instance().child("BoostSettings").child("NODE0").child("BoostSrc").clear();
-    Configuration::instance().child("BoostSettings").child("NODE0").clear();
-    Configuration::instance().child("BoostSettings").child("NODE0").child("NumBoostStates").setValue<unsigned int>(1);
-    EXPECT_FALSE(model()->loadFromConfig());
-    EXPECT_TRUE(writesOf(machine()).node.empty());
-    EXPECT_TRUE(writesOf(machine()).cpbDisCpus.empty());
+    start(vesk(0x5u));
+    for (const char* key : {"BoostSrc", "BoostLock", "NumBoostStates"})
+        Configuration::instance().child("BoostSettings").child("NODE0").child(key).clear();
+    Configuration::instance().child("BoostSettings").child("NODE0CPU1").child("CpbDis").setValue<bool>(true);
+    EXPECT_TRUE(model()->loadFromConfig());
+    EXPECT_EQ(0x5u, f4x15c());
+    EXPECT_NE(0u, machine().peekMsr(1, MSR_C001_0015) & CPBDIS);
+    EXPECT_EQ(1u, BoostSettingsConfig::node(0, "BoostSrc").getValue<unsigned int>());
 }
 
 TEST_F(VeskBoost, FailedReadWritesNothing)

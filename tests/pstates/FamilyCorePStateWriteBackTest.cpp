@@ -356,6 +356,26 @@ TEST(FamilyTableWriteBack, AnIndexOutsideTheRegistersWritesNothing)
     }
 }
 
+// A table whose number of boosted P-states (D18F4x15C) could not be read does not know which
+// register a software number stands for: its write is refused whole, with no register written.
+TEST(FamilyTableWriteBack, AnUnreadBoostedCountWritesNothing)
+{
+    for (const char* preset : {"vesk", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        VeskTestSystem system(sim::Profile::preset(preset));
+        system.machine().addFault(sim::Fault::pci(0, 4, 0x15C, sim::Access::Read));
+        std::unique_ptr<CorePStateTable> table = msrTable(preset, system, false);
+        system.machine().clearFaults();
+        ASSERT_FALSE(table->boostStateCountRead());
+        ASSERT_FALSE(table->pstates.empty());
+        table->pstates[0]->setFid(table->pstates[0]->fid() ^ 1u);
+        system.machine().clearTrace();
+        EXPECT_FALSE(table->writeToHardware(CorePStateTable::Msr));
+        EXPECT_TRUE(msrAccesses(system.machine(), true).empty());
+        EXPECT_TRUE(pciWrites(system.machine(), F3, D18F3xDC).empty());
+    }
+}
+
 TEST(FamilyTableWriteBack, EmptyTableWritesNothing)
 {
     for (const char* preset : {"vesk", "taly", "sorn", "pirk", "cadi", "mure"}) {

@@ -5,11 +5,15 @@
 #include "tests/transition/CapturedLog.h"
 #include "tests/transition/SimSystem.h"
 
+#include "app/FamilyFactory.h"
 #include "features/NBPStateTable.h"
+#include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
+#include "pstates/CorePStateTable.h"
 #include "pstates/PStateEnumerator.h"
 #include "pstates/PStateEnumeratorCadi.h"
 #include "transition/AllComboTransitionSynchronizer.h"
+#include "transition/CorePStateTransitioner.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateTransitionThread.h"
 #include "transition/PStateUpOrderer.h"
@@ -284,6 +288,28 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// Without the number of boosted P-states (D18F4x15C) no software P-state number says which
+// register a core reaches: the core driver asks nothing of a core and reads no state through it.
+TEST(EngineOnFamilies, AnUnreadBoostedCountAsksNothingOfACore)
+{
+    for (const char* preset : {"vesk", "sorn", "pirk", "cadi", "mure"}) {
+        SCOPED_TRACE(preset);
+        SimSystem system(preset);
+        CorePStateTable::CorePStateTableList& tables = system.tables();
+        ASSERT_GE(tables.front()->pstates.size(), 2u);
+        CorePState& target = *tables.front()->pstates.at(1);
+        system.machine().addFault(sim::Fault::pci(0, 4, 0x15C, sim::Access::Read));
+        std::unique_ptr<CorePStateTransitioner> driver(
+            FamilyFactory<CorePStateTransitioner, SystemAccessor>::createForSystem(system.accessor(), system.accessor()));
+        ASSERT_TRUE(driver);
+        system.machine().clearTrace();
+        EXPECT_FALSE(driver->transition(target, false));
+        EXPECT_FALSE(driver->readCurrent(target));
+        for (const sim::TraceEntry& entry : system.machine().trace())
+            EXPECT_FALSE(entry.write && entry.space == sim::Space::Msr) << std::hex << entry.reg;
+    }
+}
 
 // Brix runs by node: the one core of the node steps through the generated table, and each
 // row names its target by FID and VID.

@@ -1,6 +1,7 @@
 #ifndef VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
 #define VANTREL_HIGHLEVEL_UI_EDITORS_PSTATECONFIGFORM_H
 
+#include "app/ConfigException.h"
 #include "app/ConfigKeys.h"
 #include "app/Configuration.h"
 #include "app/LogStream.h"
@@ -12,6 +13,7 @@
 #include "lowlevel/CPU.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePState.h"
+#include "pstates/UnreadBoostedCount.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -97,6 +99,8 @@ public:
             warnSharedIndex(&owner);
             return;
         }
+        if (!topLevelBool(ConfigKeys::USE_COFVID) && refusesUnreadBoostedCount(&owner, *tables))
+            return;
         std::vector<std::set<int>> before;
         for (const CorePStateTable* table : *tables)
             before.push_back(hardwareIndexes(table));
@@ -202,13 +206,17 @@ public:
             snapshot.check(nullptr, View::MAX_ROWS);
             return;
         }
-        const bool custom =
-            tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom);
+        const std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+        const bool custom = word == sourceNameOf(CorePStateTable::Custom);
+        if (word == sourceNameOf(CorePStateTable::Pss) || word == sourceNameOf(CorePStateTable::Xpss))
+            refuseUnreadBoostedCount();
         const std::size_t places = accessor->topology()->cpus().size();
         for (std::size_t c = 0; c < places; ++c) {
             const int t = static_cast<int>(c);
             if (storedElementCount(CPU_SETTINGS, t) == 0)
                 continue;
+            if (custom && !topLevelBool(ConfigKeys::USE_COFVID))
+                refuseUnreadBoostedCount();
             const unsigned size = checkedStoredSize(t, registerLimit());
             if (custom)
                 checkStoredIndexes(t, size, registerLimit());
@@ -219,6 +227,15 @@ public:
             }
         }
         snapshot.check(scratch.get(), View::MAX_ROWS);
+    }
+
+    // Tables that count their software P-states from a boosted count that could not be read
+    // cannot be loaded: their registers cannot be told apart.
+    void refuseUnreadBoostedCount() const
+    {
+        const std::string reason = UnreadBoostedCount::reason(tables);
+        if (!reason.empty())
+            throw ConfigException("The P-state tables cannot be loaded: " + reason + ".");
     }
 
     // How the stored custom tables would place their P-states: the first refusal, else ByIndex.

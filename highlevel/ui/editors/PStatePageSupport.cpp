@@ -18,6 +18,7 @@
 #include "pstates/CorePStateTableWriter.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/PStateControl.h"
+#include "pstates/UnreadBoostedCount.h"
 #include "transition/StartupPStates.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QTableWidgetItem>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace PStatePageSupport
@@ -524,6 +526,17 @@ void warnSharedIndex(QWidget* parent)
 {
     MessageBoxes::warning(parent, "Cannot save PStates", "Two PStates use one PState register; nothing was saved.",
                           QMessageBox::Ok);
+}
+
+bool refusesUnreadBoostedCount(QWidget* parent, const CorePStateTable::CorePStateTableList& tables)
+{
+    const std::string reason = UnreadBoostedCount::reason(&tables);
+    if (reason.empty())
+        return false;
+    std::string text = reason + "; nothing was saved.";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    MessageBoxes::warning(parent, "Cannot save PStates", QString::fromStdString(text), QMessageBox::Ok);
+    return true;
 }
 
 void warnNoFreeRegister(QWidget* parent)

@@ -240,6 +240,10 @@ bool rowsShareAnIndex(const std::vector<Row*>& rows)
     return false;
 }
 void warnSharedIndex(QWidget* parent);
+// True, after the "Cannot save PStates" box that says why, when a table does not know its
+// number of boosted P-states (D18F4x15C could not be read): no register is written by a
+// software number that counts from it.
+bool refusesUnreadBoostedCount(QWidget* parent, const CorePStateTable::CorePStateTableList& tables);
 
 // Types the key that holds a stored P-state's hardware index (ConfigKeys::HW_INDEX), leaving it
 // no value, and lets only a loaded file give it values: an index kept from an earlier Save would

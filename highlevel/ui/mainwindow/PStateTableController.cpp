@@ -24,6 +24,7 @@
 #include "highlevel/ui/sysinfo/SystemInfoController.h"
 #include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/SystemAccessor.h"
+#include "pstates/UnreadBoostedCount.h"
 #include "transition/CorePStateTransitioner.h"
 #include "transition/CoreTransitioner.h"
 #include "transition/PStateOrderedSet.h"
@@ -634,6 +635,14 @@ void PStateTableController::load(CorePStateTable::Source source, bool registersR
             refusal = QStringLiteral("Cannot load from XPSS when NumBoostStates has changed.");
         if (!refusal.isEmpty()) {
             showLoadError(refusal);
+            return;
+        }
+    }
+    if (source == CorePStateTable::Pss || source == CorePStateTable::Xpss) {
+        const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
+        const std::string unread = UnreadBoostedCount::reason(tables);
+        if (!unread.empty()) {
+            showLoadError(loadErrorText(source) + ": " + QString::fromStdString(unread) + ".");
             return;
         }
     }

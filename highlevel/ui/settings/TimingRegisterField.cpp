@@ -33,3 +33,11 @@ bool TimingRegisterField::warnUnlessWritten(bool written, const char* field, int
         logWarn << "Transition settings: writing " << field << " of node " << node << " failed" << std::flush;
     return written;
 }
+
+bool TimingRegisterField::takesLoadedValue(bool read, const char* field, int node)
+{
+    if (!read)
+        logWarn << "Transition settings: " << field << " of node " << node
+                << " could not be read; the configuration load leaves it as it is" << std::flush;
+    return read;
+}

@@ -26,6 +26,10 @@ struct TimingRegisterField
 
     // Logs a write of the named field that failed; returns `written`.
     static bool warnUnlessWritten(bool written, const char* field, int node);
+    // Whether a loaded value may go to the named field: not while the field's last read failed
+    // (unread since start-up, say), for the page holds no value of it to change; the load then
+    // leaves the field as it is, which is logged. Returns `read`.
+    static bool takesLoadedValue(bool read, const char* field, int node);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "highlevel/ui/settings/TransitionTimingRegistersSornPirk.h"
 #include "lowlevel/BitField.h"
@@ -106,6 +107,7 @@ void TransitionSettingsControllerSornPirk::readRegisters()
     m_slamModeRead = ok;
     m_slamModeSel->setChecked(ok && slammed);
     const int rampSlamTime = int(m_registers->vsRampSlamTime(&ok));
+    m_rampSlamTimeRead = ok;
     m_vsRampSlamTime->setCurrentIndex(ok ? rampSlamTime : -1);
     m_slamModeSel->hide();
     readCStateBits();
@@ -115,6 +117,7 @@ void TransitionSettingsControllerSornPirk::readCStateBits()
 {
     uint32_t value = 0;
     const bool ok = readF4x1AC(value);
+    m_cStateBitsRead = ok;
     showBit(chkPkgC6Dis, ok, bitfield::bit(value, PKG_C6_DIS_BIT));
     showBit(chkCoreC6Dis, ok, bitfield::bit(value, CORE_C6_DIS_BIT));
     showBit(chkCstPminEn, ok, bitfield::bit(value, CST_PMIN_EN_BIT));
@@ -170,6 +173,25 @@ bool TransitionSettingsControllerSornPirk::writeCStateBits(const char* occasion)
     return written;
 }
 
+// The boxes take the loaded bits; those of a register that could not be read, and all three
+// when the file holds none, show no value, so that the write that follows leaves the bits as
+// they are.
+void TransitionSettingsControllerSornPirk::loadCStateBits()
+{
+    bool set = false;
+    const bool loaded = TimingConfigKey::takeBool(key, ConfigKeys::PKG_C6_DIS, set)
+        || TimingConfigKey::takeBool(key, ConfigKeys::CORE_C6_DIS, set)
+        || TimingConfigKey::takeBool(key, ConfigKeys::CST_PMIN_EN, set);
+    if (!loaded || !TimingRegisterField::takesLoadedValue(m_cStateBitsRead, "D18F4x1AC", 0)) {
+        for (QCheckBox* box : {chkPkgC6Dis, chkCoreC6Dis, chkCstPminEn})
+            box->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    loadBit(chkPkgC6Dis, ConfigKeys::PKG_C6_DIS);
+    loadBit(chkCoreC6Dis, ConfigKeys::CORE_C6_DIS);
+    loadBit(chkCstPminEn, ConfigKeys::CST_PMIN_EN);
+}
+
 // The fields a configuration carries: node 0's ramp time, then its C-state bits.
 void TransitionSettingsControllerSornPirk::writeRegisters(const char* occasion, TimingWriteFailures& failures)
 {
@@ -220,11 +242,10 @@ void TransitionSettingsControllerSornPirk::checkStoredConfiguration() const
 void TransitionSettingsControllerSornPirk::onConfigLoaded()
 {
     int value = 0;
-    const bool rampSlamTimeLoaded = TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value);
+    const bool rampSlamTimeLoaded = TimingConfigKey::take(key, ConfigKeys::VS_RAMP_SLAM_TIME, THREE_BIT_MAX, value)
+        && TimingRegisterField::takesLoadedValue(m_rampSlamTimeRead, "VSRampSlamTime", 0);
     m_vsRampSlamTime->setCurrentIndex(rampSlamTimeLoaded ? value : -1);
-    loadBit(chkPkgC6Dis, ConfigKeys::PKG_C6_DIS);
-    loadBit(chkCoreC6Dis, ConfigKeys::CORE_C6_DIS);
-    loadBit(chkCstPminEn, ConfigKeys::CST_PMIN_EN);
+    loadCStateBits();
     logDebug << "Transition settings: configuration load writes D18F3xD8 and D18F4x1AC bits 28-30 of node 0"
              << std::flush;
     TimingWriteFailures failures;

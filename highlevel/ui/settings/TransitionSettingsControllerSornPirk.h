@@ -59,6 +59,7 @@ private slots:
 
 private:
     void readCStateBits();
+    void loadCStateBits();
     bool writeCStateBits(const char* occasion);
     void writeRegisters(const char* occasion, TimingWriteFailures& failures);
 
@@ -66,6 +67,10 @@ private:
     TransitionTimingRegistersSornPirk* m_registers = nullptr;
     // The hidden slam mode box holds a value only when its last read succeeded.
     bool m_slamModeRead = false;
+    // Whether the last reads of D18F3xD8 and D18F4x1AC succeeded: a load leaves a field that
+    // holds no value as it is.
+    bool m_rampSlamTimeRead = false;
+    bool m_cStateBitsRead = false;
     QCheckBox* m_slamModeSel;
     QComboBox* m_vsRampSlamTime;
     QCheckBox* chkPkgC6Dis;

@@ -7,6 +7,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/CPUTopology.h"
@@ -59,11 +60,13 @@ TransitionSettingsControllerTaly::~TransitionSettingsControllerTaly()
 // A field whose read failed shows no value, so that a save leaves it alone.
 void TransitionSettingsControllerTaly::readRegisters()
 {
+    bool altVidRead = false;
+    const int altVidSlamTime = int(m_registers.altVidSlamTime(&altVidRead));
+    m_ui->m_altVidSlamTime->setCurrentIndex(altVidRead ? altVidSlamTime : -1);
     bool ok = false;
-    const int altVidSlamTime = int(m_registers.altVidSlamTime(&ok));
-    m_ui->m_altVidSlamTime->setCurrentIndex(ok ? altVidSlamTime : -1);
     const int vsSlamTime = int(m_registers.vsSlamTime(&ok));
     m_ui->m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
+    m_read = altVidRead && ok;
 }
 
 void TransitionSettingsControllerTaly::storeConfig()
@@ -116,13 +119,16 @@ void TransitionSettingsControllerTaly::checkStoredConfiguration() const
 }
 
 // The loaded values go to node 0's register at once, as a save writes them; a key without a
-// value leaves its field as it is. Every key is taken before the first write, so that one
+// value leaves its field as it is, and so does every key while the register's last read failed. Every key is taken before the first write, so that one
 // outside its field refuses the load with nothing written. Boxes and keys then show what the
 // register holds, also after a write that failed, which fails the load.
 void TransitionSettingsControllerTaly::onConfigLoaded()
 {
-    const int altVidSlamTime = loadedSlamTime(ConfigKeys::ALT_VID_SLAM_TIME);
-    const int vsSlamTime = loadedSlamTime(ConfigKeys::VS_SLAM_TIME);
+    int altVidSlamTime = loadedSlamTime(ConfigKeys::ALT_VID_SLAM_TIME);
+    int vsSlamTime = loadedSlamTime(ConfigKeys::VS_SLAM_TIME);
+    if ((altVidSlamTime >= 0 || vsSlamTime >= 0)
+        && !TimingRegisterField::takesLoadedValue(m_read, "D18F3xD8", m_registers.node()->id))
+        altVidSlamTime = vsSlamTime = -1;
     logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_registers.node()->id
              << std::flush;
     TimingWriteFailures failures;

@@ -41,6 +41,8 @@ private:
 
     TransitionTimingRegistersTaly m_registers;
     Ui::TransitionSettingsViewTaly* m_ui;
+    // Whether the last read of D18F3xD8 succeeded: a load leaves fields without value alone.
+    bool m_read = false;
 };
 
 #endif

@@ -53,6 +53,7 @@ void TransitionSettingsEditorCadi::readRegisters()
     // A failed read shows no value, so that a save leaves the field alone.
     bool ok = false;
     const int value = int(VS_RAMP_SLAM_TIME.read(m_accessor->pci(), m_node->device(), &ok));
+    m_read = ok;
     m_ui->m_vsRampSlamTime->setCurrentIndex(ok ? value : -1);
     storeConfig();
 }
@@ -89,7 +90,8 @@ void TransitionSettingsEditorCadi::loadConfig(TimingWriteFailures& failures)
 {
     unsigned value = 0;
     const TimingConfigKey::KeyOf keyOf = [this](const char*) -> Configuration& { return key(); };
-    if (TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value)) {
+    if (TimingConfigKey::takeUnsigned(keyOf, ConfigKeys::NODE_VS_RAMP_SLAM_TIME, VS_RAMP_SLAM_TIME.mask, value)
+        && TimingRegisterField::takesLoadedValue(m_read, "VSRampSlamTime", m_node->id)) {
         logDebug << "Transition settings: configuration load writes D18F3xD8 of node " << m_node->id
                  << std::flush;
         failures.note(writeField(m_node, value), "VSRampSlamTime", m_node->id);

@@ -29,8 +29,9 @@ public:
     bool writeRegisters(const Node* target);
     void storeConfig();
     // The key's value to this node's register at once, then readRegisters. A key outside the
-    // field is refused, a key without a value is passed over; the register keeps its value. A
-    // failed write is kept in `failures`.
+    // field is refused, a key without a value is passed over, and so is every key while the
+    // field's last read failed; the register keeps its value. A failed write is kept in
+    // `failures`.
     void loadConfig(TimingWriteFailures& failures);
     // The register-field keys loadConfig takes, taken alone: one outside its field throws
     // ConfigException; nothing is written.
@@ -49,6 +50,8 @@ private:
     SystemAccessor* m_accessor;
     const Node* m_node;
     Ui::TransitionSettingsViewCadiClass* m_ui;
+    // Whether the last read of the field succeeded: a load leaves a field without value alone.
+    bool m_read = false;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "app/LogStream.h"
 #include "highlevel/ui/settings/SlamTimeItems.h"
 #include "highlevel/ui/settings/TimingConfigKey.h"
+#include "highlevel/ui/settings/TimingRegisterField.h"
 #include "highlevel/ui/settings/TimingWriteFailures.h"
 #include "lowlevel/Node.h"
 
@@ -139,23 +140,35 @@ int TransitionSettingsEditorVesk::pllLockTimeValue() const
 // leaves it alone.
 void TransitionSettingsEditorVesk::readRegisters()
 {
+    m_readFields = 0;
     bool ok = false;
     const int pllLockTime = int(m_registers.pllLockTime(&ok));
+    m_readFields |= ok ? PllLockTime : 0;
     m_pllLockTimeWithoutItem = ok ? pllLockTime : -1;
     m_ui->m_PllLockTime->setCurrentIndex(ok && pllLockTime < PLL_LOCK_TIME_ITEMS ? pllLockTime : -1);
     const int slamVidMode = int(m_registers.slamVidMode(&ok));
+    m_readFields |= ok ? SlamVidMode : 0;
     m_ui->m_SlamVidMode->setCurrentIndex(ok ? slamVidMode : -1);
     const int vsRampTime = int(m_registers.vsRampTime(&ok));
+    m_readFields |= ok ? VsRampTime : 0;
     m_ui->m_vsRampTime->setCurrentIndex(ok ? vsRampTime : -1);
     const int vsSlamTime = int(m_registers.vsSlamTime(&ok));
+    m_readFields |= ok ? VsSlamTime : 0;
     m_ui->m_vsSlamTime->setCurrentIndex(ok ? vsSlamTime : -1);
     if (m_altVid) {
         const int altvidVSSlamTime = int(m_registers.altvidVSSlamTime(&ok));
+        m_readFields |= ok ? AltvidVSSlamTime : 0;
         m_ui->m_altvidVSSlamTime->setCurrentIndex(ok ? altvidVSSlamTime : -1);
         const int slamTimeMode = int(m_registers.slamTimeMode(&ok));
+        m_readFields |= ok ? SlamTimeMode : 0;
         m_ui->m_slamTimeMode->setCurrentIndex(ok ? slamTimeMode : -1);
     }
     storeConfig();
+}
+
+bool TransitionSettingsEditorVesk::takesLoadedValue(Field field, const char* name) const
+{
+    return TimingRegisterField::takesLoadedValue((m_readFields & field) != 0, name, m_node->id);
 }
 
 void TransitionSettingsEditorVesk::writeRegisters(TransitionTimingRegistersVesk& target, TimingWriteFailures& failures,
@@ -212,7 +225,8 @@ void TransitionSettingsEditorVesk::checkConfig() const
 }
 
 // Boxes from the loaded keys, then those values to this node's registers at once. A key
-// without a value leaves its register field alone (one outside its field refuses the load).
+// without a value leaves its register field alone (one outside its field refuses the load),
+// and so does every key of a field whose last read failed.
 // The registers are read again afterwards, so that a write that failed shows in neither box
 // nor key; it is kept in `failures`.
 void TransitionSettingsEditorVesk::loadConfig(TimingWriteFailures& failures)
@@ -220,29 +234,35 @@ void TransitionSettingsEditorVesk::loadConfig(TimingWriteFailures& failures)
     const TimingConfigKey::KeyOf keyOf = [this](const char* name) -> Configuration& { return transitionKey(name); };
     int fields = 0;
     int value = 0;
-    if (TimingConfigKey::take(keyOf, ConfigKeys::PLL_LOCK_TIME, THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::PLL_LOCK_TIME, THREE_BIT_MAX, value)
+        && takesLoadedValue(PllLockTime, "PllLockTime")) {
         m_pllLockTimeWithoutItem = value;
         m_ui->m_PllLockTime->setCurrentIndex(value < PLL_LOCK_TIME_ITEMS ? value : -1);
         fields |= PllLockTime;
     }
-    if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_VID_MODE, ONE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_VID_MODE, ONE_BIT_MAX, value)
+        && takesLoadedValue(SlamVidMode, "SlamVidMode")) {
         m_ui->m_SlamVidMode->setCurrentIndex(value);
         fields |= SlamVidMode;
     }
-    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_RAMP_TIME, THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_RAMP_TIME, THREE_BIT_MAX, value)
+        && takesLoadedValue(VsRampTime, "VSRampTime")) {
         m_ui->m_vsRampTime->setCurrentIndex(value);
         fields |= VsRampTime;
     }
-    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value)) {
+    if (TimingConfigKey::take(keyOf, ConfigKeys::VS_SLAM_TIME, THREE_BIT_MAX, value)
+        && takesLoadedValue(VsSlamTime, "VSSlamTime")) {
         m_ui->m_vsSlamTime->setCurrentIndex(value);
         fields |= VsSlamTime;
     }
     if (m_altVid) {
-        if (TimingConfigKey::take(keyOf, ConfigKeys::ALTVID_VS_SLAM_TIME, THREE_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, ConfigKeys::ALTVID_VS_SLAM_TIME, THREE_BIT_MAX, value)
+            && takesLoadedValue(AltvidVSSlamTime, "AltvidVSSlamTime")) {
             m_ui->m_altvidVSSlamTime->setCurrentIndex(value);
             fields |= AltvidVSSlamTime;
         }
-        if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_TIME_MODE, TWO_BIT_MAX, value)) {
+        if (TimingConfigKey::take(keyOf, ConfigKeys::SLAM_TIME_MODE, TWO_BIT_MAX, value)
+            && takesLoadedValue(SlamTimeMode, "SlamTimeMode")) {
             m_ui->m_slamTimeMode->setCurrentIndex(value);
             fields |= SlamTimeMode;
         }

@@ -61,6 +61,8 @@ private:
     // The key's path for messages ("cpuSettings/gfxNbPstateDis[0]/setFor").
     std::string gfxPath(const char* name) const;
     int pllLockTimeValue() const;
+    // Whether a loaded value may go to the field (its last read succeeded); logged otherwise.
+    bool takesLoadedValue(Field field, const char* name) const;
 
     const Node* m_node;
     TransitionTimingRegistersVesk m_registers;
@@ -68,6 +70,8 @@ private:
     // PllLockTime 6 and 7 have no item: the value read or loaded is kept for the next write;
     // -1 after a failed read.
     int m_pllLockTimeWithoutItem = 0;
+    // The fields whose last read succeeded: a load leaves the others as they are.
+    int m_readFields = 0;
     Ui::TransitionSettingsViewVesk* m_ui;
 };
 
