@@ -1017,6 +1017,63 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
     QDir(top).removeRecursively();
 }
 
+struct HomelessCase
+{
+    const char* what;
+    QString passwordHome; // the account's home in the password database
+    QString home;         // HOME; none when empty
+    QString line;         // said on standard error
+};
+
+// An account whose home in the password database does not exist (/nonexistent, as system
+// accounts have it, or a home since removed) or is /, with HOME set or not: the lock has no
+// place. The line says that of the home and names VANTREL_POWER_STATE, which gives it one;
+// nothing is made.
+TEST_F(VantrelProcessTest, AnAccountWithoutAHomeIsToldWhyAndWhereTheLockCanGo)
+{
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the accounts this needs";
+    ASSERT_FALSE(QFileInfo::exists("/nonexistent")) << "this machine has a /nonexistent";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const QString removed = path("removed");
+    const QString wayOut = QStringLiteral("set VANTREL_POWER_STATE to a file in a directory of your own");
+    const auto missing = [&](const QString& home) {
+        return "Vantrel Error: Could not take the single-instance lock: " + home + "/.local/state/vantrel (The home "
+            + "the password database gives, " + home + ", does not exist: " + wayOut + ")";
+    };
+    const std::vector<HomelessCase> cases = {
+        {"/nonexistent, no HOME", "/nonexistent", QString(), missing("/nonexistent")},
+        {"/nonexistent, HOME set to it", "/nonexistent", "/nonexistent", missing("/nonexistent")},
+        {"a removed home, HOME set to another", removed, path("other"), missing(removed)},
+        {"/, no HOME", "/", QString(),
+         "Vantrel Error: Could not take the single-instance lock: The home the password database gives is /, "
+         "which is no home: " + wayOut},
+    };
+    const bool rootHadState = QFileInfo::exists("/.local");
+    for (const HomelessCase& c : cases) {
+        const TemporaryAccount account(TemporaryAccount::User, "n", c.passwordHome);
+        ASSERT_TRUE(account.made()) << c.what;
+        for (const char* made : {"run", "other"}) {
+            ASSERT_TRUE(QDir().mkpath(path(made))) << c.what;
+            ASSERT_TRUE(ownAs(path(made), account.uid(), account.gid(), 0700)) << c.what;
+        }
+        AccountProcess process(account.uid(), account.gid());
+        process.setWorkingDirectory(path("run"));
+        process.setProcessEnvironment(bareSession(path("run"), c.home));
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.line)) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Owned by another user")) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists("/nonexistent")) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(removed)) << c.what;
+        EXPECT_EQ(QFileInfo::exists("/.local"), rootHadState) << c.what;
+    }
+}
+
 // Root started with another user's HOME (as `sudo -E` leaves it) neither makes nor writes
 // anything in that home, whether the user's state is there already or not: the program names
 // the state directory, says whose it is, and does not start.
@@ -1600,9 +1657,85 @@ TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredAtTheNextStart)
     EXPECT_EQ(PowerStore::activeName(), saver);
 }
 
-// A second signal while the first one's close runs ends the program at once. The test hook
-// holds the first close until the second signal has come, however fast the close would be.
-TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
+// Two signals close together are one request to stop (a relay such as `timeout` signals the
+// process and then its group): the second, 1 ms after the first or once the close has begun
+// (its logs are being merged), does not cut the close short. The run stops, its logs are merged, the registers and the
+// scheme are put back, and the exit code is the first signal's.
+TEST_F(VantrelProcessTest, TwoSignalsWithinASecondAreOneRequestToStop)
+{
+    for (const bool onceClosing : {false, true}) {
+        const std::string name = onceClosing ? "second once the close has begun" : "second 1 ms after the first";
+        emptyTheDirectory();
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+
+        QProcess process;
+        start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, environment());
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(path("L/0.csv")).size() < 200 && waited.elapsed() < PROCESS_TIMEOUT_MS)
+            process.waitForFinished(50);
+        ASSERT_EQ(process.state(), QProcess::Running) << name;
+        const pid_t pid = static_cast<pid_t>(process.processId());
+        QElapsedTimer sinceFirst;
+        ::kill(pid, SIGTERM);
+        sinceFirst.start();
+        QString seen;
+        if (onceClosing)
+            ASSERT_TRUE(waitForError(process, seen, "Start consolidating logs")) << name << "\n" << seen.toStdString();
+        else
+            ::usleep(1000);
+        ASSERT_LT(sinceFirst.elapsed(), 1000) << name;
+        ::kill(pid, SIGTERM);
+
+        Outcome outcome = finish(process);
+        outcome.err.prepend(seen);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains(QRegularExpression("could not|failed", QRegularExpression::CaseInsensitiveOption)))
+            << name << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(path("L.csv")).startsWith("PState source: ")) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("L"))) << name;
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << name;
+    }
+}
+
+// `timeout 2 vantrel -run 20000 ...`, as a script runs it: timeout's signal reaches the program
+// twice, and every run ends with everything put back.
+TEST_F(VantrelProcessTest, ARunEndedByTimeoutPutsEverythingBack)
+{
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string name = "round " + std::to_string(round);
+        emptyTheDirectory();
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(environment());
+        process.start("timeout", {"2", vantrelPath(), "-run", "20000", "-log", "L.csv", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << name;
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        // timeout's own code for a command it had to stop.
+        EXPECT_EQ(outcome.exitCode, 124) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(path("L.csv")).startsWith("PState source: ")) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("L"))) << name;
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << name;
+    }
+}
+
+// A signal more than a second after the first is somebody insisting: it ends the program at
+// once, however far the close has come. The test hook holds the first close until then; a
+// second signal within the second does not end it.
+TEST_F(VantrelProcessTest, ASignalASecondAfterTheFirstEndsTheCloseAtOnce)
 {
     QProcessEnvironment env = environment();
     env.insert("VANTREL_TEST_HOLD_CLOSE", "1");
@@ -1614,11 +1747,19 @@ TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
         process.waitForFinished(50);
     ASSERT_EQ(process.state(), QProcess::Running);
     const pid_t pid = static_cast<pid_t>(process.processId());
+    QElapsedTimer sinceFirst;
     ::kill(pid, SIGTERM);
+    sinceFirst.start();
     QString seen;
     ASSERT_TRUE(waitForError(process, seen, "Close held until a second termination signal")) << seen.toStdString();
+    ASSERT_LT(sinceFirst.elapsed(), 1000);
     ::kill(pid, SIGTERM);
-    const Outcome outcome = finish(process);
+    EXPECT_FALSE(process.waitForFinished(static_cast<int>(1500 - sinceFirst.elapsed())));
+    ASSERT_EQ(process.state(), QProcess::Running) << "a second signal within the second ended the close";
+    while (sinceFirst.elapsed() < 2000)
+        process.waitForFinished(static_cast<int>(2000 - sinceFirst.elapsed()));
+    ::kill(pid, SIGTERM);
+    const Outcome outcome = finish(process, 10000);
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << describe(outcome);
     EXPECT_FALSE(outcome.err.contains("Restoring registers")) << describe(outcome);
