@@ -30,6 +30,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -504,26 +507,24 @@ bool ownAs(const QString& file, uid_t user, gid_t group, mode_t mode)
 
 // The user a test's processes run as where the single-instance lock matters: the lock lies
 // below the home the password database gives, so each such test has an account of its own
-// whose home is `home` (made here, the account's). Without root that cannot be made: the
-// test's own user stands in (uid and gid), with the lock in its real home.
+// whose home is `home` (made here, the account's). Only root can make one; no test takes a
+// real user's lock, so without root such a test does not run.
 struct SessionUser
 {
     explicit SessionUser(const QString& home)
     {
         QDir().mkpath(home);
-        if (TemporaryAccount::possible()) {
-            ::chmod(QFile::encodeName(QFileInfo(home).path()).constData(), 0711);
-            account.reset(new TemporaryAccount(TemporaryAccount::User, "s", home));
-            uid = account->uid();
-            gid = account->gid();
-            made = account->made() && ownAs(home, uid, gid, 0700);
-        }
+        ::chmod(QFile::encodeName(QFileInfo(home).path()).constData(), 0711);
+        account.reset(new TemporaryAccount(TemporaryAccount::User, "s", home));
+        uid = account->uid();
+        gid = account->gid();
+        made = account->made() && ownAs(home, uid, gid, 0700);
     }
 
     std::unique_ptr<TemporaryAccount> account;
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
-    bool made = true;
+    bool made = false;
 };
 
 // The first start on a machine that has never seen the program, as README tells a new user
@@ -533,6 +534,8 @@ struct SessionUser
 // before is active again.
 TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
 {
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
     const win32::PowerPolicyState untouched = win32::defaultPowerPolicy();
     const std::string found = untouched.schemes[static_cast<size_t>(untouched.active)].name;
     const QRegularExpression errorLine("could not|error|cannot|failed", QRegularExpression::CaseInsensitiveOption);
@@ -736,10 +739,13 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
 }
 
 // A session of a user as the program meets it: the home where its state lives, the session's
-// runtime directory (none when empty), and no state file or state directory of the program's
+// runtime directory (none when empty), its temporary directory (where Qt makes a runtime
+// directory when the session has none), and no state file or state directory of the program's
 // named.
-QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime)
+QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime,
+                              const QString& temporary)
 {
+    env.insert("TMPDIR", temporary);
     env.remove("VANTREL_POWER_STATE");
     env.remove("XDG_STATE_HOME");
     env.insert("HOME", home);
@@ -813,9 +819,11 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
     const QString runtime = path("run");
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("run"));
     ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0755), 0);
+    const QString temporary = path("tmp");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("tmp") && ownAs(temporary, user.uid, user.gid, 0700));
 
     AccountProcess first(user.uid, user.gid);
-    start(first, {}, inSession(environment(), home, runtime));
+    start(first, {}, inSession(environment(), home, runtime, temporary));
     QString seen;
     ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("Vantrel Error")) << seen.toStdString();
@@ -823,7 +831,7 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
     for (const QString& session : {runtime, QString()}) {
         const std::string name = session.isEmpty() ? "no runtime directory" : session.toStdString();
         AccountProcess second(user.uid, user.gid);
-        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session));
+        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session, temporary));
         const Outcome outcome = finish(second);
         ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 1) << name << "\n" << describe(outcome);
@@ -967,27 +975,22 @@ struct StateHomeCase
 // single-instance lock is in the user's own home.
 TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
 {
-    std::unique_ptr<TemporaryAccount> account;
-    uid_t user = ::geteuid();
-    gid_t group = ::getegid();
-    if (TemporaryAccount::possible()) {
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
-        account.reset(new TemporaryAccount(TemporaryAccount::User, "h", path("user")));
-        ASSERT_TRUE(account->made());
-        user = account->uid();
-        group = account->gid();
-    }
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const TemporaryAccount account(TemporaryAccount::User, "h", path("user"));
+    ASSERT_TRUE(account.made());
+    const uid_t user = account.uid();
+    const gid_t group = account.gid();
     const QString top = path("user");
     const QString runtime = path("run");
     ASSERT_TRUE(QDir().mkpath(runtime) && ownAs(runtime, user, group, 0700));
-    std::vector<StateHomeCase> cases = {
+    const std::vector<StateHomeCase> cases = {
         {"XDG_STATE_HOME set", "~", top + "/xdg", "/xdg/vantrel", QString()},
         {"XDG_STATE_HOME not absolute", "~", "xdg", "/.local/state/vantrel", "/xdg"},
+        {"no HOME", QString(), QString(), "/.local/state/vantrel", QString()},
+        {"HOME is /", "/", QString(), "/.local/state/vantrel", QString()},
     };
-    if (account) {
-        cases.push_back({"no HOME", QString(), QString(), "/.local/state/vantrel", QString()});
-        cases.push_back({"HOME is /", "/", QString(), "/.local/state/vantrel", QString()});
-    }
     const bool rootHadState = QFileInfo::exists("/.local");
     for (const StateHomeCase& c : cases) {
         QDir(top).removeRecursively();
@@ -1006,9 +1009,7 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
         EXPECT_TRUE(state.exists("power-schemes.json")) << c.what << "\n" << describe(outcome);
         // The lock depends on the user alone: it lies below the home the password database
         // gives, whatever the session's variables say.
-        if (account) {
-            EXPECT_EQ(QDir(top + "/.local/state/vantrel").entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
-        }
+        EXPECT_EQ(QDir(top + "/.local/state/vantrel").entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
         if (!c.unmade.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(top + c.unmade)) << c.what;
         }
@@ -1074,9 +1075,38 @@ TEST_F(VantrelProcessTest, AnAccountWithoutAHomeIsToldWhyAndWhereTheLockCanGo)
     }
 }
 
+// A child of root that meets none of root's own sessions, nor they it: in a mount namespace of
+// its own a directory of the test stands in for root's home from the password database, where
+// its single-instance lock lies. Exit code 126 when the namespace could not be had.
+class PrivateRootHomeProcess : public QProcess
+{
+public:
+    explicit PrivateRootHomeProcess(const QString& standIn) : m_standIn(QFile::encodeName(standIn))
+    {
+        const struct passwd* root = ::getpwuid(0);
+        m_home = root && root->pw_dir ? QByteArray(root->pw_dir) : QByteArray();
+    }
+
+    const QByteArray& home() const { return m_home; }
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_home.isEmpty() || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(m_standIn.constData(), m_home.constData(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(126);
+    }
+
+private:
+    QByteArray m_standIn;
+    QByteArray m_home;
+};
+
 // Root started with another user's HOME (as `sudo -E` leaves it) neither makes nor writes
 // anything in that home, whether the user's state is there already or not: the program names
-// the state directory, says whose it is, and does not start.
+// the state directory, says whose it is, and does not start. Root's own lock is one of the
+// test's, in a home that stands in for root's.
 TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
 {
     if (!TemporaryAccount::possible())
@@ -1095,13 +1125,18 @@ TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
             for (const QString& made : {home + "/.local", home + "/.local/state", state})
                 ASSERT_TRUE(ownAs(made, user.uid, user.gid, 0700)) << what;
         }
-        QProcess process;
+        const QString rootHome = path("root");
+        ASSERT_TRUE(QDir().mkpath(rootHome) && ownAs(rootHome, 0, 0, 0700)) << what;
+        PrivateRootHomeProcess process(rootHome);
         process.setWorkingDirectory(m_dir.path());
         process.setProcessEnvironment(bareSession(runtime, home));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
         ASSERT_TRUE(outcome.finished) << what << "\n" << describe(outcome);
+        if (outcome.exitCode == 126 && outcome.err.isEmpty())
+            GTEST_SKIP() << "no mount namespace here, and root's own lock is not the test's to take";
+        EXPECT_TRUE(QFileInfo::exists(rootHome + "/.local/state/vantrel/mutex-XVR_Vantrel")) << what;
         EXPECT_EQ(outcome.exitCode, 1) << what << "\n" << describe(outcome);
         EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not use the state directory: " + state
                                          + " (Owned by another user)"))
