@@ -93,6 +93,8 @@ protected:
 
     // Its own directory, power-scheme store and lock directory (so that processes of
     // other tests never meet its single-instance mutex), no display and nobody at the desk.
+    // A user who does not own the runtime directory gets one from Qt in TMPDIR: in the test's
+    // directory too.
     QProcessEnvironment environment(const QString& machine = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,6 +102,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VANTREL_POWER_STATE", path("power.json"));
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("TMPDIR", m_dir.path());
         env.remove("VANTREL_HELP_VIEWER");
         if (machine.isEmpty())
             env.remove("VANTREL_MACHINE");
@@ -475,9 +478,9 @@ private:
 };
 
 // What a user's session without the program's own variables holds: its runtime directory
-// (none when empty: then TMPDIR must name where Qt may make one instead, or it would leave one
-// in the system's temporary directory), the home (none when empty), nothing of the base
-// directories but what is given, no display and nobody at the desk.
+// (none when empty: then, as when it is not the user's, TMPDIR must name where Qt may make one
+// instead, or it would leave one in the system's temporary directory), the home (none when
+// empty), nothing of the base directories but what is given, no display and nobody at the desk.
 QProcessEnvironment bareSession(const QString& runtime, const QString& home, const QString& stateHome = QString())
 {
     QProcessEnvironment env;
