@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -24,6 +25,22 @@ const char* const HOLD_CLOSE_VARIABLE = "VANTREL_TEST_HOLD_CLOSE";
 int s_pipe[2] = {-1, -1};
 int s_signalled = -1;
 std::atomic<int> s_received{0};
+// When the first signal came, on the monotonic clock; 0 until the handler has noted it.
+std::atomic<long long> s_firstAt{0};
+static_assert(ATOMIC_INT_LOCK_FREE == 2 && ATOMIC_LLONG_LOCK_FREE == 2, "the handler needs lock-free atomics");
+
+// A relay sends its signal to the process and again to its group (`timeout` does), microseconds
+// apart: a signal this soon after the first is the same request to stop.
+const long long SAME_REQUEST_NS = 1000LL * 1000 * 1000;
+
+// Async-signal-safe: the handler reads the clock. Never 0, which means "not noted yet".
+long long monotonicNow()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = static_cast<long long>(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+    return ns > 0 ? ns : 1;
+}
 }
 
 TerminationSignals::TerminationSignals(QObject* parent)
@@ -85,15 +102,24 @@ void TerminationSignals::resetForTests()
     if (s_signalled >= 0)
         ::eventfd_read(s_signalled, &count);
     s_received = 0;
+    s_firstAt = 0;
 }
 
 void TerminationSignals::handle(int signal)
 {
     // The interrupted code may be about to read errno: the writes below must not change it.
     const int saved = errno;
+    const long long now = monotonicNow();
     int none = 0;
-    if (!s_received.compare_exchange_strong(none, signal))
-        ::_exit(128 + signal);
+    if (!s_received.compare_exchange_strong(none, signal)) {
+        // Not noted yet: this one interrupted the first one's handler, so it came with it.
+        const long long first = s_firstAt.load();
+        if (first != 0 && now - first >= SAME_REQUEST_NS)
+            ::_exit(128 + signal);
+        errno = saved;
+        return;
+    }
+    s_firstAt.store(now);
     const uint64_t one = 1;
     const ssize_t counted = ::write(s_signalled, &one, sizeof one);
     static_cast<void>(counted);
@@ -115,7 +141,7 @@ void TerminationSignals::onReadable()
         holdCloseForTest();
 }
 
-// The close has begun; only the second signal's handler ends the process from here.
+// The close has begun; only a signal that insists (see handle()) ends the process from here.
 void TerminationSignals::holdCloseForTest()
 {
     const char* hold = std::getenv(HOLD_CLOSE_VARIABLE);

@@ -8,16 +8,18 @@ class QSocketNotifier;
 // SIGINT, SIGTERM and SIGHUP (a terminal's Ctrl+C, `timeout`, a service manager, a closed
 // terminal) become the Qt signal terminationRequested(int), delivered by the event loop, so
 // that the program closes as when the user closes its window: the run stops, its logs are
-// merged, registers and power scheme are restored. A second one while the first is handled
-// ends the process at once with 128 + its number. One instance at a time.
+// merged, registers and power scheme are restored. One that comes within a second of the first
+// is the same request (a relay such as `timeout` signals the process and then its group) and
+// changes nothing; a later one insists, and ends the process at once with 128 + its number.
+// One instance at a time.
 //
 // The signals are caught from catchSignals() on, start-up included: one that comes before the event
 // loop runs is kept, and delivered once it runs; a wait outside the event loop polls
 // wakeDescriptor() beside its own and ends when received() is set.
 //
 // For tests: with VANTREL_TEST_HOLD_CLOSE=1 the close that the first signal starts is held
-// (after "Close held until a second termination signal" on standard error) until a second
-// signal ends the process, however quickly the close would have finished.
+// (after "Close held until a second termination signal" on standard error) until a signal that
+// insists ends the process, however quickly the close would have finished.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

@@ -72,8 +72,9 @@ int fail(const std::string& path, const std::string& reason, DWORD code, DWORD& 
 // or writable by others.
 int openPrivateDirectory(const std::string& dir, DWORD& error)
 {
-    if (dir.empty())
-        return fail(dir, NO_USER_HOME, ERROR_PATH_NOT_FOUND, error);
+    const std::string homeless = instanceLockHomeFailure();
+    if (!homeless.empty() || dir.empty())
+        return fail(dir, homeless, ERROR_PATH_NOT_FOUND, error);
     // A home that has never seen the program has no state directory yet.
     PrivateDirectory made(dir);
     if (!made.exists())

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -212,9 +213,9 @@ std::string homeOrNothing(std::string home)
     return home.size() > 1 && home[0] == '/' ? home : std::string();
 }
 
-// The home the password database gives the user: it depends on the user alone, whatever the
-// session's variables say.
-std::string passwordDatabaseHome()
+// The home the password database gives the user, as it stands there (empty when it gives
+// none): it depends on the user alone, whatever the session's variables say.
+std::string passwordDatabaseEntry()
 {
     struct passwd entry;
     struct passwd* found = nullptr;
@@ -222,7 +223,12 @@ std::string passwordDatabaseHome()
     while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
            && buffer.size() < (1u << 24))
         buffer.resize(buffer.size() * 2);
-    return found && found->pw_dir ? homeOrNothing(found->pw_dir) : std::string();
+    return found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+}
+
+std::string passwordDatabaseHome()
+{
+    return homeOrNothing(passwordDatabaseEntry());
 }
 
 // The base of the user's state, as the base-directory conventions place it; empty when
@@ -245,7 +251,6 @@ const char STATE_DIRECTORY[] = "/.local/state/vantrel";
 } // namespace
 
 const char NO_STATE_DIRECTORY[] = "No home directory: HOME names none and the password database gives none";
-const char NO_USER_HOME[] = "No home directory: the password database gives none";
 
 bool powerStateNamedByVariable()
 {
@@ -280,6 +285,25 @@ std::string instanceLockDirectory()
         return powerStateDirectory();
     const std::string home = passwordDatabaseHome();
     return home.empty() ? std::string() : home + STATE_DIRECTORY;
+}
+
+// System accounts are given /nonexistent, or /; a home may have been removed since. Nothing
+// makes a home: the account is told so, and what gives the lock a place instead.
+std::string instanceLockHomeFailure()
+{
+    if (powerStateNamedByVariable())
+        return std::string();
+    const char wayOut[] = ": set VANTREL_POWER_STATE to a file in a directory of your own";
+    const std::string entry = passwordDatabaseEntry();
+    const std::string home = homeOrNothing(entry);
+    if (home.empty())
+        return (entry.empty() ? std::string("The password database gives no home")
+                              : "The home the password database gives is " + entry + ", which is no home")
+            + wayOut;
+    struct stat st;
+    if (::stat(home.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return "The home the password database gives, " + home + ", does not exist" + wayOut;
+    return std::string();
 }
 
 std::string powerStateDirectory()

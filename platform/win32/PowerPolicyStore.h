@@ -48,9 +48,12 @@ extern const char NO_STATE_DIRECTORY[];
 // The directory of the single-instance lock: one per user, whatever the session's variables
 // (HOME, XDG_STATE_HOME) say: .local/state/vantrel below the home the password database
 // gives, or the store's directory where VANTREL_POWER_STATE names the store. Empty when the
-// password database gives no home (NO_USER_HOME says so).
+// password database gives no home.
 std::string instanceLockDirectory();
-extern const char NO_USER_HOME[];
+// Why the lock has no place below the home the password database gives (it gives none, or /,
+// or one that does not exist), naming VANTREL_POWER_STATE as the way out; empty when it has
+// one or the variable placed the lock.
+std::string instanceLockHomeFailure();
 // Why the store's directory cannot be used (made where missing, the user's own and writable
 // by the user alone), or empty when it can.
 std::string powerStateDirectoryFailure();

@@ -5,6 +5,7 @@
 #include "app/InputFile.h"
 #include "app/TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,6 +108,26 @@ TEST_P(TerminationSignalsTest, EveryWaiterHearsTheFirstSignal)
         ASSERT_TRUE(waiterHeard) << "the read still waited for the pipe's writer";
         EXPECT_EQ(read.get(), -1);
         EXPECT_EQ(file.errorText(), "Stopped by a termination signal");
+        ASSERT_EQ(heard.count(), 1);
+        EXPECT_EQ(heard.first().first().toInt(), SIGTERM);
+        EXPECT_EQ(TerminationSignals::received(), SIGTERM);
+        TerminationSignals::resetForTests();
+    }
+}
+
+// A relay such as `timeout` sends its signal to the process and again to its group: the two
+// arrive within microseconds and are one request to stop, heard once, and the process lives on
+// to close as the first one asked.
+TEST(TerminationSignalsRelay, ASecondSignalWithinASecondIsTheSameRequest)
+{
+    for (int second : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("second signal " + std::to_string(second));
+        TerminationSignals terminations;
+        QSignalSpy heard(&terminations, SIGNAL(terminationRequested(int)));
+        ::raise(SIGTERM);
+        ::raise(second);
+        ASSERT_TRUE(heard.count() > 0 || heard.wait(EVENT_BOUND_MS));
+        QCoreApplication::processEvents();
         ASSERT_EQ(heard.count(), 1);
         EXPECT_EQ(heard.first().first().toInt(), SIGTERM);
         EXPECT_EQ(TerminationSignals::received(), SIGTERM);

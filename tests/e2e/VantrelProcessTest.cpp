@@ -30,6 +30,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +93,8 @@ protected:
 
     // Its own directory, power-scheme store and lock directory (so that processes of
     // other tests never meet its single-instance mutex), no display and nobody at the desk.
+    // A user who does not own the runtime directory gets one from Qt in TMPDIR: in the test's
+    // directory too.
     QProcessEnvironment environment(const QString& machine = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,6 +102,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VANTREL_POWER_STATE", path("power.json"));
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("TMPDIR", m_dir.path());
         env.remove("VANTREL_HELP_VIEWER");
         if (machine.isEmpty())
             env.remove("VANTREL_MACHINE");
@@ -472,9 +478,9 @@ private:
 };
 
 // What a user's session without the program's own variables holds: its runtime directory
-// (none when empty: then TMPDIR must name where Qt may make one instead, or it would leave one
-// in the system's temporary directory), the home (none when empty), nothing of the base
-// directories but what is given, no display and nobody at the desk.
+// (none when empty: then, as when it is not the user's, TMPDIR must name where Qt may make one
+// instead, or it would leave one in the system's temporary directory), the home (none when
+// empty), nothing of the base directories but what is given, no display and nobody at the desk.
 QProcessEnvironment bareSession(const QString& runtime, const QString& home, const QString& stateHome = QString())
 {
     QProcessEnvironment env;
@@ -504,26 +510,24 @@ bool ownAs(const QString& file, uid_t user, gid_t group, mode_t mode)
 
 // The user a test's processes run as where the single-instance lock matters: the lock lies
 // below the home the password database gives, so each such test has an account of its own
-// whose home is `home` (made here, the account's). Without root that cannot be made: the
-// test's own user stands in (uid and gid), with the lock in its real home.
+// whose home is `home` (made here, the account's). Only root can make one; no test takes a
+// real user's lock, so without root such a test does not run.
 struct SessionUser
 {
     explicit SessionUser(const QString& home)
     {
         QDir().mkpath(home);
-        if (TemporaryAccount::possible()) {
-            ::chmod(QFile::encodeName(QFileInfo(home).path()).constData(), 0711);
-            account.reset(new TemporaryAccount(TemporaryAccount::User, "s", home));
-            uid = account->uid();
-            gid = account->gid();
-            made = account->made() && ownAs(home, uid, gid, 0700);
-        }
+        ::chmod(QFile::encodeName(QFileInfo(home).path()).constData(), 0711);
+        account.reset(new TemporaryAccount(TemporaryAccount::User, "s", home));
+        uid = account->uid();
+        gid = account->gid();
+        made = account->made() && ownAs(home, uid, gid, 0700);
     }
 
     std::unique_ptr<TemporaryAccount> account;
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
-    bool made = true;
+    bool made = false;
 };
 
 // The first start on a machine that has never seen the program, as README tells a new user
@@ -533,6 +537,8 @@ struct SessionUser
 // before is active again.
 TEST_F(VantrelProcessTest, FirstRunOnAFreshHomePassesAndPutsTheSchemeBack)
 {
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
     const win32::PowerPolicyState untouched = win32::defaultPowerPolicy();
     const std::string found = untouched.schemes[static_cast<size_t>(untouched.active)].name;
     const QRegularExpression errorLine("could not|error|cannot|failed", QRegularExpression::CaseInsensitiveOption);
@@ -736,10 +742,13 @@ TEST_F(VantrelProcessTest, AnEarlierLogARenameWouldChangeIsWrittenInPlaceOrRefus
 }
 
 // A session of a user as the program meets it: the home where its state lives, the session's
-// runtime directory (none when empty), and no state file or state directory of the program's
+// runtime directory (none when empty), its temporary directory (where Qt makes a runtime
+// directory when the session has none), and no state file or state directory of the program's
 // named.
-QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime)
+QProcessEnvironment inSession(QProcessEnvironment env, const QString& home, const QString& runtime,
+                              const QString& temporary)
 {
+    env.insert("TMPDIR", temporary);
     env.remove("VANTREL_POWER_STATE");
     env.remove("XDG_STATE_HOME");
     env.insert("HOME", home);
@@ -813,9 +822,11 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
     const QString runtime = path("run");
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("run"));
     ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0755), 0);
+    const QString temporary = path("tmp");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("tmp") && ownAs(temporary, user.uid, user.gid, 0700));
 
     AccountProcess first(user.uid, user.gid);
-    start(first, {}, inSession(environment(), home, runtime));
+    start(first, {}, inSession(environment(), home, runtime, temporary));
     QString seen;
     ASSERT_TRUE(waitForError(first, seen, "Parsing Commandline Options")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("Vantrel Error")) << seen.toStdString();
@@ -823,7 +834,7 @@ TEST_F(VantrelProcessTest, AnUnwritableRuntimeDirectoryLeavesTheGuardStanding)
     for (const QString& session : {runtime, QString()}) {
         const std::string name = session.isEmpty() ? "no runtime directory" : session.toStdString();
         AccountProcess second(user.uid, user.gid);
-        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session));
+        start(second, {"-loop", "1", "-quit"}, inSession(environment(), home, session, temporary));
         const Outcome outcome = finish(second);
         ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
         EXPECT_EQ(outcome.exitCode, 1) << name << "\n" << describe(outcome);
@@ -967,27 +978,22 @@ struct StateHomeCase
 // single-instance lock is in the user's own home.
 TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
 {
-    std::unique_ptr<TemporaryAccount> account;
-    uid_t user = ::geteuid();
-    gid_t group = ::getegid();
-    if (TemporaryAccount::possible()) {
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
-        account.reset(new TemporaryAccount(TemporaryAccount::User, "h", path("user")));
-        ASSERT_TRUE(account->made());
-        user = account->uid();
-        group = account->gid();
-    }
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the user this needs (its lock lies in its own home)";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const TemporaryAccount account(TemporaryAccount::User, "h", path("user"));
+    ASSERT_TRUE(account.made());
+    const uid_t user = account.uid();
+    const gid_t group = account.gid();
     const QString top = path("user");
     const QString runtime = path("run");
     ASSERT_TRUE(QDir().mkpath(runtime) && ownAs(runtime, user, group, 0700));
-    std::vector<StateHomeCase> cases = {
+    const std::vector<StateHomeCase> cases = {
         {"XDG_STATE_HOME set", "~", top + "/xdg", "/xdg/vantrel", QString()},
         {"XDG_STATE_HOME not absolute", "~", "xdg", "/.local/state/vantrel", "/xdg"},
+        {"no HOME", QString(), QString(), "/.local/state/vantrel", QString()},
+        {"HOME is /", "/", QString(), "/.local/state/vantrel", QString()},
     };
-    if (account) {
-        cases.push_back({"no HOME", QString(), QString(), "/.local/state/vantrel", QString()});
-        cases.push_back({"HOME is /", "/", QString(), "/.local/state/vantrel", QString()});
-    }
     const bool rootHadState = QFileInfo::exists("/.local");
     for (const StateHomeCase& c : cases) {
         QDir(top).removeRecursively();
@@ -1006,9 +1012,7 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
         EXPECT_TRUE(state.exists("power-schemes.json")) << c.what << "\n" << describe(outcome);
         // The lock depends on the user alone: it lies below the home the password database
         // gives, whatever the session's variables say.
-        if (account) {
-            EXPECT_EQ(QDir(top + "/.local/state/vantrel").entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
-        }
+        EXPECT_EQ(QDir(top + "/.local/state/vantrel").entryList({"mutex-*"}, QDir::Files).size(), 1) << c.what;
         if (!c.unmade.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(top + c.unmade)) << c.what;
         }
@@ -1017,9 +1021,95 @@ TEST_F(VantrelProcessTest, TheStateLiesWhereTheBaseDirectoryConventionsPutIt)
     QDir(top).removeRecursively();
 }
 
+struct HomelessCase
+{
+    const char* what;
+    QString passwordHome; // the account's home in the password database
+    QString home;         // HOME; none when empty
+    QString line;         // said on standard error
+};
+
+// An account whose home in the password database does not exist (/nonexistent, as system
+// accounts have it, or a home since removed) or is /, with HOME set or not: the lock has no
+// place. The line says that of the home and names VANTREL_POWER_STATE, which gives it one;
+// nothing is made.
+TEST_F(VantrelProcessTest, AnAccountWithoutAHomeIsToldWhyAndWhereTheLockCanGo)
+{
+    if (!TemporaryAccount::possible())
+        GTEST_SKIP() << "only root can make the accounts this needs";
+    ASSERT_FALSE(QFileInfo::exists("/nonexistent")) << "this machine has a /nonexistent";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const QString removed = path("removed");
+    const QString wayOut = QStringLiteral("set VANTREL_POWER_STATE to a file in a directory of your own");
+    const auto missing = [&](const QString& home) {
+        return "Vantrel Error: Could not take the single-instance lock: " + home + "/.local/state/vantrel (The home "
+            + "the password database gives, " + home + ", does not exist: " + wayOut + ")";
+    };
+    const std::vector<HomelessCase> cases = {
+        {"/nonexistent, no HOME", "/nonexistent", QString(), missing("/nonexistent")},
+        {"/nonexistent, HOME set to it", "/nonexistent", "/nonexistent", missing("/nonexistent")},
+        {"a removed home, HOME set to another", removed, path("other"), missing(removed)},
+        {"/, no HOME", "/", QString(),
+         "Vantrel Error: Could not take the single-instance lock: The home the password database gives is /, "
+         "which is no home: " + wayOut},
+    };
+    const bool rootHadState = QFileInfo::exists("/.local");
+    for (const HomelessCase& c : cases) {
+        const TemporaryAccount account(TemporaryAccount::User, "n", c.passwordHome);
+        ASSERT_TRUE(account.made()) << c.what;
+        for (const char* made : {"run", "other"}) {
+            ASSERT_TRUE(QDir().mkpath(path(made))) << c.what;
+            ASSERT_TRUE(ownAs(path(made), account.uid(), account.gid(), 0700)) << c.what;
+        }
+        AccountProcess process(account.uid(), account.gid());
+        process.setWorkingDirectory(path("run"));
+        process.setProcessEnvironment(bareSession(path("run"), c.home));
+        process.start(vantrelPath(), {"-loop", "1", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << c.what;
+        const Outcome outcome = finish(process, HANG_BOUND_MS);
+        ASSERT_TRUE(outcome.finished) << c.what << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains(c.line)) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Owned by another user")) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains("Setting up general lowlevel objects")) << c.what << "\n" << describe(outcome);
+        EXPECT_FALSE(QFileInfo::exists("/nonexistent")) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(removed)) << c.what;
+        EXPECT_EQ(QFileInfo::exists("/.local"), rootHadState) << c.what;
+    }
+}
+
+// A child of root that meets none of root's own sessions, nor they it: in a mount namespace of
+// its own a directory of the test stands in for root's home from the password database, where
+// its single-instance lock lies. Exit code 126 when the namespace could not be had.
+class PrivateRootHomeProcess : public QProcess
+{
+public:
+    explicit PrivateRootHomeProcess(const QString& standIn) : m_standIn(QFile::encodeName(standIn))
+    {
+        const struct passwd* root = ::getpwuid(0);
+        m_home = root && root->pw_dir ? QByteArray(root->pw_dir) : QByteArray();
+    }
+
+    const QByteArray& home() const { return m_home; }
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_home.isEmpty() || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(m_standIn.constData(), m_home.constData(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(126);
+    }
+
+private:
+    QByteArray m_standIn;
+    QByteArray m_home;
+};
+
 // Root started with another user's HOME (as `sudo -E` leaves it) neither makes nor writes
 // anything in that home, whether the user's state is there already or not: the program names
-// the state directory, says whose it is, and does not start.
+// the state directory, says whose it is, and does not start. Root's own lock is one of the
+// test's, in a home that stands in for root's.
 TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
 {
     if (!TemporaryAccount::possible())
@@ -1038,13 +1128,18 @@ TEST_F(VantrelProcessTest, RootWithAnotherUsersHomeMakesNothingThere)
             for (const QString& made : {home + "/.local", home + "/.local/state", state})
                 ASSERT_TRUE(ownAs(made, user.uid, user.gid, 0700)) << what;
         }
-        QProcess process;
+        const QString rootHome = path("root");
+        ASSERT_TRUE(QDir().mkpath(rootHome) && ownAs(rootHome, 0, 0, 0700)) << what;
+        PrivateRootHomeProcess process(rootHome);
         process.setWorkingDirectory(m_dir.path());
         process.setProcessEnvironment(bareSession(runtime, home));
         process.start(vantrelPath(), {"-loop", "1", "-quit"});
         ASSERT_TRUE(process.waitForStarted(10000)) << what;
         const Outcome outcome = finish(process, HANG_BOUND_MS);
         ASSERT_TRUE(outcome.finished) << what << "\n" << describe(outcome);
+        if (outcome.exitCode == 126 && outcome.err.isEmpty())
+            GTEST_SKIP() << "no mount namespace here, and root's own lock is not the test's to take";
+        EXPECT_TRUE(QFileInfo::exists(rootHome + "/.local/state/vantrel/mutex-XVR_Vantrel")) << what;
         EXPECT_EQ(outcome.exitCode, 1) << what << "\n" << describe(outcome);
         EXPECT_TRUE(outcome.err.contains("Vantrel Error: Could not use the state directory: " + state
                                          + " (Owned by another user)"))
@@ -1600,9 +1695,85 @@ TEST_F(VantrelProcessTest, SchemeLeftByAKilledInstanceIsRestoredAtTheNextStart)
     EXPECT_EQ(PowerStore::activeName(), saver);
 }
 
-// A second signal while the first one's close runs ends the program at once. The test hook
-// holds the first close until the second signal has come, however fast the close would be.
-TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
+// Two signals close together are one request to stop (a relay such as `timeout` signals the
+// process and then its group): the second, 1 ms after the first or once the close has begun
+// (its logs are being merged), does not cut the close short. The run stops, its logs are merged, the registers and the
+// scheme are put back, and the exit code is the first signal's.
+TEST_F(VantrelProcessTest, TwoSignalsWithinASecondAreOneRequestToStop)
+{
+    for (const bool onceClosing : {false, true}) {
+        const std::string name = onceClosing ? "second once the close has begun" : "second 1 ms after the first";
+        emptyTheDirectory();
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+
+        QProcess process;
+        start(process, {"-loop", "1000000", "-log", "L.csv", "-quit"}, environment());
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(path("L/0.csv")).size() < 200 && waited.elapsed() < PROCESS_TIMEOUT_MS)
+            process.waitForFinished(50);
+        ASSERT_EQ(process.state(), QProcess::Running) << name;
+        const pid_t pid = static_cast<pid_t>(process.processId());
+        QElapsedTimer sinceFirst;
+        ::kill(pid, SIGTERM);
+        sinceFirst.start();
+        QString seen;
+        if (onceClosing)
+            ASSERT_TRUE(waitForError(process, seen, "Start consolidating logs")) << name << "\n" << seen.toStdString();
+        else
+            ::usleep(1000);
+        ASSERT_LT(sinceFirst.elapsed(), 1000) << name;
+        ::kill(pid, SIGTERM);
+
+        Outcome outcome = finish(process);
+        outcome.err.prepend(seen);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+        EXPECT_FALSE(outcome.err.contains(QRegularExpression("could not|failed", QRegularExpression::CaseInsensitiveOption)))
+            << name << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(path("L.csv")).startsWith("PState source: ")) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("L"))) << name;
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << name;
+    }
+}
+
+// `timeout 2 vantrel -run 20000 ...`, as a script runs it: timeout's signal reaches the program
+// twice, and every run ends with everything put back.
+TEST_F(VantrelProcessTest, ARunEndedByTimeoutPutsEverythingBack)
+{
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string name = "round " + std::to_string(round);
+        emptyTheDirectory();
+        PowerStore store(path("power.json"));
+        const std::string saver = activateSaverScheme();
+        ASSERT_FALSE(saver.empty());
+
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessEnvironment(environment());
+        process.start("timeout", {"2", vantrelPath(), "-run", "20000", "-log", "L.csv", "-quit"});
+        ASSERT_TRUE(process.waitForStarted(10000)) << name;
+        const Outcome outcome = finish(process);
+        ASSERT_TRUE(outcome.finished) << name << "\n" << describe(outcome);
+        // timeout's own code for a command it had to stop.
+        EXPECT_EQ(outcome.exitCode, 124) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(outcome.err.contains("Restoring registers")) << name << "\n" << describe(outcome);
+        EXPECT_TRUE(contentOf(path("L.csv")).startsWith("PState source: ")) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("L"))) << name;
+        EXPECT_EQ(PowerStore::activeName(), saver) << name;
+        EXPECT_FALSE(QFileInfo::exists(path("power.json.previous"))) << name;
+    }
+}
+
+// A signal more than a second after the first is somebody insisting: it ends the program at
+// once, however far the close has come. The test hook holds the first close until then; a
+// second signal within the second does not end it.
+TEST_F(VantrelProcessTest, ASignalASecondAfterTheFirstEndsTheCloseAtOnce)
 {
     QProcessEnvironment env = environment();
     env.insert("VANTREL_TEST_HOLD_CLOSE", "1");
@@ -1614,11 +1785,19 @@ TEST_F(VantrelProcessTest, SecondTerminationSignalEndsAtOnce)
         process.waitForFinished(50);
     ASSERT_EQ(process.state(), QProcess::Running);
     const pid_t pid = static_cast<pid_t>(process.processId());
+    QElapsedTimer sinceFirst;
     ::kill(pid, SIGTERM);
+    sinceFirst.start();
     QString seen;
     ASSERT_TRUE(waitForError(process, seen, "Close held until a second termination signal")) << seen.toStdString();
+    ASSERT_LT(sinceFirst.elapsed(), 1000);
     ::kill(pid, SIGTERM);
-    const Outcome outcome = finish(process);
+    EXPECT_FALSE(process.waitForFinished(static_cast<int>(1500 - sinceFirst.elapsed())));
+    ASSERT_EQ(process.state(), QProcess::Running) << "a second signal within the second ended the close";
+    while (sinceFirst.elapsed() < 2000)
+        process.waitForFinished(static_cast<int>(2000 - sinceFirst.elapsed()));
+    ::kill(pid, SIGTERM);
+    const Outcome outcome = finish(process, 10000);
     ASSERT_TRUE(outcome.finished) << describe(outcome);
     EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << describe(outcome);
     EXPECT_FALSE(outcome.err.contains("Restoring registers")) << describe(outcome);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -302,6 +303,9 @@ int runProbe(const QString& machine, const QString& expectedName, QByteArray* er
 {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A runtime directory of the probe's own, gone with it.
+    const QTemporaryDir runtime;
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("VANTREL_MACHINE_PROBE", expectedName);
     if (machine.isEmpty())
         env.remove("VANTREL_MACHINE");

@@ -60,10 +60,13 @@ protected:
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VANTREL_MUTEX_PROBE", "1");
-        if (runtimeDirectory)
+        if (runtimeDirectory) {
             env.insert("XDG_RUNTIME_DIR", runtime.filePath(runtimeDirectory));
-        else
+        } else {
+            // Qt then makes its own runtime directory in TMPDIR: here, not in the system's.
             env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", runtime.path());
+        }
         probe.setProcessEnvironment(env);
         probe.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NamedMutexProbe.InAnotherProcess"});
         if (!probe.waitForFinished(30000)) {
