@@ -1408,13 +1408,15 @@ void raiseSnapshotVid(const QString& file, int index, int by)
 // after a VID edit (plain taly takes nothing of it); one saved on plain taly after a VID edit
 // whose tables then came from the registers or the fused values (taly-fmax leaves its tables);
 // and one of the machine itself whose tables' source is "auto" and whose register snapshot holds
-// a VID the firmware does not (its Open writes it).
+// a VID the firmware does not (its Open writes it, also where the session's tables came from the
+// fused values: the tables read again after it write nothing).
 TEST_F(CustomTableRoundTrip, AFileSavedRightAfterALoadBringsBackWhatTheLoadLeft)
 {
     enum class Opened { PowerMeasurement, MsrTables, FusedTables, AutoWithAnotherVid };
-    // What the opening session did before it opened the file: nothing, a VID edit saved, or (where
-    // the window offers it) power measurement mode switched on.
-    enum class Before { Nothing, VidEdit, PowerMeasurement };
+    // What the opening session did before it opened the file: nothing, a VID edit saved, (where
+    // the window offers it) power measurement mode switched on, or its tables loaded from the
+    // fused values.
+    enum class Before { Nothing, VidEdit, PowerMeasurement, FusedLoad };
     struct Case { const char* madeOn; Opened file; const char* openedOn; Before before; };
     std::vector<Case> cases;
     for (const Before before : {Before::Nothing, Before::VidEdit}) {
@@ -1429,6 +1431,8 @@ TEST_F(CustomTableRoundTrip, AFileSavedRightAfterALoadBringsBackWhatTheLoadLeft)
                                "sorn-acpi-capped", "pirk-acpi", "pirk-acpi-capped", "cadi-acpi", "cadi-acpi-capped",
                                "mure-acpi", "mure-acpi-capped"})
         cases.push_back({preset, Opened::AutoWithAnotherVid, preset, Before::Nothing});
+    for (const char* preset : {"vesk-acpi", "sorn-acpi", "pirk-acpi", "cadi-acpi-capped"})
+        cases.push_back({preset, Opened::AutoWithAnotherVid, preset, Before::FusedLoad});
     const QString opened = m_dir.filePath("opened.vnx");
     const QString resaved = m_dir.filePath("resaved.vnx");
     for (const Case& c : cases) {
@@ -1463,6 +1467,8 @@ TEST_F(CustomTableRoundTrip, AFileSavedRightAfterALoadBringsBackWhatTheLoadLeft)
                 editP0VidAndSave(*app, 3);
             else if (c.before == Before::PowerMeasurement)
                 app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+            else if (c.before == Before::FusedLoad)
+                app->onLoadFused();
             const RegisterSnapshot started(platform.machine());
             m_file = opened;
             app->onLoadConfig();
