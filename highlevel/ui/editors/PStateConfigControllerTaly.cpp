@@ -223,7 +223,7 @@ void PStateConfigControllerTaly::onConfigLoaded()
         saveSystemPStateTables();
         return;
     }
-    std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+    std::string word = storedSourceWord();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
@@ -271,7 +271,7 @@ int PStateConfigControllerTaly::registerLimit()
 
 bool PStateConfigControllerTaly::acceptsStoredTables()
 {
-    if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return true;
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c) {
@@ -295,7 +295,7 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     if (tables && !tables->empty() && !tables->front()->pstates.empty())
         scratch.reset(tables->front()->pstates.front()->clone());
     PStateRegisterSnapshot(accessor, *this).check(scratch.get(), CorePStateTaly::PSTATE_REGISTER_COUNT);
-    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (!tables || storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return;
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c)

@@ -157,7 +157,7 @@ public:
     void onConfigLoaded() override
     {
         snapshotInForce = false;
-        std::string word = PStatePageSupport::tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+        std::string word = PStatePageSupport::storedSourceWord();
         if (word == sourceNameOf(CorePStateTable::Custom)) {
             loadCustomTables();
             return;
@@ -208,7 +208,7 @@ public:
             return;
         }
         const bool custom =
-            tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() == sourceNameOf(CorePStateTable::Custom);
+            storedSourceWord() == sourceNameOf(CorePStateTable::Custom);
         const std::size_t places = accessor->topology()->cpus().size();
         for (std::size_t c = 0; c < places; ++c) {
             const int t = static_cast<int>(c);
@@ -230,7 +230,7 @@ public:
     PStatePageSupport::StoredIndexes checkStoredTables() const
     {
         using namespace PStatePageSupport;
-        if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        if (storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
             return StoredIndexes::ByIndex;
         const std::size_t places = accessor->topology()->cpus().size();
         for (std::size_t c = 0; c < places; ++c) {

@@ -94,7 +94,7 @@ void BoostedCountCheck::takeSnapshot(const CorePStateTable& registers, std::map<
 bool BoostedCountCheck::takeStoredTable(const CPU* cpu, std::map<int, bool>& enabled) const
 {
     using namespace PStatePageSupport;
-    if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return false;
     const int t = storedTablePlace(ConfigKeys::CPU_SETTINGS, cpu, tablePlace(m_accessor, cpu));
     unsigned size = 0;
