@@ -27,6 +27,8 @@
 #include "tests/support/SimulatedPlatform.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -924,6 +926,20 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
             setText(key, value);
         };
     };
+    // The stored tables cut to their first two P-states, every node's count 2: the tables the file
+    // gives its CPUs leave them nothing to run on, whatever the registers held before.
+    const auto cutToTwoBoosted = [](QDomDocument& d) {
+        for (QDomElement& table : storedTables(d)) {
+            while (pstatesOf(table) > 2)
+                table.removeChild(table.lastChildElement("pstate"));
+            setChildText(table, "size", "2");
+        }
+        const QDomNodeList counts = d.documentElement().elementsByTagName("NumBoostStates");
+        for (int i = 0; i < counts.size(); ++i) {
+            QDomElement count = counts.at(i).toElement();
+            setText(count, "2");
+        }
+    };
     const std::vector<Case> cases = {
         {"vesk", "every size 2", everySize("2"), "size"},
         {"sorn", "every size 1", everySize("1"), "size"},
@@ -973,6 +989,9 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
          false},
         {"sorn", "NumBoostStates 5 of 5 P-states", firstKey("NumBoostStates", "5"), "NumBoostStates", false},
         {"pirk", "NumBoostStates 3 of 3 P-states", firstKey("NumBoostStates", "3"), "NumBoostStates", false},
+        {"pirk", "tables cut to two P-states, NumBoostStates 2", cutToTwoBoosted, "NumBoostStates = 2"},
+        {"cadi", "tables cut to two P-states, NumBoostStates 2", cutToTwoBoosted, "NumBoostStates = 2"},
+        {"sorn", "tables cut to two P-states, NumBoostStates 2", cutToTwoBoosted, "NumBoostStates = 2"},
     };
     // A failed assertion ends its case only.
     const auto refused = [this](const Case& c) {
@@ -1015,6 +1034,74 @@ TEST_F(ConfigurationLoadCheck, CountsAndValuesNoPageCanTakeRefuseTheWholeFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.preset) + ": " + c.what);
         refused(c);
+    }
+}
+
+// The program's own file with every P-state but one boosted: Add at the bottom (the new row
+// enabled) and Save CPUs, every node's NumBoostStates raised to leave one P-state unboosted and
+// Save CPUs, File > Save As. A new start on the machine as it was at power-on takes that file
+// through File > Open and -load, every register as at Save As, and the real program runs a loop
+// on it.
+TEST_F(ConfigurationLoadCheck, TheOwnFileWithOneUnboostedPStateLoads)
+{
+    for (const char* preset : {"cadi", "cadi-2node"}) {
+        SCOPED_TRACE(preset);
+        m_boxes.clear();
+        m_file = m_dir.filePath("own.vnx");
+        RegisterSnapshot atSave;
+        {
+            SimulatedPlatform platform(preset);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            ConfigController* dialog = app->tableController()->configController();
+            QWidget* view = dialog->findChild<PStateConfigController*>()->findChild<QStackedWidget*>()->currentWidget();
+            QTableWidget* grid = view->findChild<QTableWidget*>("m_pstateTable");
+            QComboBox* insertPoint = view->findChild<QComboBox*>("m_insertPoint");
+            insertPoint->setCurrentIndex(insertPoint->count() - 1);
+            view->findChild<QPushButton*>("m_add")->click();
+            const int rows = grid->rowCount();
+            qobject_cast<QCheckBox*>(grid->cellWidget(rows - 1, 0))->setChecked(true);
+            dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+            dialog->findChild<QPushButton*>("m_cpus_save")->click();
+            int raised = 0;
+            for (QComboBox* count : dialog->findChildren<QComboBox*>("cmbNumBoostStates"))
+                if (count->isEnabled()) {
+                    count->setCurrentIndex(rows - 1);
+                    ++raised;
+                }
+            ASSERT_GT(raised, 0);
+            dialog->findChild<QPushButton*>("m_cpus_save")->click();
+            atSave = RegisterSnapshot(platform.machine());
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << joined(m_boxes);
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            SimulatedPlatform platform(preset);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            std::string error;
+            if (commandLine) {
+                try {
+                    app->startWith({"vantrel", "-load", m_file});
+                } catch (const CommandlineError& e) {
+                    error = e.what();
+                }
+            } else {
+                app->onLoadConfig();
+                EXPECT_EQ(app->configurationFileName(), m_file);
+            }
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(m_boxes.empty()) << joined(m_boxes);
+            const RegisterSnapshot loaded(platform.machine());
+            EXPECT_TRUE(atSave.differencesTo(loaded).empty()) << atSave.describeDifferencesTo(loaded);
+        }
+        // A thread per core: not in a limited address space.
+        QProcess process;
+        const bool finished = runVantrel(process, m_dir.path(), preset, {"-load", "own.vnx", "-loop", "1", "-quit"});
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        ASSERT_TRUE(finished) << err.right(1500).toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << err.right(1500).toStdString();
     }
 }
 

@@ -23,6 +23,7 @@
 #include "lowlevel/ToolsInterface.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
+#include "tests/support/RegisterSnapshot.h"
 #include "tests/support/SimulatedPlatform.h"
 #include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
@@ -697,16 +698,17 @@ TEST_F(CustomTableRoundTrip, RegisterUnreadAtSaveStaysAsItIsThroughTheFile)
             }
 }
 
-// Each stored custom table of a saved file (cpuSettings/pstateTable), changed by edit with its
-// position; the file written back.
-void editStoredTables(const QString& file, const std::function<void(QDomElement&, int)>& edit)
+// Each stored custom table of a saved file (cpuSettings/pstateTable; under root, the register
+// snapshot's with "System"), changed by edit with its position; the file written back.
+void editStoredTables(const QString& file, const std::function<void(QDomElement&, int)>& edit,
+                      const char* root = "cpuSettings")
 {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QDomDocument document;
     ASSERT_TRUE(document.setContent(&in));
     in.close();
-    const QDomElement settings = document.documentElement().firstChildElement("cpuSettings");
+    const QDomElement settings = document.documentElement().firstChildElement(root);
     int t = 0;
     for (QDomElement table = settings.firstChildElement("pstateTable"); !table.isNull();
          table = table.nextSiblingElement("pstateTable"), ++t)
@@ -1493,11 +1495,14 @@ TEST_F(CustomTableRoundTrip, TheTablesASessionEndsInComeBackThroughItsFile)
             tablesAtSave = tableCodes(*app);
             app->onSaveConfigAs();
             // The file names the source the tables came from, in its own word; with the FMax
-            // workaround, tables read from the registers are stored as they stand.
+            // workaround, tables read from the registers are stored as they stand, and so are
+            // the tables after an Open that wrote its register snapshot (all but Brix's).
             const CorePStateTable::Source source =
                 app->tableController()->systemTransitioner()->corePStateTables()->front()->source;
             const bool hidden = std::string(c.preset) == "taly-fmax" && source == CorePStateTable::Msr;
-            EXPECT_EQ(storedSource(saved), hidden ? "custom" : CorePStateTable::sourceWord(source));
+            const bool snapshotWritten = std::string(c.preset) != "brix" && ending != "msr" && ending != "fused"
+                                         && ending != "pss" && ending != "xpss" && ending != "generated";
+            EXPECT_EQ(storedSource(saved), hidden || snapshotWritten ? "custom" : CorePStateTable::sourceWord(source));
         }
         for (bool commandLine : {false, true}) {
             SCOPED_TRACE(std::string(c.preset) + ", session ending in \"" + c.ending + "\", "
@@ -1552,6 +1557,118 @@ TEST_F(CustomTableRoundTrip, APowerMeasurementFileChangesNothingWhereTheWindowOf
                            != std::string::npos ? 1 : 0;
         EXPECT_EQ(why, 1);
         EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
+// The P-state on register `index` of every table of a saved file's register snapshot (System)
+// with a VID `by` codes higher, as a file from another machine, or edited by hand, holds it; the
+// file written back.
+void raiseSnapshotVid(const QString& file, int index, int by)
+{
+    editStoredTables(
+        file,
+        [index, by](QDomElement& table, int) {
+            for (QDomElement p = table.firstChildElement("pstate"); !p.isNull(); p = p.nextSiblingElement("pstate")) {
+                QDomElement vid = p.firstChildElement("VID");
+                if (p.firstChildElement("HwIndex").text() == QString::number(index) && !vid.isNull())
+                    setText(vid, QString::number(vid.text().toUInt() + unsigned(by)));
+            }
+        },
+        "System");
+}
+
+// A file a session opens, then saves right away with File > Save As: a new start that opens
+// (or -loads) the saved file has every register as the first Open left it, whatever that Open
+// did with what it read. The opened files: one saved on taly-fmax in power measurement mode
+// after a VID edit (plain taly takes nothing of it); one saved on plain taly after a VID edit
+// whose tables then came from the registers or the fused values (taly-fmax leaves its tables);
+// and one of the machine itself whose tables' source is "auto" and whose register snapshot holds
+// a VID the firmware does not (its Open writes it, also where the session's tables came from the
+// fused values: the tables read again after it write nothing).
+TEST_F(CustomTableRoundTrip, AFileSavedRightAfterALoadBringsBackWhatTheLoadLeft)
+{
+    enum class Opened { PowerMeasurement, MsrTables, FusedTables, AutoWithAnotherVid };
+    // What the opening session did before it opened the file: nothing, a VID edit saved, (where
+    // the window offers it) power measurement mode switched on, or its tables loaded from the
+    // fused values.
+    enum class Before { Nothing, VidEdit, PowerMeasurement, FusedLoad };
+    struct Case { const char* madeOn; Opened file; const char* openedOn; Before before; };
+    std::vector<Case> cases;
+    for (const Before before : {Before::Nothing, Before::VidEdit}) {
+        cases.push_back({"taly-fmax", Opened::PowerMeasurement, "taly", before});
+        cases.push_back({"taly", Opened::FusedTables, "taly-fmax", before});
+    }
+    for (const Before before : {Before::Nothing, Before::VidEdit, Before::PowerMeasurement}) {
+        cases.push_back({"taly", Opened::MsrTables, "taly-fmax", before});
+        cases.push_back({"taly", Opened::MsrTables, "taly-fmax-capped", before});
+    }
+    for (const char* preset : {"taly", "taly-fmax", "taly-fmax-capped", "vesk-acpi", "vesk-acpi-capped", "sorn-acpi",
+                               "sorn-acpi-capped", "pirk-acpi", "pirk-acpi-capped", "cadi-acpi", "cadi-acpi-capped",
+                               "mure-acpi", "mure-acpi-capped"})
+        cases.push_back({preset, Opened::AutoWithAnotherVid, preset, Before::Nothing});
+    for (const char* preset : {"vesk-acpi", "sorn-acpi", "pirk-acpi", "cadi-acpi-capped"})
+        cases.push_back({preset, Opened::AutoWithAnotherVid, preset, Before::FusedLoad});
+    const QString opened = m_dir.filePath("opened.vnx");
+    const QString resaved = m_dir.filePath("resaved.vnx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("file of ") + c.madeOn + " (" + std::to_string(int(c.file)) + ") opened on "
+                     + c.openedOn + ", before it " + std::to_string(int(c.before)));
+        m_boxes.clear();
+        {
+            SimulatedPlatform platform(c.madeOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            m_file = opened;
+            if (c.file != Opened::AutoWithAnotherVid)
+                editP0VidAndSave(*app, 3);
+            if (c.file == Opened::PowerMeasurement)
+                app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+            else if (c.file == Opened::MsrTables)
+                app->onLoadMSRs();
+            else if (c.file == Opened::FusedTables)
+                app->onLoadFused();
+            app->onSaveConfigAs();
+        }
+        if (c.file == Opened::AutoWithAnotherVid) {
+            setStoredSource(opened, "auto");
+            raiseSnapshotVid(opened, 1, 2);
+        }
+        RegisterSnapshot afterOpen;
+        {
+            SimulatedPlatform platform(c.openedOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            if (c.before == Before::VidEdit)
+                editP0VidAndSave(*app, 3);
+            else if (c.before == Before::PowerMeasurement)
+                app->findChild<QAction*>("m_action_powerMeasurementMode")->setChecked(true);
+            else if (c.before == Before::FusedLoad)
+                app->onLoadFused();
+            const RegisterSnapshot started(platform.machine());
+            m_file = opened;
+            app->onLoadConfig();
+            ASSERT_EQ(app->configurationFileName(), opened);
+            afterOpen = RegisterSnapshot(platform.machine());
+            // The snapshot's VID is written; the other files change nothing here but the mode,
+            // which a file saved without it switches off.
+            if (c.before != Before::PowerMeasurement) {
+                EXPECT_EQ(started.differencesTo(afterOpen).empty(), c.file != Opened::AutoWithAnotherVid)
+                    << started.describeDifferencesTo(afterOpen);
+            }
+            m_file = resaved;
+            app->onSaveConfigAs();
+        }
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "-load" : "File > Open");
+            SimulatedPlatform platform(c.openedOn);
+            std::unique_ptr<AppController> app = start(platform);
+            ASSERT_TRUE(app);
+            openSaved(*app, commandLine);
+            const RegisterSnapshot reopened(platform.machine());
+            EXPECT_TRUE(afterOpen.differencesTo(reopened).empty()) << afterOpen.describeDifferencesTo(reopened);
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+        }
     }
 }
 

@@ -182,7 +182,7 @@ void PStateConfigControllerBrix::onChange()
 
 void PStateConfigControllerBrix::onConfigLoaded()
 {
-    std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+    std::string word = storedSourceWord();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
@@ -221,7 +221,7 @@ void PStateConfigControllerBrix::checkStoredConfiguration()
 {
     checkStoredTableCPUs(accessor, CPU_SETTINGS);
     checkStoredTableCount(accessor, CPU_SETTINGS);
-    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (!tables || storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return;
     readStoredKeys(storedTableCount(CPU_SETTINGS), false, {ConfigKeys::FID, ConfigKeys::VID}, storedBits(tables));
     checkRepeatedFids(storedTableCount(CPU_SETTINGS));

@@ -163,6 +163,7 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
     if (!tables || tables->empty())
         return;
     storeSource();
+    snapshotInForce = false;
     CorePStateTable::Source source = tables->front()->source;
     if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom)
         && topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
@@ -175,13 +176,14 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
 // saved next names the source in force. The word "custom" alone would load tables that were
 // never stored. Tables read from a source the window hides (the registers read again after a
 // load, with the FMax workaround) are stored as they stand: a file naming that source would
-// leave the tables there.
+// leave the tables there. So are the tables while the registers hold a loaded snapshot, until
+// they are read again from them: a firmware word would put the start-up registers back over it.
 void PStateConfigControllerTaly::storeSource()
 {
     if (!tables || tables->empty())
         return;
     const CorePStateTable::Source source = tables->front()->source;
-    if (source == CorePStateTable::Custom || hidesSource(source)) {
+    if (source == CorePStateTable::Custom || hidesSource(source) || snapshotInForce) {
         clearStoredTables();
         storeTables();
     } else {
@@ -206,8 +208,11 @@ void PStateConfigControllerTaly::onChange()
     emit change();
 }
 
+// A load that leaves the tables and registers as they are still leaves the file's register
+// snapshot out of the tree: a file saved next holds the registers as they stand.
 void PStateConfigControllerTaly::onConfigLoaded()
 {
+    snapshotInForce = false;
     // The tables and registers of that mode would leave P-state register 0 disabled, and the
     // window offers nothing to switch the mode off.
     if (topLevelBool(ConfigKeys::POWER_MEASUREMENT_MODE) && !hasFMaxWorkaround()) {
@@ -215,9 +220,10 @@ void PStateConfigControllerTaly::onConfigLoaded()
                    L"the mode stays off and the P-state tables and registers stay as they are"
                 << std::flush;
         storeSource();
+        saveSystemPStateTables();
         return;
     }
-    std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+    std::string word = storedSourceWord();
     if (word == sourceNameOf(CorePStateTable::Custom)) {
         loadCustomTables();
         return;
@@ -230,14 +236,17 @@ void PStateConfigControllerTaly::onConfigLoaded()
                 << L"\" would put the P-states in an invalid order; the P-state tables stay as they are"
                 << std::flush;
         storeSource();
+        saveSystemPStateTables();
         return;
     }
     restoreSystemPStateTables();
     saveSystemPStateTables();
-    if (reloads)
+    if (reloads) {
         emit reloadPStates(source);
-    else
-        storeSource();
+        return;
+    }
+    snapshotInForce = topLevelBool(ConfigKeys::USE_PSTATE_CONTROL);
+    storeSource();
 }
 
 // With the FMax workaround the window offers no load from the registers or the fused values.
@@ -262,7 +271,7 @@ int PStateConfigControllerTaly::registerLimit()
 
 bool PStateConfigControllerTaly::acceptsStoredTables()
 {
-    if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return true;
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c) {
@@ -286,7 +295,7 @@ void PStateConfigControllerTaly::checkStoredConfiguration()
     if (tables && !tables->empty() && !tables->front()->pstates.empty())
         scratch.reset(tables->front()->pstates.front()->clone());
     PStateRegisterSnapshot(accessor, *this).check(scratch.get(), CorePStateTaly::PSTATE_REGISTER_COUNT);
-    if (!tables || tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+    if (!tables || storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
         return;
     const std::size_t places = accessor->topology()->cpus().size();
     for (std::size_t c = 0; c < places; ++c)

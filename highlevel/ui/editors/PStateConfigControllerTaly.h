@@ -65,6 +65,9 @@ private:
     bool allowUnfusedValues;
     // Whether each table was written by the last applyToHardware, in list order.
     std::vector<bool> lastWritten;
+    // A configuration load wrote its register snapshot and kept the tables' source: the tables
+    // read again next hold what the registers hold, not what that source would put back.
+    bool snapshotInForce = false;
 };
 
 #endif

@@ -47,7 +47,8 @@ public:
 
     PStateConfigForm(PStateConfigController& owner, SystemAccessor* accessor,
                      CorePStateTable::CorePStateTableList* tables)
-        : owner(owner), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false)
+        : owner(owner), accessor(accessor), tables(tables), stack(nullptr), allowUnfusedValues(false),
+          snapshotInForce(false)
     {
     }
 
@@ -139,6 +140,7 @@ public:
     void onPStatesUpdated(CorePStateTable::CorePStateTableList* pstates) override
     {
         takeTables(pstates);
+        snapshotInForce = false;
         saveSystemPStateTables();
     }
 
@@ -158,7 +160,8 @@ public:
 
     void onConfigLoaded() override
     {
-        std::string word = PStatePageSupport::tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+        snapshotInForce = false;
+        std::string word = PStatePageSupport::storedSourceWord();
         if (word == sourceNameOf(CorePStateTable::Custom)) {
             loadCustomTables();
             return;
@@ -167,10 +170,12 @@ public:
         saveSystemPStateTables();
         // The tables keep the source the configuration names; "auto" leaves them as they are.
         CorePStateTable::Source source = CorePStateTable::Auto;
-        if (PStatePageSupport::reloadSourceOf(word, source))
+        if (PStatePageSupport::reloadSourceOf(word, source)) {
             emit owner.reloadPStates(source);
-        else
+        } else {
+            snapshotInForce = true;
             storeSource();
+        }
     }
 
     void allowUnfusedValuesToggled(bool allow) override
@@ -206,7 +211,7 @@ public:
             snapshot.check(nullptr, View::MAX_ROWS);
             return;
         }
-        const std::string word = tableKey(0, ConfigKeys::SOURCE).getValue<std::string>();
+        const std::string word = storedSourceWord();
         const bool custom = word == sourceNameOf(CorePStateTable::Custom);
         if (word == sourceNameOf(CorePStateTable::Pss) || word == sourceNameOf(CorePStateTable::Xpss))
             refuseUnreadBoostedCount();
@@ -242,7 +247,7 @@ public:
     PStatePageSupport::StoredIndexes checkStoredTables() const
     {
         using namespace PStatePageSupport;
-        if (tableKey(0, ConfigKeys::SOURCE).getValue<std::string>() != sourceNameOf(CorePStateTable::Custom))
+        if (storedSourceWord() != sourceNameOf(CorePStateTable::Custom))
             return StoredIndexes::ByIndex;
         const std::size_t places = accessor->topology()->cpus().size();
         for (std::size_t c = 0; c < places; ++c) {
@@ -283,13 +288,15 @@ private:
 
     // The tables' source in the tree, in its own word, whatever word a loaded file gave it: a
     // file saved next names the source in force. The word "custom" alone would load tables
-    // that were never stored.
+    // that were never stored. While the registers hold a loaded snapshot, and until the tables
+    // are read again from them, the tables are stored as they stand: a firmware word would put
+    // the start-up registers back over the values that load wrote.
     void storeSource()
     {
         if (!tables || tables->empty())
             return;
         const CorePStateTable::Source source = tables->front()->source;
-        if (source == CorePStateTable::Custom)
+        if (source == CorePStateTable::Custom || snapshotInForce)
             storeTables();
         else
             PStatePageSupport::tableKey(0, ConfigKeys::SOURCE).setValue<std::string>(sourceNameOf(source));
@@ -512,6 +519,9 @@ private:
     std::map<const CPU*, Page> pages;
     QStackedWidget* stack;
     bool allowUnfusedValues;
+    // A configuration load wrote its register snapshot and kept the tables' source: the tables
+    // read again next hold what the registers hold, not what that source would put back.
+    bool snapshotInForce;
 };
 
 #endif

@@ -283,6 +283,23 @@ void storedPStatesFromFilesOnly()
         .index(0)
         .child(ConfigKeys::PSTATE)
         .setFileOnly();
+    Configuration::instance()
+        .child(ConfigKeys::CPU_SETTINGS)
+        .child(ConfigKeys::PSTATE_TABLE)
+        .index(0)
+        .child(ConfigKeys::SOURCE)
+        .setFileOnly();
+}
+
+std::string storedSourceWord()
+{
+    ValueIterator node = Configuration::instance().rootIterator();
+    for (const char* key : {ConfigKeys::CPU_SETTINGS, ConfigKeys::PSTATE_TABLE, ConfigKeys::SOURCE}) {
+        if (node.childSize(key) == 0)
+            return sourceNameOf(CorePStateTable::Auto);
+        node = node.child(key, 0);
+    }
+    return node.hasValue() ? node.getString() : sourceNameOf(CorePStateTable::Auto);
 }
 
 void clearStoredTables()

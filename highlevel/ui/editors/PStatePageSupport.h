@@ -125,8 +125,13 @@ void trimInsertPoints(QComboBox* insertPoint, int rows);
 // number of elements of its "pstate" array (at least 1: walking to a key gives it one).
 unsigned storedPStateCount(int table);
 // Lets only a loaded file give the stored tables their "pstate" elements, so that a file
-// holding fewer P-states (or fewer tables) than an earlier Save loads none of that Save's.
+// holding fewer P-states (or fewer tables) than an earlier Save loads none of that Save's; and
+// their source word, so that the word of an earlier Save or load (say "custom") never makes a
+// file without one load the placeholder table it holds.
 void storedPStatesFromFilesOnly();
+// The source word of the first stored table, read beside the tree's cursor; "auto" where the
+// loaded file gives none.
+std::string storedSourceWord();
 // Reads every stored P-state key of tables 0 .. count - 1 ("Enable" when withEnable, and the
 // unsigned fields), so that a missing key fails a load before any table changes (as dryRead
 // does). A P-state marked unread holds no fields and is passed over. With bitsOf, a field is

@@ -675,9 +675,10 @@ void PStateTableController::takeLoadedTables()
 
 // The tables read again from their own source, as the registers hold them after a load: the
 // re-read writes no register, so a firmware source never puts back what the load wrote. A
-// custom table was written to the P-state registers, so it is read from them; so are firmware
-// tables once the boosted count differs from the one they describe, which a load would refuse.
-// Should the source fail, the tables are read from the registers the load wrote.
+// custom table was written to the P-state registers, so it is read from them; so is a fused
+// table, which the pages would write again as they take it; so are firmware tables once the
+// boosted count differs from the one they describe, which a load would refuse. Should the
+// source fail, the tables are read from the registers the load wrote.
 void PStateTableController::rereadPStates()
 {
     const CorePStateTable::CorePStateTableList* tables = m_systemTransitioner.corePStateTables();
@@ -686,7 +687,7 @@ void PStateTableController::rereadPStates()
     CorePStateTable::Source source = tables->front()->source;
     const bool firmware = source == CorePStateTable::Pss || source == CorePStateTable::Xpss;
     CPUBoostSettings* boost = boostSettings(m_systemAccessor);
-    if (source == CorePStateTable::Custom || source == CorePStateTable::Auto
+    if (source == CorePStateTable::Custom || source == CorePStateTable::Auto || source == CorePStateTable::Fused
         || (firmware && boost && !boost->isNumBoostStatesUnchanged()))
         source = CorePStateTable::Msr;
     MessageBoxes::guarded(this, [this, source] { load(source, true, true); });

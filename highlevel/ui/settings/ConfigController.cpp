@@ -19,6 +19,7 @@
 #include "highlevel/ui/editors/NBSettingsErr.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/editors/PStateConfigParam.h"
+#include "highlevel/ui/editors/PStatePageSupport.h"
 #include "highlevel/ui/editors/PStateSourceNames.h"
 #include "highlevel/ui/settings/ColorSettingsController.h"
 #include "highlevel/ui/settings/NodeBoostConfigController.h"
@@ -551,13 +552,13 @@ void ConfigController::onConfigLoaded()
 }
 
 // Whether the configuration just loaded leaves the P-state tables to their own source: its
-// stored word is "auto" or names no source, so the P-state page neither brings stored tables
-// back nor reloads them from a source of its own.
+// stored word is "auto", names no source or is missing, so the P-state page neither brings
+// stored tables back nor reloads them from a source of its own.
 bool ConfigController::loadKeepsTableSource() const
 {
-    std::string word;
-    if (!m_pstatePage || !storedTableSource(word))
+    if (!m_pstatePage)
         return false;
+    const std::string word = PStatePageSupport::storedSourceWord();
     CorePStateTable::Source source = CorePStateTable::Auto;
     return !sourceOfName(word, source) || source == CorePStateTable::Auto;
 }
@@ -568,22 +569,6 @@ bool ConfigController::loadKeepsTableSource() const
 void ConfigController::rereadTables()
 {
     emit rereadPStates();
-}
-
-// The stored word of the first table's source. Read beside the tree's cursor, so that a
-// configuration without it fails nowhere but in the page that needs it.
-bool ConfigController::storedTableSource(std::string& word)
-{
-    ValueIterator node = Configuration::instance().rootIterator();
-    for (const char* key : {ConfigKeys::CPU_SETTINGS, ConfigKeys::PSTATE_TABLE, ConfigKeys::SOURCE}) {
-        if (node.childSize(key) == 0)
-            return false;
-        node = node.child(key, 0);
-    }
-    if (!node.hasValue())
-        return false;
-    word = node.getString();
-    return true;
 }
 
 // Applies the loaded boost settings to the hardware and tells the owner the loaded boost

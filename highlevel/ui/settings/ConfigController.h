@@ -161,7 +161,6 @@ private:
     bool testsRunning() const;
     bool loadKeepsTableSource() const;
     void rereadTables();
-    static bool storedTableSource(std::string& word);
     bool loadBoostSettings(bool& numBoostStatesChanged);
     std::vector<unsigned int> boostedCounts(CPUBoostSettings* boost) const;
     void warnBoostSettingsNotLoaded();

@@ -123,7 +123,8 @@ TEST_F(BoostConfigLoad, VeskFileAppliedThroughTheTableController)
 
 // A file whose NumBoostStates differs from the hardware's and that names no P-state source
 // ("auto"): the boost settings are written back and the tables, built with that count, stay;
-// the tree names the source they were read again from.
+// the load wrote its register snapshot, so the tree stores the tables read again as custom
+// tables, as the registers hold them.
 TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
 {
     GridTestMachine machine("vesk");
@@ -138,7 +139,7 @@ TEST_F(BoostConfigLoad, VeskFileWithOtherBoostStatesReloadsTheTablesOnce)
     ASSERT_TRUE(load());
     table.onConfigLoaded();
     EXPECT_EQ(Configuration::instance().child("cpuSettings").child("pstateTable").index(0).child("source")
-                  .getValue<std::string>(), "msr");
+                  .getValue<std::string>(), "custom");
     EXPECT_TRUE(reloads.empty());
     EXPECT_TRUE(boxes.empty());
 }

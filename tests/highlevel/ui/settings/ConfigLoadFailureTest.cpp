@@ -430,9 +430,11 @@ TEST_P(NumBoostStatesLoad, ReloadsThePStatesFromTheMSRsOnceWhenItChanged)
     EXPECT_EQ(expected, emitted);
     EXPECT_EQ(c.numBoostStates, (machine.machine().peekNode(0, 4, D18F4x15C) >> 2) & 1u);
     const std::vector<std::string> after = gridCaptions(table);
-    // Without the boosted state the same five registers are P0 to P4.
+    // Without the boosted state the same five registers are P0 to P4. A file without a source
+    // word keeps the tables' source, as "auto" does: with a P-state page the tables are read
+    // again with the count the file gave.
     EXPECT_EQ((std::vector<std::string>{"Pb0", "P0", "P1", "P2", "P3"}), before);
-    if (c.reloads)
+    if (c.reloads || c.pstatePage)
         EXPECT_EQ((std::vector<std::string>{"P0", "P1", "P2", "P3", "P4"}), after);
     else
         EXPECT_EQ(before, after);
