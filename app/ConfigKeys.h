@@ -63,6 +63,9 @@ inline constexpr char NB_DID[] = "NbDID";
 inline constexpr char HW_INDEX[] = "HwIndex";
 // Marks a stored P-state whose register could not be read: it holds its hardware index alone.
 inline constexpr char UNREAD[] = "Unread";
+// Marks a stored P-state the firmware capped at start-up (above PstateMaxVal): wherever it
+// stands, it is not meant to be selectable.
+inline constexpr char FIRMWARE_CAPPED[] = "FirmwareCapped";
 // The CPU a stored table (and a table of the snapshot) was saved for, by its APIC ID.
 inline constexpr char APIC_ID[] = "apicId";
 

@@ -66,6 +66,12 @@ public:
     virtual void setDid(uint8_t did) = 0;
     virtual void setHardwareIndex(int index) = 0;
 
+    // Whether the P-state stood above the PstateMaxVal the firmware set when the program
+    // started: it is not meant to be selectable, whatever register Add or Delete moved it to.
+    // Copies keep it; a P-state the user adds is not capped.
+    bool firmwareCapped() const { return m_firmwareCapped; }
+    void setFirmwareCapped(bool capped) { m_firmwareCapped = capped; }
+
 protected:
     CorePState() = default;
     CorePState(const CorePState&) = default;
@@ -77,6 +83,9 @@ protected:
     // Their order: by frequency; at equal frequency the larger VID code (the lower voltage)
     // first.
     bool slowerThan(const CorePState& other) const;
+
+private:
+    bool m_firmwareCapped = false;
 };
 
 #endif

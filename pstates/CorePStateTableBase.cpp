@@ -8,6 +8,7 @@
 #include "pstates/CorePStateReadError.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateMaxVal.h"
+#include "pstates/PStateStartupRecord.h"
 #include "pstates/RegisterFields.h"
 
 #include <string>
@@ -68,8 +69,10 @@ void CorePStateTableBase::loadRegisters(Source from, bool includeDisabled)
 void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
 {
     try {
-        if (CorePState* made = makePState(origin, includeDisabled))
+        if (CorePState* made = makePState(origin, includeDisabled)) {
+            markCapped(*made, origin);
             pstates.push_back(made);
+        }
     } catch (const CorePStateReadError& error) {
         // Left out too, but the register may hold an enabled P-state.
         m_missesUnreadRegister = true;
@@ -78,6 +81,18 @@ void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
     } catch (const CorePStateError&) {
         // A disabled or malformed P-state is left out.
     }
+}
+
+// A P-state read from its register is the one the register holds now, wherever it was at
+// start-up; a fused or firmware P-state stands in for the one its register held at start-up.
+void CorePStateTableBase::markCapped(CorePState& pstate, const Origin& origin) const
+{
+    const PStateStartupRecord* startup = PStateStartupRecord::of(*m_accessor);
+    if (!startup)
+        return;
+    const int index = pstate.hardwareIndex();
+    pstate.setFirmwareCapped(origin.kind == Origin::Register ? startup->holdsCapped(m_cpu, index)
+                                                             : startup->wasCapped(m_cpu, index));
 }
 
 bool CorePStateTableBase::readsSource(Source from) const

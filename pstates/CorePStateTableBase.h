@@ -147,6 +147,8 @@ private:
     // register could not be read, which the table notes.
     void add(const Origin& origin, bool includeDisabled);
     bool enablingDiffers(const CorePState& pstate) const;
+    // Marks a P-state the firmware capped as PStateStartupRecord tells it.
+    void markCapped(CorePState& pstate, const Origin& origin) const;
     template <class Entry>
     void loadEntryList(const std::vector<Entry>& entries, Source from, bool includeDisabled);
 

@@ -9,8 +9,8 @@
 #include "pstates/CorePStateTableBase.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateControl.h"
-#include "pstates/PStateMaxVal.h"
 #include "pstates/PStateStartupRecord.h"
+#include "pstates/RegisterFields.h"
 
 #include <algorithm>
 #include <map>
@@ -21,36 +21,30 @@ namespace {
 struct NodeTables
 {
     CorePStateTableBase* writer = nullptr;  // a written table that names the node
+    // The highest register holding an enabled P-state meant to be selectable; 0 when none does:
+    // a disabled register, or a capped P-state, must never become selectable.
     int highest = 0;
     bool changed = false;  // a write of the node enabled or disabled a register
     const CPU* notWritten = nullptr;  // the CPU of a table that was refused or failed
     const CPU* unknown = nullptr;     // a CPU of the node that no table holds P-states of
     std::set<int> unread;  // registers of the node's tables that could not be read
-    const PStateStartupRecord* startup = nullptr;
-    int added = -1;  // the highest enabled register that was disabled at start-up
 };
 
-// Notes the table's enabled P-states in the node's highest and added.
-void noteEnabled(const CorePStateTableBase& table, NodeTables& node)
+// Notes the table's highest enabled P-state that is meant to be selectable: every one but a
+// P-state the firmware capped, wherever it stands now. A capped one below it is selectable all
+// the same, as the field cannot leave it out.
+void noteSelectable(const CorePStateTableBase& table, NodeTables& node)
 {
-    node.highest = std::max(node.highest, PStateMaxVal::highestEnabled(table.pstates));
-    node.startup = PStateStartupRecord::of(table.accessor());
-    if (!node.startup)
-        return;
     for (const CorePState* pstate : table.pstates)
-        if (pstate->isEnabled() && node.startup->wasDisabled(pstate->cpu(), pstate->hardwareIndex()))
-            node.added = std::max(node.added, pstate->hardwareIndex());
+        if (pstate->isEnabled() && !pstate->firmwareCapped())
+            node.highest = std::max(node.highest, pstate->hardwareIndex());
 }
 
-// The highest value the field may take: a P-state the firmware capped stays capped, and only a
-// register the user enabled above the cap lifts it, as far as that register. Without the
-// start-up value no cap is known.
-int capFor(const NodeTables& node, uint8_t device)
+// The record follows where the capped P-states now stand.
+void noteWritten(const CorePStateTableBase& table)
 {
-    uint8_t atStart = 0;
-    if (!node.startup || !node.startup->pstateMaxVal(device, atStart))
-        return static_cast<int>(PStateMaxVal::MASK);
-    return std::max(static_cast<int>(atStart), node.added);
+    if (PStateStartupRecord* startup = PStateStartupRecord::of(table.accessor()))
+        startup->noteWritten(table);
 }
 
 // The highest enabled index, unless the field now reaches a register above it that a table
@@ -100,6 +94,39 @@ void noteUnknownCPUs(const std::vector<CorePStateTable*>& tables, const SystemAc
     }
 }
 
+constexpr unsigned PSTATE_ENABLE_SHIFT = 63;
+
+// Puts every P-state register of the table's CPU that the table holds no P-state of back as
+// it was at start-up; enabling is set when one of them changes PstateEn. False when one could
+// not be read or written (logged).
+bool putBackBeyond(const CorePStateTableBase& table, PStateStartupRecord& startup, bool& enabling)
+{
+    std::set<int> kept = table.unreadRegisters();
+    for (const CorePState* pstate : table.pstates)
+        kept.insert(pstate->hardwareIndex());
+    const CPU* cpu = table.cpu();
+    bool ok = true;
+    for (const auto& entry : startup.valuesAtStart(cpu)) {
+        if (kept.count(entry.first))
+            continue;
+        const uint32_t msr = CorePStateTableBase::MSR_C001_0064 + static_cast<uint32_t>(entry.first);
+        const uint64_t atStart = entry.second;
+        uint64_t now = 0;
+        if (!RegisterFields::readMsr(table.accessor(), cpu, msr, now)
+            || (now != atStart
+                && !RegisterFields::updateMsr(table.accessor(), cpu, msr, [atStart](uint64_t) { return atStart; }))) {
+            logWarn << L"P-state register " << std::hex << std::uppercase << msr << std::dec << std::nouppercase
+                    << L" of CPU " << (cpu ? cpu->apicId : -1) << L" could not be put back as it was at start-up"
+                    << std::flush;
+            ok = false;
+            continue;
+        }
+        enabling = enabling || ((now ^ atStart) >> PSTATE_ENABLE_SHIFT) != 0;
+        startup.noteRestored(cpu, entry.first);
+    }
+    return ok;
+}
+
 void logKept(uint8_t device, const wchar_t* reason, const CPU* cpu, const wchar_t* after)
 {
     logWarn << L"PstateMaxVal of device " << std::hex << unsigned(device) << std::dec << L" left as it was: "
@@ -115,6 +142,28 @@ std::vector<bool> CorePStateTableWriter::write(const std::vector<CorePStateTable
         written.push_back(table && table->writeToHardware(CorePStateTable::Msr));
         const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
         changed.push_back(written.back() && base && base->changedEnabling());
+        if (written.back() && base)
+            noteWritten(*base);
+    }
+    writeFields(tables, written, changed);
+    return written;
+}
+
+std::vector<bool> CorePStateTableWriter::writeLoaded(const std::vector<CorePStateTable*>& tables)
+{
+    std::vector<bool> written;
+    std::vector<bool> changed;
+    for (CorePStateTable* table : tables) {
+        written.push_back(table && table->writeToHardware(CorePStateTable::Msr));
+        const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
+        bool enabling = written.back() && base && base->changedEnabling();
+        if (written.back() && base) {
+            noteWritten(*base);
+            PStateStartupRecord* startup = PStateStartupRecord::of(base->accessor());
+            if (startup && !putBackBeyond(*base, *startup, enabling))
+                written.back() = false;
+        }
+        changed.push_back(written.back() && enabling);
     }
     writeFields(tables, written, changed);
     return written;
@@ -154,7 +203,7 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
         if (!ok)
             continue;
         node.changed = node.changed || changed[t];
-        noteEnabled(*base, node);
+        noteSelectable(*base, node);
         const std::set<int> unread = base->unreadRegisters();
         node.unread.insert(unread.begin(), unread.end());
         if (!node.writer && base->nodeCPU())
@@ -180,7 +229,7 @@ void CorePStateTableWriter::writeFields(const std::vector<CorePStateTable*>& tab
         // Values alone change no register's selectability: a cap the firmware set stays.
         if (!node.writer || !node.changed)
             continue;
-        const int value = std::min(fieldFor(node), capFor(node, entry.first));
+        const int value = fieldFor(node);
         if (!node.writer->setPStateMaxVal(static_cast<uint8_t>(value)))
             logWarn << L"PstateMaxVal " << value << L" not written to D18F3xDC of device " << std::hex
                     << unsigned(entry.first) << std::dec << std::flush;

@@ -8,6 +8,7 @@
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/NodeRegisterLock.h"
 #include "pstates/PStateMaxVal.h"
+#include "pstates/RegisterFields.h"
 
 #include <exception>
 #include <memory>
@@ -20,9 +21,9 @@ std::mutex& registryLock()
     return lock;
 }
 
-std::map<const SystemAccessor*, const PStateStartupRecord*>& registry()
+std::map<const SystemAccessor*, PStateStartupRecord*>& registry()
 {
-    static std::map<const SystemAccessor*, const PStateStartupRecord*> records;
+    static std::map<const SystemAccessor*, PStateStartupRecord*> records;
     return records;
 }
 } // namespace
@@ -42,7 +43,7 @@ PStateStartupRecord::~PStateStartupRecord()
         registry().erase(found);
 }
 
-const PStateStartupRecord* PStateStartupRecord::of(const SystemAccessor& accessor)
+PStateStartupRecord* PStateStartupRecord::of(const SystemAccessor& accessor)
 {
     std::lock_guard<std::mutex> lock(registryLock());
     auto found = registry().find(&accessor);
@@ -68,20 +69,28 @@ void PStateStartupRecord::read()
         const CorePStateTableBase* base = dynamic_cast<const CorePStateTableBase*>(table);
         if (!base || !base->cpu())
             continue;
-        readRegisters(*base);
         const uint8_t device = NodeRegisterLock::deviceOf(base->cpu());
         if (devices.insert(device).second)
             readPStateMaxVal(device);
+        readRegisters(*base);
     }
+    m_cappedNow = m_cappedAtStart;
 }
 
 void PStateStartupRecord::readRegisters(const CorePStateTableBase& table)
 {
-    Registers& registers = m_cpus[table.cpu()];
-    registers.unread = table.unreadRegisters();
-    for (const CorePState* pstate : table.pstates)
-        if (pstate->isEnabled())
-            registers.enabled.insert(pstate->hardwareIndex());
+    std::map<int, uint64_t>& values = m_values[table.cpu()];
+    uint8_t cap = 0;
+    const bool capKnown = pstateMaxVal(NodeRegisterLock::deviceOf(table.cpu()), cap);
+    for (const CorePState* pstate : table.pstates) {
+        const int index = pstate->hardwareIndex();
+        const uint32_t msr = CorePStateTableBase::MSR_C001_0064 + static_cast<uint32_t>(index);
+        uint64_t value = 0;
+        if (RegisterFields::readMsr(*m_accessor, table.cpu(), msr, value))
+            values[index] = value;
+        if (pstate->isEnabled() && capKnown && index > cap)
+            m_cappedAtStart[table.cpu()].insert(index);
+    }
 }
 
 void PStateStartupRecord::readPStateMaxVal(uint8_t device)
@@ -102,8 +111,56 @@ bool PStateStartupRecord::pstateMaxVal(uint8_t device, uint8_t& value) const
     return found != m_pstateMaxVals.end();
 }
 
-bool PStateStartupRecord::wasDisabled(const CPU* cpu, int index) const
+const std::map<int, uint64_t>& PStateStartupRecord::valuesAtStart(const CPU* cpu) const
 {
-    const auto found = m_cpus.find(cpu);
-    return found != m_cpus.end() && !found->second.enabled.count(index) && !found->second.unread.count(index);
+    static const std::map<int, uint64_t> none;
+    const auto found = m_values.find(cpu);
+    return found == m_values.end() ? none : found->second;
+}
+
+namespace {
+bool holds(const std::map<const CPU*, std::set<int>>& registers, const CPU* cpu, int index)
+{
+    const auto found = registers.find(cpu);
+    return found != registers.end() && found->second.count(index);
+}
+} // namespace
+
+bool PStateStartupRecord::wasCapped(const CPU* cpu, int index) const
+{
+    return holds(m_cappedAtStart, cpu, index);
+}
+
+bool PStateStartupRecord::holdsCapped(const CPU* cpu, int index) const
+{
+    return holds(m_cappedNow, cpu, index);
+}
+
+void PStateStartupRecord::noteWritten(const CorePStateTableBase& table)
+{
+    std::set<int>& capped = m_cappedNow[table.cpu()];
+    for (const CorePState* pstate : table.pstates) {
+        if (pstate->firmwareCapped())
+            capped.insert(pstate->hardwareIndex());
+        else
+            capped.erase(pstate->hardwareIndex());
+    }
+}
+
+void PStateStartupRecord::noteRemoved(const CPU* cpu, int index)
+{
+    m_cappedNow[cpu].erase(index);
+}
+
+void PStateStartupRecord::noteRestored(const CPU* cpu, int index)
+{
+    if (wasCapped(cpu, index))
+        m_cappedNow[cpu].insert(index);
+    else
+        m_cappedNow[cpu].erase(index);
+}
+
+void PStateStartupRecord::noteAllRestored()
+{
+    m_cappedNow = m_cappedAtStart;
 }

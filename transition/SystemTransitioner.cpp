@@ -539,8 +539,11 @@ void SystemTransitioner::consolidateLogs(const std::string& logDirectory, const 
 
 bool SystemTransitioner::loadPStates(CorePStateTable::Source source, bool strict, bool includeDisabled)
 {
-    if (restoresRegistersBefore(source))
+    if (restoresRegistersBefore(source)) {
         m_backup->restorePStates();
+        if (m_startup)
+            m_startup->noteAllRestored();
+    }
     return readPStates(source, strict, includeDisabled);
 }
 
@@ -657,5 +660,8 @@ bool SystemTransitioner::restoreRegisters()
     if (!m_backup)
         return true;
     debugLine(L"Restoring registers");
-    return m_backup->restore();
+    const bool restored = m_backup->restore();
+    if (m_startup)
+        m_startup->noteAllRestored();
+    return restored;
 }

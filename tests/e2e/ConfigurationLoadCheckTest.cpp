@@ -539,8 +539,8 @@ std::vector<FieldKey> fieldKeysOf(const std::string& preset)
 // switches stored as 0 or 1, and the flags any value other than 0 sets (FastCSampleTimer,
 // ENABLED, MEMPSTATE).
 const char* const NOT_FIELDS[] = {
-    "size", "NBPStateSize", "HwIndex", "Unread", "apicId", "delay", "syncdelay", "Delay", "setFor", "clearFor",
-    "CorePStateSync", "ExecuteAll", "SyncOrder", "syncRandom", "restoreRegisters", "loggingEnabled",
+    "size", "NBPStateSize", "HwIndex", "Unread", "FirmwareCapped", "apicId", "delay", "syncdelay", "Delay", "setFor",
+    "clearFor", "CorePStateSync", "ExecuteAll", "SyncOrder", "syncRandom", "restoreRegisters", "loggingEnabled",
     "displayDisabledPStates", "displayAllNBPStates", "usePStateControl", "useCOFVID", "useBoostAware",
     "powerMeasurementMode", "TrackPMin", "Enable", "BoostLock", "BoostEnAllCore", "AutomaticMode", "ApmMasterEn",
     "CpbDis", "GnbBoostEn", "ThrottleOneCore", "ForceBoost", "ForceThrottle", "writeToPort#", "cycleDuringExecAll",

@@ -310,6 +310,36 @@ protected:
         }
     }
 
+    // Add New State at the insert point (-1: "Bottom"), the new row ticked; nothing saved.
+    static void addTicked(AppController& app, int insertAt)
+    {
+        QWidget* view = shownView(app);
+        ASSERT_TRUE(view);
+        QComboBox* insertPoint = view->findChild<QComboBox*>("m_insertPoint");
+        QTableWidget* grid = view->findChild<QTableWidget*>("m_pstateTable");
+        const int row = insertAt < 0 ? grid->rowCount() : insertAt;
+        insertPoint->setCurrentIndex(insertAt < 0 ? insertPoint->count() - 1 : insertAt);
+        view->findChild<QPushButton*>("m_add")->click();
+        qobject_cast<QCheckBox*>(grid->cellWidget(row, 0))->setChecked(true);
+    }
+
+    // Delete Selected on one row of the shown view; nothing saved.
+    static void deleteRow(AppController& app, int row)
+    {
+        QWidget* view = shownView(app);
+        ASSERT_TRUE(view);
+        view->findChild<QTableWidget*>("m_pstateTable")->selectRow(row);
+        view->findChild<QPushButton*>("m_delete")->click();
+    }
+
+    // "Save CPUs" with every CPU ticked.
+    static void saveCPUs(AppController& app)
+    {
+        ConfigController* dialog = app.tableController()->configController();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+    }
+
     // Delete Selected on the last row, then "Save CPUs" with every CPU ticked.
     static void deleteLastAndSave(AppController& app)
     {
@@ -564,6 +594,143 @@ TEST_F(CustomTableRoundTrip, RowsMovedByAddComeBackWithEveryFieldOfTheirRegister
                 }
                 expectOpenedAs(c.preset, powerOn, saved);
             }
+}
+
+// PstateMaxVal of every node, in node order.
+std::vector<uint64_t> pstateMaxVals(sim::Machine& machine)
+{
+    std::vector<uint64_t> fields;
+    for (int node = 0; node < machine.nodeCount(); ++node)
+        fields.push_back((machine.peekNode(node, F3, D18F3xDC) >> PSTATEMAXVAL_SHIFT) & PSTATEMAXVAL_MASK);
+    return fields;
+}
+
+// The firmware capped PstateMaxVal one below its highest enabled P-state. That P-state stays
+// capped wherever the rows move it: a row added above it (at the top, or at P1) moves it and
+// the P-states before it one register down, and the field follows them one register down; a
+// row added below it is the user's and the field rises to it; a deleted row, or a row added,
+// saved and deleted again, leaves the field as it was. Then File > Save As; a new start on the
+// machine as it was at power-on, File > Open or -load: every P-state register and PstateMaxVal
+// as at Save As.
+TEST_F(CustomTableRoundTrip, AFirmwareCappedPStateStaysCappedWhereverItsRowMoves)
+{
+    enum Edit { AddTop, AddP1, AddBottom, DeleteP0, AddBottomSaveDelete };
+    const char* const EDITS[] = {"Add at the top", "Add at P1", "Add at the bottom", "Delete P0",
+                                 "Add at the bottom, Save, Delete it"};
+    // Only these have a register free for Add.
+    const std::set<std::string> freeRegister = {"sorn-acpi-capped", "pirk-acpi-capped", "cadi-acpi-capped",
+                                                "taly-fmax-capped"};
+    for (const char* preset : {"sorn-acpi-capped", "pirk-acpi-capped", "cadi-acpi-capped", "taly-fmax-capped",
+                               "vesk-acpi-capped", "mure-acpi-capped"})
+        for (const Edit edit : {AddTop, AddP1, AddBottom, DeleteP0, AddBottomSaveDelete}) {
+            if (edit != DeleteP0 && !freeRegister.count(preset))
+                continue;
+            SCOPED_TRACE(std::string(preset) + ", " + EDITS[edit]);
+            m_boxes.clear();
+            std::vector<uint64_t> saved;
+            RegisterState powerOn;
+            {
+                SimulatedPlatform platform(preset);
+                sim::Machine& machine = platform.machine();
+                powerOn = registerState(machine);
+                const std::vector<uint64_t> atStart = pstateMaxVals(machine);
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                std::vector<uint64_t> expected = atStart;
+                if (edit == AddTop || edit == AddP1) {
+                    addTicked(*app, edit == AddTop ? 0 : 1);
+                    for (uint64_t& field : expected)
+                        ++field;
+                } else if (edit == DeleteP0) {
+                    deleteRow(*app, 0);
+                } else {
+                    addTicked(*app, -1);
+                }
+                saveCPUs(*app);
+                if (edit == AddBottom || edit == AddBottomSaveDelete) {
+                    const CorePStateTable* shown = app->tableController()->systemTransitioner()->corePStateTables()->front();
+                    if (edit == AddBottom)
+                        expected.assign(expected.size(), static_cast<uint64_t>(shown->pstates.back()->hardwareIndex()));
+                    else
+                        deleteLastAndSave(*app);
+                }
+                EXPECT_EQ(pstateMaxVals(machine), expected);
+                ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+                saved = pstateRegisters(machine);
+                app->onSaveConfigAs();
+            }
+            expectOpenedAs(preset, powerOn, saved);
+        }
+}
+
+// Rows added and deleted and saved (an Add at the top where a register is free, then rows 3 and
+// 1 deleted), then Tools > Load PStates From a source the window offers: a load that writes
+// its table (the fused values) or puts the firmware's back leaves every P-state register its
+// table does not hold as it was at power-on, and PstateMaxVal with them. Then Load PStates From
+// > MSRs, Save CPUs, File > Save As; a new start on the machine as it was at power-on, File >
+// Open or -load: every P-state register and PstateMaxVal as at Save As.
+TEST_F(CustomTableRoundTrip, ATableLoadLeavesNothingBeyondItsTable)
+{
+    // The window of a Taly machine with the FMax workaround hides the load from the MSRs.
+    struct Case { const char* preset; bool add; std::vector<std::string> sources; bool msrs; };
+    const std::vector<Case> cases = {{"vesk-gfx", true, {"fused", "msr"}, true},
+                                     {"vesk-gfx-2node", true, {"fused", "msr"}, true},
+                                     {"taly", true, {"fused", "msr"}, true},
+                                     {"taly-fmax", true, {"pss", "xpss"}, false},
+                                     {"vesk-acpi", false, {"fused", "pss", "xpss", "msr"}, true}};
+    for (const Case& c : cases)
+        for (const std::string& source : c.sources) {
+            SCOPED_TRACE(std::string(c.preset) + ", Load PStates From " + source);
+            m_boxes.clear();
+            std::vector<uint64_t> saved;
+            RegisterState powerOn;
+            {
+                SimulatedPlatform platform(c.preset);
+                sim::Machine& machine = platform.machine();
+                powerOn = registerState(machine);
+                std::unique_ptr<AppController> app = start(platform);
+                ASSERT_TRUE(app);
+                if (c.add)
+                    addTicked(*app, 0);
+                deleteRow(*app, 3);
+                deleteRow(*app, 1);
+                saveCPUs(*app);
+                ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+                if (source == "fused")
+                    app->onLoadFused();
+                else if (source == "pss")
+                    app->onLoadPSS();
+                else if (source == "xpss")
+                    app->onLoadXPSS();
+                else
+                    app->onLoadMSRs();
+                ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+                if (source != "msr") {
+                    // The machine's own table: nothing beyond it differs from power-on.
+                    for (const CorePStateTable* table : *app->tableController()->systemTransitioner()->corePStateTables()) {
+                        std::set<int> held;
+                        for (const CorePState* pstate : table->pstates)
+                            held.insert(pstate->hardwareIndex());
+                        const int cpu = table->cpu()->processorIndex;
+                        for (int n = 0; n < PSTATE_REGISTERS; ++n)
+                            if (!held.count(n))
+                                EXPECT_EQ(machine.peekMsr(cpu, C001_0064 + n),
+                                          powerOn.msrs[static_cast<std::size_t>(cpu * PSTATE_REGISTERS + n)])
+                                    << "CPU " << cpu << " register " << n;
+                    }
+                    for (int node = 0; node < machine.nodeCount(); ++node)
+                        EXPECT_EQ(machine.peekNode(node, F3, D18F3xDC), powerOn.nodes[static_cast<std::size_t>(node)])
+                            << "node " << node;
+                }
+                if (c.msrs)
+                    app->onLoadMSRs();
+                saveCPUs(*app);
+                ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+                saved = pstateRegisters(machine);
+                app->onSaveConfigAs();
+            }
+            expectOpenedAs(c.preset, powerOn, saved);
+        }
 }
 
 // After a Save of a longer table, File > Open of a file that holds fewer P-states loads those

@@ -34,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -296,13 +297,23 @@ TEST_P(PStateMaxValCapTest, DeletingP0KeepsTheCap)
     EXPECT_EQ(pstateMaxVals(), m_atStart);
 }
 
+// The field is then the highest register left of a P-state the firmware let the cores select
+// (rows keep their registers on a delete): below the deleted row's where that was the highest.
 TEST_P(PStateMaxValCapTest, DeletingTheRunningRowKeepsTheCap)
 {
     start(1);
     deleteRow(runningRow());
     saveCPUs();
     expectNoBox();
-    EXPECT_EQ(pstateMaxVals(), m_atStart);
+    std::vector<uint32_t> expected = m_atStart;
+    for (uint32_t& field : expected) {
+        uint32_t highest = 0;
+        for (const CorePState* pstate : shownTable().pstates)
+            if (pstate->isEnabled() && static_cast<uint32_t>(pstate->hardwareIndex()) <= field)
+                highest = std::max(highest, static_cast<uint32_t>(pstate->hardwareIndex()));
+        field = highest;
+    }
+    EXPECT_EQ(pstateMaxVals(), expected);
 }
 
 // The register of the deleted P0 cannot be disabled on CPU 0: a box says the Save failed, and

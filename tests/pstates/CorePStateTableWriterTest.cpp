@@ -1,7 +1,7 @@
 // The write of the core P-state tables of a save or a load: every table, then each node's
 // "PState Max Value" (D18F3xDC[10:8]) once, over all the tables of the node's CPUs, where the
-// write enabled or disabled a register; never above the field at start-up, unless the user
-// enabled a register above it.
+// write enabled or disabled a register: the highest one holding a P-state the firmware did not
+// cap at start-up.
 
 #include "app/FamilyFactory.h"
 #include "lowlevel/CPU.h"

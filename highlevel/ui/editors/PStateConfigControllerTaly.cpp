@@ -146,6 +146,7 @@ void PStateConfigControllerTaly::storeTable(int t, const CorePStateTable* table)
             continue;
         }
         savePState(pstate, CPU_SETTINGS, t, pi);
+        storeFirmwareCapped(*pstate, CPU_SETTINGS, t, pi);
         pstateKey(CPU_SETTINGS, t, pi, ConfigKeys::HW_INDEX)
             .setValue<unsigned int>(static_cast<unsigned>(pstate->hardwareIndex()));
     }
@@ -164,9 +165,13 @@ void PStateConfigControllerTaly::onPStatesUpdated(CorePStateTable::CorePStateTab
         return;
     storeSource();
     snapshotInForce = false;
-    CorePStateTable::Source source = tables->front()->source;
-    if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom)
-        && topLevelBool(ConfigKeys::USE_PSTATE_CONTROL))
+    // The fused table is the whole of its CPU's P-states: every register beyond it goes back to
+    // what it held at start-up. A custom table comes with its register snapshot, written before.
+    const CorePStateTable::Source source = tables->front()->source;
+    const bool writes = topLevelBool(ConfigKeys::USE_PSTATE_CONTROL);
+    if (writes && source == CorePStateTable::Fused)
+        lastWritten = writeLoadedTables(tables, "Writing the P-state registers");
+    else if (writes && source == CorePStateTable::Custom)
         applyToHardware();
     // Whatever the load wrote, a file saved next brings back the registers as they stand now.
     saveSystemPStateTables();
@@ -395,6 +400,7 @@ void PStateConfigControllerTaly::loadCustomTable(CorePStateTable* table, const C
         if (unread)
             continue;
         loadPState(&taly, CPU_SETTINGS, t, p);
+        loadFirmwareCapped(taly, CPU_SETTINGS, t, p);
     }
     for (CorePState* pstate : table->pstates)
         delete pstate;

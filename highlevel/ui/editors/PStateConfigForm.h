@@ -272,7 +272,9 @@ public:
     }
 
 private:
-    // The loaded tables shown and stored; a custom or fused table written to the registers.
+    // The loaded tables shown and stored; a custom or fused table written to the registers. The
+    // fused table is the whole of its CPU's P-states: every register beyond it goes back to what
+    // it held at start-up. A custom table comes with its register snapshot, written before it.
     void takeTables(CorePStateTable::CorePStateTableList* pstates)
     {
         using namespace PStatePageSupport;
@@ -282,7 +284,11 @@ private:
             return;
         storeSource();
         const CorePStateTable::Source source = tables->front()->source;
-        if ((source == CorePStateTable::Fused || source == CorePStateTable::Custom) && !topLevelBool(ConfigKeys::USE_COFVID))
+        if (topLevelBool(ConfigKeys::USE_COFVID))
+            return;
+        if (source == CorePStateTable::Fused)
+            writeLoadedTables(tables, "Writing the P-state registers");
+        else if (source == CorePStateTable::Custom)
             applyToHardware();
     }
 
@@ -367,6 +373,7 @@ private:
                 continue;
             }
             owner.savePState(places[p].pstate, CPU_SETTINGS, t, pi);
+            storeFirmwareCapped(*places[p].pstate, CPU_SETTINGS, t, pi);
             storeHardwareIndex(CPU_SETTINGS, t, pi, places[p].index);
         }
     }
@@ -476,8 +483,10 @@ private:
             PState& pstate = dynamic_cast<PState&>(*loaded.back());
             pstate.setHardwareIndex(index);
             pstate.setSoftwareIndex(Types::softwareIndex(index, boostStates));
-            if (!unread)
-                owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
+            if (unread)
+                continue;
+            owner.loadPState(&pstate, CPU_SETTINGS, t, static_cast<int>(i));
+            PStatePageSupport::loadFirmwareCapped(pstate, CPU_SETTINGS, t, static_cast<int>(i));
         }
         return loaded;
     }

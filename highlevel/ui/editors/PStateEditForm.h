@@ -132,6 +132,7 @@ public:
             Types::copyFields(*from, *made);
             made->setIddDiv(from->iddDiv());
             made->setIddValue(from->iddValue());
+            made->setFirmwareCapped(from->firmwareCapped());
             table->pstates.push_back(made);
         }
     }

@@ -91,6 +91,7 @@ public:
         for (Row* row : rows) {
             PState* made = new PState(*accessor, cpu);
             copyFields(*row->pstate(), *made);
+            made->setFirmwareCapped(row->pstate()->firmwareCapped());
             table->pstates.push_back(made);
         }
     }

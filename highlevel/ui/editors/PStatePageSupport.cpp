@@ -18,6 +18,7 @@
 #include "pstates/CorePStateTableWriter.h"
 #include "pstates/CorePStateTableListFactoryParam.h"
 #include "pstates/PStateControl.h"
+#include "pstates/PStateStartupRecord.h"
 #include "pstates/UnreadBoostedCount.h"
 #include "transition/StartupPStates.h"
 
@@ -193,6 +194,16 @@ std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables
     for (std::size_t t = 0; t < tables->size(); ++t)
         warnUnlessWritten(written[t], (*tables)[t], what);
     moveCoresOffUnselectable(*tables);
+    return written;
+}
+
+std::vector<bool> writeLoadedTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
+{
+    if (!tables)
+        return {};
+    const std::vector<bool> written = CorePStateTableWriter::writeLoaded(*tables);
+    for (std::size_t t = 0; t < tables->size(); ++t)
+        warnUnlessWritten(written[t], (*tables)[t], what);
     return written;
 }
 
@@ -589,6 +600,11 @@ void typeUnreadMark()
     config.swapTree(tree);
     pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::UNREAD).setValue<bool>(false);
     pstateKey(ConfigKeys::CPU_SETTINGS, 0, 0, ConfigKeys::UNREAD).setFileOnly();
+    // So is the firmware's cap mark, of the stored tables and of the snapshot alike.
+    for (const char* root : {ConfigKeys::CPU_SETTINGS, ConfigKeys::SYSTEM}) {
+        pstateKey(root, 0, 0, ConfigKeys::FIRMWARE_CAPPED).setValue<bool>(false);
+        pstateKey(root, 0, 0, ConfigKeys::FIRMWARE_CAPPED).setFileOnly();
+    }
     config.swapTree(tree);
 }
 } // namespace
@@ -741,9 +757,9 @@ void clearStoredPStates(int table)
 
 namespace {
 // Stored P-state p of table t under cpuSettings; the caller has checked that it exists.
-ValueIterator storedPStateElement(int table, int pstate)
+ValueIterator storedPStateElement(int table, int pstate, const std::string& root = ConfigKeys::CPU_SETTINGS)
 {
-    ValueIterator element = Configuration::instance().child(ConfigKeys::CPU_SETTINGS).child(ConfigKeys::PSTATE_TABLE).begin();
+    ValueIterator element = Configuration::instance().child(root).child(ConfigKeys::PSTATE_TABLE).begin();
     for (int t = 0; t < table; ++t)
         ++element;
     ValueIterator stored = element.child(ConfigKeys::PSTATE, 0);
@@ -763,6 +779,26 @@ bool storedUnread(int table, int pstate)
         if (key.name() == ConfigKeys::UNREAD && key.valuesBegin() != key.valuesEnd() && key.valuesBegin().hasValue())
             return pstateKey(ConfigKeys::CPU_SETTINGS, table, pstate, ConfigKeys::UNREAD).getValue<bool>();
     return false;
+}
+
+void storeFirmwareCapped(const CorePState& pstate, const std::string& root, int table, int pstateIndex)
+{
+    pstateKey(root, table, pstateIndex, ConfigKeys::FIRMWARE_CAPPED).setValue<bool>(pstate.firmwareCapped());
+}
+
+void loadFirmwareCapped(CorePState& pstate, const std::string& root, int table, int pstateIndex)
+{
+    if (pstateIndex < 0 || static_cast<unsigned>(pstateIndex) >= storedElementCount(root, table))
+        return;
+    // Looked for without walking to the key, which would give every stored P-state an empty one.
+    const ValueIterator element = storedPStateElement(table, pstateIndex, root);
+    for (ChildIterator key = element.childrenBegin(); key != element.childrenEnd(); ++key)
+        if (key.name() == ConfigKeys::FIRMWARE_CAPPED && key.valuesBegin() != key.valuesEnd()
+            && key.valuesBegin().hasValue()) {
+            pstate.setFirmwareCapped(
+                pstateKey(root, table, pstateIndex, ConfigKeys::FIRMWARE_CAPPED).getValue<bool>());
+            return;
+        }
 }
 
 int tablePlace(SystemAccessor* accessor, const CPU* cpu)
@@ -938,6 +974,7 @@ bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::Co
 {
     bool allDisabled = true;
     std::vector<bool> cleared(tables.size(), false);
+    PStateStartupRecord* startup = PStateStartupRecord::of(*accessor);
     for (std::size_t t = 0; t < tables.size() && t < written.size() && t < before.size(); ++t) {
         if (!written[t])
             continue;
@@ -950,6 +987,8 @@ bool disableRemovedRegisters(SystemAccessor* accessor, const CorePStateTable::Co
             bool disabled = false;
             const bool done = clearPStateEnable(accessor, cpu, index, disabled);
             warnUnlessWritten(done, table, "Disabling a removed P-state");
+            if (done && startup)
+                startup->noteRemoved(cpu, index);
             allDisabled = allDisabled && done;
             cleared[t] = cleared[t] || disabled;
         }

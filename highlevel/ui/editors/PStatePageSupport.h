@@ -93,6 +93,10 @@ void warnUnlessWritten(bool written, const CorePStateTable* table, const char* w
 // it may select (StartupPStates::moveOffUnselectable).
 // Whether each table was written, in list order; none for no list.
 std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what);
+// The same for tables loaded from a source that the registers take (the fused values): every
+// P-state register beyond a table goes back to what it held at start-up
+// (CorePStateTableWriter::writeLoaded).
+std::vector<bool> writeLoadedTables(const CorePStateTable::CorePStateTableList* tables, const char* what);
 
 // Code combos: "0x%02X" items min..max; the item equal to current is chosen, none when current
 // lies outside (the combo then shows nothing).
@@ -320,6 +324,12 @@ unsigned storedElementCount(const std::string& root, int table);
 // (A walk would give the missing table a P-state without keys, which a check then reads: the
 // verdict on one file would hang on what was opened before.)
 unsigned storedPStatesAt(int table);
+// Whether a stored P-state (under <root>, the tables or the snapshot) is one the firmware capped
+// at start-up (CorePState::firmwareCapped): its store beside the P-state's fields, and its load
+// into the P-state, which keeps its own mark when the file holds none (a file from before the
+// key, where the P-state a register holds now tells).
+void storeFirmwareCapped(const CorePState& pstate, const std::string& root, int table, int pstateIndex);
+void loadFirmwareCapped(CorePState& pstate, const std::string& root, int table, int pstateIndex);
 // Stores a P-state's hardware index beside its fields under <root> (the key is typed and left
 // to loaded files as writeInitialHardwareIndex does).
 void storeHardwareIndex(const std::string& root, int table, int pstate, int index);

@@ -42,6 +42,7 @@ void PStateRegisterSnapshot::store() const
         for (std::size_t p = 0; p < table->pstates.size(); ++p) {
             CorePState* pstate = table->pstates[p];
             page.savePState(pstate, SYSTEM, ti, static_cast<int>(p));
+            storeFirmwareCapped(*pstate, SYSTEM, ti, static_cast<int>(p));
             storeHardwareIndex(SYSTEM, ti, static_cast<int>(p), pstate->hardwareIndex());
         }
     }
@@ -64,14 +65,15 @@ void PStateRegisterSnapshot::write() const
         const std::map<int, int> stored = storedPositionsByIndex(SYSTEM, ti);
         for (std::size_t p = 0; p < table->pstates.size(); ++p) {
             CorePState* pstate = table->pstates[p];
-            if (stored.empty()) {
-                if (p < count)
-                    page.loadPState(pstate, SYSTEM, ti, static_cast<int>(p));
+            int at = -1;
+            if (stored.empty())
+                at = p < count ? static_cast<int>(p) : -1;
+            else if (stored.count(pstate->hardwareIndex()))
+                at = stored.at(pstate->hardwareIndex());
+            if (at < 0)
                 continue;
-            }
-            const auto at = stored.find(pstate->hardwareIndex());
-            if (at != stored.end())
-                page.loadPState(pstate, SYSTEM, ti, at->second);
+            page.loadPState(pstate, SYSTEM, ti, at);
+            loadFirmwareCapped(*pstate, SYSTEM, ti, at);
         }
     }
     writeTables(list.get(), "Writing the stored snapshot");

@@ -7,9 +7,9 @@ class SystemAccessor;
 
 // The register snapshot a P-state page keeps in the configuration under "System": the P-state
 // registers as they stand, one stored table per CPU at its place, each P-state with the page's
-// own stored fields (savePState, loadPState) and its hardware index. A file holds it, so that
-// its load brings back the registers of the moment of its save, whatever source the tables
-// came from.
+// own stored fields (savePState, loadPState), its hardware index and whether the firmware
+// capped it. A file holds it, so that its load brings back the registers of the moment of its
+// save, whatever source the tables came from.
 class PStateRegisterSnapshot
 {
 public:

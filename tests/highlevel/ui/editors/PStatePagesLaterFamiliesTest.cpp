@@ -504,11 +504,13 @@ TEST(LaterPStatePages, StoredKeys)
                           Case{"mure", {"Enable", "FID", "DID", "VID", "NBPState", "IddValue", "IddDiv"}}}) {
         SCOPED_TRACE(c.preset);
         LaterPStatePage p(c.preset);
-        // A stored P-state, custom or in the snapshot, also names its register.
+        // A stored P-state, custom or in the snapshot, also names its register, and whether the
+        // firmware capped it.
         std::vector<std::string> custom = c.keys;
         custom.push_back("HwIndex");
         EXPECT_EQ(fieldKeys("cpuSettings", 0, 0), sorted(custom));
         EXPECT_FALSE(key(pstatePath("cpuSettings", 0, 0) + "/Enable").getValue<bool>());
+        custom.push_back("FirmwareCapped");
         EXPECT_EQ(fieldKeys("System", 0, 1), sorted(custom));
         Configuration::instance().child("useCOFVID").setValue<bool>(true);  // no row limit
         p.click("m_add");
