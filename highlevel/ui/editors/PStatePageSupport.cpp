@@ -184,27 +184,30 @@ void moveCoresOffUnselectable(const CorePStateTable::CorePStateTableList& tables
         return;
     }
 }
-} // namespace
 
-std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
+// Every write of tables ends the same way: each failed table logged, and no core left on a
+// register the write made unselectable.
+std::vector<bool> writtenWith(const CorePStateTable::CorePStateTableList* tables, const char* what,
+                              std::vector<bool> (*write)(const std::vector<CorePStateTable*>&))
 {
     if (!tables)
         return {};
-    const std::vector<bool> written = CorePStateTableWriter::write(*tables);
+    const std::vector<bool> written = write(*tables);
     for (std::size_t t = 0; t < tables->size(); ++t)
         warnUnlessWritten(written[t], (*tables)[t], what);
     moveCoresOffUnselectable(*tables);
     return written;
 }
+} // namespace
+
+std::vector<bool> writeTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
+{
+    return writtenWith(tables, what, &CorePStateTableWriter::write);
+}
 
 std::vector<bool> writeLoadedTables(const CorePStateTable::CorePStateTableList* tables, const char* what)
 {
-    if (!tables)
-        return {};
-    const std::vector<bool> written = CorePStateTableWriter::writeLoaded(*tables);
-    for (std::size_t t = 0; t < tables->size(); ++t)
-        warnUnlessWritten(written[t], (*tables)[t], what);
-    return written;
+    return writtenWith(tables, what, &CorePStateTableWriter::writeLoaded);
 }
 
 QString codeText(unsigned code)
