@@ -9,22 +9,18 @@
 // for real run in a limited address space (AddressSpaceLimit).
 
 #include "app/CommandlineError.h"
-#include "app/Configuration.h"
-#include "app/FamilyFactory.h"
-#include "features/CPUBoostSettingsInstances.h"
-#include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/settings/ConfigController.h"
-#include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "pstates/CorePStateTable.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "transition/SystemTransitioner.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "tests/support/WindowSessionTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,7 +37,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -56,8 +51,6 @@
 
 namespace
 {
-typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
-
 const char* const FAMILY_PRESETS[] = {"brix", "vesk", "vesk-gfx-2node", "taly", "sorn",
                                       "pirk", "pirk2", "cadi", "mure", "cadi-2node"};
 
@@ -280,41 +273,13 @@ std::vector<Spoilt> spoilt(const QByteArray& saved, int cpus)
     return cases;
 }
 
-class ConfigurationLoadCheck : public ::testing::Test
+class ConfigurationLoadCheck : public WindowSessionTest
 {
 protected:
-    ConfigurationLoadCheck()
-    {
-        qputenv("VANTREL_POWER_STATE", m_dir.filePath("power.json").toUtf8());
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
-        m_workingDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
-            m_boxes.push_back(request.title + ": " + request.text);
-            return MessageBoxes::defaultAnswer(request);
-        });
-        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return m_file; });
-    }
+    // The window as it starts, P-state control as the configuration leaves it.
+    void prepare(AppController&) override {}
 
-    ~ConfigurationLoadCheck() override
-    {
-        MessageBoxes::setHandler(MessageBoxes::Handler());
-        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        qunsetenv("VANTREL_POWER_STATE");
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
-        QDir::setCurrent(m_workingDir);
-    }
-
-    std::unique_ptr<AppController> start(SimulatedPlatform& platform)
-    {
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&platform.accessor(), nullptr);
-        return std::unique_ptr<AppController>(WindowFactory::createForSystem(platform.accessor(), param));
-    }
+    void recordBox(const QString& box) override { m_boxes.push_back(box); }
 
     // File > Save As right after the window started, or after a custom table was saved (the
     // last P-state deleted, Save CPUs with every CPU ticked): the file as the family saves it.
@@ -353,10 +318,6 @@ protected:
         return file.fileName();
     }
 
-    QTemporaryDir m_dir;
-    QString m_file;
-    QByteArray m_runtime;
-    QString m_workingDir;
     std::vector<QString> m_boxes;
 };
 

@@ -5,10 +5,6 @@
 // The transition timings saved with it are in force from the load on, as the page shows them.
 
 #include "app/CommandlineError.h"
-#include "app/Configuration.h"
-#include "app/FamilyFactory.h"
-#include "features/CPUBoostSettingsInstances.h"
-#include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/editors/PStateConfigController.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
@@ -18,20 +14,19 @@
 #include "highlevel/ui/settings/ConfigController.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
-#include "lowlevel/PowerSchemeManager.h"
 #include "lowlevel/SystemAccessor.h"
 #include "lowlevel/ToolsInterface.h"
 #include "pstates/CorePState.h"
 #include "pstates/CorePStateTable.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "tests/support/SimulatedPlatform.h"
+#include "tests/support/WindowSessionTest.h"
 #include "tests/transition/CapturedLog.h"
 #include "transition/SystemTransitioner.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -41,7 +36,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,8 +62,6 @@ constexpr uint64_t PSTATE_ENABLE = 1ull << 63;
 constexpr uint32_t CPUID_FN0000_0001 = 0x00000001u;
 // IddValue and IddDiv (bits 41:32).
 constexpr uint64_t IDD_FIELDS = 0x3FFull << 32;
-
-typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
 
 std::vector<uint64_t> pstateRegisters(sim::Machine& machine)
 {
@@ -213,47 +205,12 @@ std::vector<std::string> storedPStateOn(const QString& file, int t, int index)
     return children;
 }
 
-class CustomTableRoundTrip : public ::testing::Test
+class CustomTableRoundTrip : public WindowSessionTest
 {
 protected:
-    CustomTableRoundTrip()
-    {
-        // Private state and locks, apart from the other test programs running at the same time.
-        qputenv("VANTREL_POWER_STATE", m_dir.filePath("power.json").toUtf8());
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
-        m_workingDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
-            m_boxes.push_back(request.title.toStdString() + ": " + request.text.toStdString());
-            return MessageBoxes::defaultAnswer(request);
-        });
-        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return m_file; });
-        m_file = m_dir.filePath("saved.vnx");
-    }
+    CustomTableRoundTrip() { m_file = m_dir.filePath("saved.vnx"); }
 
-    ~CustomTableRoundTrip() override
-    {
-        MessageBoxes::setHandler(MessageBoxes::Handler());
-        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        qunsetenv("VANTREL_POWER_STATE");
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
-        QDir::setCurrent(m_workingDir);
-    }
-
-    // A start of the program on the machine as it is.
-    std::unique_ptr<AppController> start(SimulatedPlatform& platform)
-    {
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&platform.accessor(), nullptr);
-        std::unique_ptr<AppController> app(WindowFactory::createForSystem(platform.accessor(), param));
-        if (app)
-            app->findChild<QAction*>("m_action_usePStateControl")->setChecked(true);
-        return app;
-    }
+    void recordBox(const QString& box) override { m_boxes.push_back(box.toStdString()); }
 
     static QWidget* shownView(AppController& app)
     {
@@ -488,10 +445,6 @@ protected:
         m_boxes.clear();
     }
 
-    QTemporaryDir m_dir;
-    QString m_file;
-    QByteArray m_runtime;
-    QString m_workingDir;
     std::vector<std::string> m_boxes;
 };
 
@@ -1596,18 +1549,6 @@ std::string storedSource(const QString& file)
         .firstChildElement("source")
         .text()
         .toStdString();
-}
-
-// The P-states of every table of the window, as hardware index, enable, FID, DID and VID.
-std::vector<std::string> tableCodes(AppController& app)
-{
-    std::vector<std::string> codes;
-    for (const CorePStateTable* table : *app.tableController()->systemTransitioner()->corePStateTables())
-        for (const CorePState* p : table->pstates)
-            codes.push_back(std::to_string(p->hardwareIndex()) + (p->isEnabled() ? " on" : " off") + " fid"
-                            + std::to_string(p->fid()) + " did" + std::to_string(p->did()) + " vid"
-                            + std::to_string(p->vid()));
-    return codes;
 }
 
 // A session edits P0's VID and saves it, then ends in a source (the menu's load from it, or

@@ -5,26 +5,16 @@
 // become the current one, -load ends the start, and the tables show what the registers hold.
 
 #include "app/CommandlineError.h"
-#include "app/Configuration.h"
-#include "app/FamilyFactory.h"
-#include "features/CPUBoostSettingsInstances.h"
-#include "highlevel/ui/MessageBoxes.h"
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/RunControl.h"
 #include "lowlevel/CPU.h"
 #include "lowlevel/CPUTopology.h"
-#include "lowlevel/PowerSchemeManager.h"
-#include "lowlevel/SystemAccessor.h"
-#include "pstates/CorePState.h"
-#include "pstates/CorePStateTable.h"
 #include "tests/support/RegisterSnapshot.h"
 #include "tests/support/SimulatedPlatform.h"
-#include "transition/SystemTransitioner.h"
+#include "tests/support/WindowSessionTest.h"
 
 #include <QAction>
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,8 +35,6 @@ constexpr uint16_t D18F4x1AC = 0x1AC;
 const std::string NOT_LOADED = "Configuration Error: Configuration file could not be loaded. ";
 const std::string ALL_PUT_BACK = "Every register the load had written was put back.";
 
-typedef FamilyFactory<AppController, std::pair<SystemAccessor*, PowerSchemeManager*>> WindowFactory;
-
 // A register field of a node that a page's load writes, changed after the file was saved.
 struct NodeField
 {
@@ -56,59 +44,19 @@ struct NodeField
     uint32_t lowestBit;
 };
 
-// Every table of the window, each P-state as hardware index, enable, FID, DID and VID.
-std::vector<std::string> tableCodes(AppController& app)
-{
-    std::vector<std::string> codes;
-    for (const CorePStateTable* table : *app.tableController()->systemTransitioner()->corePStateTables())
-        for (const CorePState* p : table->pstates)
-            codes.push_back(std::to_string(p->hardwareIndex()) + (p->isEnabled() ? " on" : " off") + " fid"
-                            + std::to_string(p->fid()) + " did" + std::to_string(p->did()) + " vid"
-                            + std::to_string(p->vid()));
-    return codes;
-}
-
-class FailedLoadPutBack : public ::testing::Test
+class FailedLoadPutBack : public WindowSessionTest
 {
 protected:
-    FailedLoadPutBack()
+    FailedLoadPutBack() { m_file = m_dir.filePath("saved.vnx"); }
+
+    // P-state control ticked, and register restore unticked.
+    void prepare(AppController& app) override
     {
-        qputenv("VANTREL_POWER_STATE", m_dir.filePath("power.json").toUtf8());
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
-        m_workingDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        MessageBoxes::setHandler([this](const MessageBoxes::Request& request) {
-            m_boxes.push_back(request.title.toStdString() + ": " + request.text.toStdString());
-            return MessageBoxes::defaultAnswer(request);
-        });
-        MessageBoxes::setFileHandler([this](const MessageBoxes::FileRequest&) { return m_file; });
-        m_file = m_dir.filePath("saved.vnx");
+        WindowSessionTest::prepare(app);
+        app.findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
     }
 
-    ~FailedLoadPutBack() override
-    {
-        MessageBoxes::setHandler(MessageBoxes::Handler());
-        MessageBoxes::setFileHandler(MessageBoxes::FileHandler());
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        qunsetenv("VANTREL_POWER_STATE");
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
-        QDir::setCurrent(m_workingDir);
-    }
-
-    std::unique_ptr<AppController> start(SimulatedPlatform& platform)
-    {
-        Configuration::resetForTesting();
-        resetCPUBoostSettingsForTests();
-        const std::pair<SystemAccessor*, PowerSchemeManager*> param(&platform.accessor(), nullptr);
-        std::unique_ptr<AppController> app(WindowFactory::createForSystem(platform.accessor(), param));
-        if (app) {
-            app->findChild<QAction*>("m_action_usePStateControl")->setChecked(true);
-            app->findChild<QAction*>("m_action_restoreRegisters")->setChecked(false);
-        }
-        return app;
-    }
+    void recordBox(const QString& box) override { m_boxes.push_back(box.toStdString()); }
 
     // A session that saves the configuration as the machine holds it (File > Save As).
     void saveFile(SimulatedPlatform& platform)
@@ -179,12 +127,8 @@ protected:
         EXPECT_EQ(before.describeDifferencesTo(RegisterSnapshot(platform.machine())), "");
     }
 
-    QTemporaryDir m_dir;
-    QString m_file;
     // Where a configuration is saved (File > Save As) after the failed load; none when empty.
     QString m_savedAfter;
-    QByteArray m_runtime;
-    QString m_workingDir;
     std::vector<std::string> m_boxes;
 };
 
