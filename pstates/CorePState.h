@@ -66,6 +66,11 @@ public:
     virtual void setDid(uint8_t did) = 0;
     virtual void setHardwareIndex(int index) = 0;
 
+    // False when the number of boosted P-states of the CPU could not be read: the software
+    // index then follows from no count, and whether the state is boosted is not known.
+    bool boostStateRead() const { return m_boostStateRead; }
+    void markBoostStateUnread() { m_boostStateRead = false; }
+
 protected:
     CorePState() = default;
     CorePState(const CorePState&) = default;
@@ -77,6 +82,9 @@ protected:
     // Their order: by frequency; at equal frequency the larger VID code (the lower voltage)
     // first.
     bool slowerThan(const CorePState& other) const;
+
+private:
+    bool m_boostStateRead = true;
 };
 
 #endif

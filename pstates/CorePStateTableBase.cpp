@@ -68,8 +68,11 @@ void CorePStateTableBase::loadRegisters(Source from, bool includeDisabled)
 void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
 {
     try {
-        if (CorePState* made = makePState(origin, includeDisabled))
+        if (CorePState* made = makePState(origin, includeDisabled)) {
+            if (!m_boostStateCountRead)
+                made->markBoostStateUnread();
             pstates.push_back(made);
+        }
     } catch (const CorePStateReadError& error) {
         // Left out too, but the register may hold an enabled P-state.
         m_missesUnreadRegister = true;
