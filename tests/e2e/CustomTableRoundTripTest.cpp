@@ -1463,6 +1463,67 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountIsShownAsNotRead)
     }
 }
 
+// The first value of `key` in a saved file set to word, by hand; the file written back.
+void setFirstValue(const QString& file, const QString& key, const QString& word)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(in.readAll());
+    in.close();
+    const QString open = "<" + key + ">";
+    const int start = text.indexOf(open);
+    ASSERT_GE(start, 0);
+    const int end = text.indexOf("</" + key + ">", start);
+    text.replace(start + open.size(), end - start - open.size(), word);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toUtf8());
+}
+
+// A file load whose boost settings fail on a register write, on a machine whose boosted count
+// could not be read (a CpbDis the file changes) or whose D18F4x15C takes no write (a BoostSrc the
+// file changes): one box, naming the register, for the one failure.
+TEST_F(CustomTableRoundTrip, AFailedBoostLoadGivesOneBoxNamingTheRegister)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x15C = 0x15C;
+    const QString file = m_dir.filePath("boost.vnx");
+    struct Case { const char* preset; const char* key; const char* value; const char* named; };
+    const Case cases[] = {{"vesk-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"cadi-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"pirk-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"vesk-acpi", "BoostSrc", "3", "D18F4x15C of node 0"},
+                          {"cadi-acpi", "BoostSrc", "1", "D18F4x15C of node 0"},
+                          {"pirk-acpi", "BoostSrc", "1", "D18F4x15C of node 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.key);
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            m_file = file;
+            app->onSaveConfigAs();
+        }
+        setFirstValue(file, c.key, c.value);
+        SimulatedPlatform platform(c.preset);
+        if (std::string(c.key) == "CpbDis") {
+            platform.machine().addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
+            platform.machine().addFault(sim::Fault::msr(0xC0010015, sim::Access::Write));
+        } else {
+            platform.machine().addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Write));
+        }
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        m_boxes.clear();
+        app->onLoadConfig();
+        EXPECT_EQ(m_boxes.size(), 1u) << m_boxes.front();
+        EXPECT_TRUE(std::any_of(m_boxes.begin(), m_boxes.end(),
+                                [&c](const std::string& box) { return box.find(c.named) != std::string::npos; }));
+        EXPECT_TRUE(app->configurationFileName().isNull());
+    }
+}
+
 // What a file's source names, set by hand to word; the file written back.
 void setStoredSource(const QString& file, const QString& word)
 {
