@@ -1408,11 +1408,13 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountIsShownAsNotRead)
     constexpr int F4 = 4;
     constexpr uint16_t D18F4x15C = 0x15C;
     const QString healthyFile = m_dir.filePath("healthy.vnx");
-    struct Case { const char* preset; int vidColumn; std::vector<const char*> x15CCombos; };
-    const Case cases[] = {{"vesk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb"}},
-                          {"cadi-acpi", 1, {"cmbNumBoostStates", "cmbBoostSrc", "cmbTdpLimitPState"}},
-                          {"pirk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb"}},
-                          {"sorn-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb"}}};
+    struct Case { const char* preset; int vidColumn; std::vector<const char*> x15CCombos, x15CBoxes; };
+    const std::vector<const char*> sornPirkBoxes{"m_GnbBoostEnCheck", "m_ThrottleOneCoreCheck", "m_BoostEnAllCoresCheck",
+                                                 "m_ForceboostCheck", "m_ForceThrottleCheck"};
+    const Case cases[] = {{"vesk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb"}, {}},
+                          {"cadi-acpi", 1, {"cmbNumBoostStates", "cmbBoostSrc", "cmbTdpLimitPState"}, {"chkApmMasterEn"}},
+                          {"pirk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb", "m_ThrottleCoreTimerCmb"}, sornPirkBoxes},
+                          {"sorn-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb", "m_ThrottleCoreTimerCmb"}, sornPirkBoxes}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         m_boxes.clear();
@@ -1448,6 +1450,13 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountIsShownAsNotRead)
             ASSERT_TRUE(combo);
             EXPECT_EQ(combo->currentText(), QString());
             EXPECT_FALSE(combo->isEnabled());
+        }
+        for (const char* name : c.x15CBoxes) {
+            SCOPED_TRACE(name);
+            for (const QCheckBox* box : dialog->findChildren<QCheckBox*>(name)) {
+                EXPECT_FALSE(box->isChecked());
+                EXPECT_FALSE(box->isEnabled());
+            }
         }
         m_boxes.clear();
         dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
