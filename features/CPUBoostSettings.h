@@ -21,6 +21,9 @@ public:
     virtual bool isChanged() = 0;
     // NumBoostStates of the node as the model holds it.
     virtual unsigned int numBoostStates(int nodeId) = 0;
+    // False while the node's D18F4x15C could not be read: numBoostStates and the register's
+    // other fields then hold no value.
+    virtual bool numBoostStatesRead(int) { return true; }
     // Applies the configuration's "BoostSettings" subtree to the hardware; false when the
     // family refuses the subtree or a lock change fails.
     virtual bool loadFromConfig() = 0;

@@ -25,6 +25,7 @@ public:
     bool writeCoreBoost() override;
     bool writeNodeBoost() override;
     unsigned int numBoostStates(int nodeId) override { return m_nodes[nodeId].numBoostStates; }
+    bool numBoostStatesRead(int nodeId) override { return m_nodes[nodeId].x15CRead; }
     bool isAutomaticMode() override { return false; }
     bool hasAutomaticMode() override { return false; }
 

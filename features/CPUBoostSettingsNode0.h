@@ -13,6 +13,7 @@ class CPUBoostSettingsNode0 : public CPUBoostSettingsBase
 public:
     // Node 0's value, whatever node is asked for.
     unsigned int numBoostStates(int) override { return m_currentNumBoostStates; }
+    bool numBoostStatesRead(int) override { return m_nodeBoostRead; }
 
     bool setCpbDis(const CPU& cpu, bool value) { return store(cpbDisOf(cpu), value); }
     bool setBoostLock(bool value) { return store(m_requestedBoostLock, value); }

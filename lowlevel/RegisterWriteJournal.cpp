@@ -74,6 +74,11 @@ RegisterWriteJournal::~RegisterWriteJournal()
         t_journal = nullptr;
 }
 
+bool RegisterWriteJournal::openOneHasFailedWrite()
+{
+    return t_journal && !t_journal->m_failed.empty();
+}
+
 bool RegisterWriteJournal::changedAny() const
 {
     for (const Entry& entry : m_entries)

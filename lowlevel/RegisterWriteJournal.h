@@ -32,6 +32,9 @@ public:
     // The registers whose write failed, each named once ("MSR C0010065 of CPU 1",
     // "D18F3xD8 of node 1"), in the order of their first failure.
     const std::vector<std::string>& failedWrites() const { return m_failed; }
+    // Whether a journal is open on the calling thread and names a failed write: the operation
+    // that opened it will say so, so a part of it need not say it again.
+    static bool openOneHasFailedWrite();
     // Whether some write succeeded that changed a register.
     bool changedAny() const;
     // Takes back every write, the last first, each by writing the value read before it (so a

@@ -71,6 +71,8 @@ void CorePStateTableBase::add(const Origin& origin, bool includeDisabled)
     try {
         if (CorePState* made = makePState(origin, includeDisabled)) {
             markCapped(*made, origin);
+            if (!m_boostStateCountRead)
+                made->markBoostStateUnread();
             pstates.push_back(made);
         }
     } catch (const CorePStateReadError& error) {

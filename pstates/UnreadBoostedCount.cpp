@@ -15,3 +15,8 @@ std::string UnreadBoostedCount::reason(const CorePStateTable::CorePStateTableLis
     }
     return std::string();
 }
+
+std::string UnreadBoostedCount::registerName(int hardwareIndex)
+{
+    return "#" + std::to_string(hardwareIndex);
+}

@@ -13,6 +13,10 @@ namespace UnreadBoostedCount {
 // such table of the list; empty when every table read its count (or there is no list).
 std::string reason(const CorePStateTable::CorePStateTableList* tables);
 
+// "#2": a P-state of such a table named by its register's number alone (C001_0064+2), as no
+// software number or boosted name can be told.
+std::string registerName(int hardwareIndex);
+
 } // namespace UnreadBoostedCount
 
 #endif

@@ -9,6 +9,7 @@
 #include "highlevel/ui/mainwindow/AppController.h"
 #include "highlevel/ui/mainwindow/CPUTreeSelector.h"
 #include "highlevel/ui/mainwindow/CoreController.h"
+#include "highlevel/ui/mainwindow/PStateButton.h"
 #include "highlevel/ui/mainwindow/PStateTableController.h"
 #include "highlevel/ui/mainwindow/RunControl.h"
 #include "highlevel/ui/settings/ConfigController.h"
@@ -1516,6 +1517,141 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountReachesNeitherAFileNorARegister
         }
         EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
         EXPECT_EQ(healthy.machine().peekNode(0, F4, D18F4x15C), count);
+    }
+}
+
+// With the number of boosted P-states (D18F4x15C) unread no register is named as boosted or not:
+// the page's rows and the main window's buttons name each register by its own number and say
+// that its boost state was not read; the boost page shows the register's fields as not read
+// (no item, not editable) and its Save writes nothing to it; a file load that fails on the
+// unread count gives one box, naming D18F4x15C.
+TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountIsShownAsNotRead)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x15C = 0x15C;
+    const QString healthyFile = m_dir.filePath("healthy.vnx");
+    struct Case { const char* preset; int vidColumn; std::vector<const char*> x15CCombos, x15CBoxes; };
+    const std::vector<const char*> sornPirkBoxes{"m_GnbBoostEnCheck", "m_ThrottleOneCoreCheck", "m_BoostEnAllCoresCheck",
+                                                 "m_ForceboostCheck", "m_ForceThrottleCheck"};
+    const Case cases[] = {{"vesk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb"}, {}},
+                          {"cadi-acpi", 1, {"cmbNumBoostStates", "cmbBoostSrc", "cmbTdpLimitPState"}, {"chkApmMasterEn"}},
+                          {"pirk-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb", "m_ThrottleCoreTimerCmb"}, sornPirkBoxes},
+                          {"sorn-acpi", 3, {"m_NumBoostStatesCmb", "m_BoostSrcCmb", "m_ThrottleCoreTimerCmb"}, sornPirkBoxes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            editP0VidAndSave(*app, c.vidColumn);
+            m_file = healthyFile;
+            app->onSaveConfigAs();
+        }
+        SimulatedPlatform platform(c.preset);
+        sim::Machine& machine = platform.machine();
+        machine.addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
+        const uint32_t count = machine.peekNode(0, F4, D18F4x15C);
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(rowsPerCPU(*app, platform.accessor()), enabledRegisters(machine));
+
+        QTableWidget* grid = shownView(*app)->findChild<QTableWidget*>("m_pstateTable");
+        for (int row = 0; row < grid->rowCount(); ++row)
+            EXPECT_EQ(grid->verticalHeaderItem(row)->text().toStdString(),
+                      QString("PState #%1 (boost state not read)").arg(row).toStdString());
+        const QList<PStateButton*> buttons = app->findChildren<PStateButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (const PStateButton* button : buttons)
+            EXPECT_EQ(button->caption().toStdString(), "#" + std::to_string(button->pstate()->hardwareIndex()));
+
+        ConfigController* dialog = app->tableController()->configController();
+        for (const char* name : c.x15CCombos) {
+            SCOPED_TRACE(name);
+            QComboBox* combo = dialog->findChild<QComboBox*>(name);
+            ASSERT_TRUE(combo);
+            EXPECT_EQ(combo->currentText(), QString());
+            EXPECT_FALSE(combo->isEnabled());
+        }
+        for (const char* name : c.x15CBoxes) {
+            SCOPED_TRACE(name);
+            for (const QCheckBox* box : dialog->findChildren<QCheckBox*>(name)) {
+                EXPECT_FALSE(box->isChecked());
+                EXPECT_FALSE(box->isEnabled());
+            }
+        }
+        m_boxes.clear();
+        dialog->findChild<CPUTreeSelector*>("m_cpuSelector")->checkAll();
+        dialog->findChild<QPushButton*>("m_cpus_save")->click();
+        EXPECT_EQ(machine.peekNode(0, F4, D18F4x15C), count);
+
+        m_boxes.clear();
+        m_file = healthyFile;
+        app->onLoadConfig();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes.front().find("D18F4x15C"), std::string::npos) << m_boxes.front();
+        EXPECT_EQ(machine.peekNode(0, F4, D18F4x15C), count);
+    }
+}
+
+// The first value of `key` in a saved file set to word, by hand; the file written back.
+void setFirstValue(const QString& file, const QString& key, const QString& word)
+{
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(in.readAll());
+    in.close();
+    const QString open = "<" + key + ">";
+    const int start = text.indexOf(open);
+    ASSERT_GE(start, 0);
+    const int end = text.indexOf("</" + key + ">", start);
+    text.replace(start + open.size(), end - start - open.size(), word);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toUtf8());
+}
+
+// A file load whose boost settings fail on a register write, on a machine whose boosted count
+// could not be read (a CpbDis the file changes) or whose D18F4x15C takes no write (a BoostSrc the
+// file changes): one box, naming the register, for the one failure.
+TEST_F(CustomTableRoundTrip, AFailedBoostLoadGivesOneBoxNamingTheRegister)
+{
+    constexpr int F4 = 4;
+    constexpr uint16_t D18F4x15C = 0x15C;
+    const QString file = m_dir.filePath("boost.vnx");
+    struct Case { const char* preset; const char* key; const char* value; const char* named; };
+    const Case cases[] = {{"vesk-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"cadi-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"pirk-acpi", "CpbDis", "1", "MSR C0010015 of CPU 0"},
+                          {"vesk-acpi", "BoostSrc", "3", "D18F4x15C of node 0"},
+                          {"cadi-acpi", "BoostSrc", "1", "D18F4x15C of node 0"},
+                          {"pirk-acpi", "BoostSrc", "1", "D18F4x15C of node 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.key);
+        m_boxes.clear();
+        {
+            SimulatedPlatform healthy(c.preset);
+            std::unique_ptr<AppController> app = start(healthy);
+            ASSERT_TRUE(app);
+            m_file = file;
+            app->onSaveConfigAs();
+        }
+        setFirstValue(file, c.key, c.value);
+        SimulatedPlatform platform(c.preset);
+        if (std::string(c.key) == "CpbDis") {
+            platform.machine().addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
+            platform.machine().addFault(sim::Fault::msr(0xC0010015, sim::Access::Write));
+        } else {
+            platform.machine().addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Write));
+        }
+        std::unique_ptr<AppController> app = start(platform);
+        ASSERT_TRUE(app);
+        m_boxes.clear();
+        app->onLoadConfig();
+        EXPECT_EQ(m_boxes.size(), 1u) << m_boxes.front();
+        EXPECT_TRUE(std::any_of(m_boxes.begin(), m_boxes.end(),
+                                [&c](const std::string& box) { return box.find(c.named) != std::string::npos; }));
+        EXPECT_TRUE(app->configurationFileName().isNull());
     }
 }
 

@@ -30,6 +30,8 @@ void PStateEditRow::own(CorePState* pstate)
 
 void PStateEditRow::number(int index)
 {
+    if (m_rule != IndexRule::Position && m_rule != IndexRule::HardwareIndex && !boostStateCountRead(m_accessor))
+        m_pstate->markBoostStateUnread();
     switch (m_rule) {
     case IndexRule::Position:
         break;

@@ -122,6 +122,13 @@ int boostStateCount(SystemAccessor* accessor)
     return boost ? static_cast<int>(boost->numBoostStates(0)) : 0;
 }
 
+bool boostStateCountRead(SystemAccessor* accessor)
+{
+    CPUBoostSettingsParams params{accessor};
+    CPUBoostSettings* boost = FamilyFactory<CPUBoostSettings, CPUBoostSettingsParams>::createForSystem(*accessor, params);
+    return !boost || boost->numBoostStatesRead(0);
+}
+
 CorePStateTable::CorePStateTableList* hardwareTables(SystemAccessor* accessor, const char* purpose)
 {
     CorePStateTableListFactoryParam param(accessor, CorePStateTable::Msr, true, true);
@@ -260,6 +267,9 @@ QString voltageText(double volts)
 
 QString rowName(const CorePState& pstate)
 {
+    if (!pstate.boostStateRead())
+        return "PState " + QString::fromStdString(UnreadBoostedCount::registerName(pstate.hardwareIndex()))
+               + " (boost state not read)";
     return "PState " + QString::fromStdString(pstate.name());
 }
 

@@ -69,6 +69,8 @@ void loadCurrents(PState& pstate, const std::string& root, int table, int pstate
 
 // The boosted P-state count of node 0 from the family's boost model; 0 without one.
 int boostStateCount(SystemAccessor* accessor);
+// False when node 0's boosted count (D18F4x15C) could not be read.
+bool boostStateCountRead(SystemAccessor* accessor);
 
 // The hardware tables as they are (MSRs, strict, disabled P-states included); null, with one
 // warning naming the purpose, when no list could be built. Owned by the caller.

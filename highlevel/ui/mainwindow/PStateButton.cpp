@@ -5,6 +5,7 @@
 #include "highlevel/ui/mainwindow/PStatePopupController.h"
 #include "lowlevel/CPU.h"
 #include "pstates/CorePState.h"
+#include "pstates/UnreadBoostedCount.h"
 
 namespace
 {
@@ -19,11 +20,14 @@ QColor configuredColor(int apicId, const char* key)
 }
 
 // Boosted states by their hardware index, the others by their software index; states
-// without a hardware index (Brix) have no caption.
+// without a hardware index (Brix) have no caption. Where the boosted count could not be read
+// neither is known: the register's number alone.
 QString captionOf(const CorePState* pstate)
 {
     if (pstate->hardwareIndex() < 0)
         return QString();
+    if (!pstate->boostStateRead())
+        return QString::fromStdString(UnreadBoostedCount::registerName(pstate->hardwareIndex()));
     return pstate->isBoosted() ? QStringLiteral("Pb%1").arg(pstate->hardwareIndex())
                                : QStringLiteral("P%1").arg(pstate->softwareIndex());
 }
@@ -34,6 +38,9 @@ PStateButton::PStateButton(CorePState* pstate, QWidget* parent)
       m_pstate(pstate)
 {
     setColor(restingColor());
+    if (!pstate->boostStateRead())
+        setToolTip(QStringLiteral("Whether this P-state is boosted is not known: the number of boosted P-states "
+                                  "(D18F4x15C) could not be read."));
     connect(this, SIGNAL(clicked()), this, SLOT(onClicked()));
 }
 

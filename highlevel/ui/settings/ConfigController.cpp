@@ -36,6 +36,7 @@
 #include "lowlevel/CPUFeatures.h"
 #include "lowlevel/Node.h"
 #include "lowlevel/Package.h"
+#include "lowlevel/RegisterWriteJournal.h"
 #include "lowlevel/SystemAccessor.h"
 
 #include <QAbstractButton>
@@ -545,7 +546,8 @@ void ConfigController::onConfigLoaded()
         m_pstatesModified = false;
     }
     emit configChanged();
-    if (!boostLoaded)
+    // A failed register write fails the whole load, whose one box names the register.
+    if (!boostLoaded && !RegisterWriteJournal::openOneHasFailedWrite())
         warnBoostSettingsNotLoaded();
     m_generalChanged = false;
     m_cpusChanged = false;

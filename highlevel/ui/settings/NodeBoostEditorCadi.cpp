@@ -64,6 +64,22 @@ void NodeBoostEditorCadi::loadFromModel()
     m_ui->chkApmMasterEn->setChecked(m_model->apmMasterEn(n));
     if (m_model->apmMasterEn(n) || locked)
         m_ui->cmbNumBoostStates->setEnabled(false);
+    showWhetherBoostRegisterRead(m_model->numBoostStatesRead(n));
+}
+
+// The fields of the node's D18F4x15C, as not read while it could not be.
+void NodeBoostEditorCadi::showWhetherBoostRegisterRead(bool read)
+{
+    m_ui->cmbTdpLimitPState->setEnabled(true);
+    m_ui->cmbBoostSrc->setEnabled(true);
+    m_ui->chkApmMasterEn->setEnabled(true);
+    if (read)
+        return;
+    m_ui->m_boostLockLbl->setText(QStringLiteral("Boost Lock not read"));
+    for (QComboBox* combo : {m_ui->cmbNumBoostStates, m_ui->cmbTdpLimitPState, m_ui->cmbBoostSrc})
+        NumberCombo::showUnread(combo);
+    m_ui->chkApmMasterEn->setChecked(false);
+    m_ui->chkApmMasterEn->setEnabled(false);
 }
 
 // Several CPUs of one node set its fields several times with the same values.
@@ -77,16 +93,23 @@ void NodeBoostEditorCadi::saveToModel(const CPUTopology::CPUs& cpus)
 // model holds it: its box is never loaded, so its state is nothing the user chose.
 void NodeBoostEditorCadi::saveToNode(int n)
 {
-    if (!m_model->boostLock(n)) {
-        m_model->setNumBoostStates(n, comboValue(m_ui->cmbNumBoostStates, m_model->numBoostStates(n)));
+    if (m_model->numBoostStatesRead(n))
+        saveBoostRegisterToNode(n);
+    if (!m_model->boostLock(n))
         m_model->setMinResTimer(n, lineValue(m_ui->lineMinResTimer, m_model->minResTimer(n)));
-    }
-    m_model->setTdpLimitPState(n, comboValue(m_ui->cmbTdpLimitPState, m_model->tdpLimitPState(n)));
-    m_model->setApmMasterEn(n, m_ui->chkApmMasterEn->isChecked());
-    m_model->setBoostSrc(n, comboValue(m_ui->cmbBoostSrc, m_model->boostSrc(n)));
     m_model->setCSampleTimer(n, lineValue(m_ui->lnCSampleTimer, m_model->cSampleTimer(n)));
     m_model->setCStateCnt(n, comboValue(m_ui->cmbCStateCnt, m_model->cStateCnt(n)));
     m_model->setCStateBoost(n, comboValue(m_ui->cmbCStateBoost, m_model->cStateBoost(n)));
+}
+
+// An unread D18F4x15C shows no value, so there is nothing the user chose for its fields.
+void NodeBoostEditorCadi::saveBoostRegisterToNode(int n)
+{
+    if (!m_model->boostLock(n))
+        m_model->setNumBoostStates(n, comboValue(m_ui->cmbNumBoostStates, m_model->numBoostStates(n)));
+    m_model->setTdpLimitPState(n, comboValue(m_ui->cmbTdpLimitPState, m_model->tdpLimitPState(n)));
+    m_model->setApmMasterEn(n, m_ui->chkApmMasterEn->isChecked());
+    m_model->setBoostSrc(n, comboValue(m_ui->cmbBoostSrc, m_model->boostSrc(n)));
 }
 
 // An empty line, or one holding a number its validator still calls intermediate (5000 on a

@@ -40,6 +40,8 @@ private slots:
 
 private:
     void saveToNode(int node);
+    void saveBoostRegisterToNode(int node);
+    void showWhetherBoostRegisterRead(bool read);
     // The number in the line; the model's value when the line holds no acceptable number.
     static unsigned int lineValue(const QLineEdit* line, unsigned int modelValue);
 

@@ -59,6 +59,26 @@ void NodeBoostEditorSornPirk::loadFromModel()
     NumberCombo::fill(m_form.throttleCoreTimer, THROTTLE_CORE_TIMER_ITEMS, m_model->throttleCoreTimer());
     NumberCombo::fill(m_form.boostSrc, BOOST_SRC_ITEMS, m_model->boostSrc());
     setLocked(m_model->requestedBoostLock());
+    showWhetherBoostRegisterRead(m_model->numBoostStatesRead(0));
+}
+
+// The fields of D18F4x15C, as not read while it could not be.
+void NodeBoostEditorSornPirk::showWhetherBoostRegisterRead(bool read)
+{
+    QComboBox* const combos[] = {m_form.numBoostStates, m_form.boostSrc, m_form.throttleCoreTimer};
+    QCheckBox* const boxes[] = {m_form.gnbBoostEn, m_form.throttleOneCore, m_form.boostEnAllCores};
+    m_form.boostSrc->setEnabled(true);
+    m_form.throttleCoreTimer->setEnabled(true);
+    m_form.throttleOneCore->setEnabled(true);
+    m_form.boostEnAllCores->setEnabled(true);
+    if (read)
+        return;
+    for (QComboBox* combo : combos)
+        NumberCombo::showUnread(combo);
+    for (QCheckBox* box : boxes) {
+        box->setChecked(false);
+        box->setEnabled(false);
+    }
 }
 
 // The radios are exclusive: ticking one unticks the other, and the toggle of the standard
@@ -74,24 +94,30 @@ void NodeBoostEditorSornPirk::showMode()
     }
 }
 
+// An unread D18F4x15C shows no value, so there is nothing the user chose for its fields.
 void NodeBoostEditorSornPirk::saveToModel()
 {
-    const bool locked = m_form.boostLock->isChecked();
     // A locked node is always saved in standard mode: the model refuses a lock with
     // automatic mode.
-    if (m_form.automaticMode->isChecked() && !locked)
+    if (m_form.automaticMode->isChecked() && !m_form.boostLock->isChecked())
         m_model->setAutomaticMode();
     else
         m_model->setStandardMode();
-    m_model->setBoostLock(locked);
-    m_model->setGnbBoostEn(m_form.gnbBoostEn->isChecked());
     m_model->setMinResTimer(NumberCombo::shown(m_form.minResTimer->text(), m_model->minResTimer()));
+    m_model->setCSampleTimer(NumberCombo::shown(m_form.cSampleTimer->text(), m_model->cSampleTimer()));
+    m_model->setFastCSampleTimer(m_form.fastCSampleTimer->isChecked());
+    if (m_model->numBoostStatesRead(0))
+        saveBoostRegisterToModel();
+}
+
+void NodeBoostEditorSornPirk::saveBoostRegisterToModel()
+{
+    m_model->setBoostLock(m_form.boostLock->isChecked());
+    m_model->setGnbBoostEn(m_form.gnbBoostEn->isChecked());
     m_model->setNumBoostStates(
         NumberCombo::shown(m_form.numBoostStates->currentText(), m_model->requestedNumBoostStates()));
     m_model->setThrottleOneCore(m_form.throttleOneCore->isChecked());
     m_model->setBoostEnAllCores(m_form.boostEnAllCores->isChecked());
-    m_model->setCSampleTimer(NumberCombo::shown(m_form.cSampleTimer->text(), m_model->cSampleTimer()));
-    m_model->setFastCSampleTimer(m_form.fastCSampleTimer->isChecked());
     m_model->setThrottleCoreTimer(
         NumberCombo::shown(m_form.throttleCoreTimer->currentText(), m_model->throttleCoreTimer()));
     m_model->setBoostSrc(NumberCombo::shown(m_form.boostSrc->currentText(), m_model->boostSrc()));

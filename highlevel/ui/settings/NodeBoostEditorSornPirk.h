@@ -71,6 +71,8 @@ private slots:
 
 private:
     void showMode();
+    void showWhetherBoostRegisterRead(bool read);
+    void saveBoostRegisterToModel();
 
     CPUBoostSettingsSornPirk* m_model;
     NodeBoostConfigControllerSornPirk* m_page;

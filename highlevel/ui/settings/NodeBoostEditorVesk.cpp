@@ -3,6 +3,7 @@
 #include "ui_NodeBoostEditorVesk.h"
 
 #include "features/CPUBoostSettingsVesk.h"
+#include "highlevel/ui/settings/NumberCombo.h"
 
 namespace {
 
@@ -33,11 +34,17 @@ void NodeBoostEditorVesk::loadFromModel()
     showNumBoostStates();
     showBoostSrc();
     m_ui->m_BoostLockCheck->hide();
+    m_ui->m_BoostSrcCmb->setEnabled(true);
+    if (!m_model->numBoostStatesRead(0)) {
+        NumberCombo::showUnread(m_ui->m_NumBoostStatesCmb);
+        NumberCombo::showUnread(m_ui->m_BoostSrcCmb);
+    }
 }
 
 void NodeBoostEditorVesk::showNumBoostStates()
 {
     QComboBox* combo = m_ui->m_NumBoostStatesCmb;
+    combo->setEnabled(!m_ui->m_BoostLockCheck->isChecked());
     combo->clear();
     combo->addItem(QStringLiteral("0"));
     combo->addItem(QStringLiteral("1"));
@@ -55,8 +62,11 @@ void NodeBoostEditorVesk::showBoostSrc()
     combo->setCurrentIndex(combo->findText(QString::number(m_model->boostSrc()), Qt::MatchStartsWith));
 }
 
+// An unread D18F4x15C shows no value, so there is nothing the user chose for it.
 void NodeBoostEditorVesk::saveToModel()
 {
+    if (!m_model->numBoostStatesRead(0))
+        return;
     m_model->setBoostLock(m_ui->m_BoostLockCheck->isChecked());
     bool ok = false;
     const unsigned int numBoostStates = m_ui->m_NumBoostStatesCmb->currentText().toUInt(&ok, 10);

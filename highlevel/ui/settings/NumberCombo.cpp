@@ -11,6 +11,12 @@ void NumberCombo::fill(QComboBox* combo, unsigned int count, unsigned int value)
     combo->setCurrentIndex(combo->findText(QString::number(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+void NumberCombo::showUnread(QComboBox* combo)
+{
+    combo->setCurrentIndex(-1);
+    combo->setEnabled(false);
+}
+
 unsigned int NumberCombo::shown(const QString& text, unsigned int modelValue)
 {
     bool ok = false;

@@ -14,6 +14,8 @@ void fill(QComboBox* combo, unsigned int count, unsigned int value);
 // current item, whose register holds a value no item offers), so a save never turns what the
 // user could not see into 0.
 unsigned int shown(const QString& text, unsigned int modelValue);
+// A field whose register could not be read: no current item, and not to be chosen.
+void showUnread(QComboBox* combo);
 
 } // namespace NumberCombo
 

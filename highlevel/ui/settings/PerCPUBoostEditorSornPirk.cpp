@@ -23,7 +23,8 @@ void PerCPUBoostEditorSornPirk::setUp(const Form& form)
 void PerCPUBoostEditorSornPirk::applyTo(const CPU* cpu)
 {
     m_model->setCpbDis(*cpu, m_form.cpbDis->isChecked());
-    if (m_forceLocked)
+    // The force bits are D18F4x15C's: unread, they show no value the user could have chosen.
+    if (m_forceLocked || !m_model->numBoostStatesRead(0))
         return;
     m_model->setForceBoost(*cpu, m_form.forceBoost->isChecked());
     m_model->setForceThrottle(*cpu, m_form.forceThrottle->isChecked());
@@ -34,7 +35,12 @@ void PerCPUBoostEditorSornPirk::refresh()
     m_form.cpbDis->setChecked(m_model->cpbDis(*m_cpu));
     m_form.forceBoost->setChecked(m_model->forceBoost(*m_cpu));
     m_form.forceThrottle->setChecked(m_model->forceThrottle(*m_cpu));
-    const bool enabled = !m_model->requestedBoostLock() &&
+    const bool read = m_model->numBoostStatesRead(0);
+    if (!read) {
+        m_form.forceBoost->setChecked(false);
+        m_form.forceThrottle->setChecked(false);
+    }
+    const bool enabled = read && !m_model->requestedBoostLock() &&
                          m_model->requestedStandardMode() != CPUBoostSettingsSornPirk::AUTOMATIC_MODE;
     m_form.forceBoost->setEnabled(enabled);
     m_form.forceThrottle->setEnabled(enabled);
@@ -42,6 +48,7 @@ void PerCPUBoostEditorSornPirk::refresh()
 
 void PerCPUBoostEditorSornPirk::setForceEnabled(bool enabled)
 {
+    enabled = enabled && m_model->numBoostStatesRead(0);
     m_form.forceBoost->setEnabled(enabled);
     m_form.forceThrottle->setEnabled(enabled);
     m_forceLocked = !enabled;
