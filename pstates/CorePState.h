@@ -71,6 +71,7 @@ public:
     // Copies keep it; a P-state the user adds is not capped.
     bool firmwareCapped() const { return m_firmwareCapped; }
     void setFirmwareCapped(bool capped) { m_firmwareCapped = capped; }
+
     // False when the number of boosted P-states of the CPU could not be read: the software
     // index then follows from no count, and whether the state is boosted is not known.
     bool boostStateRead() const { return m_boostStateRead; }
