@@ -313,6 +313,17 @@ protected:
 
     // Another VID for P0 in the shown view, as the user chooses it, then "Save CPUs" with every
     // CPU ticked; the code chosen.
+    // A file saved by a session on a machine without faults, after a VID edit of P0.
+    void saveFileOfAnEditOnAHealthyMachine(const char* preset, int vidColumn, const QString& file)
+    {
+        SimulatedPlatform healthy(preset);
+        std::unique_ptr<AppController> app = start(healthy);
+        ASSERT_TRUE(app);
+        editP0VidAndSave(*app, vidColumn);
+        m_file = file;
+        app->onSaveConfigAs();
+    }
+
     static unsigned editP0VidAndSave(AppController& app, int vidColumn)
     {
         const unsigned chosen = chooseAnotherP0Vid(app, vidColumn);
@@ -1457,14 +1468,9 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountReachesNeitherAFileNorARegister
     for (const Case& c : {Case{"vesk-acpi", 3}, Case{"cadi-acpi", 1}, Case{"pirk-acpi", 3}}) {
         SCOPED_TRACE(c.preset);
         m_boxes.clear();
-        {
-            SimulatedPlatform healthy(c.preset);
-            std::unique_ptr<AppController> app = start(healthy);
-            ASSERT_TRUE(app);
-            editP0VidAndSave(*app, c.vidColumn);
-            m_file = healthyFile;
-            app->onSaveConfigAs();
-        }
+        saveFileOfAnEditOnAHealthyMachine(c.preset, c.vidColumn, healthyFile);
+        if (HasFatalFailure())
+            return;
         SimulatedPlatform platform(c.preset);
         sim::Machine& machine = platform.machine();
         machine.addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
@@ -1540,14 +1546,9 @@ TEST_F(CustomTableRoundTrip, AnUnreadBoostedCountIsShownAsNotRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         m_boxes.clear();
-        {
-            SimulatedPlatform healthy(c.preset);
-            std::unique_ptr<AppController> app = start(healthy);
-            ASSERT_TRUE(app);
-            editP0VidAndSave(*app, c.vidColumn);
-            m_file = healthyFile;
-            app->onSaveConfigAs();
-        }
+        saveFileOfAnEditOnAHealthyMachine(c.preset, c.vidColumn, healthyFile);
+        if (HasFatalFailure())
+            return;
         SimulatedPlatform platform(c.preset);
         sim::Machine& machine = platform.machine();
         machine.addFault(sim::Fault::pci(0, F4, D18F4x15C, sim::Access::Read));
